@@ -1,0 +1,10 @@
+# Warnings for the project's own targets, and the sanitizer configuration.
+add_library(kelvaron_warnings INTERFACE)
+target_compile_options(kelvaron_warnings INTERFACE
+  $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Woverloaded-virtual>
+  $<$<COMPILE_LANGUAGE:C>:-Wall -Wextra>)
+
+if(KELVARON_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()

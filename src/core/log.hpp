@@ -1,0 +1,56 @@
+#pragma once
+// The engine's log: information, warning and error messages, written to the terminal and to any
+// capture that tests install.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelvaron {
+
+enum class LogLevel { Info, Warning, Error };
+
+struct LogEntry {
+  LogLevel level;
+  std::string message;
+};
+
+namespace Log {
+void Info(std::string_view message);
+void Warning(std::string_view message);
+void Error(std::string_view message);
+void Write(LogLevel level, std::string_view message);
+
+// Lowest level printed on the terminal (captures see everything).
+void SetTerminalLevel(LogLevel level);
+void SetTerminalEnabled(bool enabled);
+
+using Sink = std::function<void(const LogEntry&)>;
+// Adds a sink that sees every message; returns an id for RemoveSink.
+int AddSink(Sink sink);
+void RemoveSink(int id);
+}  // namespace Log
+
+// Records every message logged while it lives; used by tests and by the tour's report.
+class LogCapture {
+ public:
+  explicit LogCapture(bool silenceTerminal = true);
+  ~LogCapture();
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
+  const std::vector<LogEntry>& Entries() const { return entries_; }
+  std::vector<std::string> Messages(LogLevel level) const;
+  int Count(LogLevel level) const;
+  // How many messages contain the given text.
+  int Count(std::string_view text) const;
+  bool Contains(std::string_view text) const { return Count(text) > 0; }
+  void Clear() { entries_.clear(); }
+
+ private:
+  std::vector<LogEntry> entries_;
+  int sinkId_;
+  bool restoreTerminal_;
+};
+
+}  // namespace kelvaron
