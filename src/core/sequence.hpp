@@ -1,0 +1,203 @@
+#pragma once
+// Timed sequences: routines that run across frames, written as C++20 coroutines.
+//
+//   Sequence Blink(Light& light) {
+//     while (true) {
+//       light.SetEnabled(!light.Enabled());
+//       co_await Seconds{0.5};
+//     }
+//   }
+//
+// A sequence may wait for the next frame (`co_await NextFrame{}`, or `co_yield` of any value), for
+// the end of the frame, for the next physics step, for a number of seconds of frame time, for a
+// nested sequence (`co_await Other()`: its first step runs at once) or for a sequence already
+// started elsewhere (`co_await handle`). A `SequenceScheduler` owns the running sequences and
+// resumes them at the points of the frame where their waits end; the first step of a started
+// sequence runs inside the call that starts it.
+#include <coroutine>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kelvaron {
+
+struct NextFrame {};
+struct EndOfFrame {};
+struct PhysicsStep {};
+struct Seconds {
+  double seconds = 0;
+};
+
+enum class SequenceWait { NextFrame, EndOfFrame, PhysicsStep, Seconds, Nested, Handle };
+
+class SequenceScheduler;
+
+// Identifies a started sequence; stays valid (and reports not running) after the sequence ends.
+class SequenceHandle {
+ public:
+  SequenceHandle() = default;
+  bool Running() const;
+  explicit operator bool() const { return Running(); }
+  friend bool operator==(const SequenceHandle&, const SequenceHandle&) = default;
+
+ private:
+  friend class SequenceScheduler;
+  explicit SequenceHandle(std::shared_ptr<bool> alive) : alive_(std::move(alive)) {}
+  std::shared_ptr<bool> alive_;
+};
+
+class [[nodiscard]] Sequence {
+ public:
+  struct promise_type;
+  using Handle = std::coroutine_handle<promise_type>;
+
+  struct WaitAwaiter {
+    promise_type& promise;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<>) const noexcept {}
+    void await_resume() const noexcept {}
+  };
+
+  // Owns the nested sequence's frame while the parent waits for it.
+  struct NestedAwaiter {
+    Handle child;
+    explicit NestedAwaiter(Handle h) : child(h) {}
+    NestedAwaiter(NestedAwaiter&& o) noexcept : child(std::exchange(o.child, {})) {}
+    NestedAwaiter(const NestedAwaiter&) = delete;
+    ~NestedAwaiter() {
+      if (child) child.destroy();
+    }
+    bool await_ready() const noexcept { return !child; }
+    void await_suspend(Handle parent) noexcept;
+    void await_resume() const;
+  };
+
+  struct promise_type {
+    SequenceWait wait = SequenceWait::NextFrame;
+    double seconds = 0;
+    Handle child;
+    Handle parent;
+    SequenceHandle awaited;
+    std::exception_ptr error;
+
+    Sequence get_return_object() { return Sequence(Handle::from_promise(*this)); }
+    std::suspend_always initial_suspend() noexcept { return {}; }
+    std::suspend_always final_suspend() noexcept { return {}; }
+    void return_void() {}
+    void unhandled_exception() { error = std::current_exception(); }
+
+    WaitAwaiter await_transform(NextFrame) { return Set(SequenceWait::NextFrame); }
+    WaitAwaiter await_transform(EndOfFrame) { return Set(SequenceWait::EndOfFrame); }
+    WaitAwaiter await_transform(PhysicsStep) { return Set(SequenceWait::PhysicsStep); }
+    WaitAwaiter await_transform(Seconds s) {
+      seconds = s.seconds;
+      return Set(SequenceWait::Seconds);
+    }
+    WaitAwaiter await_transform(SequenceHandle h) {
+      awaited = std::move(h);
+      return Set(SequenceWait::Handle);
+    }
+    NestedAwaiter await_transform(Sequence&& nested) { return NestedAwaiter(nested.Release()); }
+    // A plain yielded value waits one frame.
+    template <typename T>
+    WaitAwaiter yield_value(T&&) {
+      return Set(SequenceWait::NextFrame);
+    }
+
+   private:
+    WaitAwaiter Set(SequenceWait w) {
+      wait = w;
+      return WaitAwaiter{*this};
+    }
+  };
+
+  Sequence() = default;
+  Sequence(Sequence&& o) noexcept : handle_(std::exchange(o.handle_, {})) {}
+  Sequence& operator=(Sequence&& o) noexcept {
+    if (this != &o) {
+      Reset();
+      handle_ = std::exchange(o.handle_, {});
+    }
+    return *this;
+  }
+  Sequence(const Sequence&) = delete;
+  Sequence& operator=(const Sequence&) = delete;
+  ~Sequence() { Reset(); }
+
+  bool Valid() const { return static_cast<bool>(handle_); }
+
+ private:
+  friend class SequenceScheduler;
+  explicit Sequence(Handle h) : handle_(h) {}
+  Handle Release() { return std::exchange(handle_, {}); }
+  void Reset() {
+    if (handle_) handle_.destroy();
+    handle_ = {};
+  }
+  Handle handle_;
+};
+
+inline void Sequence::NestedAwaiter::await_suspend(Handle parent) noexcept {
+  parent.promise().wait = SequenceWait::Nested;
+  parent.promise().child = child;
+}
+
+inline void Sequence::NestedAwaiter::await_resume() const {
+  if (child && child.promise().error) std::rethrow_exception(child.promise().error);
+}
+
+// Runs sequences for their owners (components). Owners are opaque keys.
+class SequenceScheduler {
+ public:
+  SequenceScheduler() = default;
+  ~SequenceScheduler();
+  SequenceScheduler(const SequenceScheduler&) = delete;
+  SequenceScheduler& operator=(const SequenceScheduler&) = delete;
+
+  // Runs the first step at once; returns a handle that reports whether it still runs.
+  SequenceHandle Start(Sequence sequence, const void* owner, std::string name = {});
+  void Stop(const SequenceHandle& handle);
+  void Stop(const void* owner, const std::string& name);
+  void StopAll(const void* owner);
+
+  // The points of the frame. `now` is the frame clock in seconds; `frame` counts frames.
+  void BeginFrame(std::int64_t frame, double now) {
+    frame_ = frame;
+    now_ = now;
+  }
+  void ResumeAfterPhysicsStep();
+  void ResumeFrameWaits();  // next-frame, seconds and sequence waits
+  void ResumeEndOfFrame();
+
+  std::size_t RunningCount() const;
+  std::size_t RunningCount(const void* owner) const;
+  double Now() const { return now_; }
+
+ private:
+  struct Entry {
+    const void* owner = nullptr;
+    std::string name;
+    Sequence::Handle root;
+    Sequence::Handle top;  // innermost nested sequence, the one that waits
+    std::shared_ptr<bool> alive;
+    std::int64_t waitFrame = 0;
+    double wakeTime = 0;
+    bool stopped = false;
+  };
+
+  void Drive(Entry& entry);
+  bool Ready(const Entry& entry, SequenceWait phase) const;
+  void ResumePhase(SequenceWait phase);
+  void Finish(Entry& entry);
+  void Collect();
+
+  std::vector<std::unique_ptr<Entry>> entries_;
+  std::int64_t frame_ = 0;
+  double now_ = 0;
+  int driving_ = 0;
+};
+
+}  // namespace kelvaron

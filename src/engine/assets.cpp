@@ -1,0 +1,65 @@
+#include "engine/assets.hpp"
+
+#include <cstdlib>
+#include <unordered_map>
+
+#include "engine/scene_file.hpp"
+
+namespace kelvaron {
+namespace {
+// Loaders are registered once per asset type at static initialisation.
+std::unordered_map<std::type_index, AssetLoader>& Loaders() {
+  static std::unordered_map<std::type_index, AssetLoader> loaders;
+  return loaders;
+}
+}  // namespace
+
+Assets::Assets() {
+  if (const char* env = std::getenv("KELVARON_ASSETS"); env && *env) {
+    root_ = env;
+    return;
+  }
+#ifdef KELVARON_ASSET_DIR
+  if (std::filesystem::is_directory(KELVARON_ASSET_DIR)) {
+    root_ = KELVARON_ASSET_DIR;
+    return;
+  }
+#endif
+  root_ = "assets";
+}
+
+std::filesystem::path Assets::Resolve(const std::string& path) const {
+  if (path.empty()) return {};
+  std::error_code ec;
+  std::filesystem::path given(path);
+  if (std::filesystem::is_regular_file(given, ec)) return given;
+  if (given.is_relative()) {
+    auto under = root_ / given;
+    if (std::filesystem::is_regular_file(under, ec)) return under;
+  }
+  return {};
+}
+
+void Assets::RegisterLoader(std::type_index type, AssetLoader loader) {
+  Loaders()[type] = std::move(loader);
+}
+
+std::shared_ptr<Object> Assets::LoadErased(std::type_index type, const std::string& path,
+                                           std::string& error) {
+  auto key = std::make_pair(type, path);
+  if (auto it = cache_.find(key); it != cache_.end()) return it->second;
+  auto resolved = Resolve(path);
+  if (resolved.empty()) {
+    error = "asset not found: " + path + " (looked in the working directory and " +
+            root_.string() + ")";
+    return nullptr;
+  }
+  std::shared_ptr<Object> asset;
+  auto& loaders = Loaders();
+  if (auto it = loaders.find(type); it != loaders.end()) asset = it->second(*this, resolved, error);
+  else asset = LoadDataAsset(*this, resolved, type, error);
+  if (asset) cache_[key] = asset;
+  return asset;
+}
+
+}  // namespace kelvaron

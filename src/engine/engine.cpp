@@ -1,0 +1,398 @@
+#include "engine/engine.hpp"
+
+#include <algorithm>
+#include <exception>
+
+#include "core/log.hpp"
+#include "engine/scene_file.hpp"
+
+namespace kelvaron {
+namespace {
+thread_local Engine* currentEngine = nullptr;
+}  // namespace
+
+Engine::Engine() : previous_(currentEngine) { currentEngine = this; }
+
+Engine::~Engine() {
+  Shutdown();
+  if (currentEngine == this) currentEngine = previous_;
+}
+
+Engine* Engine::Current() { return currentEngine; }
+
+void Engine::Shutdown() {
+  if (shutDown_) return;
+  shutDown_ = true;
+  for (auto& object : objects_)
+    if (!object->GetTransform().Parent()) MarkForDestroy(*object);
+  ProcessDestroys();
+  Compact();
+  scenes_.clear();
+  keep_.reset();
+  active_ = nullptr;
+}
+
+void Engine::AddSystem(EngineSystem* system) {
+  if (std::find(systems_.begin(), systems_.end(), system) == systems_.end())
+    systems_.push_back(system);
+}
+
+void Engine::RemoveSystem(EngineSystem* system) { std::erase(systems_, system); }
+
+// ---- Hooks ----
+
+// Hooks never throw into the frame loop: a failing component is logged and the frame goes on.
+void Engine::Call(Component& component, void (Component::*hook)(), const char* hookName) {
+  try {
+    (component.*hook)();
+  } catch (const std::exception& e) {
+    Log::Error(std::string(hookName) + " of " + component.ClassName() + " on '" +
+               component.GetObject().Name() + "' failed: " + e.what());
+  }
+}
+
+void Engine::Register(Component* component) { components_.push_back(component); }
+
+void Engine::SetComponentEnabledState(Component& c, bool objectActive) {
+  if (c.destroyPending_) return;
+  if (objectActive && !c.created_) {
+    c.created_ = true;
+    Call(c, &Component::OnCreate, "OnCreate");
+    if (c.destroyPending_) return;
+  }
+  bool shouldBeEnabled = objectActive && c.enabled_ && c.owner_->ActiveInHierarchy();
+  if (shouldBeEnabled && !c.enabledCalled_) {
+    c.enabledCalled_ = true;
+    Call(c, &Component::OnEnable, "OnEnable");
+    if (!c.started_ && std::find(pendingStarts_.begin(), pendingStarts_.end(), &c) ==
+                           pendingStarts_.end())
+      pendingStarts_.push_back(&c);
+  } else if (!shouldBeEnabled && c.enabledCalled_) {
+    c.enabledCalled_ = false;
+    Call(c, &Component::OnDisable, "OnDisable");
+    // Sequences end when their object is deactivated (not when only the component is disabled).
+    if (!c.owner_->ActiveInHierarchy()) sequences_.StopAll(&c);
+  }
+}
+
+void Engine::RunPendingStarts() {
+  // Starts may add components; those start at the next frame's pending starts.
+  std::vector<Component*> starting;
+  starting.swap(pendingStarts_);
+  for (Component* c : starting) {
+    if (c->started_ || c->destroyPending_) continue;
+    if (!c->IsActiveAndEnabled()) continue;  // queued again when enabled
+    c->started_ = true;
+    Call(*c, &Component::Start, "Start");
+  }
+}
+
+void Engine::RunHook(void (Component::*hook)(), bool startedOnly) {
+  const char* name = hook == &Component::Update       ? "Update"
+                     : hook == &Component::LateUpdate ? "LateUpdate"
+                     : hook == &Component::FixedUpdate ? "FixedUpdate"
+                                                       : "hook";
+  std::size_t count = components_.size();  // components added during the pass wait for next time
+  for (std::size_t i = 0; i < count; ++i) {
+    Component* c = components_[i];
+    if (!c || (startedOnly && !c->started_) || !c->IsActiveAndEnabled()) continue;
+    Call(*c, hook, name);
+  }
+}
+
+void Engine::CallForActive(const std::function<void(Component&)>& fn) const {
+  std::size_t count = components_.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    Component* c = components_[i];
+    if (c && c->started_ && c->IsActiveAndEnabled()) fn(*c);
+  }
+}
+
+void Engine::SetApplicationPaused(bool paused) {
+  CallForActive([paused](Component& c) {
+    try {
+      c.OnApplicationPause(paused);
+    } catch (const std::exception& e) {
+      Log::Error(std::string("OnApplicationPause failed: ") + e.what());
+    }
+  });
+}
+
+// ---- Frame loop ----
+
+void Engine::Step() {
+  float dt = time_.fixedFrameTime_;
+  auto now = Time::Clock::now();
+  if (dt <= 0) {
+    dt = std::chrono::duration<float>(now - time_.lastFrame_).count();
+    if (time_.frameCount_ == 0) dt = time_.fixedDeltaTime_;
+    dt = std::min(dt, time_.maximumDeltaTime_);
+  }
+  time_.lastFrame_ = now;
+  Step(dt);
+}
+
+void Engine::Step(float deltaTime) {
+  inFrame_ = true;
+  time_.frameCount_++;
+  time_.unscaledDeltaTime_ = deltaTime;
+  time_.deltaTime_ = deltaTime * time_.timeScale_;
+  time_.time_ += time_.deltaTime_;
+  sequences_.BeginFrame(time_.frameCount_, time_.time_);
+
+  RunFixedSteps(time_.deltaTime_);
+
+  input_.BeginFrame();
+  for (EngineSystem* s : systems_) s->BeginFrame(*this);
+  ProcessPendingLoads();
+
+  RunPendingStarts();
+  RunHook(&Component::Update);
+  sequences_.ResumeFrameWaits();
+  RunHook(&Component::LateUpdate);
+
+  for (EngineSystem* s : systems_) s->Render(*this);
+  for (EngineSystem* s : systems_) s->Ui(*this);
+
+  sequences_.ResumeEndOfFrame();
+  ProcessDestroys();
+  for (EngineSystem* s : systems_) s->EndFrame(*this);
+  Compact();
+  inFrame_ = false;
+}
+
+void Engine::RunFixedSteps(float dt) {
+  time_.fixedAccumulator_ += dt;
+  const double step = time_.fixedDeltaTime_;
+  // Never more steps than the largest frame time allows, so a slow frame cannot snowball.
+  int budget = std::max(1, static_cast<int>(time_.maximumDeltaTime_ / step + 0.5));
+  while (time_.fixedAccumulator_ + 1e-9 >= step && budget-- > 0) {
+    time_.fixedAccumulator_ -= step;
+    time_.fixedTime_ += step;
+    time_.inFixedStep_ = true;
+    RunHook(&Component::FixedUpdate);
+    for (EngineSystem* s : systems_) s->PhysicsStep(*this, static_cast<float>(step));
+    time_.inFixedStep_ = false;
+    sequences_.ResumeAfterPhysicsStep();
+  }
+  if (budget <= 0) time_.fixedAccumulator_ = 0;
+}
+
+// ---- Objects ----
+
+SceneObject* Engine::CreateObject(std::string name, Scene* scene) {
+  if (!scene) scene = active_ ? active_ : CreateScene("Untitled");
+  auto object = std::make_shared<SceneObject>(*this, std::move(name));
+  object->scene_ = scene;
+  objects_.push_back(object);
+  return object.get();
+}
+
+void Engine::MarkForDestroy(SceneObject& object) {
+  if (object.destroyPending_) return;
+  object.destroyPending_ = true;
+  pendingDestroys_.push_back(&object);
+  for (auto& c : object.components_) c->destroyPending_ = true;
+  for (Transform* child : object.GetTransform().Children()) MarkForDestroy(child->Object());
+}
+
+void Engine::Destroy(Object* object) {
+  if (!object || object->IsDestroyed()) return;
+  if (auto* so = dynamic_cast<SceneObject*>(object)) {
+    MarkForDestroy(*so);
+    if (!inFrame_) ProcessDestroys();
+    return;
+  }
+  if (auto* c = dynamic_cast<Component*>(object)) {
+    if (c->destroyPending_) return;
+    c->destroyPending_ = true;
+    // The component stops acting now; its OnDisable and OnDestroy run at the end of the frame.
+    pendingDestroys_.push_back(c);
+    if (!inFrame_) ProcessDestroys();
+    return;
+  }
+}
+
+void Engine::DestroyImmediate(SceneObject* object) {
+  if (!object || object->IsDestroyed()) return;
+  MarkForDestroy(*object);
+  ProcessDestroys();
+}
+
+void Engine::DestroyComponentNow(Component& c) {
+  if (c.IsDestroyed()) return;
+  c.destroyPending_ = true;
+  if (c.enabledCalled_) {
+    c.enabledCalled_ = false;
+    Call(c, &Component::OnDisable, "OnDisable");
+  }
+  sequences_.StopAll(&c);
+  if (c.created_) Call(c, &Component::OnDestroy, "OnDestroy");
+  c.MarkDestroyed();
+  std::replace(components_.begin(), components_.end(), &c, static_cast<Component*>(nullptr));
+  std::erase(pendingStarts_, &c);
+}
+
+void Engine::DestroyNow(SceneObject& object) {
+  if (object.IsDestroyed()) return;
+  // Children first, so that parents outlive the components below them.
+  auto children = object.GetTransform().Children();
+  for (Transform* child : children) DestroyNow(child->Object());
+  for (auto& c : object.components_) DestroyComponentNow(*c);
+  object.GetTransform().Detach();
+  object.MarkDestroyed();
+}
+
+void Engine::ProcessDestroys() {
+  while (!pendingDestroys_.empty()) {
+    std::vector<Object*> batch;
+    batch.swap(pendingDestroys_);
+    for (Object* o : batch) {
+      if (o->IsDestroyed()) continue;
+      if (auto* so = dynamic_cast<SceneObject*>(o)) {
+        DestroyNow(*so);
+        continue;
+      }
+      auto* c = static_cast<Component*>(o);
+      DestroyComponentNow(*c);
+      auto& list = c->owner_->components_;
+      auto it = std::find_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; });
+      if (it != list.end()) {
+        auto keep = *it;  // released after the erase, when nothing refers to it by pointer
+        list.erase(it);
+      }
+    }
+  }
+  for (auto& u : pendingUnloads_) {
+    RemoveScene(u.scene);
+    u.operation->done_ = true;
+    u.operation->progress_ = 1;
+  }
+  pendingUnloads_.clear();
+}
+
+void Engine::Compact() {
+  std::erase(components_, nullptr);
+  std::erase_if(objects_, [](const auto& o) { return o->IsDestroyed(); });
+}
+
+void Engine::DontDestroyOnLoad(SceneObject* object) {
+  if (!object) return;
+  SceneObject& root = object->GetTransform().Root()->Object();
+  if (!keep_) keep_ = std::make_unique<Scene>(*this, "DontDestroyOnLoad", "", 0);
+  root.SetSceneRecursive(keep_.get());
+}
+
+SceneObject* Engine::Find(const std::string& name) const {
+  for (auto& o : objects_)
+    if (!o->destroyPending_ && o->Name() == name && o->ActiveInHierarchy()) return o.get();
+  return nullptr;
+}
+
+SceneObject* Engine::FindWithTag(const std::string& tag) const {
+  for (auto& o : objects_)
+    if (!o->destroyPending_ && o->Tag() == tag && o->ActiveInHierarchy()) return o.get();
+  return nullptr;
+}
+
+std::vector<SceneObject*> Engine::FindObjectsWithTag(const std::string& tag) const {
+  std::vector<SceneObject*> out;
+  for (auto& o : objects_)
+    if (!o->destroyPending_ && o->Tag() == tag && o->ActiveInHierarchy()) out.push_back(o.get());
+  return out;
+}
+
+SceneObject* Engine::Instantiate(SceneObject& original, Transform* parent) {
+  return SceneFile::Clone(*this, original, parent);
+}
+
+SceneObject* Engine::Instantiate(const ObjectTemplate& objectTemplate, Transform* parent) {
+  return SceneFile::Instantiate(*this, objectTemplate, parent);
+}
+
+// ---- Scenes ----
+
+std::vector<SceneObject*> Scene::RootObjects() const {
+  std::vector<SceneObject*> out;
+  for (auto& o : engine_->Objects())
+    if (!o->IsDestroyed() && o->GetScene() == this && !o->GetTransform().Parent())
+      out.push_back(o.get());
+  return out;
+}
+
+Scene* Engine::AddScene(std::string name, std::string path) {
+  scenes_.push_back(
+      std::make_unique<Scene>(*this, std::move(name), std::move(path), nextSceneHandle_++));
+  Scene* scene = scenes_.back().get();
+  if (!active_) active_ = scene;
+  return scene;
+}
+
+Scene* Engine::CreateScene(const std::string& name) { return AddScene(name, ""); }
+
+void Engine::RemoveScene(Scene* scene) {
+  scene->loaded_ = false;
+  if (active_ == scene) active_ = nullptr;
+  std::erase_if(scenes_, [scene](const auto& s) { return s.get() == scene; });
+  if (!active_ && !scenes_.empty()) active_ = scenes_.front().get();
+}
+
+Scene* Engine::GetSceneByName(const std::string& name) const {
+  for (auto& s : scenes_)
+    if (s->Name() == name) return s.get();
+  return nullptr;
+}
+
+std::vector<Scene*> Engine::LoadedScenes() const {
+  std::vector<Scene*> out;
+  for (auto& s : scenes_) out.push_back(s.get());
+  return out;
+}
+
+std::string Engine::LoadScene(const std::string& nameOrPath, Scene** loaded) {
+  std::string error;
+  Scene* scene = SceneFile::LoadScene(*this, nameOrPath, error);
+  if (loaded) *loaded = scene;
+  if (!scene) Log::Error(error);
+  return scene ? std::string() : error;
+}
+
+std::shared_ptr<AsyncOperation> Engine::LoadSceneAsync(const std::string& nameOrPath) {
+  auto op = std::make_shared<AsyncOperation>();
+  pendingLoads_.push_back({nameOrPath, op, time_.frameCount_});
+  return op;
+}
+
+void Engine::ProcessPendingLoads() {
+  std::vector<PendingLoad> ready;
+  for (auto it = pendingLoads_.begin(); it != pendingLoads_.end();) {
+    if (it->requestFrame < time_.frameCount_) {
+      ready.push_back(std::move(*it));
+      it = pendingLoads_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto& load : ready) {
+    std::string error = LoadScene(load.nameOrPath);
+    load.operation->error_ = error;
+    load.operation->progress_ = 1;
+    load.operation->done_ = true;
+  }
+}
+
+std::shared_ptr<AsyncOperation> Engine::UnloadSceneAsync(Scene* scene) {
+  auto op = std::make_shared<AsyncOperation>();
+  if (!scene) {
+    op->error_ = "no scene to unload";
+    op->done_ = true;
+    return op;
+  }
+  for (auto& o : objects_)
+    if (o->GetScene() == scene && !o->GetTransform().Parent()) MarkForDestroy(*o);
+  pendingUnloads_.push_back({scene, op});
+  if (!inFrame_) ProcessDestroys();
+  return op;
+}
+
+}  // namespace kelvaron

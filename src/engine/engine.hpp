@@ -1,0 +1,180 @@
+#pragma once
+// The engine: owns scenes, scene objects and their components, the clocks, input, random numbers,
+// the registered services and systems, and runs the frame loop.
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "core/sequence.hpp"
+#include "engine/assets.hpp"
+#include "engine/component.hpp"
+#include "engine/engine_system.hpp"
+#include "engine/input.hpp"
+#include "engine/random.hpp"
+#include "engine/scene.hpp"
+#include "engine/scene_object.hpp"
+#include "engine/time.hpp"
+
+namespace kelvaron {
+
+class ObjectTemplate;
+
+class Engine {
+ public:
+  // The newest engine alive on this thread becomes the current one; class-level services (the depth
+  // hub, singletons) reach the engine through Current().
+  Engine();
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+  static Engine* Current();
+
+  Time& GetTime() { return time_; }
+  const Time& GetTime() const { return time_; }
+  Input& GetInput() { return input_; }
+  Random& GetRandom() { return random_; }
+  Assets& GetAssets() { return assets_; }
+  SequenceScheduler& Sequences() { return sequences_; }
+
+  // Services by interface type, provided by backends and looked up by Parts.
+  template <typename T>
+  void Provide(T* service) {
+    services_[std::type_index(typeid(T))] = service;
+  }
+  template <typename T>
+  T* Service() const {
+    auto it = services_.find(std::type_index(typeid(T)));
+    return it == services_.end() ? nullptr : static_cast<T*>(it->second);
+  }
+  void AddSystem(EngineSystem* system);
+  void RemoveSystem(EngineSystem* system);
+
+  // ---- Objects ----
+  // Creates an empty active object in `scene` (the active scene when null).
+  SceneObject* CreateObject(std::string name, Scene* scene = nullptr);
+  // Destroys a scene object (with its children) or a component at the end of the frame.
+  void Destroy(Object* object);
+  // Destroys at once; for tear-down and tools, not for components during a frame.
+  void DestroyImmediate(SceneObject* object);
+  // Deep copy of an object with its children and component settings; references inside the copied
+  // hierarchy point into the copy. The copy goes under `parent` (or to the root of the active scene).
+  SceneObject* Instantiate(SceneObject& original, Transform* parent = nullptr);
+  // Instantiates an object template asset.
+  SceneObject* Instantiate(const ObjectTemplate& objectTemplate, Transform* parent = nullptr);
+  void DontDestroyOnLoad(SceneObject* object);
+
+  // Active objects only, first found in creation order.
+  SceneObject* Find(const std::string& name) const;
+  SceneObject* FindWithTag(const std::string& tag) const;
+  std::vector<SceneObject*> FindObjectsWithTag(const std::string& tag) const;
+  template <typename T>
+  std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
+    std::vector<T*> out;
+    for (Component* c : components_)
+      if (c && !c->destroyPending_ && (includeInactive || c->IsActiveAndEnabled()))
+        if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+    return out;
+  }
+  template <typename T>
+  T* FindObjectOfType(bool includeInactive = false) const {
+    for (Component* c : components_)
+      if (c && !c->destroyPending_ && (includeInactive || c->IsActiveAndEnabled()))
+        if (auto* t = dynamic_cast<T*>(c)) return t;
+    return nullptr;
+  }
+  const std::vector<std::shared_ptr<SceneObject>>& Objects() const { return objects_; }
+  // Every live component in creation order (entries may be null while a frame runs).
+  const std::vector<Component*>& Components() const { return components_; }
+
+  // ---- Scenes ----
+  // The active scene; the first scene loaded stays the active one unless changed.
+  Scene* ActiveScene() const { return active_; }
+  void SetActiveScene(Scene* scene) { active_ = scene; }
+  Scene* DontDestroyOnLoadScene() const { return keep_.get(); }
+  Scene* GetSceneByName(const std::string& name) const;
+  std::vector<Scene*> LoadedScenes() const;
+  // An empty scene, for code and tests that build scenes by hand.
+  Scene* CreateScene(const std::string& name);
+  // Loads a scene file at once and adds it; on failure nothing of it remains and the error is
+  // logged and returned (empty string on success).
+  std::string LoadScene(const std::string& nameOrPath, Scene** loaded = nullptr);
+  // Additive asynchronous load: the scene is read and built at the start of a later frame.
+  std::shared_ptr<AsyncOperation> LoadSceneAsync(const std::string& nameOrPath);
+  // Destroys the scene's objects at the end of the frame; done after that.
+  std::shared_ptr<AsyncOperation> UnloadSceneAsync(Scene* scene);
+
+  // ---- Frame loop ----
+  // Runs one frame. With a fixed frame time (GetTime().SetFixedFrameTime), frames are deterministic.
+  void Step();
+  void Step(float deltaTime);
+  // Sends OnApplicationPause to every active component.
+  void SetApplicationPaused(bool paused);
+  // Destroys every object (OnDisable, OnDestroy) and every scene; the destructor does it too. Call it
+  // before tearing down the systems that components use.
+  void Shutdown();
+  void Quit() { quitRequested_ = true; }
+  bool QuitRequested() const { return quitRequested_; }
+  // Camera rendering hooks, for the renderer.
+  void CallForActive(const std::function<void(Component&)>& fn) const;
+
+ private:
+  friend class SceneObject;
+  friend class Component;
+  friend class SceneFile;
+
+  void Register(Component* component);
+  void CreateAndEnable(Component& component);
+  void SetComponentEnabledState(Component& component, bool active);
+  void RunFixedSteps(float dt);
+  void RunPendingStarts();
+  void RunHook(void (Component::*hook)(), bool startedOnly = true);
+  static void Call(Component& component, void (Component::*hook)(), const char* hookName);
+  void ProcessPendingLoads();
+  void ProcessDestroys();
+  void DestroyNow(SceneObject& object);
+  void DestroyComponentNow(Component& component);
+  void MarkForDestroy(SceneObject& object);
+  void Compact();
+  Scene* AddScene(std::string name, std::string path);
+  void RemoveScene(Scene* scene);
+  void SetRoot(SceneObject& object, Scene* scene);
+
+  Time time_;
+  Input input_;
+  Random random_;
+  Assets assets_;
+  SequenceScheduler sequences_;
+  std::unordered_map<std::type_index, void*> services_;
+  std::vector<EngineSystem*> systems_;
+
+  std::vector<std::shared_ptr<SceneObject>> objects_;
+  std::vector<Component*> components_;
+  std::vector<Component*> pendingStarts_;
+  std::vector<Object*> pendingDestroys_;
+  std::vector<std::unique_ptr<Scene>> scenes_;
+  std::unique_ptr<Scene> keep_;
+  Scene* active_ = nullptr;
+  int nextSceneHandle_ = 1;
+
+  struct PendingLoad {
+    std::string nameOrPath;
+    std::shared_ptr<AsyncOperation> operation;
+    std::int64_t requestFrame;
+  };
+  struct PendingUnload {
+    Scene* scene;
+    std::shared_ptr<AsyncOperation> operation;
+  };
+  std::vector<PendingLoad> pendingLoads_;
+  std::vector<PendingUnload> pendingUnloads_;
+
+  bool quitRequested_ = false;
+  bool shutDown_ = false;
+  bool inFrame_ = false;
+  Engine* previous_ = nullptr;
+};
+
+}  // namespace kelvaron

@@ -1,0 +1,66 @@
+#include "engine/scene_object.hpp"
+
+#include "engine/engine.hpp"
+
+namespace kelvaron {
+
+SceneObject::SceneObject(Engine& engine, std::string name) : engine_(&engine) {
+  SetName(std::move(name));
+}
+
+SceneObject::~SceneObject() = default;
+
+Scene* SceneObject::GetScene() const { return scene_; }
+
+bool SceneObject::ActiveInHierarchy() const {
+  for (const Transform* t = &transform_; t; t = t->Parent())
+    if (!t->Object().activeSelf_) return false;
+  return true;
+}
+
+void SceneObject::SetActive(bool active) {
+  if (active == activeSelf_) return;
+  bool wasActive = ActiveInHierarchy();
+  activeSelf_ = active;
+  RefreshActivation(wasActive);
+}
+
+// Walks the hierarchy below this object and brings each component's created and enabled state in
+// line with the new activation.
+void SceneObject::RefreshActivation(bool wasActive) {
+  bool nowActive = ActiveInHierarchy();
+  if (wasActive == nowActive) return;
+  for (std::size_t i = 0; i < components_.size(); ++i)
+    engine_->SetComponentEnabledState(*components_[i], nowActive);
+  for (Transform* child : transform_.Children()) {
+    SceneObject& c = child->Object();
+    if (c.activeSelf_) c.RefreshActivation(wasActive);
+  }
+}
+
+void SceneObject::OnParentChanged(bool wasActive) {
+  if (Transform* parent = transform_.Parent()) SetSceneRecursive(parent->Object().scene_);
+  RefreshActivation(wasActive);
+}
+
+void SceneObject::SetSceneRecursive(Scene* scene) {
+  scene_ = scene;
+  for (Transform* child : transform_.Children()) child->Object().SetSceneRecursive(scene);
+}
+
+Component* SceneObject::AddComponent(std::shared_ptr<Component> component) {
+  Component* raw = component.get();
+  Attach(std::move(component));
+  return raw;
+}
+
+void SceneObject::Attach(std::shared_ptr<Component> component) {
+  Component* raw = component.get();
+  raw->owner_ = this;
+  if (raw->Name().empty()) raw->SetName(Name());
+  components_.push_back(std::move(component));
+  engine_->Register(raw);
+  if (ActiveInHierarchy()) engine_->SetComponentEnabledState(*raw, true);
+}
+
+}  // namespace kelvaron
