@@ -1,0 +1,22 @@
+#pragma once
+// A texture the GPU renders into, optionally with a depth buffer and mipmaps.
+#include "engine/rendering/texture.hpp"
+
+namespace kelvaron {
+
+class RenderTexture : public Texture {
+ public:
+  RenderTexture(int width, int height, TextureFormat format = TextureFormat::RGBA8,
+                bool depthBuffer = true, bool mipmaps = false);
+  bool HasDepthBuffer() const { return depthBuffer_; }
+  bool AutoGenerateMips() const { return autoGenerateMips_; }
+  void SetAutoGenerateMips(bool on) { autoGenerateMips_ = on; }
+  // Changes size or format; the device reallocates the GPU target.
+  void Resize(int width, int height);
+
+ private:
+  bool depthBuffer_;
+  bool autoGenerateMips_ = true;
+};
+
+}  // namespace kelvaron

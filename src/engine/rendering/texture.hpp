@@ -1,0 +1,90 @@
+#pragma once
+// Textures as engine objects: size, format, sampling and (for 2D textures) their bytes on the CPU.
+// The render device keeps the GPU copy and re-uploads when the version changes.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/object.hpp"
+
+namespace kelvaron {
+
+enum class TextureFormat {
+  RGB565,     // 16 bits: 5 red, 6 green, 5 blue (depth images keep millimetres in these bits)
+  R8,         // one 8-bit channel
+  R16,        // one 16-bit channel
+  RGBA8,      // 8 bits per channel
+  RGBAHalf,   // 16-bit float per channel
+  RGBAFloat,  // 32-bit float per channel
+  RFloat,     // one 32-bit float channel
+  RGFloat,    // two 32-bit float channels
+};
+
+int BytesPerPixel(TextureFormat format);
+
+enum class FilterMode { Point, Bilinear, Trilinear };
+enum class WrapMode { Clamp, Repeat };
+
+// Opaque GPU-side state owned by the render device.
+class GpuResource {
+ public:
+  virtual ~GpuResource() = default;
+};
+
+class Texture : public Object {
+ public:
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  TextureFormat Format() const { return format_; }
+  bool HasMipmaps() const { return mipmaps_; }
+  FilterMode Filter() const { return filter_; }
+  void SetFilter(FilterMode f) { filter_ = f; }
+  WrapMode Wrap() const { return wrap_; }
+  void SetWrap(WrapMode w) { wrap_ = w; }
+
+  // Bumped whenever size, format or contents change, so the device knows to upload.
+  std::uint64_t Version() const { return version_; }
+  std::shared_ptr<GpuResource>& Gpu() const { return gpu_; }
+
+ protected:
+  void Touch() { ++version_; }
+  int width_ = 0;
+  int height_ = 0;
+  TextureFormat format_ = TextureFormat::RGBA8;
+  bool mipmaps_ = false;
+  FilterMode filter_ = FilterMode::Bilinear;
+  WrapMode wrap_ = WrapMode::Repeat;
+
+ private:
+  std::uint64_t version_ = 1;
+  mutable std::shared_ptr<GpuResource> gpu_;
+};
+
+class Texture2D : public Texture {
+ public:
+  Texture2D() : Texture2D(2, 2, TextureFormat::RGBA8, false) {}
+  Texture2D(int width, int height, TextureFormat format, bool mipmaps);
+
+  // Reallocates to a new size and format; the contents become zero.
+  void Reinitialize(int width, int height, TextureFormat format, bool mipmaps);
+  void Reinitialize(int width, int height) { Reinitialize(width, height, format_, mipmaps_); }
+  // Replaces the contents with raw texel bytes in the texture's format (little-endian), row 0 first.
+  // Returns false (and changes nothing) when the byte count does not match the size.
+  bool LoadRawTextureData(const void* bytes, std::size_t size);
+  // Marks the CPU bytes as changed, for the device to upload.
+  void Apply() { Touch(); }
+
+  const std::vector<std::uint8_t>& RawData() const { return data_; }
+  std::vector<std::uint8_t>& MutableRawData() { return data_; }
+
+  // Contents changed on the GPU (copies, read-backs into the texture) are authoritative there; the
+  // device sets this so that readers of RawData know to ask the device first.
+  bool GpuNewer() const { return gpuNewer_; }
+  void SetGpuNewer(bool newer) { gpuNewer_ = newer; }
+
+ private:
+  std::vector<std::uint8_t> data_;
+  bool gpuNewer_ = false;
+};
+
+}  // namespace kelvaron
