@@ -1,6 +1,51 @@
+// kelvaron: the depth-effects lab's command-line program.
 #include <cstdio>
+#include <string>
+#include <vector>
 
-int main() {
-  std::puts("kelvaron " KELVARON_VERSION);
-  return 0;
+#include "commands.hpp"
+
+namespace {
+
+const char* kUsage =
+    "usage: kelvaron <command> [options]\n"
+    "\n"
+    "commands:\n"
+    "  run       run a scene headless (or in a window) for a number of frames\n"
+    "  worlds    list the built-in simulated worlds\n"
+    "  --help    show this message\n"
+    "  --version show the version\n"
+    "\n"
+    "kelvaron run [--scene FILE|NAME] [--frames N] [--fixed-dt S] [--seed N]\n"
+    "             [--world NAME|FILE] [--screen WxH] [--orientation O] [--dump-depth DIR]\n"
+    "             [--script FILE] [--out DIR] [--headless]\n"
+    "  --scene        scene file or name (default: the base scene)\n"
+    "  --frames       frames to run (default 100)\n"
+    "  --fixed-dt     fixed frame time in seconds, for deterministic runs\n"
+    "  --seed         seed of the random numbers (default 1)\n"
+    "  --world        simulated world by name or file (default: room)\n"
+    "  --screen       screen size in pixels (default 540x1170)\n"
+    "  --orientation  portrait | landscape-left | landscape-right | portrait-upside-down\n"
+    "  --dump-depth   write each frame's depth, raw depth and confidence as PNG images\n"
+    "  --script       input script to play\n"
+    "  --out          write rendered frames and run.mp4 to this folder\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+    std::fputs(kUsage, args.empty() ? stderr : stdout);
+    return args.empty() ? 2 : 0;
+  }
+  if (args[0] == "--version") {
+    std::printf("kelvaron %s\n", KELVARON_VERSION);
+    return 0;
+  }
+  const std::string command = args[0];
+  args.erase(args.begin());
+  if (command == "run") return kelvaron::app::RunCommand(args, kUsage);
+  if (command == "worlds") return kelvaron::app::WorldsCommand(args, kUsage);
+  std::fprintf(stderr, "kelvaron: unknown command \"%s\"\n\n%s", command.c_str(), kUsage);
+  return 2;
 }

@@ -1,0 +1,11 @@
+#pragma once
+// The program's commands; each returns the process exit code.
+#include <string>
+#include <vector>
+
+namespace kelvaron::app {
+
+int RunCommand(const std::vector<std::string>& args, const char* usage);
+int WorldsCommand(const std::vector<std::string>& args, const char* usage);
+
+}  // namespace kelvaron::app

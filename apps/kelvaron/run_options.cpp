@@ -1,0 +1,66 @@
+#include "run_options.hpp"
+
+#include <cstdio>
+
+#include "command_line.hpp"
+
+namespace kelvaron::app {
+
+bool ParseRunOptions(const std::vector<std::string>& args, RunOptions& o, std::string& error) {
+  CommandLine cl(args,
+                 {"scene", "frames", "fixed-dt", "seed", "world", "dataset", "screen", "orientation",
+                  "dump-depth", "script", "out"},
+                 {"headless"});
+  if (!cl.Ok()) {
+    error = cl.Error();
+    return false;
+  }
+  if (!cl.Positional().empty()) {
+    error = "unexpected argument \"" + cl.Positional().front() + "\"";
+    return false;
+  }
+  o.scene = cl.Get("scene", o.scene);
+  o.world = cl.Get("world", o.world);
+  o.dataset = cl.Get("dataset");
+  o.dumpDepth = cl.Get("dump-depth");
+  o.script = cl.Get("script");
+  o.out = cl.Get("out");
+  o.headless = cl.Has("headless");
+  if (auto f = cl.GetInt("frames")) o.frames = *f;
+  if (auto d = cl.GetNumber("fixed-dt")) o.fixedDt = *d;
+  if (auto s = cl.GetInt("seed")) o.seed = static_cast<unsigned long long>(*s);
+  if (!cl.Ok()) {
+    error = cl.Error();
+    return false;
+  }
+  if (o.frames < 0) {
+    error = "--frames cannot be negative";
+    return false;
+  }
+  if (cl.Has("fixed-dt") && !(o.fixedDt > 0 && o.fixedDt <= 1)) {
+    error = "--fixed-dt needs a time between 0 and 1 second";
+    return false;
+  }
+  if (cl.Has("screen")) {
+    int w = 0, h = 0;
+    char tail = 0;
+    if (std::sscanf(cl.Get("screen").c_str(), "%dx%d%c", &w, &h, &tail) != 2 || w < 16 || h < 16 ||
+        w > 8192 || h > 8192) {
+      error = "--screen needs WIDTHxHEIGHT in pixels, such as 540x1170";
+      return false;
+    }
+    o.screenWidth = w;
+    o.screenHeight = h;
+  }
+  if (cl.Has("orientation") && !ParseScreenOrientation(cl.Get("orientation"), o.orientation)) {
+    error = "--orientation is one of portrait, landscape-left, landscape-right, portrait-upside-down";
+    return false;
+  }
+  if (cl.Has("world") && cl.Has("dataset")) {
+    error = "--world and --dataset exclude each other";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace kelvaron::app
