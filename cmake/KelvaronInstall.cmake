@@ -1,5 +1,25 @@
-# Installs the libraries, headers, assets and program with a CMake package (kelvaron::kelvaron).
+# Installs the program, the layer libraries, their headers and the assets, with a CMake package:
+#   find_package(Kelvaron REQUIRED)
+#   target_link_libraries(my_scenes PRIVATE kelvaron::kelvaron)
 include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(KELVARON_LAYERS kelvaron_core kelvaron_engine kelvaron_platform kelvaron_vimbra kelvaron_parts
+    kelvaron_gl kelvaron_physics kelvaron_desktop)
+install(TARGETS kelvaron kelvaron_warnings ${KELVARON_LAYERS} EXPORT KelvaronTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS kelvaron_app RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY src/ DESTINATION include/kelvaron FILES_MATCHING PATTERN "*.hpp" PATTERN "*.h")
 install(DIRECTORY assets/ DESTINATION ${CMAKE_INSTALL_DATADIR}/kelvaron/assets)
+install(EXPORT KelvaronTargets NAMESPACE kelvaron:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Kelvaron)
+
+configure_package_config_file(cmake/KelvaronConfig.cmake.in
+  "${CMAKE_CURRENT_BINARY_DIR}/KelvaronConfig.cmake"
+  INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Kelvaron)
+write_basic_package_version_file("${CMAKE_CURRENT_BINARY_DIR}/KelvaronConfigVersion.cmake"
+  COMPATIBILITY SameMinorVersion)
+install(FILES "${CMAKE_CURRENT_BINARY_DIR}/KelvaronConfig.cmake"
+  "${CMAKE_CURRENT_BINARY_DIR}/KelvaronConfigVersion.cmake"
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Kelvaron)
