@@ -5,6 +5,7 @@
 #include "core/math_ops.hpp"
 #include "engine/engine.hpp"
 #include "engine/reflection.hpp"
+#include "engine/rendering/command_buffer.hpp"
 #include "engine/rendering/render_texture.hpp"
 
 namespace kelvaron {
@@ -92,7 +93,47 @@ std::array<Plane, 6> Camera::FrustumPlanes() const {
   return CalculateFrustumPlanes(ViewProjectionMatrix());
 }
 
-void Camera::SetTargetTexture(RenderTexture* target) { targetTexture_ = target; }
+void Camera::SetTargetTexture(RenderTexture* target) {
+  targetTexture_ =
+      target ? std::dynamic_pointer_cast<RenderTexture>(target->weak_from_this().lock()) : nullptr;
+}
+
+void Camera::AddCommandBuffer(CameraEvent event, std::shared_ptr<CommandBuffer> buffer) {
+  if (!buffer) return;
+  auto& list = commandBuffers_[event];
+  if (std::find(list.begin(), list.end(), buffer) == list.end()) list.push_back(std::move(buffer));
+}
+
+void Camera::RemoveCommandBuffer(CameraEvent event, const CommandBuffer* buffer) {
+  auto it = commandBuffers_.find(event);
+  if (it == commandBuffers_.end()) return;
+  std::erase_if(it->second, [buffer](const auto& b) { return b.get() == buffer; });
+}
+
+void Camera::RemoveCommandBuffers(CameraEvent event) { commandBuffers_.erase(event); }
+
+void Camera::RemoveAllCommandBuffers() { commandBuffers_.clear(); }
+
+std::vector<std::shared_ptr<CommandBuffer>> Camera::GetCommandBuffers(CameraEvent event) const {
+  auto it = commandBuffers_.find(event);
+  return it == commandBuffers_.end() ? std::vector<std::shared_ptr<CommandBuffer>>{} : it->second;
+}
+
+int Camera::CommandBufferCount() const {
+  int n = 0;
+  for (auto& [event, list] : commandBuffers_) n += static_cast<int>(list.size());
+  return n;
+}
+
+template <>
+struct EnumNames<CameraClearFlags> {
+  static std::vector<std::pair<std::string, CameraClearFlags>> Get() {
+    return {{"Skybox", CameraClearFlags::Skybox},
+            {"SolidColor", CameraClearFlags::SolidColor},
+            {"Depth", CameraClearFlags::Depth},
+            {"Nothing", CameraClearFlags::Nothing}};
+  }
+};
 
 KELVARON_REGISTER_CLASS(Camera, [](auto& c) {
   c.Field("FieldOfView", &Camera::FieldOfView);
@@ -102,6 +143,10 @@ KELVARON_REGISTER_CLASS(Camera, [](auto& c) {
   c.Field("OrthographicSize", &Camera::OrthographicSize);
   c.Field("Depth", &Camera::Depth);
   c.Field("CullingMask", &Camera::CullingMask);
+  c.Field("ClearFlags", &Camera::ClearFlags);
+  c.Field("BackgroundColor", &Camera::BackgroundColor);
+  c.Field("AllowHdr", &Camera::AllowHdr);
+  c.Field("DepthTextureMode", &Camera::DepthTextureMode);
 })
 
 }  // namespace kelvaron

@@ -1,7 +1,10 @@
 #pragma once
 // A camera: where it looks from (its object's transform), how it projects, and what it renders to.
 // The main camera is the first enabled camera whose object is tagged "MainCamera".
+#include <map>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "core/geometry.hpp"
 #include "core/math.hpp"
@@ -10,8 +13,40 @@
 
 namespace kelvaron {
 
+class CommandBuffer;
 class Engine;
 class RenderTexture;
+
+enum class CameraClearFlags { Skybox = 1, SolidColor = 2, Depth = 3, Nothing = 4 };
+
+// Bits of Camera::DepthTextureMode: which extra textures the camera renders for effects. With
+// kDepthTextureDepth set, shaders find the scene's depth in "_CameraDepthTexture".
+enum DepthTextureFlags : int {
+  kDepthTextureNone = 0,
+  kDepthTextureDepth = 1,
+  kDepthTextureDepthNormals = 2,
+  kDepthTextureMotionVectors = 4,
+};
+
+// Points in a camera's rendering where attached command buffers run. The renderer draws forward;
+// buffers at the G-buffer and lighting events are kept but never run.
+enum class CameraEvent {
+  BeforeDepthTexture,
+  AfterDepthTexture,
+  BeforeGBuffer,
+  AfterGBuffer,
+  BeforeLighting,
+  AfterLighting,
+  BeforeForwardOpaque,
+  AfterForwardOpaque,
+  BeforeSkybox,
+  AfterSkybox,
+  BeforeForwardAlpha,
+  AfterForwardAlpha,
+  BeforeImageEffects,
+  AfterImageEffects,
+  AfterEverything,
+};
 
 class Camera : public Component {
  public:
@@ -23,6 +58,10 @@ class Camera : public Component {
   float OrthographicSize = 5.0f;  // half height in world units
   float Depth = 0;                // cameras render in increasing depth order
   int CullingMask = ~0;           // layers rendered, one bit per layer
+  CameraClearFlags ClearFlags = CameraClearFlags::Skybox;  // the sky is a plain background colour
+  Color BackgroundColor{0.19f, 0.3f, 0.47f, 0.0f};
+  bool AllowHdr = false;          // renders into a half-float target when set
+  int DepthTextureMode = kDepthTextureNone;
 
   static Camera* Main(const Engine& engine);
   static Camera* Main();  // of the current engine
@@ -52,12 +91,25 @@ class Camera : public Component {
   // Six planes, normals inward: left, right, bottom, top, near, far.
   std::array<Plane, 6> FrustumPlanes() const;
 
-  RenderTexture* TargetTexture() const { return targetTexture_.Get(); }
+  // Null: the camera renders to the screen.
+  RenderTexture* TargetTexture() const { return targetTexture_.get(); }
+  const std::shared_ptr<RenderTexture>& SharedTargetTexture() const { return targetTexture_; }
+  void SetTargetTexture(std::shared_ptr<RenderTexture> target) { targetTexture_ = std::move(target); }
   void SetTargetTexture(RenderTexture* target);
+
+  // Command buffers replayed at an event of every render. A buffer is held at most once per event:
+  // adding it again changes nothing.
+  void AddCommandBuffer(CameraEvent event, std::shared_ptr<CommandBuffer> buffer);
+  void RemoveCommandBuffer(CameraEvent event, const CommandBuffer* buffer);
+  void RemoveCommandBuffers(CameraEvent event);
+  void RemoveAllCommandBuffers();
+  std::vector<std::shared_ptr<CommandBuffer>> GetCommandBuffers(CameraEvent event) const;
+  int CommandBufferCount() const;
 
  private:
   std::optional<Mat4> projectionOverride_;
-  Ref<RenderTexture> targetTexture_;
+  std::shared_ptr<RenderTexture> targetTexture_;
+  std::map<CameraEvent, std::vector<std::shared_ptr<CommandBuffer>>> commandBuffers_;
 };
 
 }  // namespace kelvaron

@@ -1,80 +1,103 @@
 #pragma once
-// A material: a shader (by name) and named properties of every kind shaders read, keywords and a
-// render queue. Renderers hand out their own copy (Renderer material) or the shared one.
-#include <map>
+// A material: a shader plus the named property values and keywords it is drawn with. Renderers
+// share materials; a renderer's own instance is a copy (the copy constructor).
 #include <memory>
 #include <set>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "core/math.hpp"
 #include "engine/object.hpp"
-#include "engine/rendering/texture.hpp"
+#include "engine/rendering/shader_properties.hpp"
 
 namespace kelvaron {
 
-struct TextureProperty {
-  std::shared_ptr<Texture> texture;
-  Vec2 scale{1.0f};
-  Vec2 offset{0.0f};
-};
-
-using MaterialValue = std::variant<float, int, Vec4, Color, Mat4, TextureProperty,
-                                   std::vector<float>, std::vector<Vec4>>;
+class Shader;
+class Texture;
 
 class Material : public Object {
  public:
   Material() = default;
-  explicit Material(std::string shaderName) : shaderName_(std::move(shaderName)) {}
-  // A copy with the same shader, properties, keywords and queue.
-  std::shared_ptr<Material> Clone() const;
+  explicit Material(std::shared_ptr<Shader> shader);
+  // A shader by name, found through the current engine's assets when first needed.
+  explicit Material(std::string shaderName);
+  // A copy with the same shader, properties, keywords and queue; named "<name> (Instance)".
+  Material(const Material& other);
+  Material& operator=(const Material&) = delete;
+  std::shared_ptr<Material> Clone() const { return std::make_shared<Material>(*this); }
 
+  Shader* GetShader() const { return SharedShader().get(); }
+  const std::shared_ptr<Shader>& SharedShader() const;
+  void SetShader(std::shared_ptr<Shader> shader);
   const std::string& ShaderName() const { return shaderName_; }
   void SetShaderName(std::string name);
-  int RenderQueue() const { return renderQueue_; }
+  int PassCount() const;
+
+  // The queue set on the material, or the shader's when none is set (-1).
+  int RenderQueue() const;
   void SetRenderQueue(int queue) { renderQueue_ = queue; }
 
-  // Properties the shader declares (set by the device when the shader loads) or that were set.
+  // Whether the shader declares the property (without a shader: whether the material holds it).
   bool HasProperty(const std::string& name) const;
-  void DeclareProperty(const std::string& name) { declared_.insert(name); }
 
-  void SetFloat(const std::string& name, float v) { Set(name, v); }
-  void SetInt(const std::string& name, int v) { Set(name, v); }
-  void SetVector(const std::string& name, const Vec4& v) { Set(name, v); }
-  void SetColor(const std::string& name, const Color& v) { Set(name, v); }
-  void SetMatrix(const std::string& name, const Mat4& v) { Set(name, v); }
+  void SetFloat(const std::string& name, float v) { props_.SetFloat(PropertyToId(name), v); }
+  void SetFloat(int id, float v) { props_.SetFloat(id, v); }
+  void SetInt(const std::string& name, int v) { props_.SetInt(PropertyToId(name), v); }
+  void SetInt(int id, int v) { props_.SetInt(id, v); }
+  void SetVector(const std::string& name, const Vec4& v) { props_.SetVector(PropertyToId(name), v); }
+  void SetVector(int id, const Vec4& v) { props_.SetVector(id, v); }
+  void SetColor(const std::string& name, const Color& c) { props_.SetColor(PropertyToId(name), c); }
+  void SetColor(int id, const Color& c) { props_.SetColor(id, c); }
+  void SetMatrix(const std::string& name, const Mat4& m) { props_.SetMatrix(PropertyToId(name), m); }
+  void SetMatrix(int id, const Mat4& m) { props_.SetMatrix(id, m); }
   void SetTexture(const std::string& name, std::shared_ptr<Texture> t);
-  void SetTextureScale(const std::string& name, Vec2 scale);
-  void SetTextureOffset(const std::string& name, Vec2 offset);
-  void SetFloatArray(const std::string& name, std::vector<float> v) { Set(name, std::move(v)); }
-  void SetVectorArray(const std::string& name, std::vector<Vec4> v) { Set(name, std::move(v)); }
+  void SetTexture(int id, std::shared_ptr<Texture> t) { props_.SetTexture(id, std::move(t)); }
+  // For textures owned elsewhere through shared_ptr (engine objects always are).
+  void SetTexture(const std::string& name, Texture* t);
+  void SetTextureScale(const std::string& name, Vec2 s) { props_.SetTextureScale(PropertyToId(name), s); }
+  void SetTextureOffset(const std::string& name, Vec2 o) { props_.SetTextureOffset(PropertyToId(name), o); }
+  void SetFloatArray(const std::string& name, std::vector<float> v);
+  void SetVectorArray(const std::string& name, std::vector<Vec4> v);
 
+  // Unset properties read as zero (colours as clear black, textures as null, scale as one).
   float GetFloat(const std::string& name) const;
   int GetInt(const std::string& name) const;
   Vec4 GetVector(const std::string& name) const;
   Color GetColor(const std::string& name) const;
   Mat4 GetMatrix(const std::string& name) const;
   std::shared_ptr<Texture> GetTexture(const std::string& name) const;
-  const MaterialValue* Find(const std::string& name) const;
-  const std::map<std::string, MaterialValue>& Properties() const { return properties_; }
+  Vec2 GetTextureScale(const std::string& name) const;
+  Vec2 GetTextureOffset(const std::string& name) const;
+  std::vector<float> GetFloatArray(const std::string& name) const;
+  std::vector<Vec4> GetVectorArray(const std::string& name) const;
 
-  // The main texture is "_MainTex".
+  // "_MainTex" and "_Color", the properties most shaders share.
   std::shared_ptr<Texture> MainTexture() const { return GetTexture("_MainTex"); }
   void SetMainTexture(std::shared_ptr<Texture> t) { SetTexture("_MainTex", std::move(t)); }
+  Color GetMainColor() const { return GetColor("_Color"); }
+  void SetMainColor(const Color& c) { SetColor("_Color", c); }
 
-  void EnableKeyword(const std::string& k) { keywords_.insert(k); }
-  void DisableKeyword(const std::string& k) { keywords_.erase(k); }
-  bool IsKeywordEnabled(const std::string& k) const { return keywords_.count(k) > 0; }
+  void EnableKeyword(const std::string& keyword) { keywords_.insert(keyword); }
+  void DisableKeyword(const std::string& keyword) { keywords_.erase(keyword); }
+  void SetKeyword(const std::string& keyword, bool on) {
+    on ? EnableKeyword(keyword) : DisableKeyword(keyword);
+  }
+  bool IsKeywordEnabled(const std::string& keyword) const { return keywords_.count(keyword) != 0; }
   const std::set<std::string>& Keywords() const { return keywords_; }
 
+  // Takes every property and keyword of `other` (the shader stays).
+  void CopyPropertiesFromMaterial(const Material& other);
+
+  const PropertySheet& Properties() const { return props_; }
+  PropertySheet& MutableProperties() { return props_; }
+
  private:
-  void Set(const std::string& name, MaterialValue v) { properties_[name] = std::move(v); }
+  mutable std::shared_ptr<Shader> shader_;
   std::string shaderName_;
-  int renderQueue_ = 2000;
-  std::map<std::string, MaterialValue> properties_;
-  std::set<std::string> declared_;
+  mutable bool shaderLookedUp_ = false;  // a missing named shader is reported once
+  PropertySheet props_;
   std::set<std::string> keywords_;
+  int renderQueue_ = -1;
 };
 
 }  // namespace kelvaron

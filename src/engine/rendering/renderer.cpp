@@ -2,9 +2,46 @@
 
 #include <algorithm>
 
+#include "engine/reflection.hpp"
+#include "engine/rendering/material.hpp"
+#include "engine/rendering/mesh.hpp"
 #include "engine/scene_object.hpp"
 
 namespace kelvaron {
+
+Material* Renderer::SharedMaterial() const { return SharedMaterialPtr().get(); }
+
+const std::shared_ptr<Material>& Renderer::SharedMaterialPtr() const {
+  static const std::shared_ptr<Material> none;
+  return SharedMaterials.empty() ? none : SharedMaterials.front();
+}
+
+void Renderer::SetSharedMaterial(std::shared_ptr<Material> material) {
+  if (SharedMaterials.empty()) SharedMaterials.resize(1);
+  SharedMaterials[0] = std::move(material);
+  if (!instanced_.empty()) instanced_[0] = false;
+}
+
+Material* Renderer::GetMaterial() {
+  auto all = GetMaterials();
+  return all.empty() ? nullptr : all.front();
+}
+
+std::vector<Material*> Renderer::GetMaterials() {
+  instanced_.resize(SharedMaterials.size(), false);
+  std::vector<Material*> out;
+  for (std::size_t i = 0; i < SharedMaterials.size(); ++i) {
+    auto& slot = SharedMaterials[i];
+    if (slot && !instanced_[i]) {
+      slot = std::make_shared<Material>(*slot);
+      instanced_[i] = true;
+    }
+    out.push_back(slot.get());
+  }
+  return out;
+}
+
+int Renderer::Layer() const { return GetObject().Layer(); }
 
 Bounds Renderer::WorldBounds() const {
   Bounds local = LocalBounds();
@@ -17,5 +54,20 @@ Bounds Renderer::WorldBounds() const {
   }
   return world;
 }
+
+void Renderer::CollectRenderItems(const Camera&, std::vector<RenderItem>& out) {
+  Mesh* mesh = DrawnMesh();
+  if (!mesh) return;
+  const Mat4 model = GetTransform().LocalToWorldMatrix();
+  const int subMeshes = std::min<int>(mesh->SubMeshCount(), static_cast<int>(SharedMaterials.size()));
+  for (int i = 0; i < subMeshes; ++i)
+    if (Material* m = SharedMaterials[static_cast<std::size_t>(i)].get())
+      out.push_back({mesh, i, model, m});
+}
+
+KELVARON_REGISTER_CLASS(Renderer, [](auto& c) {
+  c.Field("Materials", &Renderer::SharedMaterials);
+  c.Field("SortingOrder", &Renderer::SortingOrder);
+})
 
 }  // namespace kelvaron

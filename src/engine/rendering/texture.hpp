@@ -5,7 +5,10 @@
 #include <memory>
 #include <vector>
 
+#include "core/math.hpp"
+
 #include "engine/object.hpp"
+#include "engine/rendering/gpu_resource.hpp"
 
 namespace kelvaron {
 
@@ -24,12 +27,6 @@ int BytesPerPixel(TextureFormat format);
 
 enum class FilterMode { Point, Bilinear, Trilinear };
 enum class WrapMode { Clamp, Repeat };
-
-// Opaque GPU-side state owned by the render device.
-class GpuResource {
- public:
-  virtual ~GpuResource() = default;
-};
 
 class Texture : public Object {
  public:
@@ -75,6 +72,11 @@ class Texture2D : public Texture {
   void Apply() { Touch(); }
 
   const std::vector<std::uint8_t>& RawData() const { return data_; }
+  // One texel of the CPU bytes as a colour (channels a format lacks read as 0, alpha as 1; 5-6-5
+  // and 16-bit channels are normalised). Out-of-range coordinates clamp.
+  Color GetPixel(int x, int y) const;
+  // The 16-bit value of a 5-6-5 or R16 texel (depth textures keep millimetres so).
+  std::uint16_t GetPixel16(int x, int y) const;
   std::vector<std::uint8_t>& MutableRawData() { return data_; }
 
   // Contents changed on the GPU (copies, read-backs into the texture) are authoritative there; the

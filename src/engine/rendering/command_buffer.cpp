@@ -1,0 +1,77 @@
+#include "engine/rendering/command_buffer.hpp"
+
+#include "core/log.hpp"
+#include "engine/rendering/material.hpp"
+#include "engine/rendering/mesh.hpp"
+
+namespace kelvaron {
+namespace {
+template <typename T>
+std::shared_ptr<T> Shared(T* object) {
+  if (!object) return nullptr;
+  auto shared = std::dynamic_pointer_cast<T>(object->weak_from_this().lock());
+  if (!shared) Log::Error("CommandBuffer: \"" + object->Name() + "\" is not shared-owned; ignored");
+  return shared;
+}
+}  // namespace
+
+RenderTargetIdentifier::RenderTargetIdentifier(Texture* texture) {
+  if (!texture) return;
+  kind_ = Kind::Texture;
+  texture_ = Shared(texture);
+  if (!texture_) kind_ = Kind::None;
+}
+
+void CommandBuffer::GetTemporaryRT(int id, int width, int height, int depthBits,
+                                   FilterMode filter, TextureFormat format) {
+  commands_.push_back(GetTemporaryRTCommand{id, width, height, depthBits, filter, format});
+}
+
+void CommandBuffer::ReleaseTemporaryRT(int id) { commands_.push_back(ReleaseTemporaryRTCommand{id}); }
+
+void CommandBuffer::Blit(const RenderTargetIdentifier& source,
+                         const RenderTargetIdentifier& destination,
+                         std::shared_ptr<Material> material, int pass) {
+  commands_.push_back(BlitCommand{source, destination, std::move(material), pass});
+}
+
+void CommandBuffer::Blit(const RenderTargetIdentifier& source,
+                         const RenderTargetIdentifier& destination, Material* material, int pass) {
+  Blit(source, destination, Shared(material), pass);
+}
+
+void CommandBuffer::SetRenderTarget(const RenderTargetIdentifier& target) {
+  commands_.push_back(SetRenderTargetCommand{target});
+}
+
+void CommandBuffer::ClearRenderTarget(bool clearDepth, bool clearColor, const Color& background) {
+  commands_.push_back(ClearRenderTargetCommand{clearDepth, clearColor, background});
+}
+
+void CommandBuffer::SetGlobalTexture(const std::string& name,
+                                     const RenderTargetIdentifier& texture) {
+  SetGlobalTexture(PropertyToId(name), texture);
+}
+
+void CommandBuffer::SetGlobalTexture(int id, const RenderTargetIdentifier& texture) {
+  commands_.push_back(SetGlobalTextureCommand{id, texture});
+}
+
+void CommandBuffer::SetGlobalFloat(const std::string& name, float v) {
+  commands_.push_back(SetGlobalValueCommand{PropertyToId(name), v});
+}
+
+void CommandBuffer::SetGlobalVector(const std::string& name, const Vec4& v) {
+  commands_.push_back(SetGlobalValueCommand{PropertyToId(name), v});
+}
+
+void CommandBuffer::SetGlobalMatrix(const std::string& name, const Mat4& m) {
+  commands_.push_back(SetGlobalValueCommand{PropertyToId(name), m});
+}
+
+void CommandBuffer::DrawMesh(std::shared_ptr<Mesh> mesh, const Mat4& matrix,
+                             std::shared_ptr<Material> material, int subMesh, int pass) {
+  commands_.push_back(DrawMeshCommand{std::move(mesh), matrix, std::move(material), subMesh, pass});
+}
+
+}  // namespace kelvaron

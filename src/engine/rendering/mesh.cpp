@@ -1,0 +1,142 @@
+#include "engine/rendering/mesh.hpp"
+
+#include <algorithm>
+
+#include "core/log.hpp"
+
+namespace kelvaron {
+
+void Mesh::SetVertices(std::vector<Vec3> vertices) {
+  vertices_ = std::move(vertices);
+  vertexCount_ = static_cast<int>(vertices_.size());
+  Touch();
+}
+
+void Mesh::SetNormals(std::vector<Vec3> normals) {
+  normals_ = std::move(normals);
+  Touch();
+}
+
+void Mesh::SetUVs(std::vector<Vec2> uvs) {
+  uvs_ = std::move(uvs);
+  Touch();
+}
+
+void Mesh::SetColors(std::vector<Color> colors) {
+  colors_ = std::move(colors);
+  Touch();
+}
+
+void Mesh::SetIndexFormat(IndexFormat format) {
+  if (format == IndexFormat::UInt16)
+    for (auto& s : subMeshes_)
+      for (std::uint32_t i : s.indices)
+        if (i > 0xFFFF) {
+          Log::Error("Mesh \"" + Name() + "\": indices exceed 16 bits; index format unchanged");
+          return;
+        }
+  indexFormat_ = format;
+  Touch();
+}
+
+void Mesh::SetSubMeshCount(int count) {
+  subMeshes_.resize(static_cast<std::size_t>(std::max(1, count)));
+  Touch();
+}
+
+bool Mesh::SetIndices(std::vector<std::uint32_t> indices, MeshTopology topology, int subMesh,
+                      bool calculateBounds) {
+  if (subMesh < 0 || subMesh >= SubMeshCount()) {
+    Log::Error("Mesh \"" + Name() + "\": sub-mesh " + std::to_string(subMesh) + " out of range");
+    return false;
+  }
+  const std::uint32_t limit = indexFormat_ == IndexFormat::UInt16 ? 0xFFFFu : 0xFFFFFFFFu;
+  for (std::uint32_t i : indices)
+    if (i >= static_cast<std::uint32_t>(vertexCount_) || i > limit) {
+      Log::Error("Mesh \"" + Name() + "\": index " + std::to_string(i) +
+                 (i > limit ? " does not fit 16-bit indices" : " is out of range (" +
+                                                                   std::to_string(vertexCount_) +
+                                                                   " vertices)"));
+      return false;
+    }
+  subMeshes_[static_cast<std::size_t>(subMesh)] = {std::move(indices), topology};
+  if (calculateBounds) RecalculateBounds();
+  Touch();
+  return true;
+}
+
+const std::vector<std::uint32_t>& Mesh::GetIndices(int subMesh) const {
+  static const std::vector<std::uint32_t> empty;
+  if (!readable_ || subMesh < 0 || subMesh >= SubMeshCount()) return empty;
+  return subMeshes_[static_cast<std::size_t>(subMesh)].indices;
+}
+
+const std::vector<std::uint32_t>& Mesh::DeviceIndices(int subMesh) const {
+  return subMeshes_.at(static_cast<std::size_t>(subMesh)).indices;
+}
+
+MeshTopology Mesh::GetTopology(int subMesh) const {
+  if (subMesh < 0 || subMesh >= SubMeshCount()) return MeshTopology::Triangles;
+  return subMeshes_[static_cast<std::size_t>(subMesh)].topology;
+}
+
+void Mesh::RecalculateBounds() {
+  if (vertices_.empty()) {
+    bounds_ = {};
+    return;
+  }
+  Vec3 lo = vertices_[0], hi = vertices_[0];
+  for (const Vec3& v : vertices_) {
+    lo = glm::min(lo, v);
+    hi = glm::max(hi, v);
+  }
+  bounds_ = Bounds::FromMinMax(lo, hi);
+}
+
+void Mesh::RecalculateNormals() {
+  std::vector<Vec3> normals(vertices_.size(), Vec3(0.0f));
+  for (const SubMesh& s : subMeshes_) {
+    if (s.topology != MeshTopology::Triangles) continue;
+    for (std::size_t t = 0; t + 2 < s.indices.size(); t += 3) {
+      const std::uint32_t a = s.indices[t], b = s.indices[t + 1], c = s.indices[t + 2];
+      // Clockwise triangles face the viewer in a left-handed world: (b - a) x (c - a) points out.
+      Vec3 n = glm::cross(vertices_[b] - vertices_[a], vertices_[c] - vertices_[a]);
+      normals[a] += n;
+      normals[b] += n;
+      normals[c] += n;
+    }
+  }
+  for (Vec3& n : normals) {
+    float len = glm::length(n);
+    n = len > 1e-20f ? n / len : Vec3(0.0f);
+  }
+  normals_ = std::move(normals);
+  Touch();
+}
+
+void Mesh::UploadMeshData(bool markNoLongerReadable) {
+  if (markNoLongerReadable) readable_ = false;
+  Touch();
+}
+
+void Mesh::ReleaseCpuDataIfUnreadable() {
+  if (readable_) return;
+  vertices_ = {};
+  normals_ = {};
+  uvs_ = {};
+  colors_ = {};
+  for (auto& s : subMeshes_) s.indices = {};
+}
+
+void Mesh::Clear() {
+  vertices_.clear();
+  normals_.clear();
+  uvs_.clear();
+  colors_.clear();
+  vertexCount_ = 0;
+  for (auto& s : subMeshes_) s.indices.clear();
+  readable_ = true;
+  Touch();
+}
+
+}  // namespace kelvaron

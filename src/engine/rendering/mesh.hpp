@@ -1,0 +1,105 @@
+#pragma once
+// A mesh: vertex streams (positions, normals, UVs, colours) and sub-meshes of indices, each with its
+// topology. The render device uploads it when its version changes. A mesh that is no longer
+// readable keeps no CPU copy once uploaded, and its accessors return empty arrays.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/math.hpp"
+#include "engine/object.hpp"
+#include "engine/rendering/gpu_resource.hpp"
+
+namespace kelvaron {
+
+enum class MeshTopology { Triangles, Lines, LineStrip, Points };
+enum class IndexFormat { UInt16, UInt32 };
+
+class Mesh : public Object {
+ public:
+  Mesh() = default;
+
+  void SetVertices(std::vector<Vec3> vertices);
+  void SetNormals(std::vector<Vec3> normals);
+  void SetUVs(std::vector<Vec2> uvs);
+  void SetColors(std::vector<Color> colors);
+  const std::vector<Vec3>& Vertices() const { return Readable(vertices_); }
+  const std::vector<Vec3>& Normals() const { return Readable(normals_); }
+  const std::vector<Vec2>& UVs() const { return Readable(uvs_); }
+  const std::vector<Color>& Colors() const { return Readable(colors_); }
+  int VertexCount() const { return vertexCount_; }
+
+  // 16-bit indices address at most 65535 vertices; set 32-bit before larger index data.
+  IndexFormat GetIndexFormat() const { return indexFormat_; }
+  void SetIndexFormat(IndexFormat format);
+
+  int SubMeshCount() const { return static_cast<int>(subMeshes_.size()); }
+  void SetSubMeshCount(int count);
+  // Replaces one sub-mesh's indices; false (nothing changed) when an index is out of range or
+  // does not fit the index format. By default the bounds are recalculated.
+  bool SetIndices(std::vector<std::uint32_t> indices, MeshTopology topology, int subMesh = 0,
+                  bool calculateBounds = true);
+  bool SetTriangles(std::vector<std::uint32_t> triangles, int subMesh = 0,
+                    bool calculateBounds = true) {
+    return SetIndices(std::move(triangles), MeshTopology::Triangles, subMesh, calculateBounds);
+  }
+  const std::vector<std::uint32_t>& GetIndices(int subMesh = 0) const;
+  MeshTopology GetTopology(int subMesh = 0) const;
+
+  const Bounds& GetBounds() const { return bounds_; }
+  void SetBounds(const Bounds& bounds) { bounds_ = bounds; }
+  void RecalculateBounds();
+  // Smooth normals: each vertex gets the area-weighted mean of its triangles' normals, with the
+  // winding that faces the viewer clockwise.
+  void RecalculateNormals();
+
+  // Hints that the mesh changes often (the device keeps its buffers for updates in place).
+  void MarkDynamic() { dynamic_ = true; }
+  bool IsDynamic() const { return dynamic_; }
+  bool IsReadable() const { return readable_; }
+  // Sends the current data to the GPU at the next use; with markNoLongerReadable the CPU copy is
+  // released after that upload.
+  void UploadMeshData(bool markNoLongerReadable);
+  void Clear();
+
+  std::uint64_t Version() const { return version_; }
+  std::shared_ptr<GpuResource>& Gpu() const { return gpu_; }
+
+  // For the render device: the data regardless of readability, and the release after upload.
+  struct Streams {
+    const std::vector<Vec3>& vertices;
+    const std::vector<Vec3>& normals;
+    const std::vector<Vec2>& uvs;
+    const std::vector<Color>& colors;
+  };
+  Streams DeviceStreams() const { return {vertices_, normals_, uvs_, colors_}; }
+  const std::vector<std::uint32_t>& DeviceIndices(int subMesh) const;
+  void ReleaseCpuDataIfUnreadable();
+
+ private:
+  struct SubMesh {
+    std::vector<std::uint32_t> indices;
+    MeshTopology topology = MeshTopology::Triangles;
+  };
+  template <typename T>
+  const std::vector<T>& Readable(const std::vector<T>& v) const {
+    static const std::vector<T> empty;
+    return readable_ ? v : empty;
+  }
+  void Touch() { ++version_; }
+
+  std::vector<Vec3> vertices_;
+  std::vector<Vec3> normals_;
+  std::vector<Vec2> uvs_;
+  std::vector<Color> colors_;
+  int vertexCount_ = 0;
+  std::vector<SubMesh> subMeshes_{1};
+  IndexFormat indexFormat_ = IndexFormat::UInt16;
+  Bounds bounds_;
+  bool dynamic_ = false;
+  bool readable_ = true;
+  std::uint64_t version_ = 1;
+  mutable std::shared_ptr<GpuResource> gpu_;
+};
+
+}  // namespace kelvaron

@@ -1,0 +1,131 @@
+#include "engine/rendering/shader.hpp"
+
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "core/log.hpp"
+#include "engine/assets.hpp"
+#include "engine/engine.hpp"
+
+namespace kelvaron {
+namespace fs = std::filesystem;
+
+namespace {
+
+// The index, read once per asset root.
+const std::map<std::string, std::string>& Index(Assets& assets) {
+  static std::map<std::string, std::map<std::string, std::string>> byRoot;
+  const std::string root = assets.Root().string();
+  auto it = byRoot.find(root);
+  if (it != byRoot.end()) return it->second;
+  auto& index = byRoot[root];
+  std::string text;
+  const fs::path path = assets.Root() / "shaders" / "index.json";
+  if (!ReadShaderFile(path, text)) return index;
+  try {
+    for (auto& [name, file] : nlohmann::json::parse(text).items())
+      index[name] = "shaders/" + file.get<std::string>();
+  } catch (const std::exception& e) {
+    Log::Error(path.string() + ": " + e.what());
+  }
+  return index;
+}
+
+std::string NameFromIndex(Assets& assets, const fs::path& file) {
+  for (auto& [name, path] : Index(assets))
+    if (fs::weakly_canonical(assets.Root() / path) == fs::weakly_canonical(file)) return name;
+  return file.stem().string();
+}
+
+const bool kShaderLoader = Assets::RegisterLoader<Shader>(
+    [](Assets& assets, const fs::path& path, std::string& error) -> std::shared_ptr<Object> {
+      std::string text;
+      if (!ReadShaderFile(path, text)) {
+        error = "cannot read shader " + path.string();
+        return nullptr;
+      }
+      auto shader = std::make_shared<Shader>();
+      shader->SetName(NameFromIndex(assets, path));
+      shader->Load(path.string(), text, &assets);
+      if (!shader->IsValid()) Log::Error("Shader \"" + shader->Name() + "\": " + shader->Error());
+      return shader;
+    });
+
+}  // namespace
+
+bool ReadShaderFile(const fs::path& path, std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  text = s.str();
+  return true;
+}
+
+IncludeReader ShaderIncludeReader(Assets* assets) {
+  return [assets](const std::string& including, const std::string& name, std::string& resolved,
+                  std::string& text) {
+    std::vector<fs::path> candidates;
+    if (!including.empty()) candidates.push_back(fs::path(including).parent_path() / name);
+    if (assets) candidates.push_back(assets->Root() / "shaders" / name);
+    for (const fs::path& p : candidates) {
+      std::error_code ec;
+      if (fs::is_regular_file(p, ec) && ReadShaderFile(p, text)) {
+        resolved = p.lexically_normal().string();
+        return true;
+      }
+    }
+    return false;
+  };
+}
+
+std::string ShaderIndexLookup(Assets& assets, const std::string& name) {
+  const auto& index = Index(assets);
+  auto it = index.find(name);
+  return it == index.end() ? std::string() : it->second;
+}
+
+std::shared_ptr<Shader> Shader::Find(Assets& assets, const std::string& name, std::string* error) {
+  std::string path = ShaderIndexLookup(assets, name);
+  if (path.empty()) path = name;
+  std::string err;
+  auto shader = assets.Load<Shader>(path, &err);
+  if (!shader && error) *error = "shader \"" + name + "\" not found (" + err + ")";
+  return shader;
+}
+
+std::shared_ptr<Shader> Shader::Find(const std::string& name) {
+  Engine* engine = Engine::Current();
+  if (!engine) return nullptr;
+  std::string error;
+  auto shader = Find(engine->GetAssets(), name, &error);
+  if (!shader) Log::Error(error);
+  return shader;
+}
+
+std::shared_ptr<Shader> Shader::FromSource(const std::string& name, const std::string& text,
+                                           Assets* assets) {
+  auto shader = std::make_shared<Shader>();
+  shader->SetName(name);
+  shader->Load(name, text, assets);
+  return shader;
+}
+
+void Shader::Load(const std::string& fileName, const std::string& text, Assets* assets) {
+  error_.clear();
+  if (!ParseShaderSource(fileName, text, ShaderIncludeReader(assets), source_, error_)) {
+    source_.passes.clear();
+    source_.kernels.clear();
+  }
+  gpu_.reset();
+}
+
+int Shader::FindPass(const std::string& passName) const {
+  for (std::size_t i = 0; i < source_.passes.size(); ++i)
+    if (source_.passes[i].name == passName) return static_cast<int>(i);
+  return -1;
+}
+
+}  // namespace kelvaron

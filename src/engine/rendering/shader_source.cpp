@@ -1,0 +1,225 @@
+#include "engine/rendering/shader_source.hpp"
+
+#include <regex>
+#include <sstream>
+
+namespace kelvaron {
+namespace {
+
+struct SourceLine {
+  std::string text;
+  int file;
+  int line;
+};
+
+std::string Trim(const std::string& s) {
+  auto b = s.find_first_not_of(" \t\r");
+  if (b == std::string::npos) return {};
+  auto e = s.find_last_not_of(" \t\r");
+  return s.substr(b, e - b + 1);
+}
+
+// Splits "#word rest" into word and rest; false for lines that are not directives.
+bool SplitDirective(const std::string& line, std::string& word, std::string& rest) {
+  std::string t = Trim(line);
+  if (t.size() < 2 || t[0] != '#') return false;
+  auto end = t.find_first_of(" \t", 1);
+  word = t.substr(1, end == std::string::npos ? std::string::npos : end - 1);
+  rest = end == std::string::npos ? std::string() : Trim(t.substr(end));
+  return true;
+}
+
+class Expander {
+ public:
+  Expander(const IncludeReader& reader, ShaderSource& out) : reader_(reader), out_(out) {}
+
+  bool Expand(const std::string& fileName, const std::string& text, int depth,
+              std::vector<SourceLine>& lines, std::string& error) {
+    if (depth > 16) {
+      error = fileName + ": includes nested too deeply (a cycle?)";
+      return false;
+    }
+    int file = static_cast<int>(out_.files.size());
+    out_.files.push_back(fileName);
+    std::istringstream in(text);
+    std::string line;
+    for (int n = 1; std::getline(in, line); ++n) {
+      std::string word, rest;
+      if (SplitDirective(line, word, rest) && word == "include") {
+        std::string name = rest;
+        if (name.size() >= 2 && (name.front() == '"' || name.front() == '<'))
+          name = name.substr(1, name.size() - 2);
+        std::string resolved, included;
+        if (!reader_ || !reader_(fileName, name, resolved, included)) {
+          error = fileName + ":" + std::to_string(n) + ": cannot include \"" + name + "\"";
+          return false;
+        }
+        if (!Expand(resolved, included, depth + 1, lines, error)) return false;
+        continue;
+      }
+      lines.push_back({line, file, n});
+    }
+    return true;
+  }
+
+ private:
+  const IncludeReader& reader_;
+  ShaderSource& out_;
+};
+
+// Appends a line to a section, with a #line directive whenever the source position jumps.
+class Section {
+ public:
+  void Add(const SourceLine& l) {
+    if (l.file != file_ || l.line != next_) {
+      text_ += "#line " + std::to_string(l.line) + " " + std::to_string(l.file) + "\n";
+      file_ = l.file;
+    }
+    text_ += l.text;
+    text_ += '\n';
+    next_ = l.line + 1;
+  }
+  std::string Take() {
+    file_ = -1;
+    next_ = -1;
+    return std::move(text_);
+  }
+
+ private:
+  std::string text_;
+  int file_ = -1;
+  int next_ = -1;
+};
+
+void CollectUniforms(const std::string& code, std::set<std::string>& names) {
+  // "uniform <type> a, b[4];" and "layout(...) uniform sampler2D t;"
+  static const std::regex decl(R"(\buniform\s+(?:(?:lowp|mediump|highp)\s+)?\w+\s+([^;{]+);)");
+  static const std::regex name(R"(^\s*(\w+))");
+  for (std::sregex_iterator it(code.begin(), code.end(), decl), end; it != end; ++it) {
+    std::string list = (*it)[1];
+    std::stringstream items(list);
+    std::string item;
+    while (std::getline(items, item, ',')) {
+      std::smatch m;
+      if (std::regex_search(item, m, name)) names.insert(m[1]);
+    }
+  }
+}
+
+std::array<int, 3> ThreadGroupSize(const std::string& code) {
+  std::array<int, 3> size{1, 1, 1};
+  static const std::regex axis(R"(local_size_([xyz])\s*=\s*(\d+))");
+  for (std::sregex_iterator it(code.begin(), code.end(), axis), end; it != end; ++it)
+    size[static_cast<std::size_t>((*it)[1].str()[0] - 'x')] = std::stoi((*it)[2]);
+  return size;
+}
+
+}  // namespace
+
+bool ParseShaderSource(const std::string& fileName, const std::string& text,
+                       const IncludeReader& readInclude, ShaderSource& out, std::string& error) {
+  out = ShaderSource{};
+  std::vector<SourceLine> lines;
+  Expander expander(readInclude, out);
+  if (!expander.Expand(fileName, text, 0, lines, error)) return false;
+
+  enum class Where { Common, Vertex, Fragment, Kernel, PassHeader };
+  Where where = Where::Common;
+  Section common, stage;
+  auto flush = [&] {
+    std::string code = stage.Take();
+    if (where == Where::Vertex) out.passes.back().vertex = std::move(code);
+    else if (where == Where::Fragment) out.passes.back().fragment = std::move(code);
+    else if (where == Where::Kernel) out.kernels.back().code = std::move(code);
+  };
+  auto fail = [&](const SourceLine& l, const std::string& message) {
+    error = out.files[static_cast<std::size_t>(l.file)] + ":" + std::to_string(l.line) + ": " +
+            message;
+    return false;
+  };
+
+  for (const SourceLine& l : lines) {
+    std::string word, rest;
+    if (!SplitDirective(l.text, word, rest)) {
+      if (where == Where::Common) common.Add(l);
+      else if (where == Where::PassHeader) {
+        if (!Trim(l.text).empty() && Trim(l.text).rfind("//", 0) != 0)
+          return fail(l, "code between #pass and its #vertex or #fragment section");
+      } else stage.Add(l);
+      continue;
+    }
+    if (word == "compute") {
+      if (!out.passes.empty() || !out.kernels.empty())
+        return fail(l, "#compute must come before any #pass or #kernel");
+      out.compute = true;
+    } else if (word == "queue") {
+      if (!ParseRenderQueue(rest, out.queue)) return fail(l, "unknown render queue \"" + rest + "\"");
+    } else if (word == "keywords") {
+      std::istringstream names(rest);
+      for (std::string k; names >> k;) out.keywords.push_back(k);
+    } else if (word == "pass") {
+      if (out.compute) return fail(l, "#pass in a compute file (use #kernel)");
+      flush();
+      out.passes.push_back({rest.empty() ? "Pass" + std::to_string(out.passes.size()) : rest, {},
+                            {}, {}});
+      where = Where::PassHeader;
+    } else if (word == "state") {
+      if (out.passes.empty() || where != Where::PassHeader)
+        return fail(l, "#state must follow #pass, before the pass's stages");
+      std::istringstream items(rest);
+      for (std::string item; items >> item;) {
+        auto eq = item.find('=');
+        if (eq == std::string::npos) return fail(l, "expected key=value, got \"" + item + "\"");
+        std::string message;
+        if (!ApplyRenderStateItem(out.passes.back().state, item.substr(0, eq), item.substr(eq + 1),
+                                  message))
+          return fail(l, message);
+      }
+    } else if (word == "vertex" || word == "fragment") {
+      if (out.passes.empty()) return fail(l, "#" + word + " outside a #pass");
+      flush();
+      where = word == "vertex" ? Where::Vertex : Where::Fragment;
+    } else if (word == "kernel") {
+      if (!out.compute) return fail(l, "#kernel in a file that does not start with #compute");
+      if (rest.empty()) return fail(l, "#kernel needs a name");
+      flush();
+      out.kernels.push_back({rest, {}, {}});
+      where = Where::Kernel;
+    } else if (word == "shader") {
+      // A name for readers of the file; the index decides which name finds it.
+    } else {
+      // Ordinary preprocessor lines (#define, #if, ...) belong to the code.
+      if (where == Where::Common) common.Add(l);
+      else if (where == Where::PassHeader) return fail(l, "code between #pass and its stages");
+      else stage.Add(l);
+    }
+  }
+  flush();
+  out.common = common.Take();
+
+  if (!out.compute && out.passes.empty()) {
+    error = fileName + ": no #pass in the shader";
+    return false;
+  }
+  if (out.compute && out.kernels.empty()) {
+    error = fileName + ": no #kernel in the compute shader";
+    return false;
+  }
+  for (auto& pass : out.passes)
+    if (pass.fragment.empty()) {
+      error = fileName + ": pass \"" + pass.name + "\" has no #fragment section";
+      return false;
+    }
+  CollectUniforms(out.common, out.uniforms);
+  for (auto& pass : out.passes) {
+    CollectUniforms(pass.vertex, out.uniforms);
+    CollectUniforms(pass.fragment, out.uniforms);
+  }
+  for (auto& kernel : out.kernels) {
+    CollectUniforms(kernel.code, out.uniforms);
+    kernel.threadGroupSize = ThreadGroupSize(kernel.code);
+  }
+  return true;
+}
+
+}  // namespace kelvaron
