@@ -1,0 +1,82 @@
+#pragma once
+// The full-screen occlusion effect of the AR camera. While the camera renders, a command buffer
+// turns the virtual scene's depth (the camera depth texture) and the real depth into an occlusion
+// map and blurs it; the image post-processing then lets the camera image show through wherever
+// virtual pixels lie behind real surfaces. The strength fades in and out.
+//
+// Created by OcclusionImageEffectFactory, which hands over the shaders and the offset before the
+// effect's set-up runs (the constructor below); the set-up builds the materials from them.
+#include <memory>
+#include <string>
+
+#include "engine/component.hpp"
+#include "engine/ref.hpp"
+
+namespace kelvaron {
+
+class Camera;
+class CommandBuffer;
+class Material;
+class RenderTexture;
+class Shader;
+class Texture;
+
+class OcclusionImageEffect : public Component {
+ public:
+  std::shared_ptr<Shader> OcclusionShader;  // pass 0: occlusion map; pass 1: composite
+  std::shared_ptr<Shader> BlurShader;       // optional; passes 0 and 1 blur the map
+  float BlurSize = 20;                      // before down-sampling
+  int BlurDownsample = 2;
+  float OcclusionTransparency = 1;  // target strength, 0..1
+  float OcclusionOffset = 0.08f;    // metres
+  bool OcclusionEnabled = true;
+  float OcclusionFadeVelocity = 4;  // 1/s
+  float TransitionSize = 0.1f;      // metres
+  float MaximumOcclusionDistance = 4;
+  float MaximumOcclusionDistanceTransition = 0.3f;
+
+  static const std::string _currentDepthTexturePropertyName;  // "_CurrentDepthTexture"
+  static const char* const kCommandBufferName;                // "Auxilary occlusion textures"
+
+  OcclusionImageEffect() = default;
+  // The factory's hand-over: shaders and offset, strength 1, blur size 20, transition 0.1 m.
+  OcclusionImageEffect(std::shared_ptr<Shader> occlusionShader, std::shared_ptr<Shader> blurShader,
+                       float occlusionOffset);
+
+  // Occlude against `texture` from now on instead of the depth texture controller's texture.
+  void SetDepthTexture(std::shared_ptr<Texture> texture);
+  // The AR session's enabled notification.
+  void OnSessionSetEnabled(bool sessionEnabled);
+
+  // One step of the strength: towards the target at `fadeVelocity`, clamped to 0..`maximum`.
+  static float StepStrength(float current, float target, float deltaTime, float fadeVelocity,
+                            float maximum);
+
+  void OnCreate() override;
+  void OnEnable() override;
+  void OnDisable() override;
+  void Update() override;
+  void OnRenderImage(RenderTexture& source, RenderTexture& destination) override;
+  bool HasRenderImage() const override { return true; }
+
+  float CurrentOcclusionTransparency() const { return _currentOcclusionTransparency; }
+  bool SessionEnabled() const { return _sessionEnabled; }
+  const std::shared_ptr<Material>& OcclusionMaterial() const { return _occlusionMaterial; }
+  const std::shared_ptr<Material>& BlurMaterial() const { return _blurMaterial; }
+  const std::shared_ptr<CommandBuffer>& GetCommandBuffer() const { return _commandBuffer; }
+
+ private:
+  void BuildMaterials();
+  void RegisterWithDepthTextureController();
+  void BuildCommandBuffer();
+
+  Ref<Camera> _camera;
+  std::shared_ptr<Material> _occlusionMaterial;
+  std::shared_ptr<Material> _blurMaterial;
+  bool _sessionEnabled = false;
+  std::shared_ptr<CommandBuffer> _commandBuffer;
+  float _currentOcclusionTransparency = 1;
+  int _sessionListener = -1;
+};
+
+}  // namespace kelvaron
