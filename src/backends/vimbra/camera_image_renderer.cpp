@@ -1,0 +1,105 @@
+#include "backends/vimbra/camera_image_renderer.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "backends/vimbra/sensor_noise.hpp"
+#include "backends/vimbra/surface_shading.hpp"
+#include "backends/vimbra/view_geometry.hpp"
+
+namespace kelvaron::vimbra {
+namespace {
+
+int AlignUp(int bytes, int alignment) {
+  if (alignment <= 1) return bytes;
+  return (bytes + alignment - 1) / alignment * alignment;
+}
+
+std::uint8_t ToByte(float v) {
+  return std::uint8_t(std::clamp(std::lround(v), 0L, 255L));
+}
+
+// Linear radiance to an 8-bit display value.
+float Encode(float linear) {
+  return 255.0f * std::pow(std::clamp(linear, 0.0f, 1.0f), 1.0f / 2.2f);
+}
+
+Vec3 Radiance(const WorldTracer& tracer, const Pose& sensorPose, const CameraIntrinsics& camera,
+              int x, int y) {
+  const World& world = tracer.GetWorld();
+  const Vec3 ray = ImagePixelRay(camera, Vec2(float(x), float(y)));
+  const Vec3 dir = glm::normalize(sensorPose.rotation * ray);
+  const RayHit hit = tracer.Cast(sensorPose.position, dir);
+  if (!hit.hit) return world.background;
+  const float facing = std::max(std::abs(glm::dot(hit.normal, dir)), 0.1f);
+  const float footprint = hit.distance * glm::length(ray) / (camera.FocalLength.x * facing);
+  const SurfaceMaterial& material =
+      world.materials[std::size_t(world.surfaces[std::size_t(hit.surface)].material)];
+  const Vec3 albedo = SurfaceAlbedo(material, hit, footprint);
+  return ShadeSurface(world, material, hit, albedo, -dir);
+}
+
+}  // namespace
+
+CameraImages RenderCameraImages(const WorldTracer& tracer, const Pose& sensorPose,
+                                const CameraIntrinsics& camera, const SensorConfig& config,
+                                std::uint32_t noiseSeed, std::int64_t timestampNs, RowPool& pool) {
+  const int w = camera.ImageDimensions.x, h = camera.ImageDimensions.y;
+  CameraImages out;
+  RgbaImage& rgba = out.rgba;
+  rgba.width = w;
+  rgba.height = h;
+  rgba.timestampNs = timestampNs;
+  rgba.rgba.assign(std::size_t(w) * std::size_t(h) * 4, 255);
+
+  YuvImage& yuv = out.yuv;
+  yuv.width = w;
+  yuv.height = h;
+  yuv.timestampNs = timestampNs;
+  yuv.yRowStride = AlignUp(w, config.rowAlignment);
+  yuv.uvRowStride = AlignUp(w / 2 * 2, config.rowAlignment);
+  yuv.y.assign(std::size_t(yuv.yRowStride) * std::size_t(h), 0);
+  yuv.vu.assign(std::size_t(yuv.uvRowStride) * std::size_t(h / 2), 128);
+
+  pool.ParallelFor(h, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      std::uint8_t* row = rgba.rgba.data() + std::size_t(y) * std::size_t(w) * 4;
+      std::uint8_t* luma = yuv.y.data() + std::size_t(y) * std::size_t(yuv.yRowStride);
+      for (int x = 0; x < w; ++x) {
+        const Vec3 c = Radiance(tracer, sensorPose, camera, x, y) * config.exposure;
+        const std::uint32_t pixel = std::uint32_t(y * w + x);
+        float rgb[3];
+        for (int k = 0; k < 3; ++k) {
+          rgb[k] = Encode(c[k]) + config.imageNoise * Gaussian(noiseSeed, pixel, std::uint32_t(k));
+          row[x * 4 + k] = ToByte(rgb[k]);
+        }
+        luma[x] = ToByte(0.299f * row[x * 4] + 0.587f * row[x * 4 + 1] + 0.114f * row[x * 4 + 2]);
+      }
+    }
+  });
+
+  // Chroma of each 2 x 2 block, from the finished RGBA rows.
+  pool.ParallelFor(h / 2, [&](int r0, int r1) {
+    for (int r = r0; r < r1; ++r) {
+      std::uint8_t* vu = yuv.vu.data() + std::size_t(r) * std::size_t(yuv.uvRowStride);
+      for (int c = 0; c < w / 2; ++c) {
+        float sum[3] = {0, 0, 0};
+        for (int dy = 0; dy < 2; ++dy) {
+          for (int dx = 0; dx < 2; ++dx) {
+            const std::uint8_t* p =
+                rgba.rgba.data() +
+                (std::size_t(r * 2 + dy) * std::size_t(w) + std::size_t(c * 2 + dx)) * 4;
+            for (int k = 0; k < 3; ++k) sum[k] += float(p[k]) * 0.25f;
+          }
+        }
+        const float u = -0.168736f * sum[0] - 0.331264f * sum[1] + 0.5f * sum[2] + 128.0f;
+        const float v = 0.5f * sum[0] - 0.418688f * sum[1] - 0.081312f * sum[2] + 128.0f;
+        vu[c * 2] = ToByte(v);
+        vu[c * 2 + 1] = ToByte(u);
+      }
+    }
+  });
+  return out;
+}
+
+}  // namespace kelvaron::vimbra

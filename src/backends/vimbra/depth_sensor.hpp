@@ -1,0 +1,40 @@
+#pragma once
+// The simulated depth sensor. A scan ray casts the world once per depth pixel; from it come the
+// smoothed depth (hole-free on every surface within range, softened across edges), the raw depth
+// (no value on dark or grazing surfaces, at depth edges, past its range and at random dropouts;
+// noise that grows with the square of the distance) and the raw depth's confidence.
+#include <cstdint>
+#include <vector>
+
+#include "backends/vimbra/row_pool.hpp"
+#include "backends/vimbra/sensor_config.hpp"
+#include "backends/vimbra/sensor_images.hpp"
+#include "backends/vimbra/world_tracer.hpp"
+#include "platform/ar/ar_types.hpp"
+
+namespace kelvaron::vimbra {
+
+// What the sensor faces at each pixel (row-major, row 0 first).
+struct DepthScan {
+  int width = 0;
+  int height = 0;
+  std::vector<float> depth;      // true metres along the viewing axis; 0 where nothing is hit
+  std::vector<float> facing;     // |cos| of the angle between the ray and the surface normal
+  std::vector<float> luminance;  // the surface's albedo luminance
+};
+
+DepthScan ScanDepth(const WorldTracer& tracer, const Pose& sensorPose,
+                    const CameraIntrinsics& depthCamera, RowPool& pool);
+
+DepthImage16 SmoothedDepth(const DepthScan& scan, const SensorConfig& config,
+                           std::int64_t timestampNs);
+
+struct RawDepthImages {
+  DepthImage16 depth;
+  ConfidenceImage8 confidence;
+};
+// `rawIndex` picks the noise of this raw image.
+RawDepthImages RawDepth(const DepthScan& scan, const SensorConfig& config, std::uint32_t rawIndex,
+                        std::int64_t timestampNs);
+
+}  // namespace kelvaron::vimbra

@@ -1,0 +1,72 @@
+#include "backends/vimbra/row_pool.hpp"
+
+#include <algorithm>
+
+namespace kelvaron::vimbra {
+
+RowPool::RowPool(int threads) {
+  if (threads <= 0) {
+    const int cores = int(std::thread::hardware_concurrency());
+    threads = std::clamp(cores, 1, 8) - 1;
+  }
+  for (int i = 0; i < threads; ++i) workers_.emplace_back([this] { WorkerLoop(); });
+}
+
+RowPool::~RowPool() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  for (auto& t : workers_) t.join();
+}
+
+void RowPool::RunChunks() {
+  for (;;) {
+    const int begin = next_.fetch_add(chunk_);
+    if (begin >= count_) return;
+    (*job_)(begin, std::min(begin + chunk_, count_));
+  }
+}
+
+void RowPool::WorkerLoop() {
+  unsigned seen = 0;
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
+      if (stop_) return;
+      seen = generation_;
+    }
+    RunChunks();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (--busy_ == 0) done_.notify_one();
+    }
+  }
+}
+
+void RowPool::ParallelFor(int count, const std::function<void(int, int)>& rows) {
+  if (count <= 0) return;
+  if (workers_.empty()) {
+    rows(0, count);
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    job_ = &rows;
+    count_ = count;
+    // Several chunks per thread keep the load even when some rows cost more than others.
+    chunk_ = std::max(1, count / (ThreadCount() * 4));
+    next_.store(0);
+    busy_ = int(workers_.size());
+    ++generation_;
+  }
+  wake_.notify_all();
+  RunChunks();
+  std::unique_lock<std::mutex> lock(mutex_);
+  done_.wait(lock, [&] { return busy_ == 0; });
+  job_ = nullptr;
+}
+
+}  // namespace kelvaron::vimbra

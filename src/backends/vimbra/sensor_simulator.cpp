@@ -1,0 +1,47 @@
+#include "backends/vimbra/sensor_simulator.hpp"
+
+#include "backends/vimbra/view_geometry.hpp"
+
+namespace kelvaron::vimbra {
+namespace {
+
+// Keeps an image alive for a CPU image handle and counts the handle while it lives.
+struct TrackedImage {
+  std::shared_ptr<const void> owner;
+  std::shared_ptr<std::atomic<int>> counter;
+  TrackedImage(std::shared_ptr<const void> o, std::shared_ptr<std::atomic<int>> c)
+      : owner(std::move(o)), counter(std::move(c)) {
+    ++*counter;
+  }
+  ~TrackedImage() { --*counter; }
+  TrackedImage(const TrackedImage&) = delete;
+  TrackedImage& operator=(const TrackedImage&) = delete;
+};
+
+}  // namespace
+
+SensorSimulator::SensorSimulator(std::shared_ptr<const World> world, const SensorConfig& config)
+    : tracer_(std::move(world)), config_(config), pool_(config.threads) {
+  camera_.FocalLength = config.focalLength;
+  camera_.PrincipalPoint = config.principalPoint;
+  camera_.ImageDimensions = config.cameraSize;
+  depth_ = ScaleIntrinsics(camera_, config.depthSize);
+}
+
+CameraImages SensorSimulator::RenderCamera(const Pose& sensorPose, std::uint32_t noiseSeed,
+                                           std::int64_t timestampNs) {
+  std::lock_guard<std::mutex> lock(renderMutex_);
+  return RenderCameraImages(tracer_, sensorPose, camera_, config_, noiseSeed, timestampNs, pool_);
+}
+
+DepthScan SensorSimulator::Scan(const Pose& sensorPose) {
+  std::lock_guard<std::mutex> lock(renderMutex_);
+  return ScanDepth(tracer_, sensorPose, depth_, pool_);
+}
+
+std::shared_ptr<const void> SensorSimulator::TrackCpuImage(
+    std::shared_ptr<const void> owner) const {
+  return std::make_shared<TrackedImage>(std::move(owner), liveCpuImages_);
+}
+
+}  // namespace kelvaron::vimbra

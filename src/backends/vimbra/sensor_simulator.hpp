@@ -1,0 +1,50 @@
+#pragma once
+// The simulated phone's sensors over one world: the ray caster, the sensor settings and
+// intrinsics, and the worker threads that render images. Shared by the runtime and its frames.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "backends/vimbra/camera_image_renderer.hpp"
+#include "backends/vimbra/depth_sensor.hpp"
+#include "backends/vimbra/row_pool.hpp"
+#include "backends/vimbra/sensor_config.hpp"
+#include "backends/vimbra/world_tracer.hpp"
+#include "platform/ar/ar_types.hpp"
+
+namespace kelvaron::vimbra {
+
+class SensorSimulator {
+ public:
+  SensorSimulator(std::shared_ptr<const World> world, const SensorConfig& config);
+
+  const World& GetWorld() const { return tracer_.GetWorld(); }
+  const WorldTracer& Tracer() const { return tracer_; }
+  const SensorConfig& Config() const { return config_; }
+  const CameraIntrinsics& CameraImageIntrinsics() const { return camera_; }
+  // The depth images' intrinsics: the camera's scaled to the depth size.
+  const CameraIntrinsics& DepthIntrinsics() const { return depth_; }
+  int ThreadCount() const { return pool_.ThreadCount(); }
+
+  // Renders one image set; thread-safe (renders run one at a time).
+  CameraImages RenderCamera(const Pose& sensorPose, std::uint32_t noiseSeed,
+                            std::int64_t timestampNs);
+  DepthScan Scan(const Pose& sensorPose);
+
+  // CPU images handed out and not yet released.
+  int LiveCpuImages() const { return liveCpuImages_->load(); }
+  // Wraps an image's owner so that the count above follows it.
+  std::shared_ptr<const void> TrackCpuImage(std::shared_ptr<const void> owner) const;
+
+ private:
+  WorldTracer tracer_;
+  SensorConfig config_;
+  CameraIntrinsics camera_;
+  CameraIntrinsics depth_;
+  std::mutex renderMutex_;
+  RowPool pool_;
+  std::shared_ptr<std::atomic<int>> liveCpuImages_ = std::make_shared<std::atomic<int>>(0);
+};
+
+}  // namespace kelvaron::vimbra

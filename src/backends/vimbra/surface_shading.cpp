@@ -1,0 +1,105 @@
+#include "backends/vimbra/surface_shading.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "backends/vimbra/sensor_noise.hpp"
+
+namespace kelvaron::vimbra {
+namespace {
+
+float Fract(float v) {
+  return v - std::floor(v);
+}
+
+// How much of a pattern of period `period` survives at this footprint: 1 while a period spans
+// four pixels or more, 0 once it spans two or fewer.
+float Detail(float period, float footprint) {
+  return std::clamp(2.0f - 4.0f * footprint / period, 0.0f, 1.0f);
+}
+
+Vec3 Mix(const Vec3& a, const Vec3& b, float t) {
+  return a + (b - a) * t;
+}
+
+float PatternMix(const SurfaceMaterial& m, const RayHit& hit, float footprint) {
+  const float p = m.scale;
+  switch (m.pattern) {
+    case SurfacePattern::Solid:
+      return 0.0f;
+    case SurfacePattern::Checker: {
+      const int cell = int(std::floor(hit.surfaceUv.x / p)) + int(std::floor(hit.surfaceUv.y / p));
+      const float sharp = (cell & 1) ? 1.0f : 0.0f;
+      return 0.5f + (sharp - 0.5f) * Detail(p, footprint);
+    }
+    case SurfacePattern::Stripes: {
+      const float f = Fract(hit.surfaceUv.x / p);
+      const float sharp = f < 0.5f ? 0.0f : 1.0f;
+      return 0.5f + (sharp - 0.5f) * Detail(p, footprint);
+    }
+    case SurfacePattern::Noise: {
+      const float n = FractalNoise(hit.localPoint / p);
+      return std::clamp(0.5f + (n - 0.5f) * 2.0f * m.amount, 0.0f, 1.0f);
+    }
+    case SurfacePattern::Wood: {
+      // Planks `scale` wide across local z, each cut from its own part of the log: grain rings
+      // around an axis along x, bent by noise; a dark seam between planks.
+      const Vec3 l = hit.localPoint;
+      const float plank = std::floor(l.z / p);
+      const std::uint32_t id = std::uint32_t(int(plank));
+      const Vec2 axis(Uniform(Hash32(id, 7u)) * 0.3f, Uniform(Hash32(id, 8u)) * 0.3f - 0.15f);
+      const float warp = FractalNoise(Vec3(l.x * 0.5f, l.y, l.z) / p * 2.0f) * 2.0f * m.amount;
+      const float ringPeriod = p * 0.12f;
+      const float r = glm::length(Vec2(l.y, Fract(l.z / p) * p) - axis);
+      const float grain = 0.5f + 0.5f * std::sin((r / ringPeriod + warp) * 6.2831853f);
+      const float fine = 0.5f + (grain - 0.5f) * Detail(ringPeriod, footprint);
+      const float tone = Uniform(Hash32(id, 9u)) * 0.3f;
+      const float seam = Fract(l.z / p) < 0.015f ? Detail(p, footprint) : 0.0f;
+      return std::clamp(fine * 0.7f + tone + seam, 0.0f, 1.0f);
+    }
+  }
+  return 0.0f;
+}
+
+}  // namespace
+
+Vec3 SurfaceAlbedo(const SurfaceMaterial& m, const RayHit& hit, float footprint) {
+  Vec3 albedo = Mix(m.color, m.color2, PatternMix(m, hit, footprint));
+  if (m.texture) {
+    const Vec3 texel = m.texture->Sample(hit.surfaceUv / m.textureScale);
+    const float texelSize = m.textureScale / float(std::max(m.texture->width, 1));
+    albedo *= Mix(m.texture->mean, texel, Detail(texelSize * 4.0f, footprint));
+  }
+  return glm::clamp(albedo, Vec3(0.0f), Vec3(1.0f));
+}
+
+Vec3 ShadeSurface(const World& world, const SurfaceMaterial& m, const RayHit& hit,
+                  const Vec3& albedo, const Vec3& toViewer) {
+  Vec3 diffuse = world.ambient;
+  Vec3 highlight(0.0f);
+  for (const Light& light : world.lights) {
+    Vec3 toLight;
+    float strength = light.intensity;
+    if (light.type == Light::Type::Directional) {
+      toLight = -light.direction;
+    } else {
+      const Vec3 d = light.position - hit.point;
+      const float dist = glm::length(d);
+      if (dist < 1e-4f) continue;
+      toLight = d / dist;
+      const float fade = std::clamp(1.0f - (dist / light.range) * (dist / light.range), 0.0f, 1.0f);
+      strength *= fade * fade / (1.0f + dist * dist);
+    }
+    const float lambert = glm::dot(hit.normal, toLight);
+    if (lambert <= 0.0f) continue;
+    diffuse += light.color * (strength * lambert);
+    if (m.specular > 0.0f) {
+      const Vec3 h = glm::normalize(toLight + toViewer);
+      highlight += light.color * (strength * m.specular *
+                                  std::pow(std::max(glm::dot(hit.normal, h), 0.0f), m.shininess));
+    }
+  }
+  return albedo * diffuse + highlight;
+}
+
+}  // namespace kelvaron::vimbra

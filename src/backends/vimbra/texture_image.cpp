@@ -1,0 +1,52 @@
+#include "backends/vimbra/texture_image.hpp"
+
+#include <cmath>
+
+// Private copy of the decoder, so that other libraries' copies never clash with this one.
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_NO_STDIO_WARNINGS
+#include <stb/stb_image.h>
+
+namespace kelvaron::vimbra {
+
+Vec3 TextureImage::Sample(Vec2 uv) const {
+  if (width <= 0 || height <= 0) return Vec3(1.0f);
+  const float x = uv.x * float(width) - 0.5f;
+  const float y = uv.y * float(height) - 0.5f;
+  const float fx = std::floor(x), fy = std::floor(y);
+  const float tx = x - fx, ty = y - fy;
+  auto wrap = [](int i, int n) { return ((i % n) + n) % n; };
+  const int x0 = wrap(int(fx), width), x1 = wrap(int(fx) + 1, width);
+  const int y0 = wrap(int(fy), height), y1 = wrap(int(fy) + 1, height);
+  auto at = [&](int xi, int yi) {
+    return texels[std::size_t(yi) * std::size_t(width) + std::size_t(xi)];
+  };
+  const Vec3 top = at(x0, y0) * (1 - tx) + at(x1, y0) * tx;
+  const Vec3 bottom = at(x0, y1) * (1 - tx) + at(x1, y1) * tx;
+  return top * (1 - ty) + bottom * ty;
+}
+
+Result<std::shared_ptr<const TextureImage>> LoadTextureImage(const std::filesystem::path& path) {
+  int w = 0, h = 0, channels = 0;
+  unsigned char* pixels = stbi_load(path.string().c_str(), &w, &h, &channels, 3);
+  if (!pixels) {
+    return Fail(path.string() + ": cannot read the texture (" + stbi_failure_reason() + ")");
+  }
+  auto image = std::make_shared<TextureImage>();
+  image->width = w;
+  image->height = h;
+  image->texels.resize(std::size_t(w) * std::size_t(h));
+  for (std::size_t i = 0; i < image->texels.size(); ++i) {
+    for (int c = 0; c < 3; ++c)
+      image->texels[i][c] = std::pow(float(pixels[i * 3 + std::size_t(c)]) / 255.0f, 2.2f);
+  }
+  stbi_image_free(pixels);
+  Vec3 sum(0.0f);
+  for (const Vec3& t : image->texels) sum += t;
+  if (!image->texels.empty()) image->mean = sum / float(image->texels.size());
+  return std::shared_ptr<const TextureImage>(std::move(image));
+}
+
+}  // namespace kelvaron::vimbra

@@ -1,0 +1,131 @@
+#pragma once
+// One frame of the desktop runtime: its poses, screen and availability, the images it carries
+// (made on first use and shared with every handle that reads them), and the ground truth of what
+// it sees.
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "backends/vimbra/camera_image_renderer.hpp"
+#include "backends/vimbra/depth_sensor.hpp"
+#include "backends/vimbra/sensor_simulator.hpp"
+#include "backends/vimbra/view_geometry.hpp"
+#include "platform/ar/ar_frame.hpp"
+#include "platform/vimbra_sdk_c.h"
+
+namespace kelvaron::vimbra {
+
+// A raw depth image and the moment it was taken; frames share it until the next one arrives.
+class RawCapture {
+ public:
+  RawCapture(std::shared_ptr<SensorSimulator> sim, std::uint32_t index, std::int64_t timestampNs,
+             const Pose& sensorPose)
+      : sim_(std::move(sim)), index_(index), timestamp_(timestampNs), sensorPose_(sensorPose) {}
+  std::uint32_t Index() const { return index_; }
+  std::int64_t TimestampNs() const { return timestamp_; }
+  const Pose& SensorPose() const { return sensorPose_; }
+  std::shared_ptr<const RawDepthImages> Images() const;
+
+ private:
+  std::shared_ptr<SensorSimulator> sim_;
+  std::uint32_t index_;
+  std::int64_t timestamp_;
+  Pose sensorPose_;
+  mutable std::mutex mutex_;
+  mutable std::shared_ptr<const RawDepthImages> images_;
+};
+
+// The true surface seen along a ray.
+struct SurfaceSample {
+  bool hit = false;
+  Vec3 point{0.0f};
+  Vec3 normal{0.0f};      // unit, facing the camera
+  float distance = 0.0f;  // from the camera
+  float depth = 0.0f;     // along the viewing axis
+  int surface = -1;       // index into World::surfaces
+};
+
+class VimbraFrame final : public IArFrame {
+ public:
+  struct State {
+    std::uint64_t index = 0;
+    std::int64_t timestampNs = 0;
+    Pose cameraPose;
+    Pose sensorPose;
+    TrackingState tracking = TrackingState::Tracking;
+    ScreenOrientation orientation = ScreenOrientation::Portrait;
+    Vec2i screenSize{540, 1170};
+    // What an acquisition of each image returns in this frame.
+    ArStatus cameraStatus = AR_SUCCESS;
+    ArStatus depthStatus = AR_SUCCESS;
+    std::shared_ptr<const RawCapture> raw;  // latest raw capture, if any
+  };
+
+  VimbraFrame(std::shared_ptr<SensorSimulator> sim, State state);
+
+  // ---- IArFrame ----
+  std::int64_t TimestampNs() const override { return state_.timestampNs; }
+  TrackingState CameraTrackingState() const override { return state_.tracking; }
+  Pose CameraPose() const override { return state_.cameraPose; }
+  Pose SensorPose() const override { return state_.sensorPose; }
+  CameraIntrinsics TextureIntrinsics() const override { return sim_->CameraImageIntrinsics(); }
+  CameraIntrinsics ImageIntrinsics() const override { return sim_->CameraImageIntrinsics(); }
+  ScreenOrientation Orientation() const override { return state_.orientation; }
+  Vec2i ScreenSize() const override { return state_.screenSize; }
+  DisplayUvs GetDisplayUvs() const override;
+  DisplayUvs GetDisplayUvs(ScreenOrientation orientation) const override;
+  Mat4 ProjectionMatrix(float nearClip, float farClip) const override;
+  ArCpuImage AcquireCameraImage() const override;
+  ArCpuImage AcquireCameraRgba() const override;
+  ArCpuImage AcquireDepthImage() const override;
+  ArCpuImage AcquireRawDepthImage() const override;
+  ArCpuImage AcquireRawDepthConfidenceImage() const override;
+
+  // ---- Images, shared; null when the status says they are not available ----
+  const State& GetState() const { return state_; }
+  std::uint64_t Index() const { return state_.index; }
+  ArStatus CameraStatus() const { return state_.cameraStatus; }
+  ArStatus DepthStatus() const { return state_.depthStatus; }
+  // The depth status, or "not yet available" while no raw image has been taken.
+  ArStatus RawDepthStatus() const;
+  ViewWindow GetViewWindow() const;
+  CameraIntrinsics DepthIntrinsics() const { return sim_->DepthIntrinsics(); }
+  std::shared_ptr<const CameraImages> Camera() const;
+  std::shared_ptr<const DepthImage16> Depth() const;
+  std::shared_ptr<const RawDepthImages> Raw() const;
+  const RawCapture* RawCaptureInfo() const { return state_.raw.get(); }
+  // Mean raw depth confidence (0..1, holes count as 0) over the raw depth pixels under a screen
+  // rectangle given in top-left screen pixels (x right, y down; x, y its top-left corner),
+  // clipped to the screen; -1 when the rectangle is empty or there is no raw depth.
+  float RegionConfidence(int x, int y, int width, int height) const;
+
+  // ---- Ground truth, from the world itself ----
+  // The surface at screen UV (origin bottom-left, 0..1), or at screen pixel (x, y), which sits
+  // at UV (x / (width - 1), y / (height - 1)).
+  SurfaceSample TrueSurfaceAtScreenUv(Vec2 uv) const;
+  SurfaceSample TrueSurfaceAtScreenPixel(int x, int y) const;
+  // The surface at the centre of depth pixel (x, y) (column, row).
+  SurfaceSample TrueSurfaceAtDepthPixel(int x, int y) const;
+  // The true depth in metres along the viewing axis at every depth pixel (row-major), without
+  // range limits; 0 where nothing is hit.
+  std::vector<float> TrueDepthImage() const;
+
+  // Changes availability after the fact (the session's configuration changed mid-frame).
+  void SetDepthStatus(ArStatus status) { state_.depthStatus = status; }
+
+ private:
+  std::shared_ptr<const DepthScan> GetScan() const;
+  SurfaceSample Sample(const Vec3& origin, const Vec3& direction) const;
+  ArCpuImage Wrap(ArImageKind kind, int width, int height, std::int64_t timestamp,
+                  std::vector<ArImagePlane> planes, std::shared_ptr<const void> owner) const;
+
+  std::shared_ptr<SensorSimulator> sim_;
+  State state_;
+  mutable std::mutex mutex_;
+  mutable std::shared_ptr<const CameraImages> camera_;
+  mutable std::shared_ptr<const DepthScan> scan_;
+  mutable std::shared_ptr<const DepthImage16> depth_;
+};
+
+}  // namespace kelvaron::vimbra

@@ -1,0 +1,153 @@
+#include "backends/vimbra/vimbra_runtime.hpp"
+
+#include <cmath>
+
+#include "backends/vimbra/view_geometry.hpp"
+#include "backends/vimbra/world_loader.hpp"
+
+namespace kelvaron::vimbra {
+
+VimbraRuntime* VimbraRuntime::current_ = nullptr;
+
+Result<std::unique_ptr<VimbraRuntime>> VimbraRuntime::Create(const std::string& worldNameOrPath,
+                                                             const Options& options) {
+  auto world = LoadWorld(worldNameOrPath);
+  if (!world) return Fail(world.Error());
+  return std::make_unique<VimbraRuntime>(std::move(world).Value(), options);
+}
+
+VimbraRuntime::VimbraRuntime(World world, const Options& options)
+    : options_(options),
+      path_(world.cameraPath, world.loopCameraPath),
+      screenSize_(options.screenSize),
+      orientation_(IsKnownOrientation(options.orientation) ? options.orientation
+                                                           : ScreenOrientation::Portrait) {
+  sim_ = std::make_shared<SensorSimulator>(std::make_shared<const World>(std::move(world)),
+                                           options.sensors);
+  sessionHandle_.runtime = this;
+  frameHandle_.runtime = this;
+  native_.SessionHandle = &sessionHandle_;
+  native_.FrameHandle = &frameHandle_;
+  MakeFrame();
+}
+
+VimbraRuntime::~VimbraRuntime() {
+  if (current_ == this) current_ = nullptr;
+}
+
+VimbraRuntime* VimbraRuntime::Current() {
+  return current_;
+}
+void VimbraRuntime::SetCurrent(VimbraRuntime* runtime) {
+  current_ = runtime;
+}
+
+const ArNativeSession* VimbraRuntime::NativeSession() const {
+  return current_ == this ? &native_ : nullptr;
+}
+
+void VimbraRuntime::SetScreen(Vec2i size, ScreenOrientation orientation) {
+  screenSize_ = glm::max(size, Vec2i(1));
+  if (IsKnownOrientation(orientation)) orientation_ = orientation;
+}
+
+void VimbraRuntime::Update(double deltaSeconds) {
+  if (!enabled_) return;
+  time_ += std::max(deltaSeconds, 0.0);
+  ++frameIndex_;
+  MakeFrame();
+}
+
+void VimbraRuntime::SetCameraPose(const Pose& cameraPose) {
+  poseOverride_ = true;
+  overridePose_ = cameraPose;
+}
+
+void VimbraRuntime::FollowCameraPath() {
+  poseOverride_ = false;
+}
+
+Pose VimbraRuntime::CameraPoseNow() const {
+  return poseOverride_ ? overridePose_ : path_.Evaluate(time_);
+}
+
+SessionStatus VimbraRuntime::Status() const {
+  if (!enabled_) return SessionStatus::NotTracking;
+  if (time_ < options_.trackingStartDelay) return SessionStatus::Initializing;
+  if (trackingLost_) return SessionStatus::LostTracking;
+  return SessionStatus::Tracking;
+}
+
+ArStatus VimbraRuntime::DepthAvailability() const {
+  if (config_.Depth != DepthMode::Automatic) return AR_ERROR_ILLEGAL_STATE;
+  if (!depthSupported_) return AR_ERROR_UNSUPPORTED_CONFIGURATION;
+  // Pausing is left out: a paused session's last frame stays readable.
+  if (time_ < options_.trackingStartDelay) return AR_ERROR_NOT_YET_AVAILABLE;
+  if (trackingLost_) return AR_ERROR_NOT_TRACKING;
+  if (time_ < options_.trackingStartDelay + options_.depthStartDelay)
+    return AR_ERROR_NOT_YET_AVAILABLE;
+  return AR_SUCCESS;
+}
+
+void VimbraRuntime::MakeFrame() {
+  VimbraFrame::State s;
+  s.index = frameIndex_;
+  s.timestampNs = kClockOriginNs + std::llround(time_ * 1e9);
+  s.cameraPose = CameraPoseNow();
+  s.sensorPose = {s.cameraPose.position, s.cameraPose.rotation * ScreenRotation(orientation_)};
+  s.tracking =
+      Status() == SessionStatus::Tracking ? TrackingState::Tracking : TrackingState::Paused;
+  s.orientation = orientation_;
+  s.screenSize = screenSize_;
+  s.cameraStatus = AR_SUCCESS;
+  s.depthStatus = DepthAvailability();
+
+  // A new raw image when one is due; a little slack keeps a 30 Hz frame clock on a 15 Hz raw rate.
+  const double period = options_.sensors.rawRate > 0 ? 1.0 / options_.sensors.rawRate : 0.0;
+  if (s.depthStatus == AR_SUCCESS && (!raw_ || time_ - lastRawTime_ >= period - 1e-6)) {
+    raw_ = std::make_shared<const RawCapture>(sim_, rawIndex_++, s.timestampNs, s.sensorPose);
+    lastRawTime_ = time_;
+  }
+  s.raw = raw_;
+  frame_ = std::make_unique<VimbraFrame>(sim_, std::move(s));
+}
+
+void VimbraRuntime::SetEnabled(bool enabled) {
+  if (enabled == enabled_) return;
+  enabled_ = enabled;
+  // A paused session keeps its last frame readable; resuming makes frames again from the next
+  // Update.
+  // Copy first: a listener may add or remove listeners.
+  const auto listeners = enabledListeners_;
+  for (const auto& [id, listener] : listeners) listener(enabled);
+}
+
+int VimbraRuntime::AddEnabledListener(std::function<void(bool)> listener) {
+  const int id = nextListenerId_++;
+  enabledListeners_[id] = std::move(listener);
+  return id;
+}
+
+void VimbraRuntime::RemoveEnabledListener(int id) {
+  enabledListeners_.erase(id);
+}
+
+void VimbraRuntime::SetConfig(const ArSessionConfig& config) {
+  config_ = config;
+  frame_->SetDepthStatus(DepthAvailability());
+}
+
+bool VimbraRuntime::IsDepthModeSupported(DepthMode mode) const {
+  return mode == DepthMode::Disabled || depthSupported_;
+}
+
+void VimbraRuntime::SetTrackingLost(bool lost) {
+  trackingLost_ = lost;
+}
+
+void VimbraRuntime::SetDepthModeSupported(bool supported) {
+  depthSupported_ = supported;
+  frame_->SetDepthStatus(DepthAvailability());
+}
+
+}  // namespace kelvaron::vimbra

@@ -1,0 +1,171 @@
+#pragma once
+// The desktop Vimbra runtime: a simulated phone moving through a simulated world, producing every
+// frame what a phone's AR runtime delivers (camera pose, camera image and intrinsics, display
+// UVs, depth, raw depth and confidence), with the session's status, configuration, depth support
+// and pause/resume, plus the ground truth of what the camera sees. Plain C++ over core math: it
+// knows nothing of the engine's scene graph, so tests drive it directly; the engine adapter moves
+// the main camera from it.
+//
+// Conventions (all frames left-handed, metres, as the engine world: Y up, Z forward):
+//
+// - Camera pose. The pose of the main camera, oriented to the screen: +X towards the screen's
+//   right edge, +Y towards its top edge, +Z the viewing direction. Camera paths and
+//   SetCameraPose() give this pose, so the view stays upright whichever way the screen is turned
+//   (the simulated user turns the phone with the screen).
+//
+// - Sensor (phone) frame. The camera sensor is fixed in the phone and does not turn with the
+//   screen: +X towards the camera image's right edge (growing columns), +Y towards the image's
+//   row 0 (its top edge), +Z along the optical axis. The depth images live in this frame: "depth
+//   camera space" with x right, y up and z forward. sensor rotation = camera rotation *
+//   Rz(angle), with the angle by screen orientation: landscape left 0 (sensor and camera agree),
+//   portrait -90 degrees ((x, y, z) -> (y, -x, z)), portrait upside down +90 ((-y, x, z)),
+//   landscape right 180 ((-x, -y, z)). So camera-to-world * Rz(angle) takes a point of depth
+//   camera space to the world.
+//
+// - Images. Camera image (default 640 x 480) and depth images (default 160 x 120) show the same
+//   view; rows run downward: row 0 is the image's top edge (+Y of the sensor), and row y, column
+//   x looks along ((x - cx) / fx, -(y - cy) / fy, 1) with the image's own intrinsics. Pixel
+//   centres sit at whole coordinates. The depth intrinsics are the camera texture's scaled by
+//   (depth width / camera width, depth height / camera height). Depth is the distance along the
+//   viewing axis (sensor z), in millimetres.
+//
+// - Texture UV. u = column / (width - 1), v = row / (height - 1) of the camera image (row 0 first,
+//   so v = 0 is the image's top edge); the depth images share these coordinates.
+//
+// - Display UVs. The screen shows the camera image turned by the screen rotation and cropped,
+//   centred, to the screen's aspect. TopLeft and TopRight are the texture UVs shown at screen
+//   v = 0, which is the bottom edge of the screen in engine screen coordinates (origin
+//   bottom-left); BottomLeft and BottomRight those at v = 1, the top edge. Left is u = 0. Screen
+//   pixel (x, y) of a W x H screen sits at screen UV (x / (W - 1), y / (H - 1)). So a screen UV
+//   maps to texture UV by bilinear interpolation of the corners with TL-TR at v = 0, and in
+//   landscape left TopLeft and TopRight have the larger texture v (the image's lower rows).
+//
+// - Time. Update(dt) advances the session clock and makes the next frame. Timestamps are
+//   nanoseconds, starting at kClockOriginNs for time 0 (never 0, so that a first image always
+//   reads as new). Raw depth images are taken at SensorConfig::rawRate, in the frames whose time
+//   is due; they keep the timestamp and sensor pose of the frame that took them, and frames in
+//   between return the latest one again.
+//
+// The C library (platform/vimbra_sdk_c.h) serves the runtime bound with SetCurrent(): a C API
+// has no context argument, so the binding is class-level. The app binds its runtime at start-up;
+// tests bind the runtime they create. A runtime unbinds itself when destroyed.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "backends/vimbra/camera_path.hpp"
+#include "backends/vimbra/sensor_config.hpp"
+#include "backends/vimbra/sensor_simulator.hpp"
+#include "backends/vimbra/vimbra_frame.hpp"
+#include "backends/vimbra/vimbra_native.hpp"
+#include "backends/vimbra/world.hpp"
+#include "core/result.hpp"
+#include "platform/ar/ar_session.hpp"
+
+namespace kelvaron::vimbra {
+
+// Settings of a desktop runtime.
+struct VimbraRuntimeOptions {
+  SensorConfig sensors;
+  // Seconds from the start until tracking begins (status Initializing before), and from then
+  // until depth is available (acquisitions report "not yet available" before).
+  double trackingStartDelay = 0.0;
+  double depthStartDelay = 0.0;
+  Vec2i screenSize{540, 1170};
+  ScreenOrientation orientation = ScreenOrientation::Portrait;
+};
+
+class VimbraRuntime final : public IArSession {
+ public:
+  static constexpr std::int64_t kClockOriginNs = 1'000'000'000;
+
+  using Options = VimbraRuntimeOptions;
+
+  // A runtime over the world with that name ("room") or file; fails as the world loader does.
+  static Result<std::unique_ptr<VimbraRuntime>> Create(const std::string& worldNameOrPath,
+                                                       const Options& options);
+  static Result<std::unique_ptr<VimbraRuntime>> Create(const std::string& worldNameOrPath) {
+    return Create(worldNameOrPath, Options{});
+  }
+  // The first frame (time 0) exists at once.
+  explicit VimbraRuntime(World world, const Options& options = Options{});
+  ~VimbraRuntime() override;
+  VimbraRuntime(const VimbraRuntime&) = delete;
+  VimbraRuntime& operator=(const VimbraRuntime&) = delete;
+
+  // ---- The C library's binding ----
+  static VimbraRuntime* Current();
+  static void SetCurrent(VimbraRuntime* runtime);
+
+  // ---- Driving ----
+  // The screen for the next frames; an orientation other than the four named ones keeps the
+  // previous orientation. Takes effect at the next Update.
+  void SetScreen(Vec2i size, ScreenOrientation orientation);
+  // Advances the clock by `deltaSeconds` and makes the next frame; nothing happens while paused.
+  void Update(double deltaSeconds);
+  double Time() const { return time_; }
+  // Puts the camera at a pose (camera pose, as above) from the next frame on, instead of
+  // following the world's camera path; FollowCameraPath() returns to the path.
+  void SetCameraPose(const Pose& cameraPose);
+  void FollowCameraPath();
+  bool FollowsCameraPath() const { return !poseOverride_; }
+  const CameraPath& GetCameraPath() const { return path_; }
+  // Simulates losing tracking until cleared: status LostTracking at once, and from the next
+  // frame on, frames that are not tracking and have no depth.
+  void SetTrackingLost(bool lost);
+  // Whether the device supports depth; when not, depth acquisitions fail with
+  // AR_ERROR_UNSUPPORTED_CONFIGURATION and IsDepthModeSupported(Automatic) is false.
+  void SetDepthModeSupported(bool supported);
+
+  // ---- IArSession ----
+  SessionStatus Status() const override;
+  bool IsEnabled() const override { return enabled_; }
+  void SetEnabled(bool enabled) override;
+  int AddEnabledListener(std::function<void(bool)> listener) override;
+  void RemoveEnabledListener(int id) override;
+  ArSessionConfig Config() const override { return config_; }
+  void SetConfig(const ArSessionConfig& config) override;
+  bool IsDepthModeSupported(DepthMode mode) const override;
+  const IArFrame& Frame() const override { return *frame_; }
+  const ArNativeSession* NativeSession() const override;
+
+  // ---- The simulation ----
+  const VimbraFrame& CurrentFrame() const { return *frame_; }
+  const World& GetWorld() const { return sim_->GetWorld(); }
+  const SensorSimulator& Simulator() const { return *sim_; }
+  // CPU images (IArFrame acquisitions) handed out and not yet released.
+  int LiveCpuImages() const { return sim_->LiveCpuImages(); }
+
+ private:
+  void MakeFrame();
+  ArStatus DepthAvailability() const;
+  Pose CameraPoseNow() const;
+
+  std::shared_ptr<SensorSimulator> sim_;
+  Options options_;
+  CameraPath path_;
+  std::unique_ptr<VimbraFrame> frame_;
+  std::shared_ptr<const RawCapture> raw_;
+  double time_ = 0.0;
+  double lastRawTime_ = 0.0;
+  std::uint64_t frameIndex_ = 0;
+  std::uint32_t rawIndex_ = 0;
+  Vec2i screenSize_;
+  ScreenOrientation orientation_;
+  bool enabled_ = true;
+  bool trackingLost_ = false;
+  bool depthSupported_ = true;
+  bool poseOverride_ = false;
+  Pose overridePose_;
+  ArSessionConfig config_;
+  std::map<int, std::function<void(bool)>> enabledListeners_;
+  int nextListenerId_ = 1;
+  ArSession_ sessionHandle_;
+  ArFrame_ frameHandle_;
+  ArNativeSession native_;
+
+  static VimbraRuntime* current_;
+};
+
+}  // namespace kelvaron::vimbra

@@ -1,0 +1,479 @@
+#include "backends/vimbra/world_loader.hpp"
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <initializer_list>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <stdexcept>
+
+#include "backends/vimbra/texture_image.hpp"
+#include "core/math_ops.hpp"
+
+namespace kelvaron::vimbra {
+namespace {
+
+using Json = nlohmann::json;
+
+// Thrown inside the loader only, caught by ParseWorld and turned into a failed Result.
+struct LoadError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+std::string EscapePointerToken(const std::string& token) {
+  std::string out;
+  for (char c : token) {
+    if (c == '~')
+      out += "~0";
+    else if (c == '/')
+      out += "~1";
+    else
+      out += c;
+  }
+  return out;
+}
+
+// A place in the document: the JSON pointer and, when known, the object it belongs to.
+struct Place {
+  std::string pointer;
+  std::string owner;  // e.g. surface "table"
+
+  Place Key(const std::string& key) const {
+    return {pointer + "/" + EscapePointerToken(key), owner};
+  }
+  Place Index(std::size_t i) const { return {pointer + "/" + std::to_string(i), owner}; }
+  Place Owned(std::string what) const { return {pointer, std::move(what)}; }
+};
+
+class Reader {
+ public:
+  Reader(std::string source, std::filesystem::path baseDir)
+      : source_(std::move(source)), baseDir_(std::move(baseDir)) {}
+
+  [[noreturn]] void Fail(const Place& at, const std::string& message) const {
+    std::string where = at.pointer.empty() ? std::string("/") : at.pointer;
+    if (!at.owner.empty()) where += " (" + at.owner + ")";
+    throw LoadError(source_ + ": " + where + ": " + message);
+  }
+
+  World Read(const Json& root) {
+    const Place top;
+    if (!root.is_object()) Fail(top, "a world is a JSON object");
+    CheckKeys(root, top,
+              {"name", "ambient", "background", "materials", "surfaces", "lights", "cameraPath"});
+    World world;
+    world.source = source_;
+    world.name = root.contains("name") ? String(root["name"], top.Key("name")) : std::string();
+    if (root.contains("ambient")) world.ambient = Colour(root["ambient"], top.Key("ambient"));
+    if (root.contains("background"))
+      world.background = Colour(root["background"], top.Key("background"));
+    ReadMaterials(root, top, world);
+    if (root.contains("surfaces")) {
+      const Place at = top.Key("surfaces");
+      ReadSurfaceList(root["surfaces"], at, Pose{}, world);
+    }
+    if (root.contains("lights")) ReadLights(root["lights"], top.Key("lights"), world);
+    ReadCameraPath(root, top, world);
+    return world;
+  }
+
+ private:
+  // ---- Values -------------------------------------------------------------------------------
+
+  void CheckKeys(const Json& obj, const Place& at,
+                 std::initializer_list<const char*> allowed) const {
+    for (auto it = obj.begin(); it != obj.end(); ++it) {
+      bool known = false;
+      for (const char* key : allowed) known = known || it.key() == key;
+      if (!known) Fail(at.Key(it.key()), "unknown key \"" + it.key() + "\"");
+    }
+  }
+
+  const Json& Object(const Json& v, const Place& at, const char* what) const {
+    if (!v.is_object()) Fail(at, std::string(what) + " must be a JSON object");
+    return v;
+  }
+
+  const Json& Array(const Json& v, const Place& at) const {
+    if (!v.is_array()) Fail(at, "expected an array");
+    return v;
+  }
+
+  float Number(const Json& v, const Place& at) const {
+    if (!v.is_number()) Fail(at, "expected a number");
+    const double d = v.get<double>();
+    if (!std::isfinite(d)) Fail(at, "expected a finite number");
+    return static_cast<float>(d);
+  }
+
+  float Positive(const Json& v, const Place& at, const char* what) const {
+    const float f = Number(v, at);
+    if (!(f > 0.0f)) Fail(at, std::string(what) + " must be greater than 0, got " + Show(f));
+    return f;
+  }
+
+  float InRange(const Json& v, const Place& at, float lo, float hi) const {
+    const float f = Number(v, at);
+    if (f < lo || f > hi)
+      Fail(at, "must lie in " + Show(lo) + ".." + Show(hi) + ", got " + Show(f));
+    return f;
+  }
+
+  bool Bool(const Json& v, const Place& at) const {
+    if (!v.is_boolean()) Fail(at, "expected true or false");
+    return v.get<bool>();
+  }
+
+  std::string String(const Json& v, const Place& at) const {
+    if (!v.is_string()) Fail(at, "expected a string");
+    return v.get<std::string>();
+  }
+
+  Vec3 Vector3(const Json& v, const Place& at) const {
+    if (!v.is_array() || v.size() != 3) Fail(at, "expected an array of 3 numbers");
+    return {Number(v[0], at.Index(0)), Number(v[1], at.Index(1)), Number(v[2], at.Index(2))};
+  }
+
+  Vec3 Colour(const Json& v, const Place& at) const {
+    const Vec3 c = Vector3(v, at);
+    for (int i = 0; i < 3; ++i)
+      if (c[i] < 0.0f || c[i] > 1.0f) Fail(at.Index(std::size_t(i)), "colours lie in 0..1");
+    // Files give display colours; shading works on linear albedo.
+    return glm::pow(c, Vec3(2.2f));
+  }
+
+  static std::string Show(float f) {
+    std::ostringstream s;
+    s << f;
+    return s.str();
+  }
+
+  // Position and rotation of an object; "rotation" (Euler angles) or "lookAt" (+Z towards a
+  // point, with an optional "up").
+  Pose ReadPose(const Json& obj, const Place& at) const {
+    Pose pose;
+    if (obj.contains("position")) pose.position = Vector3(obj["position"], at.Key("position"));
+    const bool hasRotation = obj.contains("rotation");
+    const bool hasLookAt = obj.contains("lookAt");
+    if (hasRotation && hasLookAt) Fail(at, "give either \"rotation\" or \"lookAt\", not both");
+    if (obj.contains("up") && !hasLookAt) Fail(at.Key("up"), "\"up\" belongs to \"lookAt\"");
+    if (hasRotation) pose.rotation = math::Euler(Vector3(obj["rotation"], at.Key("rotation")));
+    if (hasLookAt) {
+      const Vec3 target = Vector3(obj["lookAt"], at.Key("lookAt"));
+      const Vec3 up = obj.contains("up") ? Vector3(obj["up"], at.Key("up")) : Vec3(0, 1, 0);
+      const Vec3 forward = target - pose.position;
+      if (glm::length(forward) < 1e-6f)
+        Fail(at.Key("lookAt"), "the point to look at is the position itself");
+      if (glm::length(glm::cross(forward, up)) < 1e-6f * glm::length(forward))
+        Fail(at.Key("up"), "\"up\" must not be parallel to the viewing direction");
+      pose.rotation = math::LookRotation(forward, up);
+    }
+    return pose;
+  }
+
+  // ---- Materials ----------------------------------------------------------------------------
+
+  void ReadMaterials(const Json& root, const Place& top, World& world) {
+    SurfaceMaterial fallback;
+    fallback.name = "default";
+    world.materials.push_back(fallback);
+    materialIndex_["default"] = 0;
+    if (!root.contains("materials")) return;
+    const Place at = top.Key("materials");
+    const Json& list = Object(root["materials"], at, "\"materials\"");
+    for (auto it = list.begin(); it != list.end(); ++it) {
+      const Place m = at.Key(it.key()).Owned("material \"" + it.key() + "\"");
+      SurfaceMaterial material = ReadMaterial(it.value(), m);
+      material.name = it.key();
+      auto found = materialIndex_.find(it.key());
+      if (found != materialIndex_.end()) {
+        world.materials[std::size_t(found->second)] = material;  // "default" may be redefined
+      } else {
+        materialIndex_[it.key()] = int(world.materials.size());
+        world.materials.push_back(material);
+      }
+    }
+  }
+
+  SurfaceMaterial ReadMaterial(const Json& v, const Place& at) const {
+    Object(v, at, "a material");
+    CheckKeys(v, at,
+              {"color", "color2", "pattern", "scale", "amount", "specular", "shininess", "texture",
+               "textureScale"});
+    SurfaceMaterial m;
+    if (v.contains("color")) m.color = Colour(v["color"], at.Key("color"));
+    m.color2 = m.color * 0.5f;
+    if (v.contains("color2")) m.color2 = Colour(v["color2"], at.Key("color2"));
+    if (v.contains("pattern")) {
+      static const std::map<std::string, SurfacePattern> kPatterns = {
+          {"solid", SurfacePattern::Solid},
+          {"checker", SurfacePattern::Checker},
+          {"stripes", SurfacePattern::Stripes},
+          {"noise", SurfacePattern::Noise},
+          {"wood", SurfacePattern::Wood}};
+      const std::string name = String(v["pattern"], at.Key("pattern"));
+      auto found = kPatterns.find(name);
+      if (found == kPatterns.end())
+        Fail(at.Key("pattern"),
+             "unknown pattern \"" + name + "\" (solid, checker, stripes, noise or wood)");
+      m.pattern = found->second;
+    }
+    if (v.contains("scale")) m.scale = Positive(v["scale"], at.Key("scale"), "the pattern scale");
+    if (v.contains("amount")) m.amount = InRange(v["amount"], at.Key("amount"), 0, 1);
+    if (v.contains("specular")) m.specular = InRange(v["specular"], at.Key("specular"), 0, 1);
+    if (v.contains("shininess"))
+      m.shininess = Positive(v["shininess"], at.Key("shininess"), "the shininess");
+    if (v.contains("textureScale"))
+      m.textureScale = Positive(v["textureScale"], at.Key("textureScale"), "the texture scale");
+    if (v.contains("texture")) m.texture = ReadTexture(v["texture"], at.Key("texture"));
+    return m;
+  }
+
+  std::shared_ptr<const TextureImage> ReadTexture(const Json& v, const Place& at) const {
+    const std::string name = String(v, at);
+    std::filesystem::path path = baseDir_ / name;
+    if (baseDir_.empty() || !std::filesystem::exists(path)) path = AssetRoot() / name;
+    auto image = LoadTextureImage(path);
+    if (!image) Fail(at, image.Error());
+    return image.Value();
+  }
+
+  int MaterialRef(const Json& obj, const Place& at) const {
+    if (!obj.contains("material")) return 0;
+    const std::string name = String(obj["material"], at.Key("material"));
+    auto found = materialIndex_.find(name);
+    if (found == materialIndex_.end())
+      Fail(at.Key("material"), "no material named \"" + name + "\"");
+    return found->second;
+  }
+
+  // ---- Surfaces -----------------------------------------------------------------------------
+
+  void ReadSurfaceList(const Json& list, const Place& at, const Pose& parent, World& world) {
+    Array(list, at);
+    for (std::size_t i = 0; i < list.size(); ++i) ReadSurface(list[i], at.Index(i), parent, world);
+  }
+
+  void ReadSurface(const Json& v, Place at, const Pose& parent, World& world) {
+    Object(v, at, "a surface");
+    std::string name = v.contains("name") ? String(v["name"], at.Key("name")) : std::string();
+    at = at.Owned(name.empty() ? std::string("unnamed surface") : "surface \"" + name + "\"");
+    if (!v.contains("type")) Fail(at, "missing \"type\"");
+    const std::string type = String(v["type"], at.Key("type"));
+    const Pose local = ReadPose(v, at);
+    const Pose pose{parent.TransformPoint(local.position), parent.rotation * local.rotation};
+
+    if (type == "group") {
+      CheckKeys(v, at, {"name", "type", "position", "rotation", "lookAt", "up", "surfaces"});
+      if (!v.contains("surfaces")) Fail(at, "a group needs \"surfaces\"");
+      ReadSurfaceList(v["surfaces"], at.Key("surfaces"), pose, world);
+      return;
+    }
+
+    Surface s;
+    s.name = name;
+    s.pose = pose;
+    if (type == "box") {
+      CheckKeys(v, at,
+                {"name", "type", "position", "rotation", "lookAt", "up", "material", "size"});
+      s.type = ShapeType::Box;
+      s.size = Sizes(v, at, 3);
+    } else if (type == "plane") {
+      CheckKeys(v, at,
+                {"name", "type", "position", "rotation", "lookAt", "up", "material", "size"});
+      s.type = ShapeType::Plane;
+      s.size = Sizes(v, at, 2);
+    } else if (type == "sphere") {
+      CheckKeys(v, at,
+                {"name", "type", "position", "rotation", "lookAt", "up", "material", "radius"});
+      s.type = ShapeType::Sphere;
+      s.radius = Required(v, at, "radius");
+    } else if (type == "cylinder") {
+      CheckKeys(
+          v, at,
+          {"name", "type", "position", "rotation", "lookAt", "up", "material", "radius", "height"});
+      s.type = ShapeType::Cylinder;
+      s.radius = Required(v, at, "radius");
+      s.height = Required(v, at, "height");
+    } else if (type == "mesh") {
+      CheckKeys(v, at,
+                {"name", "type", "position", "rotation", "lookAt", "up", "material", "vertices",
+                 "triangles", "scale"});
+      s.type = ShapeType::Mesh;
+      ReadMesh(v, at, s);
+    } else {
+      Fail(at.Key("type"),
+           "unknown surface type \"" + type + "\" (box, plane, sphere, cylinder, mesh or group)");
+    }
+    s.material = MaterialRef(v, at);
+    world.surfaces.push_back(std::move(s));
+  }
+
+  float Required(const Json& v, const Place& at, const char* key) const {
+    if (!v.contains(key)) Fail(at, std::string("missing \"") + key + "\"");
+    return Positive(v[key], at.Key(key), (std::string("the ") + key).c_str());
+  }
+
+  // Box sizes [x, y, z] or plane sizes [x, z], all greater than 0.
+  Vec3 Sizes(const Json& v, const Place& at, int count) const {
+    if (!v.contains("size")) Fail(at, "missing \"size\"");
+    const Place s = at.Key("size");
+    const Json& a = v["size"];
+    if (!a.is_array() || int(a.size()) != count)
+      Fail(s, "expected an array of " + std::to_string(count) + " sizes");
+    Vec3 out(0.0f);
+    for (int i = 0; i < count; ++i) {
+      const float f = Number(a[std::size_t(i)], s.Index(std::size_t(i)));
+      if (!(f > 0.0f)) Fail(s, "every size must be greater than 0, got " + Show(f));
+      out[count == 2 && i == 1 ? 2 : i] = f;
+    }
+    return out;
+  }
+
+  void ReadMesh(const Json& v, const Place& at, Surface& s) const {
+    if (!v.contains("vertices") || !v.contains("triangles"))
+      Fail(at, "a mesh needs \"vertices\" and \"triangles\"");
+    const float scale =
+        v.contains("scale") ? Positive(v["scale"], at.Key("scale"), "the scale") : 1.0f;
+    const Place pv = at.Key("vertices");
+    const Json& vertices = Array(v["vertices"], pv);
+    for (std::size_t i = 0; i < vertices.size(); ++i)
+      s.vertices.push_back(Vector3(vertices[i], pv.Index(i)) * scale);
+    const Place pt = at.Key("triangles");
+    const Json& triangles = Array(v["triangles"], pt);
+    if (triangles.empty()) Fail(pt, "a mesh needs at least one triangle");
+    for (std::size_t i = 0; i < triangles.size(); ++i) {
+      const Place p = pt.Index(i);
+      const Json& t = triangles[i];
+      if (!t.is_array() || t.size() != 3) Fail(p, "a triangle is an array of 3 vertex indices");
+      std::array<int, 3> tri{};
+      for (std::size_t k = 0; k < 3; ++k) {
+        if (!t[k].is_number_integer()) Fail(p.Index(k), "expected a vertex index");
+        const long long idx = t[k].get<long long>();
+        if (idx < 0 || idx >= static_cast<long long>(s.vertices.size()))
+          Fail(p.Index(k), "vertex index " + std::to_string(idx) + " is out of range (" +
+                               std::to_string(s.vertices.size()) + " vertices)");
+        tri[k] = static_cast<int>(idx);
+      }
+      const Vec3 a = s.vertices[std::size_t(tri[0])], b = s.vertices[std::size_t(tri[1])],
+                 c = s.vertices[std::size_t(tri[2])];
+      if (glm::length(glm::cross(b - a, c - a)) < 1e-10f) Fail(p, "the triangle has no area");
+      s.triangles.push_back(tri);
+    }
+  }
+
+  // ---- Lights and camera path ----------------------------------------------------------------
+
+  void ReadLights(const Json& list, const Place& at, World& world) const {
+    Array(list, at);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const Place p = at.Index(i).Owned("light " + std::to_string(i));
+      const Json& v = Object(list[i], p, "a light");
+      CheckKeys(v, p, {"type", "position", "direction", "color", "intensity", "range"});
+      Light light;
+      const std::string type = v.contains("type") ? String(v["type"], p.Key("type")) : "point";
+      if (type == "point") {
+        light.type = Light::Type::Point;
+        if (v.contains("direction")) Fail(p.Key("direction"), "a point light has no direction");
+        if (v.contains("position")) light.position = Vector3(v["position"], p.Key("position"));
+        if (v.contains("range")) light.range = Positive(v["range"], p.Key("range"), "the range");
+      } else if (type == "directional") {
+        light.type = Light::Type::Directional;
+        if (v.contains("position")) Fail(p.Key("position"), "a directional light has no position");
+        if (v.contains("range")) Fail(p.Key("range"), "a directional light has no range");
+        if (v.contains("direction")) {
+          const Vec3 d = Vector3(v["direction"], p.Key("direction"));
+          if (glm::length(d) < 1e-6f) Fail(p.Key("direction"), "the direction must not be zero");
+          light.direction = glm::normalize(d);
+        }
+      } else {
+        Fail(p.Key("type"), "unknown light type \"" + type + "\" (point or directional)");
+      }
+      if (v.contains("color")) light.color = Colour(v["color"], p.Key("color"));
+      if (v.contains("intensity")) {
+        light.intensity = Number(v["intensity"], p.Key("intensity"));
+        if (light.intensity < 0) Fail(p.Key("intensity"), "the intensity must not be negative");
+      }
+      world.lights.push_back(light);
+    }
+  }
+
+  void ReadCameraPath(const Json& root, const Place& top, World& world) const {
+    const Place at = top.Key("cameraPath");
+    if (!root.contains("cameraPath")) Fail(top, "missing \"cameraPath\"");
+    const Json& path = Object(root["cameraPath"], at, "\"cameraPath\"");
+    CheckKeys(path, at, {"loop", "keyframes"});
+    if (path.contains("loop")) world.loopCameraPath = Bool(path["loop"], at.Key("loop"));
+    const Place pk = at.Key("keyframes");
+    if (!path.contains("keyframes")) Fail(at, "missing \"keyframes\"");
+    const Json& keys = Array(path["keyframes"], pk);
+    if (keys.empty()) Fail(pk, "the camera path has no keyframes");
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      const Place p = pk.Index(i).Owned("keyframe " + std::to_string(i));
+      const Json& v = Object(keys[i], p, "a keyframe");
+      CheckKeys(v, p, {"time", "position", "rotation", "lookAt", "up"});
+      CameraKeyframe key;
+      if (!v.contains("time")) Fail(p, "missing \"time\"");
+      key.time = Number(v["time"], p.Key("time"));
+      if (key.time < 0) Fail(p.Key("time"), "times must not be negative");
+      if (!world.cameraPath.empty() && !(key.time > world.cameraPath.back().time))
+        Fail(p.Key("time"), "keyframe times must increase");
+      key.pose = ReadPose(v, p);
+      world.cameraPath.push_back(key);
+    }
+  }
+
+  std::string source_;
+  std::filesystem::path baseDir_;
+  std::map<std::string, int> materialIndex_;
+};
+
+}  // namespace
+
+std::filesystem::path AssetRoot() {
+  if (const char* env = std::getenv("KELVARON_ASSETS"); env && *env) return env;
+#ifdef KELVARON_ASSET_DIR
+  return KELVARON_ASSET_DIR;
+#else
+  return "assets";
+#endif
+}
+
+Result<World> ParseWorld(const std::string& text, const std::string& sourceName,
+                         const std::filesystem::path& baseDir) {
+  Json root;
+  try {
+    root = Json::parse(text);
+  } catch (const Json::parse_error& e) {
+    // nlohmann's message reads "[json.exception.parse_error.101] parse error at line 3, ...".
+    std::string what = e.what();
+    if (auto pos = what.find("] "); pos != std::string::npos) what = what.substr(pos + 2);
+    return Fail(sourceName + ": malformed JSON: " + what);
+  }
+  try {
+    return Reader(sourceName, baseDir).Read(root);
+  } catch (const LoadError& e) {
+    return Fail(e.what());
+  }
+}
+
+Result<World> LoadWorldFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return Fail(path.string() + ": cannot open the world file");
+  std::ostringstream text;
+  text << in.rdbuf();
+  return ParseWorld(text.str(), path.string(), path.parent_path());
+}
+
+Result<World> LoadWorld(const std::string& nameOrPath) {
+  const std::filesystem::path given(nameOrPath);
+  if (given.has_extension() || given.has_parent_path()) return LoadWorldFile(given);
+  const std::filesystem::path file = AssetRoot() / "worlds" / (nameOrPath + ".json");
+  if (!std::filesystem::exists(file))
+    return Fail(file.string() + ": no world named \"" + nameOrPath + "\"");
+  return LoadWorldFile(file);
+}
+
+}  // namespace kelvaron::vimbra

@@ -1,0 +1,333 @@
+#include "backends/vimbra/world_tracer.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/math_ops.hpp"
+
+namespace kelvaron::vimbra {
+namespace {
+
+constexpr float kMinDistance = 1e-4f;
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr int kLeafSize = 2;
+
+// Entry and exit of a ray through an axis-aligned box, with precomputed 1 / direction.
+bool SlabTest(const Vec3& lo, const Vec3& hi, const Vec3& origin, const Vec3& invDir, float maxT,
+              float& tEnter) {
+  float t0 = kMinDistance, t1 = maxT;
+  for (int a = 0; a < 3; ++a) {
+    float tn = (lo[a] - origin[a]) * invDir[a];
+    float tf = (hi[a] - origin[a]) * invDir[a];
+    if (tn > tf) std::swap(tn, tf);
+    // NaN (a zero direction exactly on a slab plane) compares false and keeps the interval.
+    t0 = tn > t0 ? tn : t0;
+    t1 = tf < t1 ? tf : t1;
+    if (t0 > t1) return false;
+  }
+  tEnter = t0;
+  return true;
+}
+
+// Nearest t > kMinDistance of a unit-speed ray through an origin-centred box, or kInf.
+float BoxT(const Vec3& half, const Vec3& o, const Vec3& d) {
+  float t0 = -kInf, t1 = kInf;
+  for (int a = 0; a < 3; ++a) {
+    if (std::abs(d[a]) < 1e-12f) {
+      if (std::abs(o[a]) > half[a]) return kInf;
+      continue;
+    }
+    float tn = (-half[a] - o[a]) / d[a];
+    float tf = (half[a] - o[a]) / d[a];
+    if (tn > tf) std::swap(tn, tf);
+    t0 = std::max(t0, tn);
+    t1 = std::min(t1, tf);
+  }
+  if (t0 > t1) return kInf;
+  if (t0 > kMinDistance) return t0;
+  return t1 > kMinDistance ? t1 : kInf;
+}
+
+float PlaneT(const Vec3& half, const Vec3& o, const Vec3& d) {
+  if (std::abs(d.y) < 1e-12f) return kInf;
+  const float t = -o.y / d.y;
+  if (t <= kMinDistance) return kInf;
+  const Vec3 p = o + d * t;
+  return std::abs(p.x) <= half.x && std::abs(p.z) <= half.z ? t : kInf;
+}
+
+float SphereT(float r, const Vec3& o, const Vec3& d) {
+  const float b = glm::dot(o, d);
+  const float c = glm::dot(o, o) - r * r;
+  const float disc = b * b - c;
+  if (disc < 0) return kInf;
+  const float s = std::sqrt(disc);
+  if (-b - s > kMinDistance) return -b - s;
+  if (-b + s > kMinDistance) return -b + s;
+  return kInf;
+}
+
+float CylinderT(float r, float hh, const Vec3& o, const Vec3& d) {
+  float best = kInf;
+  const float a = d.x * d.x + d.z * d.z;
+  if (a > 1e-12f) {
+    const float b = o.x * d.x + o.z * d.z;
+    const float c = o.x * o.x + o.z * o.z - r * r;
+    const float disc = b * b - a * c;
+    if (disc >= 0) {
+      const float s = std::sqrt(disc);
+      for (float t : {(-b - s) / a, (-b + s) / a}) {
+        if (t > kMinDistance && t < best && std::abs(o.y + d.y * t) <= hh) best = t;
+      }
+    }
+  }
+  if (std::abs(d.y) > 1e-12f) {
+    for (float capY : {-hh, hh}) {
+      const float t = (capY - o.y) / d.y;
+      if (t > kMinDistance && t < best) {
+        const float x = o.x + d.x * t, z = o.z + d.z * t;
+        if (x * x + z * z <= r * r) best = t;
+      }
+    }
+  }
+  return best;
+}
+
+float TriangleT(const Vec3& v0, const Vec3& e1, const Vec3& e2, const Vec3& o, const Vec3& d) {
+  const Vec3 p = glm::cross(d, e2);
+  const float det = glm::dot(e1, p);
+  if (std::abs(det) < 1e-14f) return kInf;
+  const float inv = 1.0f / det;
+  const Vec3 s = o - v0;
+  const float u = glm::dot(s, p) * inv;
+  if (u < 0.0f || u > 1.0f) return kInf;
+  const Vec3 q = glm::cross(s, e1);
+  const float v = glm::dot(d, q) * inv;
+  if (v < 0.0f || u + v > 1.0f) return kInf;
+  const float t = glm::dot(e2, q) * inv;
+  return t > kMinDistance ? t : kInf;
+}
+
+// Normal and surface coordinates of a hit on a box face, in box space.
+void BoxDetail(const Vec3& half, const Vec3& p, Vec3& n, Vec2& uv) {
+  int axis = 0;
+  float best = -kInf;
+  for (int a = 0; a < 3; ++a) {
+    const float closeness = std::abs(p[a]) / half[a];
+    if (closeness > best) best = closeness, axis = a;
+  }
+  n = Vec3(0.0f);
+  n[axis] = p[axis] > 0 ? 1.0f : -1.0f;
+  const int u = axis == 0 ? 2 : 0;
+  const int v = axis == 1 ? 2 : 1;
+  uv = Vec2(p[u] + half[u], p[v] + half[v]);
+}
+
+}  // namespace
+
+WorldTracer::WorldTracer(std::shared_ptr<const World> world) : world_(std::move(world)) {
+  for (std::size_t i = 0; i < world_->surfaces.size(); ++i) AddSurface(int(i), world_->surfaces[i]);
+  nodes_.reserve(primitives_.size() * 2 + 1);
+  if (!primitives_.empty()) Build(0, int(primitives_.size()));
+}
+
+void WorldTracer::AddSurface(int index, const Surface& s) {
+  Primitive p;
+  p.type = s.type;
+  p.surface = index;
+  p.center = s.pose.position;
+  p.rotation = s.pose.rotation;
+  p.inverseRotation = math::Inverse(s.pose.rotation);
+  auto boundCorners = [&p](const Vec3& half) {
+    p.lo = Vec3(kInf);
+    p.hi = Vec3(-kInf);
+    for (int c = 0; c < 8; ++c) {
+      const Vec3 corner((c & 1) ? half.x : -half.x, (c & 2) ? half.y : -half.y,
+                        (c & 4) ? half.z : -half.z);
+      const Vec3 w = p.center + p.rotation * corner;
+      p.lo = glm::min(p.lo, w);
+      p.hi = glm::max(p.hi, w);
+    }
+    // Flat shapes get a sliver of thickness so that their box is never empty.
+    p.lo -= Vec3(1e-4f);
+    p.hi += Vec3(1e-4f);
+  };
+  switch (s.type) {
+    case ShapeType::Box:
+      p.half = s.size * 0.5f;
+      boundCorners(p.half);
+      break;
+    case ShapeType::Plane:
+      p.half = Vec3(s.size.x * 0.5f, 0.0f, s.size.z * 0.5f);
+      boundCorners(p.half);
+      break;
+    case ShapeType::Sphere:
+      p.half = Vec3(s.radius);
+      p.lo = p.center - p.half;
+      p.hi = p.center + p.half;
+      break;
+    case ShapeType::Cylinder:
+      p.half = Vec3(s.radius, s.height * 0.5f, s.radius);
+      boundCorners(p.half);
+      break;
+    case ShapeType::Mesh:
+      for (const auto& tri : s.triangles) {
+        Primitive t = p;
+        const Vec3 a = s.pose.TransformPoint(s.vertices[std::size_t(tri[0])]);
+        const Vec3 b = s.pose.TransformPoint(s.vertices[std::size_t(tri[1])]);
+        const Vec3 c = s.pose.TransformPoint(s.vertices[std::size_t(tri[2])]);
+        t.v0 = a;
+        t.e1 = b - a;
+        t.e2 = c - a;
+        t.lo = glm::min(a, glm::min(b, c)) - Vec3(1e-4f);
+        t.hi = glm::max(a, glm::max(b, c)) + Vec3(1e-4f);
+        primitives_.push_back(t);
+      }
+      return;
+  }
+  primitives_.push_back(p);
+}
+
+int WorldTracer::Build(int first, int count) {
+  const int index = int(nodes_.size());
+  nodes_.push_back({});
+  Vec3 lo(kInf), hi(-kInf), clo(kInf), chi(-kInf);
+  for (int i = first; i < first + count; ++i) {
+    const Primitive& p = primitives_[std::size_t(i)];
+    lo = glm::min(lo, p.lo);
+    hi = glm::max(hi, p.hi);
+    const Vec3 c = (p.lo + p.hi) * 0.5f;
+    clo = glm::min(clo, c);
+    chi = glm::max(chi, c);
+  }
+  nodes_[std::size_t(index)].lo = lo;
+  nodes_[std::size_t(index)].hi = hi;
+  if (count <= kLeafSize) {
+    nodes_[std::size_t(index)].first = first;
+    nodes_[std::size_t(index)].count = count;
+    return index;
+  }
+  // Median split along the widest spread of centres.
+  const Vec3 extent = chi - clo;
+  const int axis =
+      extent.x >= extent.y && extent.x >= extent.z ? 0 : (extent.y >= extent.z ? 1 : 2);
+  const int mid = first + count / 2;
+  std::nth_element(primitives_.begin() + first, primitives_.begin() + mid,
+                   primitives_.begin() + first + count,
+                   [axis](const Primitive& a, const Primitive& b) {
+                     return a.lo[axis] + a.hi[axis] < b.lo[axis] + b.hi[axis];
+                   });
+  const int left = Build(first, mid - first);
+  const int right = Build(mid, first + count - mid);
+  nodes_[std::size_t(index)].first = left;
+  nodes_[std::size_t(index)].right = right;
+  nodes_[std::size_t(index)].count = 0;
+  return index;
+}
+
+float WorldTracer::Intersect(const Primitive& p, const Vec3& origin, const Vec3& dir) const {
+  float t = kInf;
+  if (p.type == ShapeType::Mesh) {
+    t = TriangleT(p.v0, p.e1, p.e2, origin, dir);
+  } else {
+    const Vec3 o = p.inverseRotation * (origin - p.center);
+    const Vec3 d = p.inverseRotation * dir;
+    switch (p.type) {
+      case ShapeType::Box:
+        t = BoxT(p.half, o, d);
+        break;
+      case ShapeType::Plane:
+        t = PlaneT(p.half, o, d);
+        break;
+      case ShapeType::Sphere:
+        t = SphereT(p.half.x, o, d);
+        break;
+      case ShapeType::Cylinder:
+        t = CylinderT(p.half.x, p.half.y, o, d);
+        break;
+      case ShapeType::Mesh:
+        break;
+    }
+  }
+  return t;
+}
+
+RayHit WorldTracer::Cast(const Vec3& origin, const Vec3& direction, float maxDistance) const {
+  RayHit hit;
+  const float len = glm::length(direction);
+  if (nodes_.empty() || !(len > 0.0f)) return hit;
+  const Vec3 dir = direction / len;
+  const Vec3 invDir = 1.0f / dir;
+  float maxT = maxDistance;
+
+  int nearest = -1;
+  int stack[64];
+  int top = 0;
+  stack[top++] = 0;
+  while (top > 0) {
+    const Node& node = nodes_[std::size_t(stack[--top])];
+    float tEnter = 0;
+    if (!SlabTest(node.lo, node.hi, origin, invDir, maxT, tEnter)) continue;
+    if (node.count > 0) {
+      for (int i = node.first; i < node.first + node.count; ++i) {
+        const float t = Intersect(primitives_[std::size_t(i)], origin, dir);
+        if (t < maxT) maxT = t, nearest = i;
+      }
+    } else if (top + 2 <= 64) {
+      stack[top++] = node.right;
+      stack[top++] = node.first;
+    }
+  }
+  if (nearest < 0) return hit;
+
+  // Details of the nearest hit only.
+  const Primitive& p = primitives_[std::size_t(nearest)];
+  hit.hit = true;
+  hit.distance = maxT;
+  hit.surface = p.surface;
+  hit.point = origin + dir * hit.distance;
+  const Vec3 local = p.inverseRotation * (hit.point - p.center);
+  hit.localPoint = local;
+  Vec3 n(0, 1, 0);
+  switch (p.type) {
+    case ShapeType::Box:
+      BoxDetail(p.half, local, n, hit.surfaceUv);
+      break;
+    case ShapeType::Plane:
+      n = Vec3(0, 1, 0);
+      hit.surfaceUv = Vec2(local.x + p.half.x, local.z + p.half.z);
+      break;
+    case ShapeType::Sphere: {
+      const float r = p.half.x;
+      n = local / r;
+      hit.surfaceUv = Vec2(std::atan2(n.z, n.x) * r, std::asin(std::clamp(n.y, -1.0f, 1.0f)) * r);
+      break;
+    }
+    case ShapeType::Cylinder: {
+      const float r = p.half.x, hh = p.half.y;
+      if (std::abs(std::abs(local.y) - hh) < 1e-4f * std::max(1.0f, hh) &&
+          local.x * local.x + local.z * local.z < r * r * (1.0f - 1e-4f)) {
+        n = Vec3(0, local.y > 0 ? 1.0f : -1.0f, 0);
+        hit.surfaceUv = Vec2(local.x + r, local.z + r);
+      } else {
+        n = math::Normalized(Vec3(local.x, 0, local.z));
+        hit.surfaceUv = Vec2(std::atan2(local.z, local.x) * r, local.y + hh);
+      }
+      break;
+    }
+    case ShapeType::Mesh: {
+      n = p.inverseRotation * math::Normalized(glm::cross(p.e1, p.e2));
+      // Planar mapping along the face's dominant axis.
+      const Vec3 an = glm::abs(n);
+      hit.surfaceUv = an.x > an.y && an.x > an.z ? Vec2(local.z, local.y)
+                      : an.y > an.z              ? Vec2(local.x, local.z)
+                                                 : Vec2(local.x, local.y);
+      break;
+    }
+  }
+  hit.normal = math::Normalized(p.rotation * n);
+  if (glm::dot(hit.normal, dir) > 0.0f) hit.normal = -hit.normal;
+  return hit;
+}
+
+}  // namespace kelvaron::vimbra
