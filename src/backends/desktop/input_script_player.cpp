@@ -1,0 +1,211 @@
+#include "backends/desktop/input_script_player.hpp"
+
+#include <algorithm>
+
+#include "backends/desktop/screen_orientation.hpp"
+#include "core/log.hpp"
+#include "engine/engine.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/event_system.hpp"
+#include "engine/ui/slider.hpp"
+#include "engine/ui/toggle.hpp"
+
+namespace kelvaron {
+namespace {
+
+const char* PhaseName(TouchPhase p) {
+  switch (p) {
+    case TouchPhase::Began: return "began";
+    case TouchPhase::Moved: return "moved";
+    case TouchPhase::Stationary: return "stationary";
+    case TouchPhase::Ended: return "ended";
+    case TouchPhase::Canceled: return "cancelled";
+  }
+  return "?";
+}
+
+Touch* FindTouch(std::vector<Touch>& touches, int finger) {
+  for (Touch& t : touches)
+    if (t.fingerId == finger) return &t;
+  return nullptr;
+}
+
+}  // namespace
+
+InputScriptPlayer::InputScriptPlayer(Engine& engine, InputScript script)
+    : engine_(engine), script_(std::move(script)), fired_(script_.actions.size(), false) {
+  if (script_.screenSize) engine_.GetInput().SetScreenSize(script_.screenSize->x, script_.screenSize->y);
+  engine_.AddSystem(this);
+}
+
+InputScriptPlayer::~InputScriptPlayer() { engine_.RemoveSystem(this); }
+
+bool InputScriptPlayer::Finished() const {
+  return steps_.empty() && std::all_of(fired_.begin(), fired_.end(), [](bool f) { return f; });
+}
+
+bool InputScriptPlayer::Due(const ScriptAction& a, long long frame, double now) const {
+  if (a.frame) return *a.frame <= frame;
+  return *a.time <= now + 1e-9;
+}
+
+void InputScriptPlayer::FailAt(const ScriptAction& action, const std::string& message) {
+  error_ = script_.Where(action) + ": " + message;
+  Log::Error(error_);
+  steps_.clear();
+  std::fill(fired_.begin(), fired_.end(), true);
+  engine_.Quit();
+}
+
+Vec2 InputScriptPlayer::ToPixels(const ScriptTouch& t) const {
+  if (!t.uv) return t.position;
+  return t.position * engine_.GetInput().ScreenSize();
+}
+
+void InputScriptPlayer::BeginFrame(Engine& engine) {
+  if (Failed()) return;
+  const long long frame = engine.GetTime().FrameCount();
+  const double now = engine.GetTime().TimeSinceStart();
+
+  // Continuations of actions that started on earlier frames come first.
+  std::vector<Step> due;
+  for (auto it = steps_.begin(); it != steps_.end();) {
+    if (it->frame <= frame) {
+      due.push_back(*it);
+      it = steps_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (const Step& s : due) {
+    if (Failed()) return;
+    if (s.keyRelease) engine.GetInput().ReleaseKey(s.action->target);
+    else ApplyTouch(*s.action, s.touch);
+  }
+  for (std::size_t i = 0; i < script_.actions.size() && !Failed(); ++i) {
+    if (fired_[i] || !Due(script_.actions[i], frame, now)) continue;
+    fired_[i] = true;
+    Fire(script_.actions[i], frame);
+  }
+}
+
+void InputScriptPlayer::Fire(const ScriptAction& a, long long frame) {
+  Input& input = engine_.GetInput();
+  switch (a.kind) {
+    case ScriptActionKind::Touch:
+      for (const ScriptTouch& t : a.touches) {
+        ApplyTouch(a, t);
+        if (Failed()) return;
+      }
+      break;
+    case ScriptActionKind::Tap: {
+      ScriptTouch began = a.touches[0];
+      began.phase = TouchPhase::Began;
+      ApplyTouch(a, began);
+      ScriptTouch ended = began;
+      ended.phase = TouchPhase::Ended;
+      steps_.push_back({frame + 1, &a, ended});
+      break;
+    }
+    case ScriptActionKind::Drag: {
+      ScriptTouch from = a.touches[0];
+      from.phase = TouchPhase::Began;
+      ApplyTouch(a, from);
+      // Positions are resolved now, so a screen turned mid-drag does not bend it.
+      Vec2 p0 = ToPixels(from), p1 = ToPixels(a.to);
+      for (int k = 1; k <= a.frames + 1; ++k) {
+        ScriptTouch t = from;
+        t.uv = false;
+        t.phase = k <= a.frames ? TouchPhase::Moved : TouchPhase::Ended;
+        float f = static_cast<float>(std::min(k, a.frames)) / static_cast<float>(a.frames);
+        t.position = p0 + (p1 - p0) * f;
+        steps_.push_back({frame + k, &a, t});
+      }
+      break;
+    }
+    case ScriptActionKind::Key:
+      input.PressKey(a.target);
+      steps_.push_back({frame + 1, &a, {}, true});
+      break;
+    case ScriptActionKind::Press: PressControl(a); break;
+    case ScriptActionKind::SetSlider: SetSlider(a); break;
+    case ScriptActionKind::SetToggle: SetToggle(a); break;
+    case ScriptActionKind::ScreenOrientation: TurnScreen(input, a.screenOrientation); break;
+    case ScriptActionKind::DeviceOrientation: input.SetDeviceOrientation(a.deviceOrientation); break;
+    case ScriptActionKind::Capture: Capture(a); break;
+    case ScriptActionKind::Quit: engine_.Quit(); break;
+  }
+}
+
+void InputScriptPlayer::ApplyTouch(const ScriptAction& a, const ScriptTouch& t) {
+  Input& input = engine_.GetInput();
+  std::vector<Touch> touches = input.Touches();
+  Touch* existing = FindTouch(touches, t.finger);
+  std::string finger = "finger " + std::to_string(t.finger);
+  if (t.phase == TouchPhase::Began) {
+    if (existing)
+      return FailAt(a, finger + " is already down; end it before it begins again");
+    Touch touch;
+    touch.fingerId = t.finger;
+    touch.position = ToPixels(t);
+    touch.phase = TouchPhase::Began;
+    input.AddTouch(touch);
+    return;
+  }
+  if (!existing || existing->phase == TouchPhase::Ended || existing->phase == TouchPhase::Canceled)
+    return FailAt(a, std::string("a touch ") + PhaseName(t.phase) + " but " + finger + " is not down");
+  if (t.hasPosition) {
+    Vec2 p = ToPixels(t);
+    existing->deltaPosition = p - existing->position;
+    existing->position = p;
+  }
+  existing->phase = t.phase;
+  input.SetTouches(std::move(touches));
+}
+
+void InputScriptPlayer::PressControl(const ScriptAction& a) {
+  SceneObject* object = engine_.Find(a.target);
+  if (!object) return FailAt(a, "no active UI control named \"" + a.target + "\"");
+  Selectable* control = object->GetComponent<Button>();
+  if (!control) control = object->GetComponent<Toggle>();
+  if (!control) return FailAt(a, "\"" + a.target + "\" is not a button or a toggle");
+  bool clicked = false;
+  if (EventSystem* events = EventSystem::Current(engine_)) clicked = events->Click(*control);
+  else if (control->IsInteractable()) {
+    control->OnClick();
+    clicked = true;
+  }
+  if (!clicked)
+    Log::Warning(script_.Where(a) + ": \"" + a.target + "\" is not interactable; the press does nothing");
+}
+
+void InputScriptPlayer::SetSlider(const ScriptAction& a) {
+  SceneObject* object = engine_.Find(a.target);
+  if (!object) return FailAt(a, "no active UI control named \"" + a.target + "\"");
+  Slider* slider = object->GetComponent<Slider>();
+  if (!slider) return FailAt(a, "\"" + a.target + "\" is not a slider");
+  if (!slider->IsInteractable())
+    return Log::Warning(script_.Where(a) + ": slider \"" + a.target + "\" is not interactable");
+  slider->SetValue(a.value);
+}
+
+void InputScriptPlayer::SetToggle(const ScriptAction& a) {
+  SceneObject* object = engine_.Find(a.target);
+  if (!object) return FailAt(a, "no active UI control named \"" + a.target + "\"");
+  Toggle* toggle = object->GetComponent<Toggle>();
+  if (!toggle) return FailAt(a, "\"" + a.target + "\" is not a toggle");
+  if (!toggle->IsInteractable())
+    return Log::Warning(script_.Where(a) + ": toggle \"" + a.target + "\" is not interactable");
+  toggle->SetIsOn(a.on);
+}
+
+void InputScriptPlayer::Capture(const ScriptAction& a) {
+  if (!capture_) {
+    Log::Warning(script_.Where(a) + ": capture \"" + a.target + "\" skipped: nothing renders frames");
+    return;
+  }
+  std::string error;
+  if (!capture_(a.target, error)) FailAt(a, "capture \"" + a.target + "\" failed: " + error);
+}
+
+}  // namespace kelvaron

@@ -1,0 +1,70 @@
+#pragma once
+// Plays an input script into the engine as an engine system: at the start of each frame (before
+// the components' frame hooks) the actions that are due write touches, keys and orientations into
+// the engine's input, and press, set or switch UI controls found by object name. Add it to the
+// engine before the UI system, so that the UI sees the script's touches in the same frame.
+//
+// A script that cannot be played (a control that does not exist, a finger that is not down) logs
+// an error naming the script's line, stops, and asks the engine to quit; Failed() then tells the
+// program to exit with an error.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "backends/desktop/input_script.hpp"
+#include "engine/engine_system.hpp"
+
+namespace kelvaron {
+
+class Engine;
+class Input;
+
+class InputScriptPlayer : public EngineSystem {
+ public:
+  // Captures a frame under a name; false with `error` set when it cannot.
+  using CaptureHandler = std::function<bool(const std::string& name, std::string& error)>;
+
+  // Applies the script's screen size and adds itself to the engine.
+  InputScriptPlayer(Engine& engine, InputScript script);
+  ~InputScriptPlayer() override;
+  InputScriptPlayer(const InputScriptPlayer&) = delete;
+  InputScriptPlayer& operator=(const InputScriptPlayer&) = delete;
+
+  void SetCaptureHandler(CaptureHandler handler) { capture_ = std::move(handler); }
+
+  void BeginFrame(Engine& engine) override;
+
+  bool Failed() const { return !error_.empty(); }
+  const std::string& Error() const { return error_; }
+  // Every action has fired and every touch it started has ended.
+  bool Finished() const;
+  const InputScript& Script() const { return script_; }
+
+ private:
+  // One frame's part of an action that spans frames (taps, drags, key releases).
+  struct Step {
+    long long frame;
+    const ScriptAction* action;
+    ScriptTouch touch;
+    bool keyRelease = false;
+  };
+
+  bool Due(const ScriptAction& action, long long frame, double now) const;
+  void Fire(const ScriptAction& action, long long frame);
+  void ApplyTouch(const ScriptAction& action, const ScriptTouch& touch);
+  void PressControl(const ScriptAction& action);
+  void SetSlider(const ScriptAction& action);
+  void SetToggle(const ScriptAction& action);
+  void Capture(const ScriptAction& action);
+  void FailAt(const ScriptAction& action, const std::string& message);
+  Vec2 ToPixels(const ScriptTouch& touch) const;
+
+  Engine& engine_;
+  InputScript script_;
+  std::vector<bool> fired_;
+  std::vector<Step> steps_;
+  CaptureHandler capture_;
+  std::string error_;
+};
+
+}  // namespace kelvaron

@@ -1,0 +1,70 @@
+#include "backends/desktop/window_input.hpp"
+
+#include <GLFW/glfw3.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "backends/desktop/screen_orientation.hpp"
+#include "engine/engine.hpp"
+
+namespace kelvaron {
+namespace {
+
+// GLFW key codes and the names the engine's input knows them by.
+const std::vector<std::pair<int, std::string>>& KeyNames() {
+  static const std::vector<std::pair<int, std::string>> names = [] {
+    std::vector<std::pair<int, std::string>> n;
+    for (int k = GLFW_KEY_A; k <= GLFW_KEY_Z; ++k) n.push_back({k, std::string(1, char('A' + k - GLFW_KEY_A))});
+    for (int k = GLFW_KEY_0; k <= GLFW_KEY_9; ++k) n.push_back({k, "Alpha" + std::to_string(k - GLFW_KEY_0)});
+    n.insert(n.end(), {{GLFW_KEY_ESCAPE, "Escape"},     {GLFW_KEY_SPACE, "Space"},
+                       {GLFW_KEY_ENTER, "Return"},      {GLFW_KEY_TAB, "Tab"},
+                       {GLFW_KEY_BACKSPACE, "Backspace"}, {GLFW_KEY_UP, "UpArrow"},
+                       {GLFW_KEY_DOWN, "DownArrow"},    {GLFW_KEY_LEFT, "LeftArrow"},
+                       {GLFW_KEY_RIGHT, "RightArrow"},  {GLFW_KEY_LEFT_SHIFT, "LeftShift"},
+                       {GLFW_KEY_RIGHT_SHIFT, "RightShift"}, {GLFW_KEY_LEFT_CONTROL, "LeftControl"},
+                       {GLFW_KEY_RIGHT_CONTROL, "RightControl"}, {GLFW_KEY_F1, "F1"},
+                       {GLFW_KEY_F2, "F2"},             {GLFW_KEY_F12, "F12"}});
+    return n;
+  }();
+  return names;
+}
+
+}  // namespace
+
+WindowInput::WindowInput(Engine& engine, GLFWwindow* window) : engine_(engine), window_(window) {
+  engine_.AddSystem(this);
+}
+
+WindowInput::~WindowInput() { engine_.RemoveSystem(this); }
+
+void WindowInput::BeginFrame(Engine& engine) {
+  Input& input = engine.GetInput();
+  for (const auto& [code, name] : KeyNames()) {
+    bool down = glfwGetKey(window_, code) == GLFW_PRESS;
+    if (down) input.PressKey(name);
+    else input.ReleaseKey(name);
+  }
+
+  // Window coordinates run from the top-left; the screen's from the bottom-left, in pixels.
+  int winW = 1, winH = 1;
+  glfwGetWindowSize(window_, &winW, &winH);
+  double cx = 0, cy = 0;
+  glfwGetCursorPos(window_, &cx, &cy);
+  Vec2 screen = input.ScreenSize();
+  Vec2 position(static_cast<float>(cx / std::max(1, winW)) * screen.x,
+                (1.0f - static_cast<float>(cy / std::max(1, winH))) * screen.y);
+  mouse_.Update(input, position, glfwGetMouseButton(window_, GLFW_MOUSE_BUTTON_LEFT) == GLFW_PRESS);
+  input.SetMouseButton(1, glfwGetMouseButton(window_, GLFW_MOUSE_BUTTON_RIGHT) == GLFW_PRESS);
+  input.SetMouseButton(2, glfwGetMouseButton(window_, GLFW_MOUSE_BUTTON_MIDDLE) == GLFW_PRESS);
+
+  if (input.GetKeyDown(kTurnScreenKey)) {
+    TurnScreen(input, NextScreenOrientation(input.Orientation()));
+    bool landscape = input.ScreenWidth() > input.ScreenHeight();
+    if ((winW > winH) != landscape) glfwSetWindowSize(window_, winH, winW);
+  }
+  flown_ = fly_.Update(input, engine.GetTime().DeltaTime());
+}
+
+}  // namespace kelvaron
