@@ -28,8 +28,7 @@ class IRenderDevice {
   virtual ~IRenderDevice() = default;
 
   // Draws `source` (as "_MainTex") over all of `destination` through a pass of `material` (every
-  // pass in turn for -1; a plain copy without a material). A null destination is the active
-  // render target: the camera's target while a camera renders, else the screen.
+  // pass in turn for -1; a plain copy without a material). A null destination is the screen.
   virtual void Blit(Texture* source, RenderTexture* destination, Material* material = nullptr,
                     int pass = -1) = 0;
   // Copies all texels of `source` into `destination` on the device; sizes and formats must match

@@ -51,7 +51,64 @@ float HalfToFloat(std::uint16_t h) {
   else value = std::ldexp(static_cast<float>(mantissa | 0x400u), static_cast<int>(exponent) - 25);
   return sign ? -value : value;
 }
+std::uint16_t FloatToHalf(float f) {
+  std::uint32_t bits;
+  std::memcpy(&bits, &f, 4);
+  const std::uint32_t sign = (bits >> 16) & 0x8000u;
+  const int exponent = static_cast<int>((bits >> 23) & 0xFFu) - 127 + 15;
+  std::uint32_t mantissa = bits & 0x7FFFFFu;
+  if (((bits >> 23) & 0xFFu) == 0xFFu) return static_cast<std::uint16_t>(sign | 0x7C00u | (mantissa ? 0x200u : 0));
+  if (exponent >= 31) return static_cast<std::uint16_t>(sign | 0x7C00u);
+  if (exponent <= 0) {
+    if (exponent < -10) return static_cast<std::uint16_t>(sign);
+    mantissa |= 0x800000u;
+    const int shift = 14 - exponent;
+    std::uint32_t half = mantissa >> shift;
+    if ((mantissa >> (shift - 1)) & 1u) ++half;  // round half up
+    return static_cast<std::uint16_t>(sign | half);
+  }
+  std::uint32_t half = sign | (static_cast<std::uint32_t>(exponent) << 10) | (mantissa >> 13);
+  if (mantissa & 0x1000u) ++half;  // round half up (may carry into the exponent, as it should)
+  return static_cast<std::uint16_t>(half);
+}
+
+std::uint32_t Fixed(float v, std::uint32_t max) {
+  return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * static_cast<float>(max)));
+}
 }  // namespace
+
+void Texture2D::SetPixel(int x, int y, const Color& c) {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  const std::size_t i = (static_cast<std::size_t>(y) * width_ + x) * BytesPerPixel(format_);
+  std::uint8_t* p = data_.data() + i;
+  auto put16 = [p](int k, std::uint32_t v) {
+    p[2 * k] = static_cast<std::uint8_t>(v & 0xFF);
+    p[2 * k + 1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
+  };
+  auto putF = [p](int k, float v) { std::memcpy(p + 4 * k, &v, 4); };
+  switch (format_) {
+    case TextureFormat::RGB565:
+      put16(0, (Fixed(c.r, 31) << 11) | (Fixed(c.g, 63) << 5) | Fixed(c.b, 31));
+      break;
+    case TextureFormat::R8: p[0] = static_cast<std::uint8_t>(Fixed(c.r, 255)); break;
+    case TextureFormat::R16: put16(0, Fixed(c.r, 65535)); break;
+    case TextureFormat::RGBA8:
+      p[0] = static_cast<std::uint8_t>(Fixed(c.r, 255));
+      p[1] = static_cast<std::uint8_t>(Fixed(c.g, 255));
+      p[2] = static_cast<std::uint8_t>(Fixed(c.b, 255));
+      p[3] = static_cast<std::uint8_t>(Fixed(c.a, 255));
+      break;
+    case TextureFormat::RGBAHalf:
+      put16(0, FloatToHalf(c.r));
+      put16(1, FloatToHalf(c.g));
+      put16(2, FloatToHalf(c.b));
+      put16(3, FloatToHalf(c.a));
+      break;
+    case TextureFormat::RGBAFloat: putF(0, c.r), putF(1, c.g), putF(2, c.b), putF(3, c.a); break;
+    case TextureFormat::RFloat: putF(0, c.r); break;
+    case TextureFormat::RGFloat: putF(0, c.r), putF(1, c.g); break;
+  }
+}
 
 std::uint16_t Texture2D::GetPixel16(int x, int y) const {
   if (width_ <= 0 || height_ <= 0 || BytesPerPixel(format_) != 2) return 0;

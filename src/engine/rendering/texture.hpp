@@ -75,6 +75,9 @@ class Texture2D : public Texture {
   // One texel of the CPU bytes as a colour (channels a format lacks read as 0, alpha as 1; 5-6-5
   // and 16-bit channels are normalised). Out-of-range coordinates clamp.
   Color GetPixel(int x, int y) const;
+  // Writes one texel of the CPU bytes from a colour in the texture's format (channels clamp to
+  // 0..1 for fixed-point formats); call Apply to upload. Out-of-range coordinates do nothing.
+  void SetPixel(int x, int y, const Color& color);
   // The 16-bit value of a 5-6-5 or R16 texel (depth textures keep millimetres so).
   std::uint16_t GetPixel16(int x, int y) const;
   std::vector<std::uint8_t>& MutableRawData() { return data_; }

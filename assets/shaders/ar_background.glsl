@@ -1,0 +1,29 @@
+// The camera image as the background: each screen point shows the camera texture where the
+// display-UV corners put it. Drawn behind everything, without touching depth. The pipeline works
+// on display-encoded colour, like the camera image, so no gamma conversion is needed here.
+#queue Background
+#include "depth_decode.glsl"
+uniform sampler2D _MainTex;
+uniform vec4 _UvTopLeftRight;
+uniform vec4 _UvBottomLeftRight;
+uniform float _Brightness = 1.0;
+
+#pass Background
+#state zwrite=off ztest=always cull=off
+#vertex
+layout(location = 0) in vec3 kv_Position;
+layout(location = 2) in vec2 kv_UV;
+out vec2 v_uv;
+void main() {
+  v_uv = kv_UV;
+  // The quad's corners are clip-space corners, at the far plane.
+  gl_Position = vec4(kv_Position.xy, 1.0, 1.0);
+}
+#fragment
+in vec2 v_uv;
+out vec4 fragColor;
+void main() {
+  vec2 uv = KvDepthUv(v_uv, _UvTopLeftRight, _UvBottomLeftRight);
+  vec3 colour = texture(_MainTex, KvTexelCentreUv(uv, textureSize(_MainTex, 0))).rgb;
+  fragColor = vec4(colour * _Brightness, 1.0);
+}

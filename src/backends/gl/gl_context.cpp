@@ -1,0 +1,188 @@
+#include "backends/gl/gl_context.hpp"
+
+#include <epoxy/egl.h>
+#include <epoxy/gl.h>
+// GLFW after epoxy, and without its own GL header.
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/log.hpp"
+
+namespace kelvaron {
+namespace {
+
+constexpr const char* kInstallHint =
+    "install the Mesa drivers (apt-get install libegl-mesa0 libgl1-mesa-dri)";
+
+bool HasExtension(const char* list, const char* name) {
+  if (!list) return false;
+  const std::size_t n = std::strlen(name);
+  for (const char* p = list; (p = std::strstr(p, name)); p += n)
+    if ((p == list || p[-1] == ' ') && (p[n] == ' ' || p[n] == '\0')) return true;
+  return false;
+}
+
+// A display that needs no window system: Mesa's surfaceless platform, else the first EGL device,
+// else the default display.
+EGLDisplay OpenHeadlessDisplay(std::string& tried) {
+  const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+  if (HasExtension(clientExtensions, "EGL_MESA_platform_surfaceless")) {
+    tried += "surfaceless ";
+    EGLDisplay d = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY,
+                                            nullptr);
+    if (d != EGL_NO_DISPLAY && eglInitialize(d, nullptr, nullptr)) return d;
+  }
+  if (HasExtension(clientExtensions, "EGL_EXT_platform_device")) {
+    tried += "device ";
+    EGLDeviceEXT devices[8];
+    EGLint count = 0;
+    if (eglQueryDevicesEXT(8, devices, &count))
+      for (EGLint i = 0; i < count; ++i) {
+        EGLDisplay d = eglGetPlatformDisplayEXT(EGL_PLATFORM_DEVICE_EXT, devices[i], nullptr);
+        if (d != EGL_NO_DISPLAY && eglInitialize(d, nullptr, nullptr)) return d;
+      }
+  }
+  tried += "default";
+  EGLDisplay d = eglGetDisplay(EGL_DEFAULT_DISPLAY);
+  if (d != EGL_NO_DISPLAY && eglInitialize(d, nullptr, nullptr)) return d;
+  return EGL_NO_DISPLAY;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<GlContext>> GlContext::Create(const Options& options) {
+  std::unique_ptr<GlContext> context(new GlContext());
+  Result<void> made = options.headless ? context->CreateHeadless() : context->CreateWindow(options);
+  if (!made) return Fail(made.Error());
+  if (auto version = context->CheckVersion(); !version) return Fail(version.Error());
+  return context;
+}
+
+Result<void> GlContext::CreateHeadless() {
+  std::string tried;
+  EGLDisplay display = OpenHeadlessDisplay(tried);
+  if (display == EGL_NO_DISPLAY)
+    return Fail("no EGL display for headless rendering (tried: " + tried + "); " + kInstallHint);
+  eglDisplay_ = display;
+  if (!eglBindAPI(EGL_OPENGL_API)) return Fail(std::string("EGL cannot bind OpenGL; ") + kInstallHint);
+
+  const EGLint configAttributes[] = {EGL_SURFACE_TYPE,    EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE,
+                                     EGL_OPENGL_BIT,      EGL_RED_SIZE,    8,
+                                     EGL_GREEN_SIZE,      8,               EGL_BLUE_SIZE,
+                                     8,                   EGL_NONE};
+  EGLConfig config = nullptr;
+  EGLint count = 0;
+  const bool haveConfig = eglChooseConfig(display, configAttributes, &config, 1, &count) && count > 0;
+  const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION,
+                                      4,
+                                      EGL_CONTEXT_MINOR_VERSION,
+                                      5,
+                                      EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                                      EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                                      EGL_NONE};
+  const char* extensions = eglQueryString(display, EGL_EXTENSIONS);
+  const bool configless = HasExtension(extensions, "EGL_KHR_no_config_context") ||
+                          HasExtension(extensions, "EGL_MESA_configless_context");
+  EGLContext context = eglCreateContext(display, haveConfig ? config : EGL_NO_CONFIG_KHR,
+                                        EGL_NO_CONTEXT, contextAttributes);
+  if (context == EGL_NO_CONTEXT && !configless && !haveConfig)
+    return Fail(std::string("EGL offers no OpenGL configuration; ") + kInstallHint);
+  if (context == EGL_NO_CONTEXT)
+    return Fail(std::string("EGL could not create an OpenGL 4.5 core context; ") + kInstallHint);
+  eglContext_ = context;
+
+  // Surfaceless when the driver allows it, else a tiny pbuffer: every frame renders off-screen.
+  EGLSurface surface = EGL_NO_SURFACE;
+  if (!HasExtension(extensions, "EGL_KHR_surfaceless_context") && haveConfig) {
+    const EGLint pbuffer[] = {EGL_WIDTH, 16, EGL_HEIGHT, 16, EGL_NONE};
+    surface = eglCreatePbufferSurface(display, config, pbuffer);
+  }
+  eglSurface_ = surface;
+  if (!eglMakeCurrent(display, surface, surface, context))
+    return Fail(std::string("EGL could not make the OpenGL context current; ") + kInstallHint);
+  return {};
+}
+
+Result<void> GlContext::CreateWindow(const Options& options) {
+  if (!glfwInit()) {
+    const char* why = nullptr;
+    glfwGetError(&why);
+    return Fail(std::string("cannot open a window (") + (why ? why : "no display") +
+                "); run with --headless to render off-screen");
+  }
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 4);
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 5);
+  glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+  glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
+  window_ = glfwCreateWindow(options.width, options.height, options.title.c_str(), nullptr, nullptr);
+  if (!window_) {
+    const char* why = nullptr;
+    glfwGetError(&why);
+    return Fail(std::string("cannot create an OpenGL 4.5 window (") + (why ? why : "unknown") +
+                "); " + kInstallHint + ", or run with --headless");
+  }
+  glfwMakeContextCurrent(window_);
+  glfwSwapInterval(options.vsync ? 1 : 0);
+  return {};
+}
+
+Result<void> GlContext::CheckVersion() {
+  const int version = epoxy_gl_version();
+  const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  const char* versionText = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  description_ = std::string(renderer ? renderer : "?") + " / " + (versionText ? versionText : "?");
+  if (version < 45)
+    return Fail("OpenGL 4.5 is needed, the driver offers " + description_ + "; " + kInstallHint);
+  return {};
+}
+
+GlContext::~GlContext() {
+  if (window_) {
+    glfwDestroyWindow(window_);
+    glfwTerminate();
+  }
+  if (eglDisplay_) {
+    auto display = static_cast<EGLDisplay>(eglDisplay_);
+    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (eglSurface_) eglDestroySurface(display, static_cast<EGLSurface>(eglSurface_));
+    if (eglContext_) eglDestroyContext(display, static_cast<EGLContext>(eglContext_));
+    eglTerminate(display);
+  }
+}
+
+void GlContext::MakeCurrent() {
+  if (window_) glfwMakeContextCurrent(window_);
+  else
+    eglMakeCurrent(static_cast<EGLDisplay>(eglDisplay_), static_cast<EGLSurface>(eglSurface_),
+                   static_cast<EGLSurface>(eglSurface_), static_cast<EGLContext>(eglContext_));
+}
+
+void GlContext::FramebufferSize(int& width, int& height) const {
+  width = height = 0;
+  if (window_) glfwGetFramebufferSize(window_, &width, &height);
+}
+
+void GlContext::Present(unsigned framebuffer, int width, int height) {
+  if (!window_) return;
+  int w = 0, h = 0;
+  FramebufferSize(w, h);
+  if (w <= 0 || h <= 0 || width <= 0 || height <= 0) return;
+  // Letterbox: the largest rectangle of the image's aspect that fits the window, centred.
+  const float scale = std::min(static_cast<float>(w) / width, static_cast<float>(h) / height);
+  const int dw = static_cast<int>(width * scale), dh = static_cast<int>(height * scale);
+  const int x0 = (w - dw) / 2, y0 = (h - dh) / 2;
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glDisable(GL_SCISSOR_TEST);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glBlitNamedFramebuffer(framebuffer, 0, 0, 0, width, height, x0, y0, x0 + dw, y0 + dh,
+                         GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  glfwSwapBuffers(window_);
+}
+
+bool GlContext::WindowShouldClose() const { return window_ && glfwWindowShouldClose(window_); }
+
+}  // namespace kelvaron

@@ -1,0 +1,38 @@
+#pragma once
+// GPU side of meshes: one vertex array with interleaved position, normal, UV and colour, and one
+// index range per sub-mesh. Attribute locations: 0 position, 1 normal, 2 UV, 3 colour.
+#include <epoxy/gl.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/rendering/gpu_resource.hpp"
+#include "engine/rendering/mesh.hpp"
+
+namespace kelvaron {
+
+class GlMesh : public GpuResource {
+ public:
+  ~GlMesh() override;
+  // The resource of `mesh`, uploaded again when its version changed.
+  static GlMesh& Sync(Mesh& mesh);
+  // Draws one sub-mesh with whatever program and state are bound.
+  void Draw(int subMesh) const;
+  int SubMeshCount() const { return static_cast<int>(ranges_.size()); }
+
+ private:
+  struct Range {
+    std::size_t offsetBytes;
+    GLsizei count;
+    GLenum mode;
+  };
+  void Upload(Mesh& mesh);
+
+  GLuint vao_ = 0, vbo_ = 0, ibo_ = 0;
+  std::size_t vboBytes_ = 0, iboBytes_ = 0;
+  GLenum indexType_ = GL_UNSIGNED_SHORT;
+  std::vector<Range> ranges_;
+  std::uint64_t version_ = 0;
+};
+
+}  // namespace kelvaron

@@ -1,0 +1,124 @@
+#pragma once
+// The OpenGL render device: GPU resources of the engine's rendering objects, full-screen copies,
+// texture copies and read-backs, temporary targets, global properties, command buffers, compute.
+// As an engine system it renders every enabled camera each frame (see GlCameraRenderer), then
+// shows the screen in the window and hands it to the frame sinks (PNG, video).
+//
+//   auto context = GlContext::Create({.headless = true});
+//   GlRenderDevice device(**context);
+//   engine.Provide<IRenderDevice>(&device);
+//   engine.AddSystem(&device);
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "backends/gl/gl_shader_library.hpp"
+#include "core/image.hpp"
+#include "engine/engine_system.hpp"
+#include "engine/rendering/command_buffer.hpp"
+#include "engine/rendering/render_state.hpp"
+#include "platform/render_device.hpp"
+
+namespace kelvaron {
+
+class Engine;
+class GlCameraRenderer;
+class GlContext;
+class Mesh;
+
+// The state that command buffers resolve their targets against.
+struct GlCommandContext {
+  RenderTexture* cameraTarget = nullptr;  // CameraTarget (null outside a camera: the active one)
+  Vec2i cameraSize{0, 0};                 // for temporaries of size -n
+  std::map<int, std::shared_ptr<RenderTexture>> temporaries;
+};
+
+class GlRenderDevice : public IRenderDevice, public EngineSystem {
+ public:
+  explicit GlRenderDevice(GlContext& context);
+  ~GlRenderDevice() override;
+
+  // ---- IRenderDevice ----
+  void Blit(Texture* source, RenderTexture* destination, Material* material = nullptr,
+            int pass = -1) override;
+  bool CopyTexture(Texture& source, Texture& destination) override;
+  void SetActiveRenderTarget(RenderTexture* target) override { active_ = target; }
+  RenderTexture* ActiveRenderTarget() const override { return active_; }
+  bool ReadPixels(Texture2D& destination, const RectI& source, int destX, int destY) override;
+  bool ReadTexture(Texture& texture, std::vector<std::uint8_t>& bytes) override;
+  std::shared_ptr<RenderTexture> GetTemporary(int width, int height, int depthBits = 0,
+                                              TextureFormat format = TextureFormat::RGBA8,
+                                              FilterMode filter = FilterMode::Bilinear) override;
+  void ReleaseTemporary(const std::shared_ptr<RenderTexture>& texture) override;
+  PropertySheet& Globals() override { return globals_; }
+  void ExecuteCommandBuffer(const CommandBuffer& buffer) override;
+  void RenderCamera(Camera& camera) override;
+  bool Dispatch(ComputeShader& shader, int kernel, int groupsX, int groupsY, int groupsZ) override;
+  bool GetBufferData(GpuBuffer& buffer, void* out, std::size_t size) override;
+  std::string DeviceName() const override;
+  bool SupportsCompute() const override { return true; }
+
+  // ---- EngineSystem ----
+  void Render(Engine& engine) override;
+  void EndFrame(Engine& engine) override;
+
+  // What cameras without a target texture render into; sized to the engine's screen each frame.
+  RenderTexture& Screen();
+  void ResizeScreen(int width, int height);
+  // The screen as RGBA, top row first (as image files store it).
+  Image8 ReadScreen();
+  // Called after every frame with the screen; returns an id for RemoveFrameSink.
+  int AddFrameSink(std::function<void(const Image8&)> sink);
+  void RemoveFrameSink(int id);
+
+  GlShaderLibrary& Shaders() { return shaders_; }
+
+  // ---- Drawing, for the camera renderer ----
+  // Binds a render texture (null: the screen) as the framebuffer and viewport.
+  void BindTarget(RenderTexture* target);
+  // Draws one sub-mesh with a material (one pass, or every pass for -1).
+  void DrawMesh(Mesh& mesh, int subMesh, const Mat4& objectToWorld, Material& material, int pass);
+  // Blit into an explicit target (null: the screen), used by effects and command buffers.
+  void BlitTo(Texture* source, RenderTexture* destination, Material* material, int pass);
+  void RunCommands(const CommandBuffer& buffer, GlCommandContext& context);
+  // The camera's view and projection, for DrawMesh.
+  void SetViewProjection(const Mat4& view, const Mat4& projection);
+  // Regenerates the mips of a render target that asks for them after rendering.
+  static void FinishRendering(RenderTexture& target);
+  // Copies a target's depth attachment (0..1 window depth) into an RFloat texture.
+  void CopyDepth(RenderTexture& from, RenderTexture& to);
+
+ private:
+  struct PoolEntry {
+    std::shared_ptr<RenderTexture> texture;
+    int depthBits;
+    bool inUse;
+    std::int64_t lastUsedFrame;
+  };
+  struct Sink {
+    int id;
+    std::function<void(const Image8&)> fn;
+  };
+  RenderTexture* Resolve(const RenderTargetIdentifier& id, GlCommandContext& context);
+  Texture* ResolveTexture(const RenderTargetIdentifier& id, GlCommandContext& context);
+  void DrawFullScreen(const GlProgram& program, const RenderState& state, Texture* source,
+                      Material* material);
+  void TrimPool();
+
+  GlContext& context_;
+  GlShaderLibrary shaders_;
+  PropertySheet globals_;
+  PropertySheet perDraw_;
+  std::shared_ptr<RenderTexture> screen_;
+  RenderTexture* active_ = nullptr;
+  std::shared_ptr<Mesh> fullScreenQuad_;
+  std::shared_ptr<Texture2D> white_;
+  std::vector<PoolEntry> pool_;
+  std::vector<Sink> sinks_;
+  int nextSinkId_ = 1;
+  std::int64_t frame_ = 0;
+  std::unique_ptr<GlCameraRenderer> cameraRenderer_;
+};
+
+}  // namespace kelvaron
