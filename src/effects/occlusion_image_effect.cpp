@@ -111,7 +111,8 @@ void OcclusionImageEffect::BuildCommandBuffer() {
 }
 
 void OcclusionImageEffect::OnEnable() {
-  if (auto* session = GetEngine().Service<IArSession>()) {
+  auto* session = GetEngine().Service<IArSession>();
+  if (session && _sessionListener < 0) {
     _sessionListener =
         session->AddEnabledListener([this](bool enabled) { OnSessionSetEnabled(enabled); });
     // The runtime tells later listeners only about later changes: start from its current state.
@@ -128,6 +129,12 @@ void OcclusionImageEffect::OnDisable() {
   _sessionListener = -1;
   if (_camera && _commandBuffer)
     for (CameraEvent event : kEvents) _camera->RemoveCommandBuffer(event, _commandBuffer.get());
+}
+
+void OcclusionImageEffect::OnDestroy() {
+  // The controller would otherwise keep feeding a material nothing draws with any more.
+  if (auto* controller = GetEngine().FindObjectOfType<DepthTextureController>(true))
+    std::erase(controller->Materials, _occlusionMaterial);
 }
 
 void OcclusionImageEffect::OnSessionSetEnabled(bool sessionEnabled) {

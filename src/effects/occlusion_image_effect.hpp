@@ -55,6 +55,7 @@ class OcclusionImageEffect : public Component {
   void OnCreate() override;
   void OnEnable() override;
   void OnDisable() override;
+  void OnDestroy() override;
   void Update() override;
   void OnRenderImage(RenderTexture& source, RenderTexture& destination) override;
   bool HasRenderImage() const override { return true; }

@@ -17,6 +17,9 @@ class FakeArFrame : public IArFrame {
   // Depth images, width x height millimetres, row 0 first; empty: not available.
   int DepthWidth = 0, DepthHeight = 0, RowPadding = 0;  // padding in bytes after each row
   std::vector<std::uint16_t> Depth, RawDepth;
+  // The RGBA camera image, CameraWidth x CameraHeight, rows packed; empty: not available.
+  int CameraWidth = 0, CameraHeight = 0;
+  std::vector<std::uint8_t> CameraRgba;
   int Acquired = 0;
 
   std::int64_t TimestampNs() const override { return 0; }
@@ -31,7 +34,12 @@ class FakeArFrame : public IArFrame {
   DisplayUvs GetDisplayUvs(ScreenOrientation) const override { return Uvs; }
   Mat4 ProjectionMatrix(float, float) const override { return Mat4(1.0f); }
   ArCpuImage AcquireCameraImage() const override { return {}; }
-  ArCpuImage AcquireCameraRgba() const override { return {}; }
+  ArCpuImage AcquireCameraRgba() const override {
+    if (CameraRgba.empty()) return {};
+    auto bytes = std::make_shared<std::vector<std::uint8_t>>(CameraRgba);
+    ArImagePlane plane{bytes->data(), static_cast<int>(bytes->size()), CameraWidth * 4, 4};
+    return ArCpuImage(ArImageKind::CameraRgba, CameraWidth, CameraHeight, 0, {plane}, bytes);
+  }
   ArCpuImage AcquireDepthImage() const override { return Image(ArImageKind::Depth, Depth); }
   ArCpuImage AcquireRawDepthImage() const override {
     return Image(ArImageKind::RawDepth, RawDepth);
