@@ -56,6 +56,7 @@ class GlRenderDevice : public IRenderDevice, public EngineSystem {
   void RenderCamera(Camera& camera) override;
   bool Dispatch(ComputeShader& shader, int kernel, int groupsX, int groupsY, int groupsZ) override;
   bool GetBufferData(GpuBuffer& buffer, void* out, std::size_t size) override;
+  using IRenderDevice::GetBufferData;
   std::string DeviceName() const override;
   bool SupportsCompute() const override { return true; }
 

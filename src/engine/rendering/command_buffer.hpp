@@ -3,6 +3,7 @@
 // replays it every time it renders; the render device can also execute one at once.
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -22,8 +23,9 @@ class RenderTargetIdentifier {
  public:
   enum class Kind { None, Texture, Temporary, CameraTarget, CurrentActive };
   RenderTargetIdentifier() = default;
-  RenderTargetIdentifier(std::shared_ptr<Texture> texture)  // NOLINT: implicit by design
-      : kind_(Kind::Texture), texture_(std::move(texture)) {}
+  template <typename T, typename = std::enable_if_t<std::is_base_of_v<Texture, T>>>
+  RenderTargetIdentifier(std::shared_ptr<T> texture)  // NOLINT: implicit by design
+      : kind_(texture ? Kind::Texture : Kind::None), texture_(std::move(texture)) {}
   RenderTargetIdentifier(Texture* texture);                   // NOLINT
   static RenderTargetIdentifier TemporaryId(int propertyId) {
     RenderTargetIdentifier r;

@@ -25,8 +25,9 @@ const std::map<std::string, std::string>& Index(Assets& assets) {
   const fs::path path = assets.Root() / "shaders" / "index.json";
   if (!ReadShaderFile(path, text)) return index;
   try {
-    for (auto& [name, file] : nlohmann::json::parse(text).items())
-      index[name] = "shaders/" + file.get<std::string>();
+    const nlohmann::json entries = nlohmann::json::parse(text);
+    for (auto it = entries.begin(); it != entries.end(); ++it)
+      index[it.key()] = "shaders/" + it.value().get<std::string>();
   } catch (const std::exception& e) {
     Log::Error(path.string() + ": " + e.what());
   }

@@ -3,6 +3,7 @@
 // build materials from shader text and to read render targets back.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>

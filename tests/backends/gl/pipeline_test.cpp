@@ -1,0 +1,242 @@
+// The per-camera pipeline: clearing, culling by layer, queues and sorting, command buffers at
+// their events, the camera depth texture, image effects in component order, render hooks.
+#include <cmath>
+
+#include "core/math_ops.hpp"
+#include "engine/engine.hpp"
+#include "engine/rendering/camera.hpp"
+#include "engine/rendering/command_buffer.hpp"
+#include "engine/rendering/mesh.hpp"
+#include "engine/rendering/mesh_filter.hpp"
+#include "engine/rendering/mesh_renderer.hpp"
+#include "engine/rendering/primitives.hpp"
+#include "gl_fixture.hpp"
+
+namespace kelvaron::testing {
+namespace {
+
+// Adds "_Amount" to red and multiplies by "_Scale", reading the previous image.
+constexpr const char* kShiftShader = R"(
+uniform sampler2D _MainTex;
+uniform float _Amount;
+uniform float _Scale = 1.0;
+#pass P
+#fragment
+in vec2 v_uv;
+out vec4 c;
+void main() { vec4 s = texture(_MainTex, v_uv); c = vec4((s.r + _Amount) * _Scale, s.gba); }
+)";
+
+class ShiftEffect : public Component {
+ public:
+  std::shared_ptr<Material> material;
+  std::vector<std::string>* journal = nullptr;
+  std::string name;
+  bool HasRenderImage() const override { return true; }
+  void OnRenderImage(RenderTexture& source, RenderTexture& destination) override {
+    if (journal) journal->push_back(name + " image");
+    Engine::Current()->Service<IRenderDevice>()->Blit(&source, &destination, material.get(), 0);
+  }
+  void OnPreRender() override {
+    if (journal) journal->push_back(name + " pre");
+  }
+  void OnPostRender() override {
+    if (journal) journal->push_back(name + " post");
+  }
+};
+
+class PipelineTest : public GlTest {
+ protected:
+  void SetUp() override {
+    GlTest::SetUp();
+    engine_.Provide<IRenderDevice>(&device());
+    engine_.AddSystem(&device());
+    engine_.GetInput().SetScreenSize(64, 48);
+    engine_.CreateScene("Test");
+    SceneObject* object = engine_.CreateObject("Main Camera");
+    object->SetTag("MainCamera");
+    camera_ = object->AddComponent<Camera>();
+    camera_->ClearFlags = CameraClearFlags::SolidColor;
+    camera_->BackgroundColor = Color(0, 0, 1, 1);
+  }
+  void TearDown() override {
+    engine_.Shutdown();
+    engine_.RemoveSystem(&device());
+  }
+
+  std::shared_ptr<Material> Unlit(Color c, bool transparent = false) {
+    auto shader = Shader::Find(Gl().assets, transparent ? "Kelvaron/UnlitTransparent" : "Kelvaron/Unlit");
+    EXPECT_TRUE(shader && shader->IsValid());
+    auto m = std::make_shared<Material>(shader);
+    m->SetMainColor(c);
+    return m;
+  }
+  MeshRenderer* Cube(Vec3 position, std::shared_ptr<Material> material, int layer = 0,
+                     PrimitiveType type = PrimitiveType::Cube) {
+    SceneObject* o = engine_.CreateObject("Cube");
+    o->GetTransform().SetPosition(position);
+    o->SetLayer(layer);
+    o->AddComponent<MeshFilter>()->SetMesh(CreatePrimitiveMesh(type));
+    auto* r = o->AddComponent<MeshRenderer>();
+    r->SetSharedMaterial(std::move(material));
+    return r;
+  }
+  // RGBA at screen pixel (x, y), origin bottom-left.
+  std::array<int, 4> Pixel(int x, int y) {
+    Image8 image = device().ReadScreen();
+    const int row = image.height - 1 - y;
+    return {image.At(x, row, 0), image.At(x, row, 1), image.At(x, row, 2), image.At(x, row, 3)};
+  }
+
+  Engine engine_;
+  Camera* camera_ = nullptr;
+};
+
+using Rgba = std::array<int, 4>;
+
+TEST_F(PipelineTest, DrawsWhatTheCameraSeesOverItsBackground) {
+  Cube({0, 0, 3}, Unlit(Color(1, 0, 0)));
+  Cube({0, 0, -3}, Unlit(Color(0, 1, 0)));  // behind the camera
+  engine_.Step(0.02f);
+  EXPECT_EQ(Pixel(32, 24), (Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(Pixel(1, 1), (Rgba{0, 0, 255, 255}));
+  // The cube projects where the camera says it does.
+  const Vec3 corner = camera_->WorldToScreenPoint({0.45f, 0.45f, 2.5f});
+  EXPECT_EQ(Pixel(int(corner.x) - 1, int(corner.y) - 1), (Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(Pixel(int(corner.x) + 2, int(corner.y) + 2), (Rgba{0, 0, 255, 255}));
+}
+
+TEST_F(PipelineTest, BackFacesAreCulled) {
+  auto* facing = Cube({-0.6f, 0, 3}, Unlit(Color(1, 0, 0)), 0, PrimitiveType::Quad);
+  auto* away = Cube({0.6f, 0, 3}, Unlit(Color(0, 1, 0)), 0, PrimitiveType::Quad);
+  away->GetTransform().SetRotation(math::Euler(0, 180, 0));
+  (void)facing;
+  engine_.Step(0.02f);
+  const Vec3 left = camera_->WorldToScreenPoint({-0.6f, 0, 3}), right = camera_->WorldToScreenPoint({0.6f, 0, 3});
+  EXPECT_EQ(Pixel(int(left.x), int(left.y)), (Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(Pixel(int(right.x), int(right.y)), (Rgba{0, 0, 255, 255}));
+}
+
+TEST_F(PipelineTest, TheCullingMaskLeavesOutOtherLayers) {
+  Cube({0, 0, 3}, Unlit(Color(1, 0, 0)), 5);
+  camera_->CullingMask = ~(1 << 5);
+  engine_.Step(0.02f);
+  EXPECT_EQ(Pixel(32, 24), (Rgba{0, 0, 255, 255}));
+  camera_->CullingMask = 1 << 5;
+  engine_.Step(0.02f);
+  EXPECT_EQ(Pixel(32, 24), (Rgba{255, 0, 0, 255}));
+}
+
+TEST_F(PipelineTest, DepthDecidesOpaqueOrderAndTransparentsBlendOverIt) {
+  Cube({0, 0, 6}, Unlit(Color(0, 1, 0)));  // created first, but farther
+  Cube({0, 0, 3}, Unlit(Color(1, 0, 0)));
+  engine_.Step(0.02f);
+  EXPECT_EQ(Pixel(32, 24), (Rgba{255, 0, 0, 255}));
+  // One layer of half-transparent white (a double-sided cube would blend twice).
+  Cube({0, 0, 2}, Unlit(Color(1, 1, 1, 0.5f), true), 0, PrimitiveType::Quad);
+  engine_.Step(0.02f);
+  const Rgba p = Pixel(32, 24);
+  EXPECT_NEAR(p[0], 255, 1);
+  EXPECT_NEAR(p[1], 128, 1);
+  EXPECT_NEAR(p[2], 128, 1);
+}
+
+TEST_F(PipelineTest, CommandBuffersRunOncePerRenderAtTheirEventsOnly) {
+  // Each run adds 1 to a float target.
+  auto counter = Target(1, 1, TextureFormat::RFloat);
+  auto add = MaterialFrom("Test/Add", R"(
+#pass P
+#state blend=additive
+#fragment
+out vec4 c;
+void main() { c = vec4(1.0); }
+)");
+  auto buffer = std::make_shared<CommandBuffer>("Count");
+  buffer->Blit(RenderTargetIdentifier(), counter, add, 0);
+  camera_->AddCommandBuffer(CameraEvent::AfterForwardOpaque, buffer);
+  camera_->AddCommandBuffer(CameraEvent::AfterForwardOpaque, buffer);  // held once
+  camera_->AddCommandBuffer(CameraEvent::AfterGBuffer, buffer);        // never reached
+  EXPECT_EQ(camera_->CommandBufferCount(), 2);
+  engine_.Step(0.02f);
+  engine_.Step(0.02f);
+  EXPECT_EQ(Read<float>(*counter)[0], 2.0f);
+  camera_->RemoveCommandBuffer(CameraEvent::AfterForwardOpaque, buffer.get());
+  engine_.Step(0.02f);
+  EXPECT_EQ(Read<float>(*counter)[0], 2.0f);
+}
+
+TEST_F(PipelineTest, TheCameraDepthTextureHoldsTheOpaqueSceneForLaterEvents) {
+  camera_->DepthTextureMode |= kDepthTextureDepth;
+  camera_->NearClipPlane = 0.3f;
+  camera_->FarClipPlane = 50.0f;
+  Cube({0, 0, 3}, Unlit(Color(1, 0, 0)));
+  Cube({0, 0, 2}, Unlit(Color(1, 1, 1, 0.5f), true));  // transparent: not in the depth texture
+  // A temporary target, filled from the depth texture after opaque geometry, published globally.
+  auto readDepth = MaterialFrom("Test/EyeDepth", R"(
+#include "kelvaron.glsl"
+uniform sampler2D _CameraDepthTexture;
+#pass P
+#fragment
+out vec4 c;
+void main() { c = vec4(KvLinearEyeDepth(texture(_CameraDepthTexture, KvScreenUv()).r)); }
+)");
+  auto buffer = std::make_shared<CommandBuffer>("Depth");
+  const int id = PropertyToId("_EyeDepth");
+  buffer->GetTemporaryRT(id, -1, -1, 0, FilterMode::Point, TextureFormat::RFloat);
+  buffer->Blit(RenderTargetIdentifier::CameraTarget(), RenderTargetIdentifier::TemporaryId(id),
+               readDepth, 0);
+  camera_->AddCommandBuffer(CameraEvent::AfterForwardOpaque, buffer);
+  auto copy = Target(64, 48, TextureFormat::RFloat);
+  auto keep = std::make_shared<CommandBuffer>("Keep");
+  keep->Blit(RenderTargetIdentifier::TemporaryId(id), copy);
+  camera_->AddCommandBuffer(CameraEvent::AfterEverything, keep);
+  engine_.Step(0.02f);
+  std::vector<float> eye = Read<float>(*copy);
+  EXPECT_NEAR(eye[24 * 64 + 32], 2.5f, 0.01f);  // the opaque cube's front face
+  EXPECT_NEAR(eye[1 * 64 + 1], 50.0f, 0.5f);    // nothing: the far plane
+}
+
+TEST_F(PipelineTest, ImageEffectsChainInComponentOrderBetweenTheRenderHooks) {
+  std::vector<std::string> journal;
+  auto* first = camera_->GetObject().AddComponent<ShiftEffect>();
+  first->material = MaterialFrom("Test/Shift", kShiftShader);
+  first->material->SetFloat("_Amount", 0.25f);
+  first->name = "first";
+  first->journal = &journal;
+  auto* second = camera_->GetObject().AddComponent<ShiftEffect>();
+  second->material = MaterialFrom("Test/Shift", kShiftShader);
+  second->material->SetFloat("_Scale", 0.5f);
+  second->name = "second";
+  second->journal = &journal;
+  camera_->BackgroundColor = Color(0, 0, 0, 1);
+  engine_.Step(0.02f);
+  EXPECT_NEAR(Pixel(5, 5)[0], 0.125 * 255, 1);  // (0 + 0.25) * 0.5, not 0 * 0.5 + 0.25
+  EXPECT_EQ(journal, (std::vector<std::string>{"first pre", "second pre", "first image",
+                                               "second image", "first post", "second post"}));
+  second->SetEnabled(false);
+  engine_.Step(0.02f);
+  EXPECT_NEAR(Pixel(5, 5)[0], 0.25 * 255, 1);
+}
+
+TEST_F(PipelineTest, ACameraWithATargetTextureRendersIntoItAndNotTheScreen) {
+  auto target = std::make_shared<RenderTexture>(16, 16, TextureFormat::RGBA8, true);
+  SceneObject* o = engine_.CreateObject("Extra");
+  auto* extra = o->AddComponent<Camera>();
+  extra->SetTargetTexture(target);
+  extra->ClearFlags = CameraClearFlags::SolidColor;
+  extra->BackgroundColor = Color(0, 1, 0, 1);
+  extra->Depth = -1;
+  engine_.Step(0.02f);
+  EXPECT_EQ(Pixel(32, 24), (Rgba{0, 0, 255, 255}));
+  EXPECT_EQ(Read<std::uint32_t>(*target)[8 * 16 + 8], 0xFF00FF00u);
+  // Reading pixels from the active target into a texture, at an offset.
+  Texture2D pixels(4, 4, TextureFormat::RGBA8, false);
+  device().SetActiveRenderTarget(target.get());
+  ASSERT_TRUE(device().ReadPixels(pixels, {0, 0, 2, 2}, 1, 1));
+  EXPECT_EQ(pixels.GetPixel(1, 1), Color(0, 1, 0, 1));
+  EXPECT_EQ(pixels.GetPixel(0, 0), Color(0, 0, 0, 0));
+  EXPECT_EQ(pixels.GetPixel(3, 3), Color(0, 0, 0, 0));
+}
+
+}  // namespace
+}  // namespace kelvaron::testing
