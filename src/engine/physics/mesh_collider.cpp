@@ -1,0 +1,97 @@
+#include "engine/physics/mesh_collider.hpp"
+
+#include <string>
+
+#include "core/log.hpp"
+#include "engine/reflection.hpp"
+#include "engine/rendering/mesh.hpp"
+#include "engine/transform.hpp"
+
+namespace kelvaron {
+
+void MeshCollider::SetSharedMesh(std::shared_ptr<Mesh> mesh) {
+  SharedMesh = std::move(mesh);
+  ReadMesh(SharedMesh);
+}
+
+bool MeshCollider::SetTriangles(std::vector<Vec3> vertices, std::vector<std::uint32_t> indices) {
+  if (indices.size() % 3 != 0) return false;
+  for (std::uint32_t i : indices)
+    if (i >= vertices.size()) return false;
+  TakeMeshIfAssigned();
+  SharedMesh = takenMesh_ = nullptr;
+  Store(std::move(vertices), std::move(indices));
+  return true;
+}
+
+const std::vector<Vec3>& MeshCollider::Vertices() const {
+  TakeMeshIfAssigned();
+  return vertices_;
+}
+
+const std::vector<std::uint32_t>& MeshCollider::Indices() const {
+  TakeMeshIfAssigned();
+  return indices_;
+}
+
+std::uint64_t MeshCollider::GeometryVersion() const {
+  TakeMeshIfAssigned();
+  return version_;
+}
+
+Bounds MeshCollider::LocalBounds() const {
+  TakeMeshIfAssigned();
+  return localBounds_;
+}
+
+Bounds MeshCollider::WorldBounds() const {
+  return TransformBounds(GetTransform().LocalToWorldMatrix(), LocalBounds());
+}
+
+void MeshCollider::TakeMeshIfAssigned() const {
+  if (SharedMesh != takenMesh_) ReadMesh(SharedMesh);
+}
+
+void MeshCollider::ReadMesh(const std::shared_ptr<Mesh>& mesh) const {
+  takenMesh_ = mesh;
+  if (!mesh) {
+    Store({}, {});
+    return;
+  }
+  if (!mesh->IsReadable()) {
+    Log::Warning("MeshCollider: mesh '" + mesh->Name() +
+                 "' is not readable; the collider has no triangles");
+    Store({}, {});
+    return;
+  }
+  std::vector<std::uint32_t> indices;
+  for (int s = 0; s < mesh->SubMeshCount(); ++s) {
+    if (mesh->GetTopology(s) != MeshTopology::Triangles) continue;
+    const auto& part = mesh->GetIndices(s);
+    indices.insert(indices.end(), part.begin(), part.end() - part.size() % 3);
+  }
+  Store(mesh->Vertices(), std::move(indices));
+}
+
+void MeshCollider::Store(std::vector<Vec3> vertices, std::vector<std::uint32_t> indices) const {
+  Bounds bounds;
+  if (!vertices.empty()) {
+    Vec3 lo = vertices.front(), hi = vertices.front();
+    for (const Vec3& v : vertices) {
+      lo = glm::min(lo, v);
+      hi = glm::max(hi, v);
+    }
+    bounds = Bounds::FromMinMax(lo, hi);
+  }
+  vertices_ = std::move(vertices);
+  indices_ = std::move(indices);
+  localBounds_ = bounds;
+  ++version_;
+}
+
+KELVARON_REGISTER_CLASS(MeshCollider, [](auto& c) {
+  c.template Base<Collider>();
+  c.Field("SharedMesh", &MeshCollider::SharedMesh);
+})
+
+}  // namespace kelvaron
