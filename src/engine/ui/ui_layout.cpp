@@ -138,6 +138,24 @@ std::optional<UiElement> Compute(const SceneObject& object, Vec2 screen) {
   return e;
 }
 
+std::optional<Vec2> PivotScreenPosition(const SceneObject& object, Vec2 screen) {
+  auto e = Compute(object, screen);
+  if (!e) return std::nullopt;
+  return TransformPoint2D(e->toScreen, Vec2(0.0f));
+}
+
+bool SetPivotScreenPosition(SceneObject& object, Vec2 point, Vec2 screen) {
+  RectTransform* rt = object.GetComponent<RectTransform>();
+  const Transform* parent = object.GetTransform().Parent();
+  if (!rt || !parent) return false;
+  auto p = Compute(parent->Object(), screen);
+  if (!p) return false;
+  Vec2 local;
+  if (!p->ScreenToLocal(point, local)) return false;
+  rt->AnchoredPosition += local - rt->PivotPositionIn(p->rect);
+  return true;
+}
+
 std::vector<Canvas*> RootCanvases(const Engine& engine) {
   std::vector<Canvas*> roots;
   for (Canvas* c : engine.FindObjectsOfType<Canvas>())

@@ -43,6 +43,12 @@ UiElement ChildElement(const UiElement& parent, const SceneObject& child);
 // The element of any object under a canvas.
 std::optional<UiElement> Compute(const SceneObject& object, Vec2 screenSize);
 
+// Where the object's pivot is on the screen (screen-space canvases: their world is the screen).
+std::optional<Vec2> PivotScreenPosition(const SceneObject& object, Vec2 screenSize);
+// Moves the object's rect transform so that its pivot lands on a screen point; false when the
+// object is not a UI element with a rect transform.
+bool SetPivotScreenPosition(SceneObject& object, Vec2 point, Vec2 screenSize);
+
 // Root canvases that draw, in drawing order.
 std::vector<Canvas*> RootCanvases(const Engine& engine);
 using GraphicVisitor =

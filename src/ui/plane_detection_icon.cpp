@@ -1,0 +1,48 @@
+#include "ui/plane_detection_icon.hpp"
+
+#include "engine/engine.hpp"
+#include "engine/reflection.hpp"
+#include "engine/rendering/texture.hpp"
+#include "engine/ui/image.hpp"
+#include "platform/ar/ar_session.hpp"
+
+namespace kelvaron {
+
+int PlaneDetectionIcon::QueryDetectedPlanes() {
+  // The session's interface has no plane query yet; until it does, no planes are known.
+  return 0;
+}
+
+void PlaneDetectionIcon::Update() {
+  auto* session = GetEngine().Service<IArSession>();
+  if (!session || !IsTracking(session->Status())) return;
+  _detectedPlanes = QueryDetectedPlanes();
+  Image* image = GetComponent<Image>();
+  if (_detectedPlanes == 0) {
+    if (image) image->Sprite = NoPlaneDetectedImage;
+    return;
+  }
+  if (image) image->Sprite = PlaneDetectedImage;
+  StartSequence(HideAfterDelay(), "HideAfterDelay");
+}
+
+Sequence PlaneDetectionIcon::HideAfterDelay() {
+  co_await Seconds{3};
+  if (Image* image = GetComponent<Image>()) image->SetEnabled(false);
+}
+
+void PlaneDetectionIcon::ShowMe() {
+  GetTransform().SetLocalScale(Vec3(1.0f));
+  if (Image* image = GetComponent<Image>()) {
+    image->Sprite = NoPlaneDetectedImage;
+    image->SetEnabled(true);
+  }
+}
+
+KELVARON_REGISTER_CLASS(PlaneDetectionIcon, [](auto& c) {
+  c.Field("PlaneDetectedImage", &PlaneDetectionIcon::PlaneDetectedImage);
+  c.Field("NoPlaneDetectedImage", &PlaneDetectionIcon::NoPlaneDetectedImage);
+  c.Method("ShowMe", &PlaneDetectionIcon::ShowMe);
+})
+
+}  // namespace kelvaron
