@@ -19,20 +19,36 @@ std::uint8_t ToByte(float v) {
   return std::uint8_t(std::clamp(std::lround(v), 0L, 255L));
 }
 
-// Linear radiance to an 8-bit display value.
-float Encode(float linear) {
-  return 255.0f * std::pow(std::clamp(linear, 0.0f, 1.0f), 1.0f / 2.2f);
-}
+// Linear radiance to an 8-bit display value (gamma 2.2), through a table: a power per channel
+// and pixel would cost as much as the ray.
+class GammaTable {
+ public:
+  static constexpr int kSize = 4096;
+  GammaTable() {
+    for (int i = 0; i <= kSize; ++i)
+      table_[std::size_t(i)] = 255.0f * std::pow(float(i) / kSize, 1.0f / 2.2f);
+  }
+  float Encode(float linear) const {
+    const float x = std::clamp(linear, 0.0f, 1.0f) * kSize;
+    const int i = std::min(int(x), kSize - 1);
+    const float t = x - float(i);
+    return table_[std::size_t(i)] + (table_[std::size_t(i) + 1] - table_[std::size_t(i)]) * t;
+  }
 
-Vec3 Radiance(const WorldTracer& tracer, const Pose& sensorPose, const CameraIntrinsics& camera,
-              int x, int y) {
+ private:
+  float table_[kSize + 1];
+};
+
+Vec3 Radiance(const WorldTracer& tracer, const Pose& sensorPose, const TextureSpace& space, int x,
+              int y) {
   const World& world = tracer.GetWorld();
-  const Vec3 ray = ImagePixelRay(camera, Vec2(float(x), float(y)));
+  const Vec3 ray = space.CameraPixelRay(x, y);
   const Vec3 dir = glm::normalize(sensorPose.rotation * ray);
   const RayHit hit = tracer.Cast(sensorPose.position, dir);
   if (!hit.hit) return world.background;
   const float facing = std::max(std::abs(glm::dot(hit.normal, dir)), 0.1f);
-  const float footprint = hit.distance * glm::length(ray) / (camera.FocalLength.x * facing);
+  const float footprint =
+      hit.distance * glm::length(ray) / (space.Texture().FocalLength.x * facing);
   const SurfaceMaterial& material =
       world.materials[std::size_t(world.surfaces[std::size_t(hit.surface)].material)];
   const Vec3 albedo = SurfaceAlbedo(material, hit, footprint);
@@ -42,9 +58,9 @@ Vec3 Radiance(const WorldTracer& tracer, const Pose& sensorPose, const CameraInt
 }  // namespace
 
 CameraImages RenderCameraImages(const WorldTracer& tracer, const Pose& sensorPose,
-                                const CameraIntrinsics& camera, const SensorConfig& config,
+                                const TextureSpace& space, const SensorConfig& config,
                                 std::uint32_t noiseSeed, std::int64_t timestampNs, RowPool& pool) {
-  const int w = camera.ImageDimensions.x, h = camera.ImageDimensions.y;
+  const int w = space.Texture().ImageDimensions.x, h = space.Texture().ImageDimensions.y;
   CameraImages out;
   RgbaImage& rgba = out.rgba;
   rgba.width = w;
@@ -58,19 +74,21 @@ CameraImages RenderCameraImages(const WorldTracer& tracer, const Pose& sensorPos
   yuv.timestampNs = timestampNs;
   yuv.yRowStride = AlignUp(w, config.rowAlignment);
   yuv.uvRowStride = AlignUp(w / 2 * 2, config.rowAlignment);
-  yuv.y.assign(std::size_t(yuv.yRowStride) * std::size_t(h), 0);
-  yuv.vu.assign(std::size_t(yuv.uvRowStride) * std::size_t(h / 2), 128);
+  yuv.chromaOffset = std::size_t(yuv.yRowStride) * std::size_t(h);
+  yuv.buffer.assign(yuv.chromaOffset + std::size_t(yuv.uvRowStride) * std::size_t(h / 2 + 1), 128);
 
+  const GammaTable encoder;
   pool.ParallelFor(h, [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
       std::uint8_t* row = rgba.rgba.data() + std::size_t(y) * std::size_t(w) * 4;
-      std::uint8_t* luma = yuv.y.data() + std::size_t(y) * std::size_t(yuv.yRowStride);
+      std::uint8_t* luma = yuv.Y() + std::size_t(y) * std::size_t(yuv.yRowStride);
       for (int x = 0; x < w; ++x) {
-        const Vec3 c = Radiance(tracer, sensorPose, camera, x, y) * config.exposure;
+        const Vec3 c = Radiance(tracer, sensorPose, space, x, y) * config.exposure;
         const std::uint32_t pixel = std::uint32_t(y * w + x);
         float rgb[3];
         for (int k = 0; k < 3; ++k) {
-          rgb[k] = Encode(c[k]) + config.imageNoise * Gaussian(noiseSeed, pixel, std::uint32_t(k));
+          rgb[k] = encoder.Encode(c[k]) +
+                   config.imageNoise * QuickGaussian(Hash32(noiseSeed, pixel, std::uint32_t(k)));
           row[x * 4 + k] = ToByte(rgb[k]);
         }
         luma[x] = ToByte(0.299f * row[x * 4] + 0.587f * row[x * 4 + 1] + 0.114f * row[x * 4 + 2]);
@@ -81,7 +99,7 @@ CameraImages RenderCameraImages(const WorldTracer& tracer, const Pose& sensorPos
   // Chroma of each 2 x 2 block, from the finished RGBA rows.
   pool.ParallelFor(h / 2, [&](int r0, int r1) {
     for (int r = r0; r < r1; ++r) {
-      std::uint8_t* vu = yuv.vu.data() + std::size_t(r) * std::size_t(yuv.uvRowStride);
+      std::uint8_t* vu = yuv.Vu() + std::size_t(r) * std::size_t(yuv.uvRowStride);
       for (int c = 0; c < w / 2; ++c) {
         float sum[3] = {0, 0, 0};
         for (int dy = 0; dy < 2; ++dy) {

@@ -1,5 +1,6 @@
 #pragma once
-// The camera image, ray cast against the world: one ray per pixel through the pixel's centre,
+// The camera image, ray cast against the world: one ray per pixel (the ray the texture UV space
+// gives the pixel's centre),
 // shaded, exposed, gamma-encoded, with a little sensor noise; delivered as RGBA for the GPU and
 // as YUV 4:2:0 for the CPU.
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include "backends/vimbra/row_pool.hpp"
 #include "backends/vimbra/sensor_config.hpp"
 #include "backends/vimbra/sensor_images.hpp"
+#include "backends/vimbra/view_geometry.hpp"
 #include "backends/vimbra/world_tracer.hpp"
 #include "platform/ar/ar_types.hpp"
 
@@ -19,7 +21,7 @@ struct CameraImages {
 
 // `noiseSeed` varies the sensor noise from frame to frame.
 CameraImages RenderCameraImages(const WorldTracer& tracer, const Pose& sensorPose,
-                                const CameraIntrinsics& camera, const SensorConfig& config,
+                                const TextureSpace& space, const SensorConfig& config,
                                 std::uint32_t noiseSeed, std::int64_t timestampNs, RowPool& pool);
 
 }  // namespace kelvaron::vimbra

@@ -5,11 +5,8 @@
 namespace kelvaron::vimbra {
 
 RowPool::RowPool(int threads) {
-  if (threads <= 0) {
-    const int cores = int(std::thread::hardware_concurrency());
-    threads = std::clamp(cores, 1, 8) - 1;
-  }
-  for (int i = 0; i < threads; ++i) workers_.emplace_back([this] { WorkerLoop(); });
+  if (threads <= 0) threads = std::clamp(int(std::thread::hardware_concurrency()), 1, 8);
+  for (int i = 1; i < threads; ++i) workers_.emplace_back([this] { WorkerLoop(); });
 }
 
 RowPool::~RowPool() {

@@ -38,7 +38,8 @@ struct SensorConfig {
   float edgeJump = 0.06f;       // relative depth step to a neighbour that counts as an edge
 
   std::uint32_t seed = 1;
-  int threads = 0;  // worker threads for rendering; 0 = one per core, at most 8
+  int threads =
+      0;  // threads that render images (1 = the caller alone); 0 = one per core, at most 8
 };
 
 }  // namespace kelvaron::vimbra

@@ -21,8 +21,8 @@ std::vector<ArImagePlane> PlanesOf(const YuvImage& image) {
   // Each plane ends at its own last sample, as phones report it.
   const int yLength = image.yRowStride * (image.height - 1) + image.width;
   const int uvLength = image.uvRowStride * (chromaRows - 1) + 2 * (chromaColumns - 1) + 1;
-  const std::uint8_t* vu = image.vu.data();
-  return {{image.y.data(), yLength, image.yRowStride, 1},
+  const std::uint8_t* vu = image.Vu();
+  return {{image.Y(), yLength, image.yRowStride, 1},
           {vu + 1, uvLength, image.uvRowStride, 2},
           {vu, uvLength, image.uvRowStride, 2}};
 }

@@ -34,18 +34,24 @@ struct RgbaImage {
   std::vector<std::uint8_t> rgba;
 };
 
-// Camera image for the CPU: YUV 4:2:0 (full-range BT.601). The luma plane has `yRowStride` bytes
-// per row; the chroma samples of each 2 x 2 block are interleaved V, U in one buffer with
-// `uvRowStride` bytes per chroma row, so the V plane starts at vu[0] and the U plane at vu[1],
-// both with pixel stride 2.
+// Camera image for the CPU: YUV 4:2:0 (full-range BT.601) in one buffer, as a phone's camera
+// delivers it: the luma rows (`yRowStride` bytes each), then the chroma rows (`uvRowStride` bytes
+// each) in which the samples of each 2 x 2 block are interleaved V, U. So the V plane starts at
+// the first chroma byte and the U plane one byte later, both with pixel stride 2. The buffer runs
+// on for one more chroma row, so that readers that copy whole rows from the U plane stay inside.
 struct YuvImage {
   int width = 0;
   int height = 0;
   std::int64_t timestampNs = 0;
   int yRowStride = 0;
   int uvRowStride = 0;
-  std::vector<std::uint8_t> y;
-  std::vector<std::uint8_t> vu;
+  std::size_t chromaOffset = 0;
+  std::vector<std::uint8_t> buffer;
+
+  std::uint8_t* Y() { return buffer.data(); }
+  const std::uint8_t* Y() const { return buffer.data(); }
+  std::uint8_t* Vu() { return buffer.data() + chromaOffset; }
+  const std::uint8_t* Vu() const { return buffer.data() + chromaOffset; }
 };
 
 // The planes of each image as the runtime hands them out (pointers into the image).

@@ -8,7 +8,9 @@ float ValueNoise(const Vec3& p) {
   const Vec3 s = t * t * (3.0f - 2.0f * t);
   const int x = int(f.x), y = int(f.y), z = int(f.z);
   auto corner = [&](int dx, int dy, int dz) {
-    return Uniform(Hash32(std::uint32_t(x + dx), std::uint32_t(y + dy), std::uint32_t(z + dz)));
+    const std::uint32_t key = std::uint32_t(x + dx) * 73856093u ^
+                              std::uint32_t(y + dy) * 19349663u ^ std::uint32_t(z + dz) * 83492791u;
+    return Uniform(Hash32(key));
   };
   auto lerp = [](float a, float b, float u) { return a + (b - a) * u; };
   const float x00 = lerp(corner(0, 0, 0), corner(1, 0, 0), s.x);

@@ -33,6 +33,14 @@ inline float Gaussian(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
   return std::sqrt(-2.0f * std::log(u1)) * std::cos(6.28318530718f * u2);
 }
 
+// Roughly normal (mean 0, deviation 1, within +-3.5), from the four bytes of one hash: cheap
+// enough for per-pixel image noise.
+inline float QuickGaussian(std::uint32_t h) {
+  const float sum =
+      float(h & 0xff) + float((h >> 8) & 0xff) + float((h >> 16) & 0xff) + float(h >> 24);
+  return (sum - 510.0f) * (1.0f / 147.2f);
+}
+
 // Smooth value noise in 0..1 over 3D space (unit lattice).
 float ValueNoise(const Vec3& p);
 // Fractal sum of value noise, three octaves, in 0..1.

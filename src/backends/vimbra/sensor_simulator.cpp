@@ -21,22 +21,20 @@ struct TrackedImage {
 }  // namespace
 
 SensorSimulator::SensorSimulator(std::shared_ptr<const World> world, const SensorConfig& config)
-    : tracer_(std::move(world)), config_(config), pool_(config.threads) {
-  camera_.FocalLength = config.focalLength;
-  camera_.PrincipalPoint = config.principalPoint;
-  camera_.ImageDimensions = config.cameraSize;
-  depth_ = ScaleIntrinsics(camera_, config.depthSize);
-}
+    : tracer_(std::move(world)),
+      config_(config),
+      space_({config.focalLength, config.principalPoint, config.cameraSize}, config.depthSize),
+      pool_(config.threads) {}
 
 CameraImages SensorSimulator::RenderCamera(const Pose& sensorPose, std::uint32_t noiseSeed,
                                            std::int64_t timestampNs) {
   std::lock_guard<std::mutex> lock(renderMutex_);
-  return RenderCameraImages(tracer_, sensorPose, camera_, config_, noiseSeed, timestampNs, pool_);
+  return RenderCameraImages(tracer_, sensorPose, space_, config_, noiseSeed, timestampNs, pool_);
 }
 
 DepthScan SensorSimulator::Scan(const Pose& sensorPose) {
   std::lock_guard<std::mutex> lock(renderMutex_);
-  return ScanDepth(tracer_, sensorPose, depth_, pool_);
+  return ScanDepth(tracer_, sensorPose, space_.Depth(), pool_);
 }
 
 std::shared_ptr<const void> SensorSimulator::TrackCpuImage(

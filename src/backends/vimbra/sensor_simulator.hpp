@@ -10,6 +10,7 @@
 #include "backends/vimbra/depth_sensor.hpp"
 #include "backends/vimbra/row_pool.hpp"
 #include "backends/vimbra/sensor_config.hpp"
+#include "backends/vimbra/view_geometry.hpp"
 #include "backends/vimbra/world_tracer.hpp"
 #include "platform/ar/ar_types.hpp"
 
@@ -22,9 +23,10 @@ class SensorSimulator {
   const World& GetWorld() const { return tracer_.GetWorld(); }
   const WorldTracer& Tracer() const { return tracer_; }
   const SensorConfig& Config() const { return config_; }
-  const CameraIntrinsics& CameraImageIntrinsics() const { return camera_; }
-  // The depth images' intrinsics: the camera's scaled to the depth size.
-  const CameraIntrinsics& DepthIntrinsics() const { return depth_; }
+  // The texture UV space of camera and depth images, with their intrinsics.
+  const TextureSpace& Space() const { return space_; }
+  const CameraIntrinsics& TextureIntrinsics() const { return space_.Texture(); }
+  const CameraIntrinsics& DepthIntrinsics() const { return space_.Depth(); }
   int ThreadCount() const { return pool_.ThreadCount(); }
 
   // Renders one image set; thread-safe (renders run one at a time).
@@ -40,8 +42,7 @@ class SensorSimulator {
  private:
   WorldTracer tracer_;
   SensorConfig config_;
-  CameraIntrinsics camera_;
-  CameraIntrinsics depth_;
+  TextureSpace space_;
   std::mutex renderMutex_;
   RowPool pool_;
   std::shared_ptr<std::atomic<int>> liveCpuImages_ = std::make_shared<std::atomic<int>>(0);

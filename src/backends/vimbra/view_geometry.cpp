@@ -70,39 +70,51 @@ Vec2i ScreenSizeFor(ScreenOrientation from, Vec2i size, ScreenOrientation to) {
   return IsPortraitLike(from) == IsPortraitLike(to) ? size : Vec2i(size.y, size.x);
 }
 
-Vec3 ImagePixelRay(const CameraIntrinsics& camera, Vec2 pixel) {
-  return {(pixel.x - camera.PrincipalPoint.x) / camera.FocalLength.x,
-          -(pixel.y - camera.PrincipalPoint.y) / camera.FocalLength.y, 1.0f};
+Vec3 ImagePixelRay(const CameraIntrinsics& intrinsics, Vec2 pixel) {
+  return {(pixel.x - intrinsics.PrincipalPoint.x) / intrinsics.FocalLength.x,
+          -(pixel.y - intrinsics.PrincipalPoint.y) / intrinsics.FocalLength.y, 1.0f};
 }
 
-Vec2 ImagePixelOfRay(const CameraIntrinsics& camera, const Vec3& d) {
-  return {camera.PrincipalPoint.x + camera.FocalLength.x * d.x / d.z,
-          camera.PrincipalPoint.y - camera.FocalLength.y * d.y / d.z};
-}
-
-Vec2 PixelToTextureUv(const CameraIntrinsics& camera, Vec2 pixel) {
-  const Vec2 span = Vec2(glm::max(camera.ImageDimensions - 1, Vec2i(1)));
-  return pixel / span;
-}
-
-Vec2 TextureUvToPixel(const CameraIntrinsics& camera, Vec2 uv) {
-  const Vec2 span = Vec2(glm::max(camera.ImageDimensions - 1, Vec2i(1)));
-  return uv * span;
-}
-
-CameraIntrinsics ScaleIntrinsics(const CameraIntrinsics& camera, Vec2i size) {
+CameraIntrinsics ScaleIntrinsics(const CameraIntrinsics& intrinsics, Vec2i size) {
   // The same float operations as the depth data source uses, so that both agree exactly.
-  const Vec2 ratio(float(size.x) / float(camera.ImageDimensions.x),
-                   float(size.y) / float(camera.ImageDimensions.y));
-  return {camera.FocalLength * ratio, camera.PrincipalPoint * ratio, size};
+  const Vec2 ratio(float(size.x) / float(intrinsics.ImageDimensions.x),
+                   float(size.y) / float(intrinsics.ImageDimensions.y));
+  return {intrinsics.FocalLength * ratio, intrinsics.PrincipalPoint * ratio, size};
 }
 
-ViewWindow ComputeViewWindow(const CameraIntrinsics& camera, ScreenOrientation o, Vec2i screen) {
-  // The whole image, from its first to its last pixel centre, turned to the screen.
-  const Vec3 first = ImagePixelRay(camera, Vec2(0.0f));
-  const Vec3 last = ImagePixelRay(camera, Vec2(camera.ImageDimensions - 1));
-  const Vec2 a = SensorToCameraAxes(o, Vec2(first));
-  const Vec2 b = SensorToCameraAxes(o, Vec2(last));
+TextureSpace::TextureSpace(const CameraIntrinsics& texture, Vec2i depthSize)
+    : texture_(texture), depth_(ScaleIntrinsics(texture, depthSize)) {
+  const Vec2 w(texture.ImageDimensions);
+  const Vec2 d(depthSize);
+  span_ = w * glm::max(d - 1.0f, Vec2(1.0f)) / glm::max(d, Vec2(1.0f));
+}
+
+Vec3 TextureSpace::RayOfUv(Vec2 uv) const {
+  return ImagePixelRay(texture_, uv * span_);
+}
+
+Vec2 TextureSpace::UvOfRay(const Vec3& d) const {
+  const Vec2 pixel(texture_.PrincipalPoint.x + texture_.FocalLength.x * d.x / d.z,
+                   texture_.PrincipalPoint.y - texture_.FocalLength.y * d.y / d.z);
+  return pixel / span_;
+}
+
+Vec3 TextureSpace::CameraPixelRay(int column, int row) const {
+  const Vec2 size(texture_.ImageDimensions);
+  return RayOfUv((Vec2(float(column), float(row)) + 0.5f) / size);
+}
+
+CameraIntrinsics TextureSpace::ImageIntrinsics() const {
+  // Pixel i looks along texture column (i + 0.5) * span / size.
+  const Vec2 scale = Vec2(texture_.ImageDimensions) / span_;
+  return {texture_.FocalLength * scale, texture_.PrincipalPoint * scale - 0.5f,
+          texture_.ImageDimensions};
+}
+
+ViewWindow ComputeViewWindow(const TextureSpace& space, ScreenOrientation o, Vec2i screen) {
+  // The whole texture, UV 0 to 1, turned to the screen.
+  const Vec2 a = SensorToCameraAxes(o, Vec2(space.RayOfUv(Vec2(0.0f))));
+  const Vec2 b = SensorToCameraAxes(o, Vec2(space.RayOfUv(Vec2(1.0f))));
   ViewWindow w{glm::min(a, b), glm::max(a, b)};
 
   // Crop, centred, to the screen's aspect (as pixel-centre spans, like the screen UVs).
@@ -122,12 +134,11 @@ Vec3 ScreenUvRay(const ViewWindow& window, Vec2 screenUv) {
   return {window.min + (window.max - window.min) * screenUv, 1.0f};
 }
 
-DisplayUvs ComputeDisplayUvs(const CameraIntrinsics& camera, ScreenOrientation o, Vec2i screen) {
-  const ViewWindow w = ComputeViewWindow(camera, o, screen);
+DisplayUvs ComputeDisplayUvs(const TextureSpace& space, ScreenOrientation o, Vec2i screen) {
+  const ViewWindow w = ComputeViewWindow(space, o, screen);
   auto corner = [&](Vec2 screenUv) {
     const Vec3 ray = ScreenUvRay(w, screenUv);
-    const Vec2 sensor = CameraToSensorAxes(o, Vec2(ray));
-    return PixelToTextureUv(camera, ImagePixelOfRay(camera, Vec3(sensor, 1.0f)));
+    return space.UvOfRay(Vec3(CameraToSensorAxes(o, Vec2(ray)), 1.0f));
   };
   DisplayUvs uvs;
   uvs.TopLeft = corner({0, 0});

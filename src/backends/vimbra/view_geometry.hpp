@@ -1,10 +1,19 @@
 #pragma once
-// How the sensor's images meet the screen: the screen rotation, the part of the camera image that
-// the screen shows, the display UVs, the main camera's projection, and the rays of screen and
-// image pixels.
+// How the sensor's images meet each other and the screen: the texture UV space that the camera
+// texture and the depth images share, the screen rotation, the part of the view that the screen
+// shows, the display UVs, the main camera's projection, and the rays of pixels.
 //
 // Directions are written as tangents (x / z, y / z, 1): in the sensor frame for image pixels, in
 // the screen-oriented camera frame for screen points (frames as in platform/ar/ar_frame.hpp).
+//
+// The texture UV space is laid out by the depth images, whose consumers map depth UV to pixels
+// as x = u * (width - 1) and back-project pixels with the texture intrinsics scaled by
+// (depth size / texture size): depth pixel (x, y) sits at UV (x / (Wd - 1), y / (Hd - 1)) and
+// looks along the ray of those scaled intrinsics. The camera image is rendered to agree: the GPU
+// samples texel i at u = (i + 0.5) / W, so texel i shows the ray that the depth images have at
+// that UV. Hence texture UV u looks along column u * S of the texture intrinsics, with the span
+// S = W * (Wd - 1) / Wd (likewise for v), and the camera image's own pixel intrinsics
+// (ImageIntrinsicsOf) differ from the texture intrinsics by that fraction of a pixel.
 #include "engine/input.hpp"
 #include "platform/ar/ar_types.hpp"
 
@@ -23,26 +32,41 @@ Vec2 CameraToSensorAxes(ScreenOrientation o, Vec2 v);
 // landscape orientations.
 Vec2i ScreenSizeFor(ScreenOrientation from, Vec2i size, ScreenOrientation to);
 
-// The direction of image pixel (column, row), and the pixel of a direction (z > 0).
-Vec3 ImagePixelRay(const CameraIntrinsics& camera, Vec2 pixel);
-Vec2 ImagePixelOfRay(const CameraIntrinsics& camera, const Vec3& sensorDirection);
-// Texture UV of an image position (u = column / (width - 1), v = row / (height - 1)) and back.
-Vec2 PixelToTextureUv(const CameraIntrinsics& camera, Vec2 pixel);
-Vec2 TextureUvToPixel(const CameraIntrinsics& camera, Vec2 uv);
+// The ray of an image pixel (column, row) with whole-coordinate pixel centres.
+Vec3 ImagePixelRay(const CameraIntrinsics& intrinsics, Vec2 pixel);
 // Intrinsics of an image of another size over the same view: focal length and principal point
-// scaled by the size ratio (how depth intrinsics follow from the camera texture's).
-CameraIntrinsics ScaleIntrinsics(const CameraIntrinsics& camera, Vec2i size);
+// scaled by the size ratio, in float, as the depth data source derives the depth intrinsics.
+CameraIntrinsics ScaleIntrinsics(const CameraIntrinsics& intrinsics, Vec2i size);
+
+// The texture UV space shared by the camera texture and the depth images (see above).
+class TextureSpace {
+ public:
+  TextureSpace(const CameraIntrinsics& texture, Vec2i depthSize);
+  const CameraIntrinsics& Texture() const { return texture_; }
+  const CameraIntrinsics& Depth() const { return depth_; }
+  Vec3 RayOfUv(Vec2 uv) const;
+  Vec2 UvOfRay(const Vec3& sensorDirection) const;  // z > 0
+  // The ray shown by camera image pixel (column, row).
+  Vec3 CameraPixelRay(int column, int row) const;
+  // The camera image's pixel intrinsics: CameraPixelRay(x, y) == ImagePixelRay(these, (x, y)).
+  CameraIntrinsics ImageIntrinsics() const;
+
+ private:
+  CameraIntrinsics texture_;
+  CameraIntrinsics depth_;
+  Vec2 span_;
+};
 
 // The screen's extent as tangents of the camera frame: screen UV (0, 0) looks along
-// (min.x, min.y, 1), (1, 1) along (max.x, max.y, 1). It is the camera image turned to the screen
-// and cropped, centred, to the screen's aspect (pixel centres at the edges).
+// (min.x, min.y, 1), (1, 1) along (max.x, max.y, 1). It is the view of texture UV 0..1 turned to
+// the screen and cropped, centred, to the screen's aspect (both as pixel-centre spans).
 struct ViewWindow {
   Vec2 min{0.0f};
   Vec2 max{0.0f};
 };
-ViewWindow ComputeViewWindow(const CameraIntrinsics& camera, ScreenOrientation o, Vec2i screen);
+ViewWindow ComputeViewWindow(const TextureSpace& space, ScreenOrientation o, Vec2i screen);
 Vec3 ScreenUvRay(const ViewWindow& window, Vec2 screenUv);  // camera frame
-DisplayUvs ComputeDisplayUvs(const CameraIntrinsics& camera, ScreenOrientation o, Vec2i screen);
+DisplayUvs ComputeDisplayUvs(const TextureSpace& space, ScreenOrientation o, Vec2i screen);
 // Perspective projection of the window into OpenGL clip space.
 Mat4 ProjectionMatrix(const ViewWindow& window, float nearClip, float farClip);
 

@@ -21,17 +21,17 @@ VimbraFrame::VimbraFrame(std::shared_ptr<SensorSimulator> sim, State state)
     : sim_(std::move(sim)), state_(std::move(state)) {}
 
 ViewWindow VimbraFrame::GetViewWindow() const {
-  return ComputeViewWindow(sim_->CameraImageIntrinsics(), state_.orientation, state_.screenSize);
+  return ComputeViewWindow(sim_->Space(), state_.orientation, state_.screenSize);
 }
 
 DisplayUvs VimbraFrame::GetDisplayUvs() const {
-  return ComputeDisplayUvs(sim_->CameraImageIntrinsics(), state_.orientation, state_.screenSize);
+  return ComputeDisplayUvs(sim_->Space(), state_.orientation, state_.screenSize);
 }
 
 DisplayUvs VimbraFrame::GetDisplayUvs(ScreenOrientation orientation) const {
   if (!IsKnownOrientation(orientation)) return GetDisplayUvs();
   const Vec2i screen = ScreenSizeFor(state_.orientation, state_.screenSize, orientation);
-  return ComputeDisplayUvs(sim_->CameraImageIntrinsics(), orientation, screen);
+  return ComputeDisplayUvs(sim_->Space(), orientation, screen);
 }
 
 Mat4 VimbraFrame::ProjectionMatrix(float nearClip, float farClip) const {

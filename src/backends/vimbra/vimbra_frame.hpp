@@ -69,8 +69,8 @@ class VimbraFrame final : public IArFrame {
   TrackingState CameraTrackingState() const override { return state_.tracking; }
   Pose CameraPose() const override { return state_.cameraPose; }
   Pose SensorPose() const override { return state_.sensorPose; }
-  CameraIntrinsics TextureIntrinsics() const override { return sim_->CameraImageIntrinsics(); }
-  CameraIntrinsics ImageIntrinsics() const override { return sim_->CameraImageIntrinsics(); }
+  CameraIntrinsics TextureIntrinsics() const override { return sim_->TextureIntrinsics(); }
+  CameraIntrinsics ImageIntrinsics() const override { return sim_->Space().ImageIntrinsics(); }
   ScreenOrientation Orientation() const override { return state_.orientation; }
   Vec2i ScreenSize() const override { return state_.screenSize; }
   DisplayUvs GetDisplayUvs() const override;

@@ -23,14 +23,17 @@
 //   camera space to the world.
 //
 // - Images. Camera image (default 640 x 480) and depth images (default 160 x 120) show the same
-//   view; rows run downward: row 0 is the image's top edge (+Y of the sensor), and row y, column
-//   x looks along ((x - cx) / fx, -(y - cy) / fy, 1) with the image's own intrinsics. Pixel
-//   centres sit at whole coordinates. The depth intrinsics are the camera texture's scaled by
-//   (depth width / camera width, depth height / camera height). Depth is the distance along the
-//   viewing axis (sensor z), in millimetres.
+//   view; rows run downward: row 0 is the image's top edge (+Y of the sensor). Depth pixel
+//   (x, y) looks along ((x - cx) / fx, -(y - cy) / fy, 1) with the depth intrinsics, which are
+//   the texture intrinsics scaled by (depth width / texture width, depth height / texture
+//   height); its value is the distance along the viewing axis (sensor z) in millimetres.
 //
-// - Texture UV. u = column / (width - 1), v = row / (height - 1) of the camera image (row 0 first,
-//   so v = 0 is the image's top edge); the depth images share these coordinates.
+// - Texture UV. The camera texture and the depth images share one UV space, laid out by the
+//   depth images: depth pixel (x, y) sits at (x / (Wd - 1), y / (Hd - 1)), and v = 0 is the top
+//   edge. The camera texture is rendered so that the GPU, sampling texel i at (i + 0.5) / W, sees
+//   the same ray there as the depth images (view_geometry.hpp has the details); the CPU camera
+//   image's own pixel intrinsics (IArFrame::ImageIntrinsics) therefore differ from the texture
+//   intrinsics by a fraction of a pixel.
 //
 // - Display UVs. The screen shows the camera image turned by the screen rotation and cropped,
 //   centred, to the screen's aspect. TopLeft and TopRight are the texture UVs shown at screen

@@ -29,6 +29,11 @@ bool SlabTest(const Vec3& lo, const Vec3& hi, const Vec3& origin, const Vec3& in
   return true;
 }
 
+float SurfaceArea(const Vec3& lo, const Vec3& hi) {
+  const Vec3 d = glm::max(hi - lo, Vec3(0.0f));
+  return 2.0f * (d.x * d.y + d.y * d.z + d.z * d.x);
+}
+
 // Nearest t > kMinDistance of a unit-speed ray through an origin-centred box, or kInf.
 float BoxT(const Vec3& half, const Vec3& o, const Vec3& d) {
   float t0 = -kInf, t1 = kInf;
@@ -137,7 +142,7 @@ void WorldTracer::AddSurface(int index, const Surface& s) {
   p.surface = index;
   p.center = s.pose.position;
   p.rotation = s.pose.rotation;
-  p.inverseRotation = math::Inverse(s.pose.rotation);
+  p.toLocal = glm::mat3_cast(math::Inverse(s.pose.rotation));
   auto boundCorners = [&p](const Vec3& half) {
     p.lo = Vec3(kInf);
     p.hi = Vec3(-kInf);
@@ -191,34 +196,52 @@ void WorldTracer::AddSurface(int index, const Surface& s) {
 int WorldTracer::Build(int first, int count) {
   const int index = int(nodes_.size());
   nodes_.push_back({});
-  Vec3 lo(kInf), hi(-kInf), clo(kInf), chi(-kInf);
+  Vec3 lo(kInf), hi(-kInf);
   for (int i = first; i < first + count; ++i) {
-    const Primitive& p = primitives_[std::size_t(i)];
-    lo = glm::min(lo, p.lo);
-    hi = glm::max(hi, p.hi);
-    const Vec3 c = (p.lo + p.hi) * 0.5f;
-    clo = glm::min(clo, c);
-    chi = glm::max(chi, c);
+    lo = glm::min(lo, primitives_[std::size_t(i)].lo);
+    hi = glm::max(hi, primitives_[std::size_t(i)].hi);
   }
   nodes_[std::size_t(index)].lo = lo;
   nodes_[std::size_t(index)].hi = hi;
-  if (count <= kLeafSize) {
+  const auto makeLeaf = [&] {
     nodes_[std::size_t(index)].first = first;
     nodes_[std::size_t(index)].count = count;
     return index;
+  };
+  if (count <= kLeafSize) return makeLeaf();
+
+  // Surface-area heuristic over every split of the primitives sorted along each axis: rooms mix
+  // wall-sized planes with small objects, which a median split would lump together.
+  const auto begin = primitives_.begin() + first;
+  const auto end = begin + count;
+  float bestCost = kInf;
+  int bestAxis = -1, bestSplit = 0;
+  std::vector<float> rightArea(std::size_t(count) + 1);
+  for (int axis = 0; axis < 3; ++axis) {
+    std::sort(begin, end, [axis](const Primitive& a, const Primitive& b) {
+      return a.lo[axis] + a.hi[axis] < b.lo[axis] + b.hi[axis];
+    });
+    Vec3 rlo(kInf), rhi(-kInf);
+    for (int i = count - 1; i > 0; --i) {
+      rlo = glm::min(rlo, primitives_[std::size_t(first + i)].lo);
+      rhi = glm::max(rhi, primitives_[std::size_t(first + i)].hi);
+      rightArea[std::size_t(i)] = SurfaceArea(rlo, rhi);
+    }
+    Vec3 llo(kInf), lhi(-kInf);
+    for (int i = 1; i < count; ++i) {
+      llo = glm::min(llo, primitives_[std::size_t(first + i - 1)].lo);
+      lhi = glm::max(lhi, primitives_[std::size_t(first + i - 1)].hi);
+      const float cost =
+          SurfaceArea(llo, lhi) * float(i) + rightArea[std::size_t(i)] * float(count - i);
+      if (cost < bestCost) bestCost = cost, bestAxis = axis, bestSplit = i;
+    }
   }
-  // Median split along the widest spread of centres.
-  const Vec3 extent = chi - clo;
-  const int axis =
-      extent.x >= extent.y && extent.x >= extent.z ? 0 : (extent.y >= extent.z ? 1 : 2);
-  const int mid = first + count / 2;
-  std::nth_element(primitives_.begin() + first, primitives_.begin() + mid,
-                   primitives_.begin() + first + count,
-                   [axis](const Primitive& a, const Primitive& b) {
-                     return a.lo[axis] + a.hi[axis] < b.lo[axis] + b.hi[axis];
-                   });
-  const int left = Build(first, mid - first);
-  const int right = Build(mid, first + count - mid);
+  if (bestAxis < 0) return makeLeaf();
+  std::sort(begin, end, [bestAxis](const Primitive& a, const Primitive& b) {
+    return a.lo[bestAxis] + a.hi[bestAxis] < b.lo[bestAxis] + b.hi[bestAxis];
+  });
+  const int left = Build(first, bestSplit);
+  const int right = Build(first + bestSplit, count - bestSplit);
   nodes_[std::size_t(index)].first = left;
   nodes_[std::size_t(index)].right = right;
   nodes_[std::size_t(index)].count = 0;
@@ -230,8 +253,8 @@ float WorldTracer::Intersect(const Primitive& p, const Vec3& origin, const Vec3&
   if (p.type == ShapeType::Mesh) {
     t = TriangleT(p.v0, p.e1, p.e2, origin, dir);
   } else {
-    const Vec3 o = p.inverseRotation * (origin - p.center);
-    const Vec3 d = p.inverseRotation * dir;
+    const Vec3 o = p.toLocal * (origin - p.center);
+    const Vec3 d = p.toLocal * dir;
     switch (p.type) {
       case ShapeType::Box:
         t = BoxT(p.half, o, d);
@@ -264,18 +287,38 @@ RayHit WorldTracer::Cast(const Vec3& origin, const Vec3& direction, float maxDis
   int stack[64];
   int top = 0;
   stack[top++] = 0;
+  float enter[64];
+  float tRoot = 0;
+  if (!SlabTest(nodes_[0].lo, nodes_[0].hi, origin, invDir, maxT, tRoot)) return hit;
+  stack[top] = 0;
+  enter[top++] = tRoot;
   while (top > 0) {
-    const Node& node = nodes_[std::size_t(stack[--top])];
-    float tEnter = 0;
-    if (!SlabTest(node.lo, node.hi, origin, invDir, maxT, tEnter)) continue;
+    --top;
+    if (enter[top] > maxT) continue;  // a nearer hit was found since this node was queued
+    const Node& node = nodes_[std::size_t(stack[top])];
     if (node.count > 0) {
       for (int i = node.first; i < node.first + node.count; ++i) {
         const float t = Intersect(primitives_[std::size_t(i)], origin, dir);
         if (t < maxT) maxT = t, nearest = i;
       }
-    } else if (top + 2 <= 64) {
-      stack[top++] = node.right;
-      stack[top++] = node.first;
+      continue;
+    }
+    // Visit the nearer child first, so that it can rule out the farther one.
+    float tl = 0, tr = 0;
+    const bool hl = SlabTest(nodes_[std::size_t(node.first)].lo, nodes_[std::size_t(node.first)].hi,
+                             origin, invDir, maxT, tl);
+    const bool hr = SlabTest(nodes_[std::size_t(node.right)].lo, nodes_[std::size_t(node.right)].hi,
+                             origin, invDir, maxT, tr);
+    if (top + 2 > 64) continue;
+    if (hl && hr) {
+      const bool leftFirst = tl <= tr;
+      stack[top] = leftFirst ? node.right : node.first;
+      enter[top++] = leftFirst ? tr : tl;
+      stack[top] = leftFirst ? node.first : node.right;
+      enter[top++] = leftFirst ? tl : tr;
+    } else if (hl || hr) {
+      stack[top] = hl ? node.first : node.right;
+      enter[top++] = hl ? tl : tr;
     }
   }
   if (nearest < 0) return hit;
@@ -286,7 +329,7 @@ RayHit WorldTracer::Cast(const Vec3& origin, const Vec3& direction, float maxDis
   hit.distance = maxT;
   hit.surface = p.surface;
   hit.point = origin + dir * hit.distance;
-  const Vec3 local = p.inverseRotation * (hit.point - p.center);
+  const Vec3 local = p.toLocal * (hit.point - p.center);
   hit.localPoint = local;
   Vec3 n(0, 1, 0);
   switch (p.type) {
@@ -316,7 +359,7 @@ RayHit WorldTracer::Cast(const Vec3& origin, const Vec3& direction, float maxDis
       break;
     }
     case ShapeType::Mesh: {
-      n = p.inverseRotation * math::Normalized(glm::cross(p.e1, p.e2));
+      n = p.toLocal * math::Normalized(glm::cross(p.e1, p.e2));
       // Planar mapping along the face's dominant axis.
       const Vec3 an = glm::abs(n);
       hit.surfaceUv = an.x > an.y && an.x > an.z ? Vec2(local.z, local.y)

@@ -38,7 +38,7 @@ class WorldTracer {
     int surface = 0;
     Vec3 center{0.0f};
     Quat rotation{1, 0, 0, 0};
-    Quat inverseRotation{1, 0, 0, 0};
+    glm::mat3 toLocal{1.0f};  // inverse rotation, as a matrix for speed
     Vec3 half{0.0f};  // box: half extents; plane: (x, 0, z) halves; sphere: (r); cylinder: (r, h/2)
     Vec3 v0{0.0f}, e1{0.0f}, e2{0.0f};  // triangle (world)
     Vec3 lo{0.0f}, hi{0.0f};            // world bounds

@@ -37,8 +37,8 @@ struct CameraIntrinsics {
 // screen v = 0 and BottomLeft and BottomRight to v = 1, where screen v runs from the bottom edge
 // (v = 0) to the top edge (v = 1) as engine screen coordinates do; Left is u = 0, Right u = 1. In
 // other words the names count display rows from row 0, and display row 0 is the engine screen's
-// bottom row. Texture coordinates: u = column / (width - 1), v = row / (height - 1) of the camera
-// image (row 0 first), and the depth images share them.
+// bottom row. Texture coordinates are those of the camera texture, which the depth images share:
+// depth pixel (x, y) sits at (x / (width - 1), y / (height - 1)), row 0 first.
 struct DisplayUvs {
   Vec2 TopLeft{0.0f};
   Vec2 TopRight{0.0f};
