@@ -1,0 +1,188 @@
+#include "backends/gl/video_writer.hpp"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cstring>
+
+namespace kelvaron {
+namespace {
+std::string AvError(int code) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(code, text, sizeof text);
+  return text;
+}
+}  // namespace
+
+struct VideoWriter::State {
+  AVFormatContext* format = nullptr;
+  AVCodecContext* codec = nullptr;
+  AVStream* stream = nullptr;
+  AVFrame* frame = nullptr;
+  AVPacket* packet = nullptr;
+  SwsContext* scaler = nullptr;
+  // For frames of another size (the screen turned): scaled to fit, letterboxed.
+  SwsContext* fitScaler = nullptr;
+  int fitWidth = 0, fitHeight = 0;
+  bool headerWritten = false;
+
+  ~State() {
+    sws_freeContext(scaler);
+    sws_freeContext(fitScaler);
+    av_packet_free(&packet);
+    av_frame_free(&frame);
+    avcodec_free_context(&codec);
+    if (format) {
+      if (format->pb) avio_closep(&format->pb);
+      avformat_free_context(format);
+    }
+  }
+};
+
+Result<std::unique_ptr<VideoWriter>> VideoWriter::Open(const std::string& path, int width,
+                                                       int height, int framesPerSecond) {
+  if (width < 2 || height < 2) return Fail(path + ": video frames must be at least 2 x 2");
+  // The encoders' statistics are noise in a run's log; errors still show.
+  if (av_log_get_level() > AV_LOG_ERROR) av_log_set_level(AV_LOG_ERROR);
+  std::unique_ptr<VideoWriter> w(new VideoWriter());
+  w->closed_ = true;  // until the file is fully set up: nothing to finish on failure
+  w->state_ = std::make_unique<State>();
+  State& s = *w->state_;
+  w->path_ = path;
+  w->sourceWidth_ = width;
+  w->sourceHeight_ = height;
+  w->width_ = width & ~1;
+  w->height_ = height & ~1;
+
+  int rc = avformat_alloc_output_context2(&s.format, nullptr, "mp4", path.c_str());
+  if (rc < 0 || !s.format) return Fail(path + ": cannot create an MP4 file (" + AvError(rc) + ")");
+  const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
+  if (!codec) codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+  if (!codec) return Fail(path + ": neither an H.264 nor an MPEG-4 encoder is available");
+  w->codec_ = codec->name;
+
+  s.stream = avformat_new_stream(s.format, nullptr);
+  s.codec = avcodec_alloc_context3(codec);
+  s.codec->width = w->width_;
+  s.codec->height = w->height_;
+  s.codec->pix_fmt = AV_PIX_FMT_YUV420P;
+  s.codec->time_base = AVRational{1, framesPerSecond};
+  s.codec->framerate = AVRational{framesPerSecond, 1};
+  s.codec->gop_size = framesPerSecond;
+  if (s.format->oformat->flags & AVFMT_GLOBALHEADER) s.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  if (w->codec_ == "libx264") {
+    av_opt_set(s.codec->priv_data, "preset", "veryfast", 0);
+    av_opt_set(s.codec->priv_data, "crf", "20", 0);
+  } else {
+    s.codec->bit_rate = static_cast<int64_t>(w->width_) * w->height_ * framesPerSecond / 4;
+  }
+  if ((rc = avcodec_open2(s.codec, codec, nullptr)) < 0)
+    return Fail(path + ": cannot open the " + w->codec_ + " encoder (" + AvError(rc) + ")");
+  avcodec_parameters_from_context(s.stream->codecpar, s.codec);
+  s.stream->time_base = s.codec->time_base;
+
+  if ((rc = avio_open(&s.format->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0)
+    return Fail(path + ": cannot write (" + AvError(rc) + ")");
+  if ((rc = avformat_write_header(s.format, nullptr)) < 0)
+    return Fail(path + ": cannot write the MP4 header (" + AvError(rc) + ")");
+  s.headerWritten = true;
+
+  s.frame = av_frame_alloc();
+  s.frame->format = AV_PIX_FMT_YUV420P;
+  s.frame->width = w->width_;
+  s.frame->height = w->height_;
+  av_frame_get_buffer(s.frame, 0);
+  s.packet = av_packet_alloc();
+  s.scaler = sws_getContext(width, height, AV_PIX_FMT_RGBA, w->width_, w->height_,
+                            AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+  if (!s.scaler) return Fail(path + ": cannot convert RGBA to YUV");
+  w->closed_ = false;
+  return w;
+}
+
+VideoWriter::~VideoWriter() {
+  if (!closed_) (void)Close();
+}
+
+Result<void> VideoWriter::Write(const Image8& image) {
+  if (closed_) return Fail(path_ + ": the video is closed");
+  if (image.channels != 4 || image.Empty())
+    return Fail(path_ + ": frames must be RGBA, got " + std::to_string(image.channels) +
+                " channels");
+  State& s = *state_;
+  av_frame_make_writable(s.frame);
+  const std::uint8_t* planes[1] = {image.pixels.data()};
+  const int strides[1] = {image.width * 4};
+  if (image.width == sourceWidth_ && image.height == sourceHeight_) {
+    sws_scale(s.scaler, planes, strides, 0, image.height, s.frame->data, s.frame->linesize);
+  } else {
+    FitInto(image);
+  }
+  s.frame->pts = frames_++;
+  int rc = avcodec_send_frame(s.codec, s.frame);
+  if (rc < 0) return Fail(path_ + ": encoding failed (" + AvError(rc) + ")");
+  return Drain(false);
+}
+
+void VideoWriter::FitInto(const Image8& image) {
+  State& s = *state_;
+  const double scale = std::min(static_cast<double>(width_) / image.width,
+                                static_cast<double>(height_) / image.height);
+  const int w = std::max(2, static_cast<int>(image.width * scale) & ~1);
+  const int h = std::max(2, static_cast<int>(image.height * scale) & ~1);
+  if (!s.fitScaler || s.fitWidth != image.width || s.fitHeight != image.height) {
+    sws_freeContext(s.fitScaler);
+    s.fitScaler = sws_getContext(image.width, image.height, AV_PIX_FMT_RGBA, w, h,
+                                 AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    s.fitWidth = image.width;
+    s.fitHeight = image.height;
+  }
+  // Black borders, then the picture centred (offsets even, so chroma lines up).
+  for (int y = 0; y < height_; ++y) std::memset(s.frame->data[0] + y * s.frame->linesize[0], 16, width_);
+  for (int p = 1; p <= 2; ++p)
+    for (int y = 0; y < height_ / 2; ++y)
+      std::memset(s.frame->data[p] + y * s.frame->linesize[p], 128, width_ / 2);
+  const int x0 = ((width_ - w) / 2) & ~1, y0 = ((height_ - h) / 2) & ~1;
+  std::uint8_t* dst[3] = {s.frame->data[0] + y0 * s.frame->linesize[0] + x0,
+                          s.frame->data[1] + (y0 / 2) * s.frame->linesize[1] + x0 / 2,
+                          s.frame->data[2] + (y0 / 2) * s.frame->linesize[2] + x0 / 2};
+  const std::uint8_t* planes[1] = {image.pixels.data()};
+  const int strides[1] = {image.width * 4};
+  sws_scale(s.fitScaler, planes, strides, 0, image.height, dst, s.frame->linesize);
+}
+
+Result<void> VideoWriter::Drain(bool flush) {
+  State& s = *state_;
+  for (;;) {
+    int rc = avcodec_receive_packet(s.codec, s.packet);
+    if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return {};
+    if (rc < 0) return Fail(path_ + ": encoding failed (" + AvError(rc) + ")");
+    av_packet_rescale_ts(s.packet, s.codec->time_base, s.stream->time_base);
+    s.packet->stream_index = s.stream->index;
+    rc = av_interleaved_write_frame(s.format, s.packet);
+    if (rc < 0) return Fail(path_ + ": writing failed (" + AvError(rc) + ")");
+    (void)flush;
+  }
+}
+
+Result<void> VideoWriter::Close() {
+  if (closed_) return {};
+  closed_ = true;
+  State& s = *state_;
+  avcodec_send_frame(s.codec, nullptr);
+  Result<void> drained = Drain(true);
+  if (s.headerWritten) {
+    int rc = av_write_trailer(s.format);
+    if (rc < 0 && drained) drained = Fail(path_ + ": cannot finish the file (" + AvError(rc) + ")");
+  }
+  state_.reset();
+  return drained;
+}
+
+}  // namespace kelvaron
