@@ -2,10 +2,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
 #include "backends/physics/bullet_math.hpp"
 #include "backends/physics/bullet_world_state.hpp"
 #include "engine/physics/collider.hpp"
 #include "engine/physics/physics_layers.hpp"
+#include "engine/physics/sphere_collider.hpp"
 
 namespace kelvaron {
 namespace {
@@ -36,7 +39,10 @@ bool HitIsInMask(const btCollisionObject* object, int mask) {
 // Collects the nearest hit of every collision object with a collider in the mask. With `all`
 // unset the ray shortens to the nearest hit known to count, and farther hits are dropped.
 struct LayeredRayCallback : btCollisionWorld::RayResultCallback {
-  LayeredRayCallback(int mask, bool all) : mask_(mask), all_(all) {}
+  LayeredRayCallback(int mask, bool all) : mask_(mask), all_(all) {
+    // More exact than the default sub-simplex cast: its normals are off by up to a tenth.
+    m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+  }
 
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
@@ -73,6 +79,7 @@ struct LayeredRayCallback : btCollisionWorld::RayResultCallback {
 
 // The nearest hit of a ray on one shape at one pose.
 struct ShapeRayCallback : btCollisionWorld::RayResultCallback {
+  ShapeRayCallback() { m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest; }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
     if (r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
     m_closestHitFraction = r.m_hitFraction;
@@ -112,6 +119,20 @@ BulletCollider* NearestPart(const BulletBody& b, const btVector3& from, const bt
   return nearest;
 }
 
+// Bullet's convex cast leaves a millimetre on spheres; the exact intersection, where there is one.
+void RefineSphereHit(const SphereCollider& sphere, const Ray& ray, RaycastHit& hit) {
+  Vec3 toCentre = sphere.WorldCenter() - ray.origin;
+  float r = sphere.WorldRadius();
+  float along = glm::dot(toCentre, ray.direction);
+  float d2 = glm::dot(toCentre, toCentre) - along * along;
+  if (d2 > r * r) return;
+  float t = along - std::sqrt(r * r - d2);
+  if (t < 0) return;
+  hit.distance = t;
+  hit.point = ray.origin + ray.direction * t;
+  hit.normal = glm::normalize(hit.point - sphere.WorldCenter());
+}
+
 std::vector<RaycastHit> CastRay(BulletPhysicsWorld::State& s, const Ray& ray, float maxDistance,
                                 int mask, bool all) {
   float length = std::min(maxDistance, BulletPhysicsWorld::kMaxRayDistance);
@@ -139,6 +160,9 @@ std::vector<RaycastHit> CastRay(BulletPhysicsWorld::State& s, const Ray& ray, fl
     hit.normal = h.normal.length2() > 0 ? FromBt(h.normal.normalized()) : -direction;
     hit.collider = collider->collider;
     hit.triangleIndex = collider->shape.IsMesh() ? h.triangleIndex : -1;
+    if (collider->collider->ShapeKind() == ColliderShapeKind::Sphere)
+      RefineSphereHit(static_cast<const SphereCollider&>(*collider->collider),
+                      Ray(ray.origin, direction), hit);
     hits.push_back(hit);
   }
   std::sort(hits.begin(), hits.end(),

@@ -10,6 +10,7 @@ struct DropCase {
   const char* name;
   float size;      // edge of the dropped box, metres
   bool meshFloor;  // a triangle mesh instead of a box
+  friend void PrintTo(const DropCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class BoxDropTest : public PhysicsTest, public ::testing::WithParamInterface<DropCase> {};
