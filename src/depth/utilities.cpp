@@ -8,6 +8,7 @@
 #include "core/math_ops.hpp"
 #include "depth/truncate.hpp"
 #include "engine/engine.hpp"
+#include "engine/physics/collider.hpp"
 #include "engine/rendering/camera.hpp"
 #include "engine/rendering/mesh.hpp"
 #include "engine/rendering/mesh_filter.hpp"
@@ -60,6 +61,20 @@ Vec2i Utilities::WorldPointToScreenPoint(const Vec3& worldPoint) {
   return Vec2i(TruncateToInt(p.x),
                static_cast<int>(std::clamp<long long>(y, std::numeric_limits<int>::min(),
                                                       std::numeric_limits<int>::max())));
+}
+
+bool Utilities::IsObjectInCameraView(const SceneObject* sourceObject) {
+  if (!sourceObject) return false;
+  const Camera* camera = Camera::Main();
+  if (!camera) return false;
+  const auto planes = camera->FrustumPlanes();
+  const Collider* collider = sourceObject->GetComponent<Collider>();
+  const Transform& transform = sourceObject->GetTransform();
+  if (!collider && transform.ChildCount() > 0)
+    collider = transform.Child(0)->Object().GetComponent<Collider>();
+  // Objects without a collider on themselves or their first child are never in view.
+  if (!collider) return false;
+  return TestPlanesAABB(planes, collider->WorldBounds());
 }
 
 RectI Utilities::GetScreenBoundingRectInt(const SceneObject& sourceObject) {
