@@ -7,150 +7,215 @@
 
 namespace kelvaron {
 
-bool SequenceHandle::Running() const { return alive_ && *alive_; }
+// Frame-clock waits end a hair early rather than a frame late: 50 frames of 0.02 s sum to a little
+// less than 1 s in floating point, and a one-second wait should still end on the 50th frame.
+constexpr double kSecondsTolerance = 1e-6;
+
+struct SequenceHandle::State {
+  bool running = true;
+};
+
+struct SequenceScheduler::Entry {
+  const void* owner = nullptr;
+  std::string name;
+  Sequence::Handle root;
+  Sequence::Handle top;  // innermost nested sequence, the one that waits
+  std::shared_ptr<SequenceHandle::State> state;
+  std::int64_t waitFrame = 0;
+  double wakeTime = 0;
+  bool stopped = false;
+};
+
+bool SequenceHandle::Running() const {
+  return state_ && state_->running;
+}
 
 SequenceScheduler::~SequenceScheduler() {
-  for (auto& e : entries_) Finish(*e);
+  auto owners = std::move(byOwner_);
+  for (auto& [owner, entries] : owners)
+    for (auto& e : entries) Finish(e);
+  for (auto frame : deferredFrames_) frame.destroy();
 }
 
 SequenceHandle SequenceScheduler::Start(Sequence sequence, const void* owner, std::string name) {
-  auto alive = std::make_shared<bool>(true);
+  auto state = std::make_shared<SequenceHandle::State>();
   if (!sequence.Valid()) {
-    *alive = false;
-    return SequenceHandle(alive);
+    state->running = false;
+    return SequenceHandle(state);
   }
-  auto entry = std::make_unique<Entry>();
+  auto entry = std::make_shared<Entry>();
   entry->owner = owner;
   entry->name = std::move(name);
   entry->root = sequence.Release();
   entry->top = entry->root;
-  entry->alive = alive;
-  Entry& ref = *entry;
-  entries_.push_back(std::move(entry));
-  Drive(ref);
-  Collect();
-  return SequenceHandle(alive);
+  entry->state = state;
+  byOwner_[owner].push_back(entry);
+  Enter();
+  Drive(entry);
+  Leave();
+  return SequenceHandle(state);
 }
 
 // Resumes the innermost sequence and follows nesting: a nested sequence's first step runs at once,
 // and a finished nested sequence hands control back to its parent in the same call.
-void SequenceScheduler::Drive(Entry& entry) {
-  ++driving_;
-  while (!entry.stopped) {
-    Sequence::Handle current = entry.top;
+void SequenceScheduler::Drive(const EntryPtr& entry) {
+  Entry& e = *entry;
+  while (!e.stopped) {
+    Sequence::Handle current = e.top;
     current.resume();
-    if (entry.stopped) break;
+    if (e.stopped) return;
     auto& promise = current.promise();
     if (current.done()) {
-      if (promise.error && !promise.parent) {
+      if (promise.parent) {
+        e.top = promise.parent;
+        continue;
+      }
+      if (promise.error) {
         try {
           std::rethrow_exception(promise.error);
         } catch (const std::exception& ex) {
-          Log::Error(std::string("Sequence '") + entry.name + "' failed: " + ex.what());
+          Log::Error("Sequence '" + e.name + "' failed: " + ex.what());
         } catch (...) {
-          Log::Error(std::string("Sequence '") + entry.name + "' failed");
+          Log::Error("Sequence '" + e.name + "' failed");
         }
       }
-      if (!promise.parent) {
-        entry.stopped = true;
-        break;
-      }
-      entry.top = promise.parent;
-      continue;
+      Finish(entry);
+      return;
     }
     if (promise.wait == SequenceWait::Nested) {
       promise.child.promise().parent = current;
-      entry.top = promise.child;
+      e.top = promise.child;
       continue;
     }
-    entry.waitFrame = frame_;
-    if (promise.wait == SequenceWait::Seconds) entry.wakeTime = now_ + promise.seconds;
-    break;
+    e.waitFrame = frame_;
+    if (promise.wait == SequenceWait::Seconds) e.wakeTime = now_ + promise.seconds;
+    Enqueue(entry, promise.wait);
+    return;
   }
-  --driving_;
 }
 
-bool SequenceScheduler::Ready(const Entry& entry, SequenceWait phase) const {
-  if (entry.stopped) return false;
-  const auto& promise = entry.top.promise();
-  switch (promise.wait) {
-    case SequenceWait::NextFrame:
-      return phase == SequenceWait::NextFrame && entry.waitFrame < frame_;
-    case SequenceWait::Seconds:
-      return phase == SequenceWait::NextFrame && entry.waitFrame < frame_ &&
-             now_ >= entry.wakeTime;
-    case SequenceWait::Handle:
-      return phase == SequenceWait::NextFrame && !promise.awaited.Running();
-    case SequenceWait::EndOfFrame:
-      return phase == SequenceWait::EndOfFrame;
+void SequenceScheduler::Enqueue(const EntryPtr& entry, SequenceWait wait) {
+  switch (wait) {
     case SequenceWait::PhysicsStep:
-      return phase == SequenceWait::PhysicsStep;
-    case SequenceWait::Nested:
-      return false;
+      physicsQueue_.push_back(entry);
+      break;
+    case SequenceWait::EndOfFrame:
+      endOfFrameQueue_.push_back(entry);
+      break;
+    default:
+      frameQueue_.push_back(entry);
+      break;
   }
-  return false;
+}
+
+bool SequenceScheduler::FrameWaitOver(const Entry& e) const {
+  const auto& promise = e.top.promise();
+  switch (promise.wait) {
+    case SequenceWait::Seconds:
+      return e.waitFrame < frame_ && now_ + kSecondsTolerance >= e.wakeTime;
+    case SequenceWait::Handle:
+      return !promise.awaited.Running();
+    default:
+      return e.waitFrame < frame_;
+  }
 }
 
 // Only sequences that were waiting when the pass began are resumed, so one that starts or waits
 // again during the pass runs at the next such point.
-void SequenceScheduler::ResumePhase(SequenceWait phase) {
-  std::vector<Entry*> ready;
-  for (auto& e : entries_)
-    if (Ready(*e, phase)) ready.push_back(e.get());
-  for (Entry* e : ready)
-    if (!e->stopped) Drive(*e);
-  Collect();
+void SequenceScheduler::ResumeQueue(Queue& queue, bool frameWaits) {
+  Queue waiting;
+  waiting.swap(queue);
+  Enter();
+  for (auto& e : waiting) {
+    if (e->stopped) continue;
+    if (frameWaits && !FrameWaitOver(*e)) {
+      queue.push_back(std::move(e));
+      continue;
+    }
+    Drive(e);
+  }
+  Leave();
 }
 
-void SequenceScheduler::ResumeAfterPhysicsStep() { ResumePhase(SequenceWait::PhysicsStep); }
-void SequenceScheduler::ResumeFrameWaits() { ResumePhase(SequenceWait::NextFrame); }
-void SequenceScheduler::ResumeEndOfFrame() { ResumePhase(SequenceWait::EndOfFrame); }
+void SequenceScheduler::ResumeAfterPhysicsStep() {
+  ResumeQueue(physicsQueue_, false);
+}
+void SequenceScheduler::ResumeFrameWaits() {
+  ResumeQueue(frameQueue_, true);
+}
+void SequenceScheduler::ResumeEndOfFrame() {
+  ResumeQueue(endOfFrameQueue_, false);
+}
 
 void SequenceScheduler::Stop(const SequenceHandle& handle) {
-  for (auto& e : entries_)
-    if (e->alive == handle.alive_) e->stopped = true;
-  Collect();
+  if (!handle.Running()) return;
+  for (auto& [owner, entries] : byOwner_)
+    for (auto& e : entries)
+      if (e->state == handle.state_) {
+        Finish(e);  // by value: the entry outlives its removal from the list
+        return;
+      }
 }
 
 void SequenceScheduler::Stop(const void* owner, const std::string& name) {
-  for (auto& e : entries_)
-    if (e->owner == owner && e->name == name) e->stopped = true;
-  Collect();
+  auto it = byOwner_.find(owner);
+  if (it == byOwner_.end()) return;
+  std::vector<EntryPtr> matching;
+  for (auto& e : it->second)
+    if (e->name == name) matching.push_back(e);
+  for (auto& e : matching) Finish(e);
 }
 
 void SequenceScheduler::StopAll(const void* owner) {
-  for (auto& e : entries_)
-    if (e->owner == owner) e->stopped = true;
-  Collect();
+  auto it = byOwner_.find(owner);
+  if (it == byOwner_.end()) return;
+  std::vector<EntryPtr> entries = std::move(it->second);
+  byOwner_.erase(it);
+  for (auto& e : entries) Finish(e);
 }
 
-void SequenceScheduler::Finish(Entry& entry) {
-  *entry.alive = false;
-  if (entry.root) entry.root.destroy();
-  entry.root = {};
-  entry.top = {};
+// Ends a sequence: its handle reports not running from now on, and its frames are destroyed now or,
+// while a step executes (possibly this very sequence's), once none does. The entry itself may still
+// sit in a wait queue; the queue drops it when it next looks.
+void SequenceScheduler::Finish(EntryPtr entry) {
+  Entry& e = *entry;
+  if (e.stopped) return;
+  e.stopped = true;
+  e.state->running = false;
+  auto it = byOwner_.find(e.owner);
+  if (it != byOwner_.end()) {
+    std::erase_if(it->second, [&e](const EntryPtr& p) { return p.get() == &e; });
+    if (it->second.empty()) byOwner_.erase(it);
+  }
+  Enter();
+  if (e.root) deferredFrames_.push_back(e.root);
+  e.root = {};
+  e.top = {};
+  Leave();
 }
 
-// Frames of stopped sequences are destroyed only when no sequence is executing, since a sequence may
-// stop itself (or the one that resumed it) from inside its own step.
-void SequenceScheduler::Collect() {
-  if (driving_ > 0) return;
-  std::vector<std::unique_ptr<Entry>> done;
-  for (auto& e : entries_)
-    if (e->stopped) done.push_back(std::move(e));
-  std::erase(entries_, nullptr);
-  for (auto& e : done) Finish(*e);
+void SequenceScheduler::Leave() {
+  if (--depth_ > 0) return;
+  // Destroying a frame runs the destructors of its locals, which may stop further sequences; those
+  // are queued here too and destroyed in the same loop.
+  ++depth_;
+  while (!deferredFrames_.empty()) {
+    Sequence::Handle frame = deferredFrames_.back();
+    deferredFrames_.pop_back();
+    frame.destroy();
+  }
+  --depth_;
 }
 
 std::size_t SequenceScheduler::RunningCount() const {
-  return static_cast<std::size_t>(
-      std::count_if(entries_.begin(), entries_.end(), [](const auto& e) { return !e->stopped; }));
+  std::size_t n = 0;
+  for (auto& [owner, entries] : byOwner_) n += entries.size();
+  return n;
 }
 
 std::size_t SequenceScheduler::RunningCount(const void* owner) const {
-  return static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(), [owner](const auto& e) {
-    return !e->stopped && e->owner == owner;
-  }));
+  auto it = byOwner_.find(owner);
+  return it == byOwner_.end() ? 0 : it->second.size();
 }
 
 }  // namespace kelvaron

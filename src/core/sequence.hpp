@@ -10,15 +10,17 @@
 //
 // A sequence may wait for the next frame (`co_await NextFrame{}`, or `co_yield` of any value), for
 // the end of the frame, for the next physics step, for a number of seconds of frame time, for a
-// nested sequence (`co_await Other()`: its first step runs at once) or for a sequence already
-// started elsewhere (`co_await handle`). A `SequenceScheduler` owns the running sequences and
-// resumes them at the points of the frame where their waits end; the first step of a started
-// sequence runs inside the call that starts it.
+// nested sequence (`co_await Other()`: its first step runs at once, and the caller goes on in the
+// same call once it ends) or for a sequence already started elsewhere (`co_await handle`; no wait
+// when it has already ended). A `SequenceScheduler` owns the running sequences and resumes them at
+// the points of the frame where their waits end; the first step of a started sequence runs inside
+// the call that starts it.
 #include <coroutine>
 #include <cstdint>
 #include <exception>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -45,8 +47,9 @@ class SequenceHandle {
 
  private:
   friend class SequenceScheduler;
-  explicit SequenceHandle(std::shared_ptr<bool> alive) : alive_(std::move(alive)) {}
-  std::shared_ptr<bool> alive_;
+  struct State;
+  explicit SequenceHandle(std::shared_ptr<State> state) : state_(std::move(state)) {}
+  std::shared_ptr<State> state_;
 };
 
 class [[nodiscard]] Sequence {
@@ -55,8 +58,8 @@ class [[nodiscard]] Sequence {
   using Handle = std::coroutine_handle<promise_type>;
 
   struct WaitAwaiter {
-    promise_type& promise;
-    bool await_ready() const noexcept { return false; }
+    bool ready = false;
+    bool await_ready() const noexcept { return ready; }
     void await_suspend(std::coroutine_handle<>) const noexcept {}
     void await_resume() const noexcept {}
   };
@@ -97,8 +100,11 @@ class [[nodiscard]] Sequence {
       return Set(SequenceWait::Seconds);
     }
     WaitAwaiter await_transform(SequenceHandle h) {
+      bool ended = !h.Running();
       awaited = std::move(h);
-      return Set(SequenceWait::Handle);
+      WaitAwaiter w = Set(SequenceWait::Handle);
+      w.ready = ended;
+      return w;
     }
     NestedAwaiter await_transform(Sequence&& nested) { return NestedAwaiter(nested.Release()); }
     // A plain yielded value waits one frame.
@@ -110,7 +116,7 @@ class [[nodiscard]] Sequence {
    private:
     WaitAwaiter Set(SequenceWait w) {
       wait = w;
-      return WaitAwaiter{*this};
+      return WaitAwaiter{};
     }
   };
 
@@ -159,6 +165,8 @@ class SequenceScheduler {
 
   // Runs the first step at once; returns a handle that reports whether it still runs.
   SequenceHandle Start(Sequence sequence, const void* owner, std::string name = {});
+  // Stopped sequences report not running at once; their frames are released as soon as no
+  // sequence step is executing (a sequence may stop itself).
   void Stop(const SequenceHandle& handle);
   void Stop(const void* owner, const std::string& name);
   void StopAll(const void* owner);
@@ -175,29 +183,29 @@ class SequenceScheduler {
   std::size_t RunningCount() const;
   std::size_t RunningCount(const void* owner) const;
   double Now() const { return now_; }
+  // True while a sequence step executes (directly or through a nested start).
+  bool Executing() const { return depth_ > 0; }
 
  private:
-  struct Entry {
-    const void* owner = nullptr;
-    std::string name;
-    Sequence::Handle root;
-    Sequence::Handle top;  // innermost nested sequence, the one that waits
-    std::shared_ptr<bool> alive;
-    std::int64_t waitFrame = 0;
-    double wakeTime = 0;
-    bool stopped = false;
-  };
+  struct Entry;
+  using EntryPtr = std::shared_ptr<Entry>;
+  // Sequences waiting for one point of the frame, in the order they started waiting.
+  using Queue = std::vector<EntryPtr>;
 
-  void Drive(Entry& entry);
-  bool Ready(const Entry& entry, SequenceWait phase) const;
-  void ResumePhase(SequenceWait phase);
-  void Finish(Entry& entry);
-  void Collect();
+  void Drive(const EntryPtr& entry);
+  void Enqueue(const EntryPtr& entry, SequenceWait wait);
+  bool FrameWaitOver(const Entry& entry) const;
+  void ResumeQueue(Queue& queue, bool frameWaits);
+  void Finish(EntryPtr entry);
+  void Enter() { ++depth_; }
+  void Leave();
 
-  std::vector<std::unique_ptr<Entry>> entries_;
+  std::unordered_map<const void*, std::vector<EntryPtr>> byOwner_;
+  Queue physicsQueue_, frameQueue_, endOfFrameQueue_;
+  std::vector<Sequence::Handle> deferredFrames_;  // stopped while a step executed
   std::int64_t frame_ = 0;
   double now_ = 0;
-  int driving_ = 0;
+  int depth_ = 0;
 };
 
 }  // namespace kelvaron

@@ -30,13 +30,15 @@ Assets::Assets() {
 
 std::filesystem::path Assets::Resolve(const std::string& path) const {
   if (path.empty()) return {};
+  // Under the root first, so that a file of the same name in the working directory cannot stand in
+  // for an asset.
   std::error_code ec;
   std::filesystem::path given(path);
-  if (std::filesystem::is_regular_file(given, ec)) return given;
   if (given.is_relative()) {
     auto under = root_ / given;
     if (std::filesystem::is_regular_file(under, ec)) return under;
   }
+  if (std::filesystem::is_regular_file(given, ec)) return given;
   return {};
 }
 
@@ -50,14 +52,16 @@ std::shared_ptr<Object> Assets::LoadErased(std::type_index type, const std::stri
   if (auto it = cache_.find(key); it != cache_.end()) return it->second;
   auto resolved = Resolve(path);
   if (resolved.empty()) {
-    error = "asset not found: " + path + " (looked in the working directory and " +
-            root_.string() + ")";
+    error = "asset not found: " + path + " (looked in the working directory and " + root_.string() +
+            ")";
     return nullptr;
   }
   std::shared_ptr<Object> asset;
   auto& loaders = Loaders();
-  if (auto it = loaders.find(type); it != loaders.end()) asset = it->second(*this, resolved, error);
-  else asset = LoadDataAsset(*this, resolved, type, error);
+  if (auto it = loaders.find(type); it != loaders.end())
+    asset = it->second(*this, resolved, error);
+  else
+    asset = LoadDataAsset(*this, resolved, type, error);
   if (asset) cache_[key] = asset;
   return asset;
 }

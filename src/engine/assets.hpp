@@ -26,8 +26,8 @@ class Assets {
   const std::filesystem::path& Root() const { return root_; }
   void SetRoot(std::filesystem::path root) { root_ = std::move(root); }
 
-  // An existing file named by `path`: as given (absolute, or relative to the working directory),
-  // or relative to the root. Empty when there is none.
+  // An existing file named by `path`: relative to the root, or as given (absolute, or relative to
+  // the working directory). Empty when there is none.
   std::filesystem::path Resolve(const std::string& path) const;
 
   // Loads (or returns the cached) asset of type T at `path`; null with `error` set on failure.

@@ -5,8 +5,12 @@
 
 namespace kelvaron {
 
-Transform& Component::GetTransform() const { return owner_->GetTransform(); }
-Engine& Component::GetEngine() const { return owner_->GetEngine(); }
+Transform& Component::GetTransform() const {
+  return owner_->GetTransform();
+}
+Engine& Component::GetEngine() const {
+  return owner_->GetEngine();
+}
 
 bool Component::IsActiveAndEnabled() const {
   return enabled_ && !destroyPending_ && owner_ && owner_->ActiveInHierarchy();
@@ -15,8 +19,7 @@ bool Component::IsActiveAndEnabled() const {
 void Component::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
-  if (owner_ && owner_->ActiveInHierarchy())
-    GetEngine().SetComponentEnabledState(*this, true);
+  if (owner_ && owner_->ActiveInHierarchy()) GetEngine().SetComponentEnabledState(*this, true);
 }
 
 SequenceHandle Component::StartSequence(Sequence sequence, std::string name) {
@@ -28,9 +31,15 @@ SequenceHandle Component::StartSequence(Sequence sequence, std::string name) {
   return GetEngine().Sequences().Start(std::move(sequence), this, std::move(name));
 }
 
-void Component::StopSequence(const SequenceHandle& handle) { GetEngine().Sequences().Stop(handle); }
-void Component::StopSequence(const std::string& name) { GetEngine().Sequences().Stop(this, name); }
-void Component::StopAllSequences() { GetEngine().Sequences().StopAll(this); }
+void Component::StopSequence(const SequenceHandle& handle) {
+  GetEngine().Sequences().Stop(handle);
+}
+void Component::StopSequence(const std::string& name) {
+  GetEngine().Sequences().Stop(this, name);
+}
+void Component::StopAllSequences() {
+  GetEngine().Sequences().StopAll(this);
+}
 
 void Component::OnRenderImage(RenderTexture&, RenderTexture&) {}
 

@@ -61,6 +61,11 @@ class Component : public Object {
   virtual void OnApplicationPause(bool /*paused*/) {}
   virtual void OnGui() {}
 
+ protected:
+  // Runs after OnDestroy, for engine-level base classes (Singleton) that must see every destruction
+  // even when a derived class overrides OnDestroy without calling theirs.
+  virtual void AfterDestroy() {}
+
  private:
   friend class SceneObject;
   friend class Engine;
@@ -69,6 +74,7 @@ class Component : public Object {
   bool created_ = false;
   bool enabledCalled_ = false;  // OnEnable ran and OnDisable has not
   bool started_ = false;
+  bool startQueued_ = false;
   bool destroyPending_ = false;
 };
 

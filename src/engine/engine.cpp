@@ -1,6 +1,7 @@
 #include "engine/engine.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 
 #include "core/log.hpp"
@@ -8,27 +9,48 @@
 
 namespace kelvaron {
 namespace {
-thread_local Engine* currentEngine = nullptr;
+// Engines alive on this thread, oldest first; the last is the current one.
+thread_local std::vector<Engine*> liveEngines;
+std::atomic<std::uint64_t> nextRunId{1};
 }  // namespace
 
-Engine::Engine() : previous_(currentEngine) { currentEngine = this; }
+Engine::Engine() : runId_(nextRunId++) {
+  liveEngines.push_back(this);
+}
 
 Engine::~Engine() {
   Shutdown();
-  if (currentEngine == this) currentEngine = previous_;
+  std::erase(liveEngines, this);
 }
 
-Engine* Engine::Current() { return currentEngine; }
+Engine* Engine::Current() {
+  return liveEngines.empty() ? nullptr : liveEngines.back();
+}
 
 void Engine::Shutdown() {
   if (shutDown_) return;
   shutDown_ = true;
-  for (auto& object : objects_)
-    if (!object->GetTransform().Parent()) MarkForDestroy(*object);
-  ProcessDestroys();
+  for (auto& load : pendingLoads_) {
+    load.operation->error_ = "the engine shut down before the scene was loaded";
+    load.operation->done_ = true;
+  }
+  pendingLoads_.clear();
+  // OnDestroy hooks may create objects (a singleton asked for late); those go in the next pass.
+  for (int pass = 0; pass < 8; ++pass) {
+    std::vector<SceneObject*> roots;
+    for (auto& object : objects_)
+      if (!object->IsDestroyed() && !object->GetTransform().Parent()) roots.push_back(object.get());
+    if (roots.empty()) break;
+    for (SceneObject* root : roots) MarkForDestroy(*root);
+    ProcessDestroys();
+  }
   Compact();
+  for (auto& scene : scenes_) {
+    scene->loaded_ = false;
+    unloadedScenes_.push_back(std::move(scene));
+  }
   scenes_.clear();
-  keep_.reset();
+  if (keep_) keep_->loaded_ = false;
   active_ = nullptr;
 }
 
@@ -37,7 +59,9 @@ void Engine::AddSystem(EngineSystem* system) {
     systems_.push_back(system);
 }
 
-void Engine::RemoveSystem(EngineSystem* system) { std::erase(systems_, system); }
+void Engine::RemoveSystem(EngineSystem* system) {
+  std::erase(systems_, system);
+}
 
 // ---- Hooks ----
 
@@ -48,10 +72,15 @@ void Engine::Call(Component& component, void (Component::*hook)(), const char* h
   } catch (const std::exception& e) {
     Log::Error(std::string(hookName) + " of " + component.ClassName() + " on '" +
                component.GetObject().Name() + "' failed: " + e.what());
+  } catch (...) {
+    Log::Error(std::string(hookName) + " of " + component.ClassName() + " on '" +
+               component.GetObject().Name() + "' failed");
   }
 }
 
-void Engine::Register(Component* component) { components_.push_back(component); }
+void Engine::Register(Component* component) {
+  components_.push_back(component);
+}
 
 void Engine::SetComponentEnabledState(Component& c, bool objectActive) {
   if (c.destroyPending_) return;
@@ -64,9 +93,7 @@ void Engine::SetComponentEnabledState(Component& c, bool objectActive) {
   if (shouldBeEnabled && !c.enabledCalled_) {
     c.enabledCalled_ = true;
     Call(c, &Component::OnEnable, "OnEnable");
-    if (!c.started_ && std::find(pendingStarts_.begin(), pendingStarts_.end(), &c) ==
-                           pendingStarts_.end())
-      pendingStarts_.push_back(&c);
+    QueueStart(c);
   } else if (!shouldBeEnabled && c.enabledCalled_) {
     c.enabledCalled_ = false;
     Call(c, &Component::OnDisable, "OnDisable");
@@ -75,21 +102,31 @@ void Engine::SetComponentEnabledState(Component& c, bool objectActive) {
   }
 }
 
+void Engine::QueueStart(Component& c) {
+  if (c.started_ || c.startQueued_) return;
+  c.startQueued_ = true;
+  pendingStarts_.push_back(&c);
+}
+
 void Engine::RunPendingStarts() {
-  // Starts may add components; those start at the next frame's pending starts.
-  std::vector<Component*> starting;
-  starting.swap(pendingStarts_);
-  for (Component* c : starting) {
-    if (c->started_ || c->destroyPending_) continue;
-    if (!c->IsActiveAndEnabled()) continue;  // queued again when enabled
-    c->started_ = true;
-    Call(*c, &Component::Start, "Start");
+  // Starts may add components; those start in the same pass, before their first frame hook. The
+  // pass count only guards against a Start that adds a component every time.
+  for (int pass = 0; pass < 16 && !pendingStarts_.empty(); ++pass) {
+    std::vector<Component*> starting;
+    starting.swap(pendingStarts_);
+    for (Component* c : starting) {
+      c->startQueued_ = false;
+      if (c->started_ || c->destroyPending_) continue;
+      if (!c->IsActiveAndEnabled()) continue;  // queued again when enabled
+      c->started_ = true;
+      Call(*c, &Component::Start, "Start");
+    }
   }
 }
 
 void Engine::RunHook(void (Component::*hook)(), bool startedOnly) {
-  const char* name = hook == &Component::Update       ? "Update"
-                     : hook == &Component::LateUpdate ? "LateUpdate"
+  const char* name = hook == &Component::Update        ? "Update"
+                     : hook == &Component::LateUpdate  ? "LateUpdate"
                      : hook == &Component::FixedUpdate ? "FixedUpdate"
                                                        : "hook";
   std::size_t count = components_.size();  // components added during the pass wait for next time
@@ -113,7 +150,11 @@ void Engine::SetApplicationPaused(bool paused) {
     try {
       c.OnApplicationPause(paused);
     } catch (const std::exception& e) {
-      Log::Error(std::string("OnApplicationPause failed: ") + e.what());
+      Log::Error("OnApplicationPause of " + c.ClassName() + " on '" + c.GetObject().Name() +
+                 "' failed: " + e.what());
+    } catch (...) {
+      Log::Error("OnApplicationPause of " + c.ClassName() + " on '" + c.GetObject().Name() +
+                 "' failed");
     }
   });
 }
@@ -181,7 +222,7 @@ void Engine::RunFixedSteps(float dt) {
 // ---- Objects ----
 
 SceneObject* Engine::CreateObject(std::string name, Scene* scene) {
-  if (!scene) scene = active_ ? active_ : CreateScene("Untitled");
+  if (!scene || !scene->IsLoaded()) scene = active_ ? active_ : CreateScene("Untitled");
   auto object = std::make_shared<SceneObject>(*this, std::move(name));
   object->scene_ = scene;
   objects_.push_back(object);
@@ -200,23 +241,26 @@ void Engine::Destroy(Object* object) {
   if (!object || object->IsDestroyed()) return;
   if (auto* so = dynamic_cast<SceneObject*>(object)) {
     MarkForDestroy(*so);
-    if (!inFrame_) ProcessDestroys();
-    return;
-  }
-  if (auto* c = dynamic_cast<Component*>(object)) {
+  } else if (auto* c = dynamic_cast<Component*>(object)) {
     if (c->destroyPending_) return;
     c->destroyPending_ = true;
     // The component stops acting now; its OnDisable and OnDestroy run at the end of the frame.
     pendingDestroys_.push_back(c);
-    if (!inFrame_) ProcessDestroys();
-    return;
+  } else {
+    return;  // assets are released when nothing holds them
+  }
+  if (!inFrame_) {
+    ProcessDestroys();
+    Compact();
   }
 }
 
 void Engine::DestroyImmediate(SceneObject* object) {
   if (!object || object->IsDestroyed()) return;
+  // Only this object's subtree: whatever else waits for the end of the frame keeps waiting.
   MarkForDestroy(*object);
-  ProcessDestroys();
+  DestroyNow(*object);
+  if (!inFrame_) Compact();
 }
 
 void Engine::DestroyComponentNow(Component& c) {
@@ -228,22 +272,33 @@ void Engine::DestroyComponentNow(Component& c) {
   }
   sequences_.StopAll(&c);
   if (c.created_) Call(c, &Component::OnDestroy, "OnDestroy");
+  c.AfterDestroy();
   c.MarkDestroyed();
-  std::replace(components_.begin(), components_.end(), &c, static_cast<Component*>(nullptr));
-  std::erase(pendingStarts_, &c);
+  needsCompact_ = true;
 }
 
 void Engine::DestroyNow(SceneObject& object) {
   if (object.IsDestroyed()) return;
+  object.destroyPending_ = true;
   // Children first, so that parents outlive the components below them.
   auto children = object.GetTransform().Children();
   for (Transform* child : children) DestroyNow(child->Object());
-  for (auto& c : object.components_) DestroyComponentNow(*c);
+  for (std::size_t i = 0; i < object.components_.size(); ++i)
+    DestroyComponentNow(*object.components_[i]);
   object.GetTransform().Detach();
   object.MarkDestroyed();
+  needsCompact_ = true;
 }
 
 void Engine::ProcessDestroys() {
+  // OnDestroy hooks of an unloaded scene may destroy more; the loop takes those too.
+  do {
+    DestroyPending();
+    ProcessUnloads();
+  } while (!pendingDestroys_.empty());
+}
+
+void Engine::DestroyPending() {
   while (!pendingDestroys_.empty()) {
     std::vector<Object*> batch;
     batch.swap(pendingDestroys_);
@@ -258,22 +313,48 @@ void Engine::ProcessDestroys() {
       auto& list = c->owner_->components_;
       auto it = std::find_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; });
       if (it != list.end()) {
-        auto keep = *it;  // released after the erase, when nothing refers to it by pointer
+        graveyard_.push_back(std::move(*it));
         list.erase(it);
       }
     }
   }
-  for (auto& u : pendingUnloads_) {
-    RemoveScene(u.scene);
-    u.operation->done_ = true;
-    u.operation->progress_ = 1;
-  }
-  pendingUnloads_.clear();
 }
 
+// A scene goes once its objects are gone, including any created in it after the unload was asked.
+void Engine::ProcessUnloads() {
+  while (!pendingUnloads_.empty()) {
+    auto unloads = std::move(pendingUnloads_);
+    pendingUnloads_.clear();
+    for (auto& u : unloads) {
+      for (int pass = 0; pass < 8; ++pass) {
+        std::vector<SceneObject*> roots;
+        for (auto& o : objects_)
+          if (!o->IsDestroyed() && o->scene_ == u.scene && !o->GetTransform().Parent())
+            roots.push_back(o.get());
+        if (roots.empty()) break;
+        for (SceneObject* root : roots) {
+          MarkForDestroy(*root);
+          DestroyNow(*root);
+        }
+      }
+      RemoveScene(u.scene);
+      u.operation->progress_ = 1;
+      u.operation->done_ = true;
+    }
+  }
+}
+
+// Frees what was destroyed. Never while a sequence step executes: the step may belong to one of
+// the components that would be freed.
 void Engine::Compact() {
-  std::erase(components_, nullptr);
+  if (!needsCompact_ || sequences_.Executing()) return;
+  needsCompact_ = false;
+  auto destroyed = [](const Object* o) { return !o || o->IsDestroyed(); };
+  std::erase_if(components_, destroyed);
+  std::erase_if(pendingStarts_, destroyed);
+  std::erase_if(pendingDestroys_, destroyed);
   std::erase_if(objects_, [](const auto& o) { return o->IsDestroyed(); });
+  graveyard_.clear();
 }
 
 void Engine::DontDestroyOnLoad(SceneObject* object) {
@@ -291,14 +372,14 @@ SceneObject* Engine::Find(const std::string& name) const {
 
 SceneObject* Engine::FindWithTag(const std::string& tag) const {
   for (auto& o : objects_)
-    if (!o->destroyPending_ && o->Tag() == tag && o->ActiveInHierarchy()) return o.get();
+    if (!o->destroyPending_ && o->CompareTag(tag) && o->ActiveInHierarchy()) return o.get();
   return nullptr;
 }
 
 std::vector<SceneObject*> Engine::FindObjectsWithTag(const std::string& tag) const {
   std::vector<SceneObject*> out;
   for (auto& o : objects_)
-    if (!o->destroyPending_ && o->Tag() == tag && o->ActiveInHierarchy()) out.push_back(o.get());
+    if (!o->destroyPending_ && o->CompareTag(tag) && o->ActiveInHierarchy()) out.push_back(o.get());
   return out;
 }
 
@@ -320,6 +401,20 @@ std::vector<SceneObject*> Scene::RootObjects() const {
   return out;
 }
 
+void Engine::PlaceBuilt(const std::vector<SceneObject*>& roots, Transform* parent) {
+  for (SceneObject* root : roots) {
+    Transform& t = root->GetTransform();
+    t.Detach();
+    t.parent_ = parent;
+    if (parent) {
+      parent->children_.push_back(&t);
+      root->SetSceneRecursive(parent->Object().scene_);
+    }
+  }
+  for (SceneObject* root : roots)
+    if (!root->destroyPending_) root->RefreshActivation(false);
+}
+
 Scene* Engine::AddScene(std::string name, std::string path) {
   scenes_.push_back(
       std::make_unique<Scene>(*this, std::move(name), std::move(path), nextSceneHandle_++));
@@ -328,13 +423,23 @@ Scene* Engine::AddScene(std::string name, std::string path) {
   return scene;
 }
 
-Scene* Engine::CreateScene(const std::string& name) { return AddScene(name, ""); }
+Scene* Engine::CreateScene(const std::string& name) {
+  return AddScene(name, "");
+}
 
+// Unloaded scenes are kept (not loaded) so that pointers to them stay valid.
 void Engine::RemoveScene(Scene* scene) {
+  auto it =
+      std::find_if(scenes_.begin(), scenes_.end(), [scene](auto& s) { return s.get() == scene; });
+  if (it == scenes_.end()) return;
   scene->loaded_ = false;
-  if (active_ == scene) active_ = nullptr;
-  std::erase_if(scenes_, [scene](const auto& s) { return s.get() == scene; });
-  if (!active_ && !scenes_.empty()) active_ = scenes_.front().get();
+  unloadedScenes_.push_back(std::move(*it));
+  scenes_.erase(it);
+  if (active_ == scene) active_ = scenes_.empty() ? nullptr : scenes_.front().get();
+}
+
+bool Engine::IsLoadedScene(const Scene* scene) const {
+  return std::any_of(scenes_.begin(), scenes_.end(), [scene](auto& s) { return s.get() == scene; });
 }
 
 Scene* Engine::GetSceneByName(const std::string& name) const {
@@ -383,15 +488,20 @@ void Engine::ProcessPendingLoads() {
 
 std::shared_ptr<AsyncOperation> Engine::UnloadSceneAsync(Scene* scene) {
   auto op = std::make_shared<AsyncOperation>();
-  if (!scene) {
-    op->error_ = "no scene to unload";
+  if (!scene || !IsLoadedScene(scene)) {
+    op->error_ = scene ? "scene '" + scene->Name() + "' is not loaded" : "no scene to unload";
     op->done_ = true;
     return op;
   }
+  for (auto& u : pendingUnloads_)
+    if (u.scene == scene) return u.operation;
   for (auto& o : objects_)
     if (o->GetScene() == scene && !o->GetTransform().Parent()) MarkForDestroy(*o);
   pendingUnloads_.push_back({scene, op});
-  if (!inFrame_) ProcessDestroys();
+  if (!inFrame_) {
+    ProcessDestroys();
+    Compact();
+  }
   return op;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The engine: owns scenes, scene objects and their components, the clocks, input, random numbers,
 // the registered services and systems, and runs the frame loop.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,12 +26,16 @@ class ObjectTemplate;
 class Engine {
  public:
   // The newest engine alive on this thread becomes the current one; class-level services (the depth
-  // hub, singletons) reach the engine through Current().
+  // hub, singletons) reach the engine through Current(). When it goes, the newest one left takes
+  // over, whatever the order engines end in.
   Engine();
   ~Engine();
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
   static Engine* Current();
+  // Tells runs apart: every engine gets a new id, never reused in the process (class-level state
+  // that belongs to one run, such as a singleton's, compares it).
+  std::uint64_t RunId() const { return runId_; }
 
   Time& GetTime() { return time_; }
   const Time& GetTime() const { return time_; }
@@ -55,18 +60,23 @@ class Engine {
   // ---- Objects ----
   // Creates an empty active object in `scene` (the active scene when null).
   SceneObject* CreateObject(std::string name, Scene* scene = nullptr);
-  // Destroys a scene object (with its children) or a component at the end of the frame.
+  // Destroys a scene object (with its children) or a component at the end of the frame (at once
+  // when no frame is running). Until then it stays in place, but it no longer acts and finds skip
+  // it.
   void Destroy(Object* object);
-  // Destroys at once; for tear-down and tools, not for components during a frame.
+  // Destroys one object with its children at once, leaving everything else that waits for the end
+  // of the frame waiting; for tear-down and tools.
   void DestroyImmediate(SceneObject* object);
   // Deep copy of an object with its children and component settings; references inside the copied
-  // hierarchy point into the copy. The copy goes under `parent` (or to the root of the active scene).
+  // hierarchy point into the copy. The copy goes under `parent` (or to the root of the active
+  // scene).
   SceneObject* Instantiate(SceneObject& original, Transform* parent = nullptr);
   // Instantiates an object template asset.
   SceneObject* Instantiate(const ObjectTemplate& objectTemplate, Transform* parent = nullptr);
   void DontDestroyOnLoad(SceneObject* object);
 
-  // Active objects only, first found in creation order.
+  // Finds by name and tag see active objects only, first found in creation order; finds by
+  // component type see enabled components on active objects unless includeInactive is set.
   SceneObject* Find(const std::string& name) const;
   SceneObject* FindWithTag(const std::string& tag) const;
   std::vector<SceneObject*> FindObjectsWithTag(const std::string& tag) const;
@@ -86,11 +96,13 @@ class Engine {
     return nullptr;
   }
   const std::vector<std::shared_ptr<SceneObject>>& Objects() const { return objects_; }
-  // Every live component in creation order (entries may be null while a frame runs).
+  // Every component in creation order. While a frame runs, entries may be destroyed (IsDestroyed)
+  // or null; they are dropped at the end of the frame.
   const std::vector<Component*>& Components() const { return components_; }
 
   // ---- Scenes ----
-  // The active scene; the first scene loaded stays the active one unless changed.
+  // The active scene; the first scene loaded stays the active one unless changed. Scene pointers
+  // stay valid for the engine's life; an unloaded scene reports !IsLoaded().
   Scene* ActiveScene() const { return active_; }
   void SetActiveScene(Scene* scene) { active_ = scene; }
   Scene* DontDestroyOnLoadScene() const { return keep_.get(); }
@@ -103,17 +115,19 @@ class Engine {
   std::string LoadScene(const std::string& nameOrPath, Scene** loaded = nullptr);
   // Additive asynchronous load: the scene is read and built at the start of a later frame.
   std::shared_ptr<AsyncOperation> LoadSceneAsync(const std::string& nameOrPath);
-  // Destroys the scene's objects at the end of the frame; done after that.
+  // Destroys the scene's objects at the end of the frame (at once outside a frame); done after
+  // that. Objects kept across loads stay. Unloading a scene twice returns the first operation.
   std::shared_ptr<AsyncOperation> UnloadSceneAsync(Scene* scene);
 
   // ---- Frame loop ----
-  // Runs one frame. With a fixed frame time (GetTime().SetFixedFrameTime), frames are deterministic.
+  // Runs one frame. With a fixed frame time (GetTime().SetFixedFrameTime), frames are
+  // deterministic.
   void Step();
   void Step(float deltaTime);
   // Sends OnApplicationPause to every active component.
   void SetApplicationPaused(bool paused);
-  // Destroys every object (OnDisable, OnDestroy) and every scene; the destructor does it too. Call it
-  // before tearing down the systems that components use.
+  // Destroys every object (OnDisable, OnDestroy) and every scene; the destructor does it too. Call
+  // it before tearing down the systems that components use.
   void Shutdown();
   void Quit() { quitRequested_ = true; }
   bool QuitRequested() const { return quitRequested_; }
@@ -126,21 +140,27 @@ class Engine {
   friend class SceneFile;
 
   void Register(Component* component);
-  void CreateAndEnable(Component& component);
   void SetComponentEnabledState(Component& component, bool active);
+  void QueueStart(Component& component);
   void RunFixedSteps(float dt);
   void RunPendingStarts();
   void RunHook(void (Component::*hook)(), bool startedOnly = true);
   static void Call(Component& component, void (Component::*hook)(), const char* hookName);
   void ProcessPendingLoads();
   void ProcessDestroys();
+  void DestroyPending();
   void DestroyNow(SceneObject& object);
   void DestroyComponentNow(Component& component);
   void MarkForDestroy(SceneObject& object);
+  void ProcessUnloads();
   void Compact();
   Scene* AddScene(std::string name, std::string path);
   void RemoveScene(Scene* scene);
-  void SetRoot(SceneObject& object, Scene* scene);
+  bool IsLoadedScene(const Scene* scene) const;
+  // Moves objects built under an inactive staging object to `parent` (or the scene root) without
+  // running hooks, then activates them, so that every object of a scene or template exists before
+  // the first OnCreate runs.
+  void PlaceBuilt(const std::vector<SceneObject*>& roots, Transform* parent);
 
   Time time_;
   Input input_;
@@ -154,7 +174,11 @@ class Engine {
   std::vector<Component*> components_;
   std::vector<Component*> pendingStarts_;
   std::vector<Object*> pendingDestroys_;
+  // Destroyed components, kept alive until the frame ends so that no pointer to them dangles.
+  std::vector<std::shared_ptr<Component>> graveyard_;
+  bool needsCompact_ = false;
   std::vector<std::unique_ptr<Scene>> scenes_;
+  std::vector<std::unique_ptr<Scene>> unloadedScenes_;
   std::unique_ptr<Scene> keep_;
   Scene* active_ = nullptr;
   int nextSceneHandle_ = 1;
@@ -174,7 +198,7 @@ class Engine {
   bool quitRequested_ = false;
   bool shutDown_ = false;
   bool inFrame_ = false;
-  Engine* previous_ = nullptr;
+  std::uint64_t runId_;
 };
 
 }  // namespace kelvaron

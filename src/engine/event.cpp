@@ -5,7 +5,9 @@
 
 namespace kelvaron {
 
-void Event::Invoke() const { Invoke(SettingValue()); }
+void Event::Invoke() const {
+  Invoke(SettingValue());
+}
 
 void Event::Invoke(const SettingValue& value) const {
   // Copies, so that a listener may change the event it is called from.
@@ -17,8 +19,10 @@ void Event::Invoke(const SettingValue& value) const {
     const SettingValue& argument = b.argument.IsNull() ? value : b.argument;
     std::string error;
     if (auto* object = dynamic_cast<SceneObject*>(target); object && b.method == "SetActive") {
-      if (argument.IsBool()) object->SetActive(argument.AsBool());
-      else Log::Error("SetActive on '" + object->Name() + "' needs true or false");
+      if (argument.IsBool())
+        object->SetActive(argument.AsBool());
+      else
+        Log::Error("SetActive on '" + object->Name() + "' needs true or false");
       continue;
     }
     if (!InvokeMethod(*target, b.method, argument, error))

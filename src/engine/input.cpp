@@ -6,12 +6,18 @@ namespace kelvaron {
 
 const char* ToString(ScreenOrientation o) {
   switch (o) {
-    case ScreenOrientation::Portrait: return "portrait";
-    case ScreenOrientation::PortraitUpsideDown: return "portrait-upside-down";
-    case ScreenOrientation::LandscapeLeft: return "landscape-left";
-    case ScreenOrientation::LandscapeRight: return "landscape-right";
-    case ScreenOrientation::AutoRotation: return "auto-rotation";
-    case ScreenOrientation::Unknown: break;
+    case ScreenOrientation::Portrait:
+      return "portrait";
+    case ScreenOrientation::PortraitUpsideDown:
+      return "portrait-upside-down";
+    case ScreenOrientation::LandscapeLeft:
+      return "landscape-left";
+    case ScreenOrientation::LandscapeRight:
+      return "landscape-right";
+    case ScreenOrientation::AutoRotation:
+      return "auto-rotation";
+    case ScreenOrientation::Unknown:
+      break;
   }
   return "unknown";
 }
@@ -51,9 +57,15 @@ void Input::ReleaseKey(const std::string& key) {
   if (held_.erase(key)) up_.insert(key);
 }
 
-bool Input::GetMouseButton(int b) const { return b >= 0 && b < 3 && mouse_[b]; }
-bool Input::GetMouseButtonDown(int b) const { return b >= 0 && b < 3 && mouseDown_[b]; }
-bool Input::GetMouseButtonUp(int b) const { return b >= 0 && b < 3 && mouseUp_[b]; }
+bool Input::GetMouseButton(int b) const {
+  return b >= 0 && b < 3 && mouse_[b];
+}
+bool Input::GetMouseButtonDown(int b) const {
+  return b >= 0 && b < 3 && mouseDown_[b];
+}
+bool Input::GetMouseButtonUp(int b) const {
+  return b >= 0 && b < 3 && mouseUp_[b];
+}
 
 void Input::SetMouseButton(int b, bool pressed) {
   if (b < 0 || b >= 3 || mouse_[b] == pressed) return;

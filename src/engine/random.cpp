@@ -14,7 +14,9 @@ Vec3 Random::OnUnitSphere() {
   return {r * std::cos(a), r * std::sin(a), z};
 }
 
-Vec3 Random::InsideUnitSphere() { return OnUnitSphere() * std::cbrt(Value()); }
+Vec3 Random::InsideUnitSphere() {
+  return OnUnitSphere() * std::cbrt(Value());
+}
 
 Vec2 Random::InsideUnitCircle() {
   float a = Range(0.0f, 6.28318530718f);
@@ -23,7 +25,8 @@ Vec2 Random::InsideUnitCircle() {
 }
 
 Quat Random::Rotation() {
-  return math::Normalize(Quat(Range(-1.f, 1.f), Range(-1.f, 1.f), Range(-1.f, 1.f), Range(-1.f, 1.f)));
+  return math::Normalize(
+      Quat(Range(-1.f, 1.f), Range(-1.f, 1.f), Range(-1.f, 1.f), Range(-1.f, 1.f)));
 }
 
 }  // namespace kelvaron

@@ -1,6 +1,10 @@
 #pragma once
-// Ref<T>: a weak reference to a scene object, component or asset. A reference to something destroyed
-// reads as absent (tests false, Get() returns null); it never dangles.
+// Ref<T>: a weak reference to a scene object, component or asset. A reference to something
+// destroyed reads as absent (tests false, Get() returns null); it never dangles.
+//
+// Reading a reference (Get, bool, ->, Lock) works where T is only declared, so headers can hold
+// Ref<Collider> members; making one from a T* needs the whole class.
+#include <cstddef>
 #include <memory>
 #include <type_traits>
 
@@ -14,34 +18,40 @@ class Ref {
   Ref() = default;
   Ref(std::nullptr_t) {}
   Ref(T* object) {  // NOLINT: implicit, as a pointer converts
-    if (object) ptr_ = std::static_pointer_cast<T>(ToShared(object));
+    if (!object) return;
+    const Object* base = object;
+    owner_ = base->weak_from_this();
+    raw_ = object;
   }
-  Ref(const std::shared_ptr<T>& object) : ptr_(object) {}  // NOLINT
+  Ref(const std::shared_ptr<T>& object) : Ref(object.get()) {}  // NOLINT
   template <typename U, typename = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-  Ref(const Ref<U>& other) : Ref(other.Get()) {}  // NOLINT
+  Ref(const Ref<U>& other) : Ref(static_cast<T*>(other.Get())) {}  // NOLINT
 
   T* Get() const {
-    auto locked = ptr_.lock();
-    if (!locked || IsGone(locked.get())) return nullptr;
-    return locked.get();
+    auto locked = owner_.lock();
+    if (!locked || locked->IsDestroyed()) return nullptr;
+    return raw_;
   }
   explicit operator bool() const { return Get() != nullptr; }
   T* operator->() const { return Get(); }
   T& operator*() const { return *Get(); }
   operator T*() const { return Get(); }  // NOLINT
-  std::shared_ptr<T> Lock() const { return Get() ? ptr_.lock() : nullptr; }
-  void Reset() { ptr_.reset(); }
+  std::shared_ptr<T> Lock() const {
+    auto locked = owner_.lock();
+    if (!locked || locked->IsDestroyed()) return nullptr;
+    return std::shared_ptr<T>(std::const_pointer_cast<Object>(locked), raw_);
+  }
+  void Reset() {
+    owner_.reset();
+    raw_ = nullptr;
+  }
 
   friend bool operator==(const Ref& a, const Ref& b) { return a.Get() == b.Get(); }
   friend bool operator==(const Ref& a, const T* b) { return a.Get() == b; }
 
  private:
-  static std::shared_ptr<Object> ToShared(T* object) {
-    return std::const_pointer_cast<Object>(
-        static_cast<const Object*>(object)->weak_from_this().lock());
-  }
-  static bool IsGone(const T* object) { return static_cast<const Object*>(object)->IsDestroyed(); }
-  std::weak_ptr<T> ptr_;
+  std::weak_ptr<const Object> owner_;
+  T* raw_ = nullptr;  // valid while owner_ is alive: it is the same object
 };
 
 }  // namespace kelvaron

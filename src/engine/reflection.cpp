@@ -1,7 +1,9 @@
 #include "engine/reflection.hpp"
 
+#include <cxxabi.h>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "core/math_ops.hpp"
 
@@ -66,7 +68,9 @@ bool SettingConverter<bool>::Read(const SettingValue& v, bool& out, SettingConte
   out = v.AsBool();
   return true;
 }
-SettingValue SettingConverter<bool>::Write(const bool& value) { return value; }
+SettingValue SettingConverter<bool>::Write(const bool& value) {
+  return value;
+}
 
 bool SettingConverter<int>::Read(const SettingValue& v, int& out, SettingContext&,
                                  std::string& err) {
@@ -76,7 +80,9 @@ bool SettingConverter<int>::Read(const SettingValue& v, int& out, SettingContext
   out = static_cast<int>(d);
   return true;
 }
-SettingValue SettingConverter<int>::Write(const int& value) { return value; }
+SettingValue SettingConverter<int>::Write(const int& value) {
+  return value;
+}
 
 bool SettingConverter<float>::Read(const SettingValue& v, float& out, SettingContext&,
                                    std::string& err) {
@@ -84,7 +90,9 @@ bool SettingConverter<float>::Read(const SettingValue& v, float& out, SettingCon
   out = static_cast<float>(v.AsNumber());
   return true;
 }
-SettingValue SettingConverter<float>::Write(const float& value) { return value; }
+SettingValue SettingConverter<float>::Write(const float& value) {
+  return value;
+}
 
 bool SettingConverter<double>::Read(const SettingValue& v, double& out, SettingContext&,
                                     std::string& err) {
@@ -92,7 +100,9 @@ bool SettingConverter<double>::Read(const SettingValue& v, double& out, SettingC
   out = v.AsNumber();
   return true;
 }
-SettingValue SettingConverter<double>::Write(const double& value) { return value; }
+SettingValue SettingConverter<double>::Write(const double& value) {
+  return value;
+}
 
 bool SettingConverter<std::string>::Read(const SettingValue& v, std::string& out, SettingContext&,
                                          std::string& err) {
@@ -100,7 +110,9 @@ bool SettingConverter<std::string>::Read(const SettingValue& v, std::string& out
   out = v.AsString();
   return true;
 }
-SettingValue SettingConverter<std::string>::Write(const std::string& value) { return value; }
+SettingValue SettingConverter<std::string>::Write(const std::string& value) {
+  return value;
+}
 
 bool SettingConverter<Vec2>::Read(const SettingValue& v, Vec2& out, SettingContext&,
                                   std::string& err) {
@@ -232,6 +244,10 @@ ClassInfo& ClassRegistry::Add(std::string name, std::type_index type) {
   info->name = name;
   info->type = type;
   ClassInfo& ref = *info;
+  if (auto old = byName_.find(name); old != byName_.end()) {
+    if (byType_[old->second->type] == old->second.get()) byType_.erase(old->second->type);
+    replaced_.push_back(std::move(old->second));
+  }
   byType_[type] = &ref;
   byName_[name] = std::move(info);
   return ref;
@@ -257,6 +273,26 @@ std::vector<std::string> ClassRegistry::Names() const {
   for (auto& [name, info] : byName_) names.push_back(name);
   std::sort(names.begin(), names.end());
   return names;
+}
+
+std::string TypeName(const std::type_info& type) {
+  if (const ClassInfo* info = ClassRegistry::Get().Find(std::type_index(type))) return info->name;
+  int status = 0;
+  char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+  std::string name = status == 0 && demangled ? demangled : type.name();
+  std::free(demangled);
+  // Drop namespaces, but not the "::" inside template arguments.
+  std::size_t cut = 0;
+  int depth = 0;
+  for (std::size_t i = 0; i + 1 < name.size(); ++i) {
+    if (name[i] == '<')
+      ++depth;
+    else if (name[i] == '>')
+      --depth;
+    else if (depth == 0 && name[i] == ':' && name[i + 1] == ':')
+      cut = i + 2;
+  }
+  return name.substr(cut);
 }
 
 bool ApplySettings(Reflectable& object, const ClassInfo& info, const SettingValue::Map& settings,

@@ -1,8 +1,8 @@
 #pragma once
 // Reflection of settings and bound methods. Each registered class describes its public fields
-// (name -> member, with the class's defaults as constructed) and the public methods that UI controls
-// and scene events bind to. Scene and asset files fill fields through this description, the class
-// registry creates objects by class name, and copies of live objects go through it too.
+// (name -> member, with the class's defaults as constructed) and the public methods that UI
+// controls and scene events bind to. Scene and asset files fill fields through this description,
+// the class registry creates objects by class name, and copies of live objects go through it too.
 //
 //   KELVARON_REGISTER_CLASS(Spinner, [](auto& c) {
 //     c.Field("Speed", &Spinner::Speed);
@@ -41,11 +41,11 @@ class SettingContext {
 template <typename T, typename = void>
 struct SettingConverter;  // specialised per supported field type
 
-#define KELVARON_DECLARE_SETTING(TYPE)                                                      \
-  template <>                                                                               \
-  struct SettingConverter<TYPE> {                                                           \
+#define KELVARON_DECLARE_SETTING(TYPE)                                                     \
+  template <>                                                                              \
+  struct SettingConverter<TYPE> {                                                          \
     static bool Read(const SettingValue& v, TYPE& out, SettingContext&, std::string& err); \
-    static SettingValue Write(const TYPE& value);                                           \
+    static SettingValue Write(const TYPE& value);                                          \
   }
 KELVARON_DECLARE_SETTING(bool);
 KELVARON_DECLARE_SETTING(int);
@@ -156,16 +156,21 @@ struct SettingConverter<std::shared_ptr<A>> {
       return true;
     }
     std::string path;
-    if (v.IsString()) path = v.AsString();
-    else if (v.IsRef() && v.AsRef().kind == SettingRef::Kind::Asset) path = v.AsRef().id;
-    else if (v.IsRef() && v.AsRef().direct) {
+    if (v.IsRef() && v.AsRef().direct) {
+      // A live asset, as copies of objects carry them.
       out = std::dynamic_pointer_cast<A>(v.AsRef().direct->shared_from_this());
       return true;
-    } else {
+    }
+    if (v.IsString())
+      path = v.AsString();
+    else if (v.IsRef() && v.AsRef().kind == SettingRef::Kind::Asset)
+      path = v.AsRef().id;
+    else {
       err = std::string("expected an asset path, got ") + v.KindName();
       return false;
     }
-    auto loaded = std::dynamic_pointer_cast<A>(ctx.LoadAsset(std::type_index(typeid(A)), path, err));
+    auto loaded =
+        std::dynamic_pointer_cast<A>(ctx.LoadAsset(std::type_index(typeid(A)), path, err));
     if (!loaded) {
       if (err.empty()) err = path + ": not an asset of the expected type";
       return false;
@@ -204,7 +209,7 @@ class ClassInfo {
  public:
   std::string name;
   std::type_index type = std::type_index(typeid(void));
-  std::function<std::shared_ptr<Reflectable>()> factory;  // null for abstract classes
+  std::function<std::shared_ptr<Reflectable>()> factory;     // null for abstract classes
   std::type_index baseType = std::type_index(typeid(void));  // resolved when used: static
                                                              // registration has no order
   std::vector<FieldInfo> fields;
@@ -216,7 +221,9 @@ class ClassInfo {
   bool IsA(const ClassInfo& other) const;
 };
 
-// Every registered class by name and by type. Filled by static registration before main.
+// Every registered class by name and by type. Filled by static registration before main. A name
+// registered again takes the new description; the old one stays alive, since pointers to it may
+// be held.
 class ClassRegistry {
  public:
   static ClassRegistry& Get();
@@ -237,6 +244,7 @@ class ClassRegistry {
  private:
   std::unordered_map<std::string, std::unique_ptr<ClassInfo>> byName_;
   std::unordered_map<std::type_index, ClassInfo*> byType_;
+  std::vector<std::unique_ptr<ClassInfo>> replaced_;
 };
 
 template <typename T>
@@ -255,7 +263,8 @@ class ClassBuilder {
   ClassBuilder& Field(const std::string& name, M T::*member) {
     FieldInfo f;
     f.name = name;
-    f.read = [member](Reflectable& o, const SettingValue& v, SettingContext& ctx, std::string& err) {
+    f.read = [member](Reflectable& o, const SettingValue& v, SettingContext& ctx,
+                      std::string& err) {
       return SettingConverter<M>::Read(v, static_cast<T&>(o).*member, ctx, err);
     };
     f.write = [member](const Reflectable& o) {
@@ -314,6 +323,14 @@ bool RegisterClass(const std::string& name, Describe describe) {
   return true;
 }
 
+// The name of a C++ type as people read it: its registered class name, or else its C++ name
+// without namespaces ("kelvaron::Spinner" -> "Spinner").
+std::string TypeName(const std::type_info& type);
+template <typename T>
+std::string TypeName() {
+  return TypeName(typeid(T));
+}
+
 // Applies settings to an object field by field; the first failure names the field.
 bool ApplySettings(Reflectable& object, const ClassInfo& info, const SettingValue::Map& settings,
                    SettingContext& ctx, std::string& error);
@@ -326,8 +343,8 @@ bool InvokeMethod(Reflectable& object, const std::string& method, const SettingV
 #define KELVARON_CONCAT_INNER(a, b) a##b
 #define KELVARON_CONCAT(a, b) KELVARON_CONCAT_INNER(a, b)
 // Registers a class under its C++ name at static initialisation.
-#define KELVARON_REGISTER_CLASS(T, ...)                                            \
-  namespace {                                                                      \
-  [[maybe_unused]] const bool KELVARON_CONCAT(kRegistered_, __LINE__) =            \
-      ::kelvaron::RegisterClass<T>(#T, __VA_ARGS__);                                \
+#define KELVARON_REGISTER_CLASS(T, ...)                                 \
+  namespace {                                                           \
+  [[maybe_unused]] const bool KELVARON_CONCAT(kRegistered_, __LINE__) = \
+      ::kelvaron::RegisterClass<T>(#T, __VA_ARGS__);                    \
   }

@@ -17,6 +17,7 @@ namespace kelvaron {
 
 using Json = nlohmann::json;
 
+// `where` fields hold the file and the JSON pointer of the place a description was read from.
 struct ComponentDescription {
   std::string type;
   std::string id;
@@ -39,6 +40,14 @@ struct ObjectDescription {
   std::vector<ObjectDescription> children;
   std::string where;
   const SceneObject* original = nullptr;
+  // A copy of a template placed by another file. The template's own ids (its root's
+  // `templateRootId`, and those of its first `templateComponents` components and
+  // `templateChildren` children) form a scope of their own; `id` and what the placing file adds
+  // belong to the placing file.
+  bool templateCopy = false;
+  std::string templateRootId;
+  std::size_t templateComponents = 0;
+  std::size_t templateChildren = 0;
 };
 
 ObjectTemplate::ObjectTemplate(std::shared_ptr<const ObjectDescription> description,
@@ -49,18 +58,22 @@ ObjectTemplate::ObjectTemplate(std::shared_ptr<const ObjectDescription> descript
 
 namespace {
 
-// A failure while reading a file, with the place in it.
+// A failure while reading or building a file; the message names the file and the place in it.
 struct FileError {
   std::string message;
 };
 
-[[noreturn]] void Fail(const std::string& file, const std::string& where, const std::string& what) {
-  throw FileError{file + ": " + (where.empty() ? "" : where + ": ") + what};
+std::string Place(const std::string& file, const std::string& pointer) {
+  return pointer.empty() ? file : file + ": " + pointer;
+}
+
+[[noreturn]] void Fail(const std::string& where, const std::string& what) {
+  throw FileError{where + ": " + what};
 }
 
 Result<Json> ReadJson(const std::filesystem::path& path) {
   std::ifstream in(path);
-  if (!in) return kelvaron::Fail("cannot open " + path.string());
+  if (!in) return kelvaron::Fail(path.string() + ": cannot open the file");
   std::stringstream buffer;
   buffer << in.rdbuf();
   std::string text = buffer.str();
@@ -77,19 +90,30 @@ Result<Json> ReadJson(const std::filesystem::path& path) {
         ++column;
       }
     }
-    return kelvaron::Fail(path.string() + ":" + std::to_string(line) + ":" + std::to_string(column) +
-                          ": not valid JSON (" + e.what() + ")");
+    return kelvaron::Fail(path.string() + ":" + std::to_string(line) + ":" +
+                          std::to_string(column) + ": not valid JSON (" + e.what() + ")");
   }
+}
+
+// The string under `key`, or `fallback` when it is missing or not a string.
+std::string StringOr(const Json& j, const char* key, const std::string& fallback) {
+  if (!j.is_object()) return fallback;
+  auto it = j.find(key);
+  return it != j.end() && it->is_string() ? it->get<std::string>() : fallback;
 }
 
 SettingValue ToSetting(const Json& j) {
   switch (j.type()) {
-    case Json::value_t::null: return {};
-    case Json::value_t::boolean: return j.get<bool>();
+    case Json::value_t::null:
+      return {};
+    case Json::value_t::boolean:
+      return j.get<bool>();
     case Json::value_t::number_integer:
     case Json::value_t::number_unsigned:
-    case Json::value_t::number_float: return j.get<double>();
-    case Json::value_t::string: return j.get<std::string>();
+    case Json::value_t::number_float:
+      return j.get<double>();
+    case Json::value_t::string:
+      return j.get<std::string>();
     case Json::value_t::array: {
       SettingValue::List list;
       for (const auto& item : j) list.push_back(ToSetting(item));
@@ -115,111 +139,139 @@ SettingValue ToSetting(const Json& j) {
       for (auto it = j.begin(); it != j.end(); ++it) map[it.key()] = ToSetting(it.value());
       return map;
     }
-    default: return {};
+    default:
+      return {};
   }
 }
 
-Vec3 ReadVec3(const Json& j, const std::string& file, const std::string& where) {
-  if (!j.is_array() || j.size() != 3)
-    Fail(file, where, "expected a list of 3 numbers");
+Vec3 ReadVec3(const Json& j, const std::string& where) {
+  if (!j.is_array() || j.size() != 3) Fail(where, "expected a list of 3 numbers");
   Vec3 v;
   for (int i = 0; i < 3; ++i) {
-    if (!j[i].is_number()) Fail(file, where, "expected a list of 3 numbers");
+    if (!j[i].is_number()) Fail(where, "expected a list of 3 numbers");
     v[i] = j[i].get<float>();
   }
   return v;
 }
 
+// Reads object descriptions from a scene or template file. Classes and setting names are checked
+// here; setting values and references when the objects are built.
 class DescriptionReader {
  public:
   DescriptionReader(Assets& assets, std::string file) : assets_(assets), file_(std::move(file)) {}
 
-  ObjectDescription ReadObject(const Json& j, const std::string& where) {
-    if (!j.is_object()) Fail(file_, where, "expected an object");
-    ObjectDescription d;
-    if (j.contains("template")) d = ReadTemplate(j["template"], where + "/template");
-    d.where = where;
-    static const char* kKeys[] = {"id",    "name",     "tag",   "layer",      "active",  "position",
-                                  "rotation", "scale", "components", "children", "template"};
+  ObjectDescription ReadObject(const Json& j, const std::string& pointer) {
+    const std::string where = Place(file_, pointer);
+    if (!j.is_object()) Fail(where, "expected an object");
+    static const char* kKeys[] = {"id",         "name",     "tag",      "layer",
+                                  "active",     "position", "rotation", "scale",
+                                  "components", "children", "template"};
     for (auto it = j.begin(); it != j.end(); ++it)
       if (std::find_if(std::begin(kKeys), std::end(kKeys),
                        [&](const char* k) { return it.key() == k; }) == std::end(kKeys))
-        Fail(file_, where, "unknown key \"" + it.key() + "\"");
-    d.id = String(j, "id", where, d.id);
-    d.name = String(j, "name", where, d.name);
-    d.tag = String(j, "tag", where, d.tag);
+        Fail(where, "unknown key \"" + it.key() + "\"");
+    ObjectDescription d;
+    if (j.contains("template")) {
+      d = ReadTemplate(j["template"], pointer + "/template");
+      d.templateCopy = true;
+      d.templateRootId = d.id;
+      d.id.clear();
+      d.templateComponents = d.components.size();
+      d.templateChildren = d.children.size();
+    }
+    d.where = where;
+    d.id = String(j, "id", pointer, d.id);
+    d.name = String(j, "name", pointer, d.name);
+    d.tag = String(j, "tag", pointer, d.tag);
     if (j.contains("layer")) {
-      if (!j["layer"].is_number_integer()) Fail(file_, where + "/layer", "expected an integer");
+      if (!j["layer"].is_number_integer())
+        Fail(Place(file_, pointer + "/layer"), "expected an integer");
       d.layer = j["layer"].get<int>();
     }
     if (j.contains("active")) {
-      if (!j["active"].is_boolean()) Fail(file_, where + "/active", "expected true or false");
+      if (!j["active"].is_boolean())
+        Fail(Place(file_, pointer + "/active"), "expected true or false");
       d.active = j["active"].get<bool>();
     }
-    if (j.contains("position")) d.position = ReadVec3(j["position"], file_, where + "/position");
-    if (j.contains("scale")) d.scale = ReadVec3(j["scale"], file_, where + "/scale");
-    if (j.contains("rotation")) d.rotation = ReadRotation(j["rotation"], where + "/rotation");
+    if (j.contains("position"))
+      d.position = ReadVec3(j["position"], Place(file_, pointer + "/position"));
+    if (j.contains("scale")) d.scale = ReadVec3(j["scale"], Place(file_, pointer + "/scale"));
+    if (j.contains("rotation")) d.rotation = ReadRotation(j["rotation"], pointer + "/rotation");
     if (j.contains("components")) {
       const Json& list = j["components"];
-      if (!list.is_array()) Fail(file_, where + "/components", "expected a list");
+      if (!list.is_array()) Fail(Place(file_, pointer + "/components"), "expected a list");
       for (std::size_t i = 0; i < list.size(); ++i)
-        d.components.push_back(ReadComponent(list[i], where + "/components/" + std::to_string(i)));
+        d.components.push_back(
+            ReadComponent(list[i], pointer + "/components/" + std::to_string(i)));
     }
     if (j.contains("children")) {
       const Json& list = j["children"];
-      if (!list.is_array()) Fail(file_, where + "/children", "expected a list");
+      if (!list.is_array()) Fail(Place(file_, pointer + "/children"), "expected a list");
       for (std::size_t i = 0; i < list.size(); ++i)
-        d.children.push_back(ReadObject(list[i], where + "/children/" + std::to_string(i)));
+        d.children.push_back(ReadObject(list[i], pointer + "/children/" + std::to_string(i)));
     }
     return d;
   }
 
  private:
-  std::string String(const Json& j, const char* key, const std::string& where,
+  std::string String(const Json& j, const char* key, const std::string& pointer,
                      const std::string& fallback) {
     if (!j.contains(key)) return fallback;
-    if (!j[key].is_string()) Fail(file_, where + "/" + key, "expected a string");
+    if (!j[key].is_string()) Fail(Place(file_, pointer + "/" + key), "expected a string");
     return j[key].get<std::string>();
   }
 
-  Quat ReadRotation(const Json& j, const std::string& where) {
+  Quat ReadRotation(const Json& j, const std::string& pointer) {
+    const std::string where = Place(file_, pointer);
     if (j.is_array() && j.size() == 4) {
       for (const auto& x : j)
-        if (!x.is_number()) Fail(file_, where, "expected numbers");
-      return math::Normalize(Quat(j[3].get<float>(), j[0].get<float>(), j[1].get<float>(),
-                                  j[2].get<float>()));
+        if (!x.is_number()) Fail(where, "expected 3 Euler angles or a quaternion [x, y, z, w]");
+      return math::Normalize(
+          Quat(j[3].get<float>(), j[0].get<float>(), j[1].get<float>(), j[2].get<float>()));
     }
-    return math::Euler(ReadVec3(j, file_, where));
+    if (!j.is_array() || j.size() != 3)
+      Fail(where, "expected 3 Euler angles or a quaternion [x, y, z, w]");
+    return math::Euler(ReadVec3(j, where));
   }
 
-  ComponentDescription ReadComponent(const Json& j, const std::string& where) {
-    if (!j.is_object()) Fail(file_, where, "expected an object");
+  ComponentDescription ReadComponent(const Json& j, const std::string& pointer) {
+    const std::string where = Place(file_, pointer);
+    if (!j.is_object()) Fail(where, "expected an object");
     ComponentDescription c;
     c.where = where;
     if (!j.contains("type") || !j["type"].is_string())
-      Fail(file_, where, "a component needs a \"type\" naming its class");
+      Fail(where, "a component needs a \"type\" naming its class");
     c.type = j["type"].get<std::string>();
-    c.id = String(j, "id", where, "");
+    const ClassInfo* info = ClassRegistry::Get().Find(c.type);
+    if (!info) Fail(Place(file_, pointer + "/type"), "unknown component class \"" + c.type + "\"");
+    c.id = String(j, "id", pointer, "");
     if (j.contains("enabled")) {
-      if (!j["enabled"].is_boolean()) Fail(file_, where + "/enabled", "expected true or false");
+      if (!j["enabled"].is_boolean())
+        Fail(Place(file_, pointer + "/enabled"), "expected true or false");
       c.enabled = j["enabled"].get<bool>();
     }
     for (auto it = j.begin(); it != j.end(); ++it)
       if (it.key() != "type" && it.key() != "id" && it.key() != "enabled" && it.key() != "settings")
-        Fail(file_, where, "unknown key \"" + it.key() + "\"");
+        Fail(where, "unknown key \"" + it.key() + "\"");
     if (j.contains("settings")) {
-      if (!j["settings"].is_object()) Fail(file_, where + "/settings", "expected an object");
-      for (auto it = j["settings"].begin(); it != j["settings"].end(); ++it)
+      const Json& settings = j["settings"];
+      if (!settings.is_object()) Fail(Place(file_, pointer + "/settings"), "expected an object");
+      for (auto it = settings.begin(); it != settings.end(); ++it) {
+        if (!info->FindField(it.key()))
+          Fail(Place(file_, pointer + "/settings/" + it.key()),
+               c.type + " has no setting \"" + it.key() + "\"");
         c.settings[it.key()] = ToSetting(it.value());
+      }
     }
     return c;
   }
 
-  ObjectDescription ReadTemplate(const Json& j, const std::string& where) {
-    if (!j.is_string()) Fail(file_, where, "expected a template path");
+  ObjectDescription ReadTemplate(const Json& j, const std::string& pointer) {
+    const std::string where = Place(file_, pointer);
+    if (!j.is_string()) Fail(where, "expected a template path");
     std::string error;
     auto t = assets_.Load<ObjectTemplate>(j.get<std::string>(), &error);
-    if (!t) Fail(file_, where, error);
+    if (!t) Fail(where, error);
     return t->Description();
   }
 
@@ -227,35 +279,44 @@ class DescriptionReader {
   std::string file_;
 };
 
+}  // namespace
+
 // Builds objects from descriptions under an inactive staging object, so that no hook runs and
 // nothing is left behind when a description turns out to be bad; the finished hierarchy is then
-// moved to its place, which creates and enables its components.
-class Builder : public SettingContext {
+// moved to its place and activated, which creates and enables its components.
+class SceneFile::Builder : public SettingContext {
  public:
-  Builder(Engine& engine, std::string file, Scene* scene)
-      : engine_(engine), file_(std::move(file)) {
+  Builder(Engine& engine, Scene* scene) : engine_(engine) {
     staging_ = engine.CreateObject("(building)", scene);
     staging_->SetActive(false);
+    scopes_.push_back(std::make_unique<Scope>());
   }
-  ~Builder() override {
-    if (staging_) engine_.DestroyImmediate(staging_);
-  }
+  ~Builder() override { engine_.DestroyImmediate(staging_); }
+  Builder(const Builder&) = delete;
+  Builder& operator=(const Builder&) = delete;
 
   SceneObject* Build(const ObjectDescription& d) {
-    SceneObject* root = Create(d, &staging_->GetTransform());
+    SceneObject* root = Create(d, staging_->GetTransform(), *scopes_.front());
     roots_.push_back(root);
     return root;
   }
 
-  // Applies the settings; throws FileError on the first bad one.
+  // Applies the settings (throwing FileError on the first bad one), then places the objects.
   void Finish(Transform* parent) {
-    for (auto& [component, description] : pending_) {
-      const ClassInfo* info = ClassRegistry::Get().FindFor(*component);
-      std::string error;
-      if (!ApplySettings(*component, *info, description->settings, *this, error))
-        Fail(file_, description->where + "/settings", error);
+    for (const Pending& p : pending_) {
+      const ClassInfo* info = ClassRegistry::Get().FindFor(*p.component);
+      scope_ = p.scope;
+      for (const auto& [name, value] : p.description->settings) {
+        const std::string where = p.description->where + "/settings/" + name;
+        const FieldInfo* field = info ? info->FindField(name) : nullptr;
+        if (!field) Fail(where, p.description->type + " has no setting \"" + name + "\"");
+        std::string error;
+        if (!field->read(*p.component, value, *this, error)) Fail(where, error);
+      }
     }
-    for (SceneObject* root : roots_) root->GetTransform().SetParent(parent, false);
+    scope_ = nullptr;
+    PlaceBuilt(engine_, roots_, parent);
+    roots_.clear();
   }
 
   Object* Resolve(const SettingRef& ref, std::string& error) override {
@@ -267,8 +328,9 @@ class Builder : public SettingContext {
       error = "an asset cannot stand where an object is expected";
       return nullptr;
     }
-    auto it = ids_.find(ref.id);
-    if (it == ids_.end()) {
+    const Scope& ids = scope_ ? *scope_ : *scopes_.front();
+    auto it = ids.find(ref.id);
+    if (it == ids.end()) {
       error = "reference \"" + ref.id + "\" names nothing in this file";
       return nullptr;
     }
@@ -278,24 +340,35 @@ class Builder : public SettingContext {
       error = "reference \"" + ref.id + "\" with a component type must name an object";
       return nullptr;
     }
+    const ClassInfo* wanted = ClassRegistry::Get().Find(ref.componentType);
+    if (!wanted) {
+      error = "unknown component class \"" + ref.componentType + "\"";
+      return nullptr;
+    }
     for (auto& c : object->Components()) {
       const ClassInfo* info = ClassRegistry::Get().FindFor(*c);
-      const ClassInfo* wanted = ClassRegistry::Get().Find(ref.componentType);
-      if (info && wanted && info->IsA(*wanted)) return c.get();
+      if (info && info->IsA(*wanted)) return c.get();
     }
     error = "object \"" + ref.id + "\" has no " + ref.componentType + " component";
     return nullptr;
   }
 
   std::shared_ptr<Object> LoadAsset(std::type_index type, const std::string& path,
-                                  std::string& error) override {
+                                    std::string& error) override {
     return engine_.GetAssets().LoadErased(type, path, error);
   }
 
  private:
-  SceneObject* Create(const ObjectDescription& d, Transform* parent) {
-    SceneObject* object = engine_.CreateObject(d.name, parent->Object().GetScene());
-    object->GetTransform().SetParent(parent, false);
+  using Scope = std::unordered_map<std::string, Object*>;
+  struct Pending {
+    Component* component;
+    const ComponentDescription* description;
+    const Scope* scope;
+  };
+
+  SceneObject* Create(const ObjectDescription& d, Transform& parent, Scope& scope) {
+    SceneObject* object = engine_.CreateObject(d.name, parent.Object().GetScene());
+    object->GetTransform().SetParent(&parent, false);
     object->SetTag(d.tag);
     object->SetLayer(d.layer);
     object->SetActive(d.active);
@@ -303,51 +376,78 @@ class Builder : public SettingContext {
     t.SetLocalPosition(d.position);
     t.SetLocalRotation(d.rotation);
     t.SetLocalScale(d.scale);
-    Remember(d.id, object, d.where);
+    Scope* inner = &scope;
+    if (d.templateCopy) {
+      scopes_.push_back(std::make_unique<Scope>());
+      inner = scopes_.back().get();
+      Remember(*inner, d.templateRootId, object, d.where);
+    }
+    Remember(scope, d.id, object, d.where);
     if (d.original) remap_[d.original] = object;
-    for (const auto& c : d.components) {
-      const ClassInfo* info = ClassRegistry::Get().Find(c.type);
-      if (!info) Fail(file_, c.where + "/type", "unknown component class \"" + c.type + "\"");
-      auto created = info->factory ? info->factory() : nullptr;
-      auto component = std::dynamic_pointer_cast<Component>(created);
-      if (!component) Fail(file_, c.where + "/type", "\"" + c.type + "\" is not a component class");
+    for (std::size_t i = 0; i < d.components.size(); ++i) {
+      const ComponentDescription& c = d.components[i];
+      Scope& ids = i < d.templateComponents ? *inner : scope;
+      auto component = CreateComponent(c);
       component->SetEnabled(c.enabled);
       object->AddComponent(component);
-      Remember(c.id, component.get(), c.where);
+      Remember(ids, c.id, component.get(), c.where);
       if (c.original) remap_[c.original] = component.get();
-      pending_.emplace_back(component.get(), &c);
+      pending_.push_back({component.get(), &c, &ids});
     }
-    for (const auto& child : d.children) Create(child, &object->GetTransform());
+    for (std::size_t i = 0; i < d.children.size(); ++i)
+      Create(d.children[i], object->GetTransform(), i < d.templateChildren ? *inner : scope);
     return object;
   }
 
-  void Remember(const std::string& id, Object* object, const std::string& where) {
+  static std::shared_ptr<Component> CreateComponent(const ComponentDescription& c) {
+    const ClassInfo* info = ClassRegistry::Get().Find(c.type);
+    if (!info) Fail(c.where + "/type", "unknown component class \"" + c.type + "\"");
+    if (!info->factory) Fail(c.where + "/type", "\"" + c.type + "\" cannot be created (abstract)");
+    auto component = std::dynamic_pointer_cast<Component>(info->factory());
+    if (!component) Fail(c.where + "/type", "\"" + c.type + "\" is not a component class");
+    return component;
+  }
+
+  void Remember(Scope& scope, const std::string& id, Object* object, const std::string& where) {
     if (id.empty()) return;
-    if (!ids_.emplace(id, object).second) Fail(file_, where + "/id", "duplicate id \"" + id + "\"");
+    if (!scope.emplace(id, object).second) Fail(where + "/id", "duplicate id \"" + id + "\"");
   }
 
   Engine& engine_;
-  std::string file_;
   SceneObject* staging_;
   std::vector<SceneObject*> roots_;
-  std::unordered_map<std::string, Object*> ids_;
+  std::vector<std::unique_ptr<Scope>> scopes_;  // the file's own first, then one per template copy
+  const Scope* scope_ = nullptr;                // of the component whose settings are applied
   std::unordered_map<const Object*, Object*> remap_;
-  std::vector<std::pair<Component*, const ComponentDescription*>> pending_;
+  std::vector<Pending> pending_;
 };
 
-SceneObject* BuildOne(Engine& engine, const ObjectDescription& d, const std::string& file,
-                      Transform* parent) {
+void SceneFile::PlaceBuilt(Engine& engine, const std::vector<SceneObject*>& roots,
+                           Transform* parent) {
+  engine.PlaceBuilt(roots, parent);
+}
+
+void SceneFile::DropScene(Engine& engine, Scene* scene) {
+  engine.RemoveScene(scene);
+}
+
+SceneObject* SceneFile::BuildOne(Engine& engine, const ObjectDescription& d,
+                                 const std::string& file, Transform* parent) {
   Scene* scene = parent ? parent->Object().GetScene() : engine.ActiveScene();
   try {
-    Builder builder(engine, file, scene);
+    Builder builder(engine, scene);
     SceneObject* root = builder.Build(d);
     builder.Finish(parent);
     return root;
   } catch (const FileError& e) {
     Log::Error(e.message);
-    return nullptr;
+  } catch (const std::exception& e) {
+    Log::Error(file + ": " + e.what());
   }
+  return nullptr;
 }
+
+namespace {
 
 ObjectDescription Describe(const SceneObject& object) {
   ObjectDescription d;
@@ -360,23 +460,27 @@ ObjectDescription Describe(const SceneObject& object) {
   d.position = t.LocalPosition();
   d.rotation = t.LocalRotation();
   d.scale = t.LocalScale();
+  d.where = "copy of '" + object.Name() + "'";
   for (auto& c : object.Components()) {
     if (c->IsDestroyed()) continue;
     const ClassInfo* info = ClassRegistry::Get().FindFor(*c);
     if (!info) {
-      Log::Warning("A component on '" + object.Name() + "' has no registered class and is not copied");
+      Log::Warning("A component on '" + object.Name() +
+                   "' has no registered class and is not copied");
       continue;
     }
     ComponentDescription cd;
     cd.type = info->name;
     cd.enabled = c->Enabled();
     cd.original = c.get();
+    cd.where = d.where + ": " + info->name;
     for (const ClassInfo* k = info; k; k = k->Base())
       for (const auto& f : k->fields)
         if (!cd.settings.count(f.name)) cd.settings[f.name] = f.write(*c);
     d.components.push_back(std::move(cd));
   }
-  for (const Transform* child : t.Children()) d.children.push_back(Describe(child->Object()));
+  for (const Transform* child : t.Children())
+    if (!child->Object().IsDestroyed()) d.children.push_back(Describe(child->Object()));
   return d;
 }
 
@@ -385,7 +489,8 @@ ObjectDescription Describe(const SceneObject& object) {
 std::string SceneFile::FindSceneFile(Engine& engine, const std::string& nameOrPath) {
   Assets& assets = engine.GetAssets();
   for (const std::string& candidate :
-       {nameOrPath, "scenes/" + nameOrPath + ".json", "scenes/demos/" + nameOrPath + ".json"}) {
+       {nameOrPath, "scenes/" + nameOrPath, "scenes/" + nameOrPath + ".json",
+        "scenes/demos/" + nameOrPath + ".json"}) {
     auto path = assets.Resolve(candidate);
     if (!path.empty()) return path.string();
   }
@@ -396,7 +501,7 @@ std::string SceneFile::FindSceneFile(Engine& engine, const std::string& nameOrPa
        !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
     if (it->path().extension() != ".json") continue;
     auto json = ReadJson(it->path());
-    if (json && json->is_object() && json->value("name", "") == nameOrPath) return it->path().string();
+    if (json && StringOr(*json, "name", "") == nameOrPath) return it->path().string();
   }
   return {};
 }
@@ -404,7 +509,8 @@ std::string SceneFile::FindSceneFile(Engine& engine, const std::string& nameOrPa
 Scene* SceneFile::LoadScene(Engine& engine, const std::string& nameOrPath, std::string& error) {
   std::string path = FindSceneFile(engine, nameOrPath);
   if (path.empty()) {
-    error = "scene not found: " + nameOrPath;
+    error = nameOrPath + ": scene not found (looked for the file, for it under " +
+            (engine.GetAssets().Root() / "scenes").string() + " and for a scene of that name)";
     return nullptr;
   }
   auto json = ReadJson(path);
@@ -415,10 +521,14 @@ Scene* SceneFile::LoadScene(Engine& engine, const std::string& nameOrPath, std::
   Scene* scene = nullptr;
   Scene* previousActive = engine.ActiveScene();
   try {
-    if (!json->is_object()) Fail(path, "", "a scene file holds an object");
-    std::string name = json->value("name", std::filesystem::path(path).stem().string());
+    if (!json->is_object()) Fail(path, "a scene file holds an object");
+    std::string name = std::filesystem::path(path).stem().string();
+    if (json->contains("name")) {
+      if (!(*json)["name"].is_string()) Fail(Place(path, "/name"), "expected a string");
+      name = (*json)["name"].get<std::string>();
+    }
     if (!json->contains("objects") || !(*json)["objects"].is_array())
-      Fail(path, "/objects", "a scene needs a list of objects");
+      Fail(Place(path, "/objects"), "a scene needs a list of objects");
     DescriptionReader reader(engine.GetAssets(), path);
     std::vector<ObjectDescription> roots;
     const Json& objects = (*json)["objects"];
@@ -428,19 +538,23 @@ Scene* SceneFile::LoadScene(Engine& engine, const std::string& nameOrPath, std::
     scene = engine.CreateScene(name);
     const_cast<std::string&>(scene->Path()) = path;
     {
-      Builder builder(engine, path, scene);
+      Builder builder(engine, scene);
       for (const auto& d : roots) builder.Build(d);
       builder.Finish(nullptr);
     }
     return scene;
   } catch (const FileError& e) {
     error = e.message;
-    if (scene) {
-      engine.UnloadSceneAsync(scene);
-      if (previousActive) engine.SetActiveScene(previousActive);
-    }
-    return nullptr;
+  } catch (const std::exception& e) {
+    error = path + ": " + e.what();
   }
+  // The builder has destroyed what it made; the scene goes at once, so no half-loaded scene is
+  // seen.
+  if (scene) {
+    DropScene(engine, scene);
+    if (previousActive && previousActive->IsLoaded()) engine.SetActiveScene(previousActive);
+  }
+  return nullptr;
 }
 
 SceneObject* SceneFile::Instantiate(Engine& engine, const ObjectTemplate& objectTemplate,
@@ -449,6 +563,7 @@ SceneObject* SceneFile::Instantiate(Engine& engine, const ObjectTemplate& object
 }
 
 SceneObject* SceneFile::Clone(Engine& engine, SceneObject& original, Transform* parent) {
+  if (original.IsDestroyed()) return nullptr;
   ObjectDescription d = Describe(original);
   d.name = original.Name() + "(Clone)";
   if (!parent) {
@@ -458,7 +573,7 @@ SceneObject* SceneFile::Clone(Engine& engine, SceneObject& original, Transform* 
     d.rotation = t.Rotation();
     d.scale = t.LossyScale();
   }
-  return BuildOne(engine, d, "copy of '" + original.Name() + "'", parent);
+  return BuildOne(engine, d, d.where, parent);
 }
 
 namespace {
@@ -471,7 +586,7 @@ class AssetOnlyContext : public SettingContext {
     return nullptr;
   }
   std::shared_ptr<Object> LoadAsset(std::type_index type, const std::string& path,
-                                  std::string& error) override {
+                                    std::string& error) override {
     return assets_.LoadErased(type, path, error);
   }
 
@@ -479,9 +594,9 @@ class AssetOnlyContext : public SettingContext {
   Assets& assets_;
 };
 
-const bool kTemplateLoader = Assets::RegisterLoader<ObjectTemplate>(
-    [](Assets& assets, const std::filesystem::path& path, std::string& error)
-        -> std::shared_ptr<Object> {
+const bool kTemplateLoader =
+    Assets::RegisterLoader<ObjectTemplate>([](Assets& assets, const std::filesystem::path& path,
+                                              std::string& error) -> std::shared_ptr<Object> {
       auto json = ReadJson(path);
       if (!json) {
         error = json.Error();
@@ -489,19 +604,22 @@ const bool kTemplateLoader = Assets::RegisterLoader<ObjectTemplate>(
       }
       try {
         if (!json->is_object() || !json->contains("object"))
-          Fail(path.string(), "", "a template file holds {\"object\": {...}}");
+          Fail(path.string(), "a template file holds {\"object\": {...}}");
         DescriptionReader reader(assets, path.string());
-        auto d = std::make_shared<ObjectDescription>(reader.ReadObject((*json)["object"], "/object"));
+        auto d =
+            std::make_shared<ObjectDescription>(reader.ReadObject((*json)["object"], "/object"));
         return std::make_shared<ObjectTemplate>(std::move(d), path.string());
       } catch (const FileError& e) {
         error = e.message;
-        return nullptr;
+      } catch (const std::exception& e) {
+        error = path.string() + ": " + e.what();
       }
+      return nullptr;
     });
 }  // namespace
 
 std::shared_ptr<Object> LoadDataAsset(Assets& assets, const std::filesystem::path& path,
-                                    std::type_index type, std::string& error) {
+                                      std::type_index type, std::string& error) {
   auto json = ReadJson(path);
   if (!json) {
     error = json.Error();

@@ -14,12 +14,17 @@
 //                           "OnDone": [ { "target": { "ref": "spin" }, "method": "Stop" } ] } } ],
 //         "children": [ ... ] },
 //       { "template": "templates/ball.json", "name": "Ball", "position": [1, 0, 2] } ] }
-// A template file holds one object: { "object": { ... } }. Ids are local to their file (and to each
-// copy of a template). Every setting must name a field of the component's class.
+// A template file holds one object: { "object": { ... } }. Ids are local to their file, and each
+// copy of a template has its own: references inside a template point into the same copy. An object
+// that copies a template may add components and children and override the template's name, tag,
+// layer, active flag and pose; its "id" names the copy in the placing file. Every setting must name
+// a field of the component's class. Errors name the file and the place in it as a JSON pointer
+// ("scenes/a.json: /objects/0/components/1/settings/Speed: expected a number, got a string").
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <typeindex>
+#include <vector>
 
 #include "engine/setting_value.hpp"
 
@@ -27,6 +32,7 @@ namespace kelvaron {
 
 class Engine;
 class ObjectTemplate;
+struct ObjectDescription;
 class Scene;
 class SceneObject;
 class Transform;
@@ -41,6 +47,13 @@ class SceneFile {
   static SceneObject* Instantiate(Engine& engine, const ObjectTemplate& objectTemplate,
                                   Transform* parent);
   static SceneObject* Clone(Engine& engine, SceneObject& original, Transform* parent);
+
+ private:
+  class Builder;  // builds objects from descriptions, in scene_file.cpp
+  static SceneObject* BuildOne(Engine& engine, const ObjectDescription& description,
+                               const std::string& file, Transform* parent);
+  static void PlaceBuilt(Engine& engine, const std::vector<SceneObject*>& roots, Transform* parent);
+  static void DropScene(Engine& engine, Scene* scene);
 };
 
 class Assets;

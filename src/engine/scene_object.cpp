@@ -10,7 +10,9 @@ SceneObject::SceneObject(Engine& engine, std::string name) : engine_(&engine) {
 
 SceneObject::~SceneObject() = default;
 
-Scene* SceneObject::GetScene() const { return scene_; }
+Scene* SceneObject::GetScene() const {
+  return scene_;
+}
 
 bool SceneObject::ActiveInHierarchy() const {
   for (const Transform* t = &transform_; t; t = t->Parent())
@@ -30,11 +32,13 @@ void SceneObject::SetActive(bool active) {
 void SceneObject::RefreshActivation(bool wasActive) {
   bool nowActive = ActiveInHierarchy();
   if (wasActive == nowActive) return;
-  for (std::size_t i = 0; i < components_.size(); ++i)
-    engine_->SetComponentEnabledState(*components_[i], nowActive);
-  for (Transform* child : transform_.Children()) {
+  // Hooks may add components or children, or reparent; work on what was there when this began.
+  std::vector<std::shared_ptr<Component>> components = components_;
+  for (auto& c : components) engine_->SetComponentEnabledState(*c, nowActive);
+  std::vector<Transform*> children = transform_.Children();
+  for (Transform* child : children) {
     SceneObject& c = child->Object();
-    if (c.activeSelf_) c.RefreshActivation(wasActive);
+    if (c.activeSelf_ && child->Parent() == &transform_) c.RefreshActivation(wasActive);
   }
 }
 

@@ -25,15 +25,15 @@ class SettingValue {
   using Map = std::map<std::string, SettingValue>;
 
   SettingValue() = default;
-  SettingValue(bool b) : v_(b) {}                      // NOLINT
-  SettingValue(double d) : v_(d) {}                    // NOLINT
-  SettingValue(int i) : v_(static_cast<double>(i)) {}  // NOLINT
+  SettingValue(bool b) : v_(b) {}                        // NOLINT
+  SettingValue(double d) : v_(d) {}                      // NOLINT
+  SettingValue(int i) : v_(static_cast<double>(i)) {}    // NOLINT
   SettingValue(float f) : v_(static_cast<double>(f)) {}  // NOLINT
-  SettingValue(std::string s) : v_(std::move(s)) {}    // NOLINT
-  SettingValue(const char* s) : v_(std::string(s)) {}  // NOLINT
-  SettingValue(List l) : v_(std::move(l)) {}           // NOLINT
-  SettingValue(Map m) : v_(std::move(m)) {}            // NOLINT
-  SettingValue(SettingRef r) : v_(std::move(r)) {}     // NOLINT
+  SettingValue(std::string s) : v_(std::move(s)) {}      // NOLINT
+  SettingValue(const char* s) : v_(std::string(s)) {}    // NOLINT
+  SettingValue(List l) : v_(std::move(l)) {}             // NOLINT
+  SettingValue(Map m) : v_(std::move(m)) {}              // NOLINT
+  SettingValue(SettingRef r) : v_(std::move(r)) {}       // NOLINT
 
   bool IsNull() const { return std::holds_alternative<std::monostate>(v_); }
   bool IsBool() const { return std::holds_alternative<bool>(v_); }

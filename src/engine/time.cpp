@@ -7,8 +7,7 @@ double Time::RealtimeSinceStartup() const {
 }
 
 double Time::WallClock() {
-  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace kelvaron

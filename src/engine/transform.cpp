@@ -8,10 +8,16 @@
 
 namespace kelvaron {
 
-void Transform::SetLocalRotation(const Quat& q) { localRotation_ = glm::normalize(q); }
+void Transform::SetLocalRotation(const Quat& q) {
+  localRotation_ = glm::normalize(q);
+}
 
-Vec3 Transform::LocalEulerAngles() const { return math::EulerAngles(localRotation_); }
-void Transform::SetLocalEulerAngles(const Vec3& degrees) { localRotation_ = math::Euler(degrees); }
+Vec3 Transform::LocalEulerAngles() const {
+  return math::EulerAngles(localRotation_);
+}
+void Transform::SetLocalEulerAngles(const Vec3& degrees) {
+  localRotation_ = math::Euler(degrees);
+}
 
 Mat4 Transform::LocalMatrix() const {
   return math::Trs(localPosition_, localRotation_, localScale_);
@@ -23,7 +29,9 @@ Mat4 Transform::LocalToWorldMatrix() const {
   return m;
 }
 
-Mat4 Transform::WorldToLocalMatrix() const { return glm::inverse(LocalToWorldMatrix()); }
+Mat4 Transform::WorldToLocalMatrix() const {
+  return glm::inverse(LocalToWorldMatrix());
+}
 
 Vec3 Transform::Position() const {
   return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
@@ -38,12 +46,16 @@ Quat Transform::Rotation() const {
 }
 
 void Transform::SetRotation(const Quat& world) {
-  localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->Rotation()) * world)
-                           : glm::normalize(world);
+  localRotation_ =
+      parent_ ? glm::normalize(glm::inverse(parent_->Rotation()) * world) : glm::normalize(world);
 }
 
-Vec3 Transform::EulerAngles() const { return math::EulerAngles(Rotation()); }
-void Transform::SetEulerAngles(const Vec3& degrees) { SetRotation(math::Euler(degrees)); }
+Vec3 Transform::EulerAngles() const {
+  return math::EulerAngles(Rotation());
+}
+void Transform::SetEulerAngles(const Vec3& degrees) {
+  SetRotation(math::Euler(degrees));
+}
 
 void Transform::SetPositionAndRotation(const Vec3& position, const Quat& rotation) {
   SetPosition(position);
@@ -54,9 +66,15 @@ Vec3 Transform::LossyScale() const {
   return parent_ ? parent_->LossyScale() * localScale_ : localScale_;
 }
 
-Vec3 Transform::Forward() const { return Rotation() * Vec3(0, 0, 1); }
-Vec3 Transform::Up() const { return Rotation() * Vec3(0, 1, 0); }
-Vec3 Transform::Right() const { return Rotation() * Vec3(1, 0, 0); }
+Vec3 Transform::Forward() const {
+  return Rotation() * Vec3(0, 0, 1);
+}
+Vec3 Transform::Up() const {
+  return Rotation() * Vec3(0, 1, 0);
+}
+Vec3 Transform::Right() const {
+  return Rotation() * Vec3(1, 0, 0);
+}
 
 Vec3 Transform::TransformPoint(const Vec3& local) const {
   return Vec3(LocalToWorldMatrix() * Vec4(local, 1.0f));
@@ -64,7 +82,9 @@ Vec3 Transform::TransformPoint(const Vec3& local) const {
 Vec3 Transform::InverseTransformPoint(const Vec3& world) const {
   return Vec3(WorldToLocalMatrix() * Vec4(world, 1.0f));
 }
-Vec3 Transform::TransformDirection(const Vec3& local) const { return Rotation() * local; }
+Vec3 Transform::TransformDirection(const Vec3& local) const {
+  return Rotation() * local;
+}
 Vec3 Transform::InverseTransformDirection(const Vec3& world) const {
   return glm::inverse(Rotation()) * world;
 }
@@ -81,8 +101,10 @@ void Transform::Translate(const Vec3& delta, bool worldSpace) {
 
 void Transform::Rotate(const Vec3& eulerDegrees, bool worldSpace) {
   Quat q = math::Euler(eulerDegrees);
-  if (worldSpace) SetRotation(q * Rotation());
-  else SetLocalRotation(localRotation_ * q);
+  if (worldSpace)
+    SetRotation(q * Rotation());
+  else
+    SetLocalRotation(localRotation_ * q);
 }
 
 void Transform::RotateAround(const Vec3& point, const Vec3& axis, float degrees) {
