@@ -18,6 +18,8 @@ namespace kelvaron {
 BulletPhysicsWorld::State::State() {
   gravity = Physics::kDefaultGravity;
   world.setGravity(ToBt(gravity));
+  // Only moving objects need new bounds each step; the sync updates the ones it moves.
+  world.setForceUpdateAllAabbs(false);
 }
 
 BulletPhysicsWorld::State::~State() {

@@ -134,6 +134,9 @@ void BulletPhysicsWorld::State::SyncStaticCollider(BulletCollider& c,
     c.object->setCollisionShape(shape);
     c.object->setUserPointer(&c.owner);
     c.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+    // Static objects count as awake unless told otherwise, which keeps Bullet testing them
+    // against sleeping bodies every step.
+    c.object->forceActivationState(ISLAND_SLEEPING);
     c.object->setWorldTransform(pose);
     world.addCollisionObject(c.object.get(), btBroadphaseProxy::StaticFilter,
                              btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
@@ -162,7 +165,7 @@ void BulletPhysicsWorld::State::RefreshTouching(btCollisionObject& object, bool 
     btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
     if (m->getBody0() == &object || m->getBody1() == &object) {
       const btCollisionObject* other = m->getBody0() == &object ? m->getBody1() : m->getBody0();
-      const_cast<btCollisionObject*>(other)->activate(true);
+      if (!other->isStaticObject()) const_cast<btCollisionObject*>(other)->activate(true);
     }
   }
   if (dropContacts && object.getBroadphaseHandle())

@@ -18,6 +18,18 @@ bool IsFinite(const Vec3& v) {
 
 }  // namespace
 
+// Bullet's own refit finds the new bounds by six passes over every triangle; the caller knows them.
+class BulletTriangleMesh::Tree : public btBvhTriangleMeshShape {
+ public:
+  using btBvhTriangleMeshShape::btBvhTriangleMeshShape;
+  void Refit(const btVector3& lo, const btVector3& hi) {
+    getOptimizedBvh()->refit(m_meshInterface, lo, hi);
+    btVector3 margin(getMargin(), getMargin(), getMargin());
+    m_localAabbMin = lo - margin;
+    m_localAabbMax = hi + margin;
+  }
+};
+
 BulletTriangleMesh::BulletTriangleMesh() = default;
 BulletTriangleMesh::~BulletTriangleMesh() = default;
 
@@ -87,7 +99,7 @@ void BulletTriangleMesh::Build() {
   part.m_vertexType = PHY_FLOAT;
   arrays_ = std::make_unique<btTriangleIndexVertexArray>();
   arrays_->addIndexedMesh(part, PHY_INTEGER);
-  tree_ = std::make_unique<btBvhTriangleMeshShape>(arrays_.get(), true);
+  tree_ = std::make_unique<Tree>(arrays_.get(), true);
 }
 
 void BulletTriangleMesh::Refit() {
@@ -96,7 +108,7 @@ void BulletTriangleMesh::Refit() {
     lo = glm::min(lo, vertices_[i]);
     hi = glm::max(hi, vertices_[i]);
   }
-  tree_->refitTree(ToBt(lo), ToBt(hi));
+  tree_->Refit(ToBt(lo), ToBt(hi));
 }
 
 void BulletTriangleMesh::ApplyScale(const Vec3& scale) {

@@ -9,7 +9,6 @@
 
 #include "core/math.hpp"
 
-class btBvhTriangleMeshShape;
 class btCollisionShape;
 class btScaledBvhTriangleMeshShape;
 class btTriangleIndexVertexArray;
@@ -43,7 +42,8 @@ class BulletTriangleMesh {
   std::vector<std::uint32_t> sourceIndices_;  // the collider's indices
   std::vector<std::uint32_t> indices_;        // the same, less triangles with non-finite corners
   std::unique_ptr<btTriangleIndexVertexArray> arrays_;
-  std::unique_ptr<btBvhTriangleMeshShape> tree_;
+  class Tree;
+  std::unique_ptr<Tree> tree_;
   std::unique_ptr<btScaledBvhTriangleMeshShape> scaled_;
   Vec3 scale_{1.0f};
 };
