@@ -70,7 +70,8 @@ class GroundTruthTest : public HubTest, public ::testing::WithParamInterface<Scr
 // the tolerance against the surface seen at the depth pixel the hub picked, that the pick is the
 // one the truncation must give (within 1.5 depth pixels of the screen point's own ray, in any
 // orientation), and the tolerance against the screen point's own surface wherever truncation
-// picks the nearest depth pixel.
+// picks the nearest depth pixel and the surface faces the camera by less than 60 degrees (at a
+// grazing angle half a depth pixel spans more than the tolerance).
 TEST_P(GroundTruthTest, ScreenPixelsReprojectOntoTheTrueSurface) {
   StartHub();
   for (int frame = 0; frame < 20; ++frame) {
@@ -114,13 +115,18 @@ TEST_P(GroundTruthTest, ScreenPixelsReprojectOntoTheTrueSurface) {
         const Vec2 exact = DepthSource::ScreenToDepthUV(
                                Vec2(float(x) / float(screen.x - 1), float(y) / float(screen.y - 1))) *
                            Vec2(float(w - 1), float(h - 1));
-        if (exact.x - float(d.x) < 0.5f && exact.y - float(d.y) < 0.5f) {
+        const float facing = glm::dot(s.normal, glm::normalize(sensor - s.point));
+        if (exact.x - float(d.x) < 0.5f && exact.y - float(d.y) < 0.5f && facing > 0.5f) {
           ++nearest;
-          if (off) fail(x, y, "off its own surface by " + std::to_string(glm::length(p - s.point)));
+          if (off)
+            fail(x, y, "off its own surface by " + std::to_string(glm::length(p - s.point)) +
+                           " m at " + std::to_string(s.distance) + " m; the surface at its depth " +
+                           "pixel is " + std::to_string(glm::length(picked.point - s.point)) +
+                           " m away");
         }
       }
     EXPECT_GT(checked, screen.x * screen.y / 49 / 3);  // edges take out up to half
-    EXPECT_GT(nearest, checked / 8);
+    EXPECT_GT(nearest, checked / 16);
     EXPECT_EQ(failed, 0) << "of " << checked;
     RecordProperty("OffOwnSurfaceByMoreThanTolerancePercent",
                    std::to_string(100.0 * offByMoreThanTolerance / checked));
