@@ -67,9 +67,11 @@ void Sphere(Builder& b, int longitude = 24, int latitude = 16) {
   const auto base = static_cast<std::uint32_t>(b.positions.size());
   for (int j = 0; j <= latitude; ++j) {
     const float theta = pi * j / latitude;  // from the south pole up
+    // Exact poles, so that the pole triangles' duplicate vertices coincide.
+    const float sinTheta = j == 0 || j == latitude ? 0.0f : std::sin(theta);
     for (int i = 0; i <= longitude; ++i) {
       const float phi = 2 * pi * i / longitude;
-      Vec3 n(-std::sin(theta) * std::sin(phi), -std::cos(theta), -std::sin(theta) * std::cos(phi));
+      Vec3 n(-sinTheta * std::sin(phi), -std::cos(theta), -sinTheta * std::cos(phi));
       b.Add(n * 0.5f, n, {static_cast<float>(i) / longitude, static_cast<float>(j) / latitude});
     }
   }
@@ -77,7 +79,8 @@ void Sphere(Builder& b, int longitude = 24, int latitude = 16) {
   for (int j = 0; j < latitude; ++j)
     for (int i = 0; i < longitude; ++i) {
       const std::uint32_t a = base + j * stride + i, bb = a + 1, c = a + stride, d = c + 1;
-      b.indices.insert(b.indices.end(), {a, c, bb, bb, c, d});
+      // Longitude runs to the left seen from outside, latitude upwards.
+      b.indices.insert(b.indices.end(), {a, bb, c, bb, d, c});
     }
 }
 
@@ -94,7 +97,7 @@ void Cylinder(Builder& b, int segments = 24) {
   const auto stride = static_cast<std::uint32_t>(segments + 1);
   for (int i = 0; i < segments; ++i) {
     const std::uint32_t a = base + i, bb = a + 1, c = a + stride, d = c + 1;
-    b.indices.insert(b.indices.end(), {a, c, bb, bb, c, d});
+    b.indices.insert(b.indices.end(), {a, bb, c, bb, d, c});
   }
   // Caps: fans around a centre vertex.
   for (int cap = 0; cap <= 1; ++cap) {
@@ -109,9 +112,9 @@ void Cylinder(Builder& b, int segments = 24) {
     }
     for (int i = 0; i < segments; ++i) {
       const std::uint32_t p0 = ring + i, p1 = p0 + 1;
-      // The ring runs counter-clockwise seen from above, so the top fan takes it reversed.
-      if (cap) b.indices.insert(b.indices.end(), {centre, p1, p0});
-      else b.indices.insert(b.indices.end(), {centre, p0, p1});
+      // The ring runs clockwise seen from above, so the bottom fan takes it reversed.
+      if (cap) b.indices.insert(b.indices.end(), {centre, p0, p1});
+      else b.indices.insert(b.indices.end(), {centre, p1, p0});
     }
   }
 }

@@ -1,0 +1,190 @@
+// Asset loaders for materials (JSON) and textures (PNG).
+//
+// A material file:
+//   {"shader": "Kelvaron/Lit", "renderQueue": 2000, "keywords": ["FOG_ON"],
+//    "properties": {
+//      "_Color": [1, 0.5, 0, 1],                 vectors and colours: 2 to 4 numbers
+//      "_Glossiness": 0.4,                       floats
+//      "_Steps": {"int": 8},
+//      "_MainTex": "textures/wood.png",          or {"texture": ..., "scale": [u, v], "offset": [u, v]}
+//      "_Weights": {"floats": [0.2, 0.6, 0.2]},
+//      "_Points": {"vectors": [[0, 0, 0, 1], [1, 0, 0, 1]]},
+//      "_Frame": {"matrix": [16 numbers, column by column]}}}
+// Textures: 8-bit PNG files become RGBA8 (R8 for grey), 16-bit grey ones R16; row 0 of a texture
+// is the image's bottom row.
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "core/image.hpp"
+#include "engine/assets.hpp"
+#include "engine/rendering/material.hpp"
+#include "engine/rendering/shader.hpp"
+#include "engine/rendering/texture.hpp"
+
+namespace kelvaron {
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+namespace {
+
+bool ReadNumbers(const Json& v, std::vector<float>& out) {
+  if (!v.is_array()) return false;
+  for (const Json& n : v) {
+    if (!n.is_number()) return false;
+    out.push_back(n.get<float>());
+  }
+  return true;
+}
+
+bool ReadVector(const Json& v, Vec4& out) {
+  std::vector<float> n;
+  if (!ReadNumbers(v, n) || n.size() < 2 || n.size() > 4) return false;
+  out = Vec4(0.0f);
+  for (std::size_t i = 0; i < n.size(); ++i) out[static_cast<int>(i)] = n[i];
+  return true;
+}
+
+bool ReadProperty(Assets& assets, Material& m, const std::string& name, const Json& v,
+                  std::string& error) {
+  if (v.is_number()) {
+    m.SetFloat(name, v.get<float>());
+    return true;
+  }
+  Vec4 vec;
+  if (ReadVector(v, vec)) {
+    m.SetVector(name, vec);
+    return true;
+  }
+  auto texture = [&](const Json& path) -> bool {
+    if (!path.is_string()) return false;
+    std::string err;
+    auto t = assets.Load<Texture2D>(path.get<std::string>(), &err);
+    if (!t) {
+      error = err;
+      return false;
+    }
+    m.SetTexture(name, t);
+    return true;
+  };
+  if (v.is_string()) return texture(v);
+  if (!v.is_object()) {
+    error = "expected a number, 2 to 4 numbers, a texture path or an object";
+    return false;
+  }
+  if (v.contains("int") && v["int"].is_number_integer()) {
+    m.SetInt(name, v["int"].get<int>());
+    return true;
+  }
+  if (v.contains("texture")) {
+    if (!texture(v["texture"])) {
+      if (error.empty()) error = "\"texture\" must be a path";
+      return false;
+    }
+    Vec4 st;
+    if (v.contains("scale") && ReadVector(v["scale"], st)) m.SetTextureScale(name, {st.x, st.y});
+    if (v.contains("offset") && ReadVector(v["offset"], st)) m.SetTextureOffset(name, {st.x, st.y});
+    return true;
+  }
+  if (v.contains("floats")) {
+    std::vector<float> n;
+    if (!ReadNumbers(v["floats"], n)) return error = "\"floats\" must be numbers", false;
+    m.SetFloatArray(name, std::move(n));
+    return true;
+  }
+  if (v.contains("vectors") && v["vectors"].is_array()) {
+    std::vector<Vec4> list;
+    for (const Json& item : v["vectors"]) {
+      if (!ReadVector(item, vec)) return error = "\"vectors\" must hold 2 to 4 numbers each", false;
+      list.push_back(vec);
+    }
+    m.SetVectorArray(name, std::move(list));
+    return true;
+  }
+  if (v.contains("matrix")) {
+    std::vector<float> n;
+    if (!ReadNumbers(v["matrix"], n) || n.size() != 16) return error = "\"matrix\" needs 16 numbers", false;
+    Mat4 mat;
+    for (int c = 0; c < 4; ++c)
+      for (int r = 0; r < 4; ++r) mat[c][r] = n[static_cast<std::size_t>(c * 4 + r)];
+    m.SetMatrix(name, mat);
+    return true;
+  }
+  error = "unknown property value (use int, texture, floats, vectors or matrix)";
+  return false;
+}
+
+std::shared_ptr<Object> LoadMaterial(Assets& assets, const fs::path& path, std::string& error) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  Json doc;
+  try {
+    doc = Json::parse(text.str());
+  } catch (const std::exception& e) {
+    error = path.string() + ": " + e.what();
+    return nullptr;
+  }
+  if (!doc.is_object() || !doc.contains("shader") || !doc["shader"].is_string()) {
+    error = path.string() + ": a material needs \"shader\": \"<shader name>\"";
+    return nullptr;
+  }
+  auto shader = Shader::Find(assets, doc["shader"].get<std::string>(), &error);
+  if (!shader) {
+    error = path.string() + ": " + error;
+    return nullptr;
+  }
+  auto material = std::make_shared<Material>(shader);
+  material->SetName(path.stem().string());
+  if (doc.contains("renderQueue") && doc["renderQueue"].is_number_integer())
+    material->SetRenderQueue(doc["renderQueue"].get<int>());
+  if (doc.contains("keywords") && doc["keywords"].is_array())
+    for (const Json& k : doc["keywords"])
+      if (k.is_string()) material->EnableKeyword(k.get<std::string>());
+  if (doc.contains("properties")) {
+    const Json& props = doc["properties"];
+    for (auto it = props.begin(); it != props.end(); ++it) {
+      std::string why;
+      if (!ReadProperty(assets, *material, it.key(), it.value(), why)) {
+        error = path.string() + ": /properties/" + it.key() + ": " + why;
+        return nullptr;
+      }
+    }
+  }
+  return material;
+}
+
+std::shared_ptr<Object> LoadTexture(Assets&, const fs::path& path, std::string& error) {
+  std::shared_ptr<Texture2D> texture;
+  if (auto deep = ReadPng16(path.string())) {
+    Image16 image = std::move(deep).Value();
+    image.FlipRows();
+    texture = std::make_shared<Texture2D>(image.width, image.height, TextureFormat::R16, false);
+    texture->LoadRawTextureData(image.pixels.data(), image.pixels.size() * 2);
+  } else {
+    auto read = ReadPng8(path.string());
+    if (!read) {
+      error = read.Error();
+      return nullptr;
+    }
+    Image8 image = std::move(read).Value();
+    if (image.channels != 1 && image.channels != 4) {
+      auto rgba = ReadPng8(path.string(), 4);
+      if (!rgba) return error = rgba.Error(), nullptr;
+      image = std::move(rgba).Value();
+    }
+    image.FlipRows();
+    const TextureFormat format = image.channels == 1 ? TextureFormat::R8 : TextureFormat::RGBA8;
+    texture = std::make_shared<Texture2D>(image.width, image.height, format, false);
+    texture->LoadRawTextureData(image.pixels.data(), image.pixels.size());
+  }
+  texture->SetName(path.stem().string());
+  return texture;
+}
+
+const bool kMaterialLoader = Assets::RegisterLoader<Material>(LoadMaterial);
+const bool kTextureLoader = Assets::RegisterLoader<Texture2D>(LoadTexture);
+const bool kTextureBaseLoader = Assets::RegisterLoader<Texture>(LoadTexture);
+
+}  // namespace
+}  // namespace kelvaron

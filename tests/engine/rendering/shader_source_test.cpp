@@ -1,0 +1,133 @@
+// Shader asset files: sections, render state, queue, keywords, includes and their errors.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "engine/assets.hpp"
+#include "engine/rendering/shader.hpp"
+#include "engine/rendering/shader_source.hpp"
+
+namespace kelvaron {
+namespace {
+
+IncludeReader FakeFiles(std::map<std::string, std::string> files) {
+  return [files](const std::string&, const std::string& name, std::string& resolved,
+                 std::string& text) {
+    auto it = files.find(name);
+    if (it == files.end()) return false;
+    resolved = name;
+    text = it->second;
+    return true;
+  };
+}
+
+TEST(ShaderSourceTest, SplitsPassesWithTheirStateAndSharedCode) {
+  ShaderSource s;
+  std::string error;
+  ASSERT_TRUE(ParseShaderSource("blend.glsl", R"(#queue Transparent+5
+#keywords SOFT HARD
+#include "common.glsl"
+uniform vec4 _Color, _Tint[2];
+#pass First
+#state blend=alpha zwrite=off ztest=always cull=front
+#vertex
+void main() {}
+#fragment
+out vec4 c;
+void main() { c = _Color; }
+#pass Second
+#fragment
+uniform sampler2D _MainTex;
+void main() {}
+)",
+                                FakeFiles({{"common.glsl", "uniform float _Shared;\n"}}), s, error))
+      << error;
+  EXPECT_EQ(s.queue, 3005);
+  EXPECT_EQ(s.keywords, (std::vector<std::string>{"SOFT", "HARD"}));
+  ASSERT_EQ(s.passes.size(), 2u);
+  EXPECT_EQ(s.passes[0].name, "First");
+  EXPECT_TRUE(s.passes[0].state.blend);
+  EXPECT_EQ(s.passes[0].state.srcFactor, BlendFactor::SrcAlpha);
+  EXPECT_FALSE(s.passes[0].state.zWrite);
+  EXPECT_EQ(s.passes[0].state.zTest, CompareFunction::Always);
+  EXPECT_EQ(s.passes[0].state.cull, CullMode::Front);
+  EXPECT_EQ(s.passes[1].state, RenderState{});
+  EXPECT_TRUE(s.passes[1].vertex.empty());  // the standard vertex stage
+  EXPECT_NE(s.common.find("uniform float _Shared;"), std::string::npos);
+  EXPECT_EQ(s.uniforms, (std::set<std::string>{"_Shared", "_Color", "_Tint", "_MainTex"}));
+  // Compiler messages point into the right file and line.
+  EXPECT_NE(s.common.find("#line 1 1\nuniform float _Shared;"), std::string::npos) << s.common;
+  EXPECT_NE(s.passes[0].fragment.find("#line 10 0\nout vec4 c;"), std::string::npos)
+      << s.passes[0].fragment;
+  EXPECT_EQ(s.files, (std::vector<std::string>{"blend.glsl", "common.glsl"}));
+}
+
+TEST(ShaderSourceTest, MistakesNameTheFileAndLine) {
+  struct Case {
+    const char* text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"#state blend=alpha\n#pass P\n#fragment\n", "a.glsl:1: #state must follow #pass"},
+      {"#pass P\n#state depth=on\n#fragment\n", "a.glsl:2: unknown render state \"depth\""},
+      {"#pass P\n#state cull=sideways\n#fragment\n", "a.glsl:2: bad value \"sideways\""},
+      {"#queue Soon\n#pass P\n#fragment\n", "a.glsl:1: unknown render queue \"Soon\""},
+      {"#include \"missing.glsl\"\n", "a.glsl:1: cannot include \"missing.glsl\""},
+      {"#pass P\n#vertex\nvoid main() {}\n", "pass \"P\" has no #fragment section"},
+      {"uniform float x;\n", "no #pass in the shader"},
+      {"#kernel K\n", "a.glsl:1: #kernel in a file that does not start with #compute"},
+      {"#compute\n#pass P\n", "a.glsl:2: #pass in a compute file"},
+      {"#pass P\nfloat stray;\n#fragment\n", "a.glsl:2: code between #pass"},
+  };
+  for (const Case& c : cases) {
+    ShaderSource s;
+    std::string error;
+    EXPECT_FALSE(ParseShaderSource("a.glsl", c.text, FakeFiles({}), s, error)) << c.text;
+    EXPECT_NE(error.find(c.expected), std::string::npos) << error << "\nfor:\n" << c.text;
+  }
+}
+
+TEST(ShaderSourceTest, ComputeFilesHoldKernelsWithTheirGroupSizes) {
+  ShaderSource s;
+  std::string error;
+  ASSERT_TRUE(ParseShaderSource("k.glsl", R"(#compute
+layout(std430) buffer vertexBuffer { float v[]; };
+#kernel VertexFromDepth
+layout(local_size_x = 8, local_size_y = 8, local_size_z = 1) in;
+void main() {}
+#kernel Clear
+layout(local_size_x=64) in;
+void main() {}
+)",
+                                FakeFiles({}), s, error))
+      << error;
+  ASSERT_EQ(s.kernels.size(), 2u);
+  EXPECT_EQ(s.kernels[0].name, "VertexFromDepth");
+  EXPECT_EQ(s.kernels[0].threadGroupSize, (std::array<int, 3>{8, 8, 1}));
+  EXPECT_EQ(s.kernels[1].threadGroupSize, (std::array<int, 3>{64, 1, 1}));
+}
+
+TEST(ShaderSourceTest, IncludeCyclesAreReportedNotFollowedForever) {
+  ShaderSource s;
+  std::string error;
+  EXPECT_FALSE(ParseShaderSource("a.glsl", "#include \"a.glsl\"\n",
+                                 FakeFiles({{"a.glsl", "#include \"a.glsl\"\n"}}), s, error));
+  EXPECT_NE(error.find("nested too deeply"), std::string::npos) << error;
+}
+
+TEST(ShaderTest, ShadersAreFoundByTheirIndexNames) {
+  Assets assets;
+  auto unlit = Shader::Find(assets, "Kelvaron/Unlit");
+  ASSERT_TRUE(unlit);
+  EXPECT_TRUE(unlit->IsValid()) << unlit->Error();
+  EXPECT_EQ(unlit->Name(), "Kelvaron/Unlit");
+  EXPECT_TRUE(unlit->HasProperty("_Color"));
+  EXPECT_FALSE(unlit->HasProperty("_Nothing"));
+  EXPECT_EQ(Shader::Find(assets, "Kelvaron/Unlit"), unlit);  // cached
+  std::string error;
+  EXPECT_FALSE(Shader::Find(assets, "No/Such Shader", &error));
+  EXPECT_NE(error.find("No/Such Shader"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kelvaron
