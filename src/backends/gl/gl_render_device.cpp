@@ -10,6 +10,7 @@
 #include "backends/gl/gl_mesh.hpp"
 #include "backends/gl/gl_render_state.hpp"
 #include "backends/gl/gl_texture.hpp"
+#include "backends/gl/gl_ui_renderer.hpp"
 #include "core/log.hpp"
 #include "engine/engine.hpp"
 #include "engine/rendering/camera.hpp"
@@ -20,6 +21,7 @@
 #include "engine/rendering/primitives.hpp"
 #include "engine/rendering/render_texture.hpp"
 #include "engine/rendering/shader.hpp"
+#include "engine/ui/ui_system.hpp"
 
 namespace kelvaron {
 namespace {
@@ -54,6 +56,7 @@ GlRenderDevice::GlRenderDevice(GlContext& context) : context_(context) {
   screen_ = std::make_shared<RenderTexture>(540, 1170, TextureFormat::RGBA8, true);
   screen_->SetName("Screen");
   cameraRenderer_ = std::make_unique<GlCameraRenderer>(*this);
+  uiRenderer_ = std::make_unique<GlUiRenderer>(*this);
   glEnable(GL_PROGRAM_POINT_SIZE);
 }
 
@@ -392,7 +395,10 @@ void GlRenderDevice::RemoveFrameSink(int id) {
   std::erase_if(sinks_, [id](const Sink& s) { return s.id == id; });
 }
 
-void GlRenderDevice::EndFrame(Engine&) {
+unsigned GlRenderDevice::WhiteTexture() { return GlTexture::Sync(*white_).Id(); }
+
+void GlRenderDevice::EndFrame(Engine& engine) {
+  if (auto* ui = engine.Service<UiSystem>()) uiRenderer_->Draw(ui->DrawList());
   if (!context_.IsHeadless())
     context_.Present(GlTexture::Sync(*screen_).Framebuffer(), screen_->Width(), screen_->Height());
   if (sinks_.empty()) return;

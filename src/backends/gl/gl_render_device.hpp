@@ -1,8 +1,9 @@
 #pragma once
 // The OpenGL render device: GPU resources of the engine's rendering objects, full-screen copies,
 // texture copies and read-backs, temporary targets, global properties, command buffers, compute.
-// As an engine system it renders every enabled camera each frame (see GlCameraRenderer), then
-// shows the screen in the window and hands it to the frame sinks (PNG, video).
+// As an engine system it renders every enabled camera each frame (see GlCameraRenderer), draws the
+// UI system's draw list over the screen, then shows the screen in the window and hands it to the
+// frame sinks (PNG, video).
 //
 //   auto context = GlContext::Create({.headless = true});
 //   GlRenderDevice device(**context);
@@ -24,6 +25,7 @@ namespace kelvaron {
 
 class Engine;
 class GlCameraRenderer;
+class GlUiRenderer;
 class GlContext;
 class Mesh;
 
@@ -74,6 +76,8 @@ class GlRenderDevice : public IRenderDevice, public EngineSystem {
   void RemoveFrameSink(int id);
 
   GlShaderLibrary& Shaders() { return shaders_; }
+  // A 1 x 1 white texture (GL name), what samplers without a texture read.
+  unsigned WhiteTexture();
 
   // ---- Drawing, for the camera renderer ----
   // Binds a render texture (null: the screen) as the framebuffer and viewport.
@@ -120,6 +124,7 @@ class GlRenderDevice : public IRenderDevice, public EngineSystem {
   int nextSinkId_ = 1;
   std::int64_t frame_ = 0;
   std::unique_ptr<GlCameraRenderer> cameraRenderer_;
+  std::unique_ptr<GlUiRenderer> uiRenderer_;
 };
 
 }  // namespace kelvaron
