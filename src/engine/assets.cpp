@@ -52,8 +52,8 @@ std::shared_ptr<Object> Assets::LoadErased(std::type_index type, const std::stri
   if (auto it = cache_.find(key); it != cache_.end()) return it->second;
   auto resolved = Resolve(path);
   if (resolved.empty()) {
-    error = "asset not found: " + path + " (looked in the working directory and " + root_.string() +
-            ")";
+    error = "asset not found: " + path + " (looked under " + root_.string() +
+            " and in the working directory)";
     return nullptr;
   }
   std::shared_ptr<Object> asset;

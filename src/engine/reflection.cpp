@@ -23,7 +23,10 @@ bool ReadNumbers(const SettingValue& v, const char* const (&names)[N], float (&o
                  std::size_t minimum, const char* what, std::string& err) {
   if (v.IsList()) {
     const auto& list = v.AsList();
-    if (list.size() < minimum || list.size() > N) return Expect(false, v, what, err);
+    if (list.size() < minimum || list.size() > N) {
+      err = std::string("expected ") + what + ", got a list of " + std::to_string(list.size());
+      return false;
+    }
     for (std::size_t i = 0; i < list.size(); ++i) {
       if (!list[i].IsNumber()) return Expect(false, v, what, err);
       out[i] = static_cast<float>(list[i].AsNumber());

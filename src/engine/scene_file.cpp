@@ -643,19 +643,25 @@ std::shared_ptr<Object> LoadDataAsset(Assets& assets, const std::filesystem::pat
     return nullptr;
   }
   AssetOnlyContext ctx(assets);
-  SettingValue::Map settings;
   if (json->contains("settings")) {
     const Json& s = (*json)["settings"];
     if (!s.is_object()) {
       error = file + ": /settings: expected an object";
       return nullptr;
     }
-    for (auto it = s.begin(); it != s.end(); ++it) settings[it.key()] = ToSetting(it.value());
-  }
-  std::string err;
-  if (!ApplySettings(*object, *info, settings, ctx, err)) {
-    error = file + ": /settings: " + err;
-    return nullptr;
+    for (auto it = s.begin(); it != s.end(); ++it) {
+      const std::string where = file + ": /settings/" + it.key() + ": ";
+      const FieldInfo* field = info->FindField(it.key());
+      if (!field) {
+        error = where + className + " has no setting \"" + it.key() + "\"";
+        return nullptr;
+      }
+      std::string err;
+      if (!field->read(*object, ToSetting(it.value()), ctx, err)) {
+        error = where + err;
+        return nullptr;
+      }
+    }
   }
   object->SetName(path.stem().string());
   object->OnCreate();
