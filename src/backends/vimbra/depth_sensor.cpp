@@ -78,7 +78,8 @@ DepthImage16 SmoothedDepth(const DepthScan& scan, const SensorConfig& config,
     for (int x = 0; x < scan.width; ++x) {
       const std::size_t i = std::size_t(y) * std::size_t(scan.width) + std::size_t(x);
       if (!inRange(scan.depth[i])) continue;
-      // A small blur over the neighbours that have depth: flat on surfaces, soft across edges.
+      // A small blur over the neighbours that have depth, in inverse depth, which is affine
+      // across the image on any flat surface: flat surfaces keep their depth, edges go soft.
       float sum = 0.0f, weight = 0.0f;
       for (int dy = -1; dy <= 1; ++dy) {
         for (int dx = -1; dx <= 1; ++dx) {
@@ -87,11 +88,11 @@ DepthImage16 SmoothedDepth(const DepthScan& scan, const SensorConfig& config,
           const float z = scan.depth[std::size_t(ny) * std::size_t(scan.width) + std::size_t(nx)];
           if (!inRange(z)) continue;
           const float wgt = kWeights[dx + 1] * kWeights[dy + 1];
-          sum += z * wgt;
+          sum += wgt / z;
           weight += wgt;
         }
       }
-      out.millimetres[i] = ToMillimetres(sum / weight);
+      out.millimetres[i] = ToMillimetres(weight / sum);
     }
   }
   return out;

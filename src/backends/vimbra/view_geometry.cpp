@@ -84,19 +84,17 @@ CameraIntrinsics ScaleIntrinsics(const CameraIntrinsics& intrinsics, Vec2i size)
 
 TextureSpace::TextureSpace(const CameraIntrinsics& texture, Vec2i depthSize)
     : texture_(texture), depth_(ScaleIntrinsics(texture, depthSize)) {
-  const Vec2 w(texture.ImageDimensions);
-  const Vec2 d(depthSize);
-  span_ = w * glm::max(d - 1.0f, Vec2(1.0f)) / glm::max(d, Vec2(1.0f));
+  span_ = glm::max(Vec2(depthSize - 1), Vec2(1.0f));
 }
 
 Vec3 TextureSpace::RayOfUv(Vec2 uv) const {
-  return ImagePixelRay(texture_, uv * span_);
+  return ImagePixelRay(depth_, uv * span_ - 0.5f);
 }
 
 Vec2 TextureSpace::UvOfRay(const Vec3& d) const {
-  const Vec2 pixel(texture_.PrincipalPoint.x + texture_.FocalLength.x * d.x / d.z,
-                   texture_.PrincipalPoint.y - texture_.FocalLength.y * d.y / d.z);
-  return pixel / span_;
+  const Vec2 pixel(depth_.PrincipalPoint.x + depth_.FocalLength.x * d.x / d.z,
+                   depth_.PrincipalPoint.y - depth_.FocalLength.y * d.y / d.z);
+  return (pixel + 0.5f) / span_;
 }
 
 Vec3 TextureSpace::CameraPixelRay(int column, int row) const {
@@ -105,9 +103,9 @@ Vec3 TextureSpace::CameraPixelRay(int column, int row) const {
 }
 
 CameraIntrinsics TextureSpace::ImageIntrinsics() const {
-  // Pixel i looks along texture column (i + 0.5) * span / size.
+  // Camera pixel i looks along depth column (i + 0.5) * span / size - 0.5.
   const Vec2 scale = Vec2(texture_.ImageDimensions) / span_;
-  return {texture_.FocalLength * scale, texture_.PrincipalPoint * scale - 0.5f,
+  return {depth_.FocalLength * scale, (depth_.PrincipalPoint + 0.5f) * scale - 0.5f,
           texture_.ImageDimensions};
 }
 

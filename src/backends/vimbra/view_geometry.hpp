@@ -6,14 +6,16 @@
 // Directions are written as tangents (x / z, y / z, 1): in the sensor frame for image pixels, in
 // the screen-oriented camera frame for screen points (frames as in platform/ar/ar_frame.hpp).
 //
-// The texture UV space is laid out by the depth images, whose consumers map depth UV to pixels
-// as x = u * (width - 1) and back-project pixels with the texture intrinsics scaled by
-// (depth size / texture size): depth pixel (x, y) sits at UV (x / (Wd - 1), y / (Hd - 1)) and
-// looks along the ray of those scaled intrinsics. The camera image is rendered to agree: the GPU
-// samples texel i at u = (i + 0.5) / W, so texel i shows the ray that the depth images have at
-// that UV. Hence texture UV u looks along column u * S of the texture intrinsics, with the span
-// S = W * (Wd - 1) / Wd (likewise for v), and the camera image's own pixel intrinsics
-// (ImageIntrinsicsOf) differ from the texture intrinsics by that fraction of a pixel.
+// The texture UV space is laid out by the depth images, whose consumers map depth UV to a pixel
+// by truncation, x = int(u * (Wd - 1)), and back-project pixel x with the texture intrinsics
+// scaled by (depth size / texture size). So depth pixel x owns the UV cell from x / (Wd - 1) to
+// (x + 1) / (Wd - 1) and looks, at the cell's centre, along the ray of those scaled intrinsics:
+// truncation then finds the pixel nearest to any UV, and a screen point reprojected through the
+// depth image is off by at most half a depth pixel. (The GPU, which samples texel centres at
+// (x + 0.5) / Wd, sees the depth image up to one texel to the right and down of that.) The camera
+// texture is rendered to agree: texel i, which the GPU samples at (i + 0.5) / W, shows the ray
+// of that UV; the camera image's own pixel intrinsics (ImageIntrinsics) follow from that and
+// differ from the texture intrinsics by a fraction of a pixel.
 #include "engine/input.hpp"
 #include "platform/ar/ar_types.hpp"
 

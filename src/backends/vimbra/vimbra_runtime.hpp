@@ -29,11 +29,12 @@
 //   height); its value is the distance along the viewing axis (sensor z) in millimetres.
 //
 // - Texture UV. The camera texture and the depth images share one UV space, laid out by the
-//   depth images: depth pixel (x, y) sits at (x / (Wd - 1), y / (Hd - 1)), and v = 0 is the top
-//   edge. The camera texture is rendered so that the GPU, sampling texel i at (i + 0.5) / W, sees
-//   the same ray there as the depth images (view_geometry.hpp has the details); the CPU camera
-//   image's own pixel intrinsics (IArFrame::ImageIntrinsics) therefore differ from the texture
-//   intrinsics by a fraction of a pixel.
+//   depth images: depth pixel (x, y) owns the cell from (x, y) / (Wd - 1, Hd - 1) to
+//   (x + 1, y + 1) / (Wd - 1, Hd - 1), so that truncating u * (Wd - 1) finds the nearest pixel,
+//   and v = 0 is the top edge. The camera texture is rendered so that the GPU, sampling texel i
+//   at (i + 0.5) / W, sees the same ray there as the depth images (view_geometry.hpp has the
+//   details); the CPU camera image's own pixel intrinsics (IArFrame::ImageIntrinsics) therefore
+//   differ from the texture intrinsics by a fraction of a pixel.
 //
 // - Display UVs. The screen shows the camera image turned by the screen rotation and cropped,
 //   centred, to the screen's aspect. TopLeft and TopRight are the texture UVs shown at screen

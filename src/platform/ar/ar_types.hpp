@@ -38,7 +38,7 @@ struct CameraIntrinsics {
 // (v = 0) to the top edge (v = 1) as engine screen coordinates do; Left is u = 0, Right u = 1. In
 // other words the names count display rows from row 0, and display row 0 is the engine screen's
 // bottom row. Texture coordinates are those of the camera texture, which the depth images share:
-// depth pixel (x, y) sits at (x / (width - 1), y / (height - 1)), row 0 first.
+// u = x / (width - 1), v = y / (height - 1) in depth pixels, row 0 first.
 struct DisplayUvs {
   Vec2 TopLeft{0.0f};
   Vec2 TopRight{0.0f};
