@@ -5,6 +5,7 @@
 
 #include "core/math_ops.hpp"
 #include "depth/current_ar_session.hpp"
+#include "depth/depth_data_source.hpp"
 #include "depth/depth_source.hpp"
 #include "depth/truncate.hpp"
 #include "engine/engine.hpp"
@@ -62,8 +63,9 @@ Vec2 DepthSource::DepthXYtoUV(int x, int y) {
 
 float DepthSource::GetDepthFromXY(int x, int y, const std::vector<std::int16_t>& depthArray) {
   if (!Initialized()) return InvalidDepthValue;
-  const int width = DepthWidth();
-  const int height = DepthHeight();
+  const Vec2i size = _depthDataSource->ImageDimensions();  // set once initialized
+  const int width = size.x;
+  const int height = size.y;
   if (x < 0 || x >= width || y < 0 || y >= height) return InvalidDepthValue;
   // An array shorter than the image (a stale snapshot) has no depth past its end.
   const std::size_t index = static_cast<std::size_t>(x) + static_cast<std::size_t>(y) * width;
@@ -78,8 +80,9 @@ float DepthSource::GetDepthFromUV(Vec2 uv, const std::vector<std::int16_t>& dept
 
 Vec3 DepthSource::ComputeVertex(int x, int y, float z) {
   if (!(z > 0.0f)) return Vec3(-std::numeric_limits<float>::infinity());
-  const Vec2 focal = FocalLength();
-  const Vec2 principal = PrincipalPoint();
+  CheckAttachedToScene();
+  const Vec2 focal = _depthDataSource ? _depthDataSource->FocalLength() : Vec2(0.0f);
+  const Vec2 principal = _depthDataSource ? _depthDataSource->PrincipalPoint() : Vec2(0.0f);
   const float vx = (static_cast<float>(x) - principal.x) * z / focal.x;
   const float vy = -((static_cast<float>(y) - principal.y) * z / focal.y);
   return Vec3(vx, vy, z);

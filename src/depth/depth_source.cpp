@@ -26,7 +26,7 @@ std::shared_ptr<Texture2D> DepthSource::_rawDepthTexture;
 std::shared_ptr<Texture2D> DepthSource::_confidenceTexture;
 bool DepthSource::_newRawDepthAvailable = false;
 std::vector<Ref<DepthTarget>> DepthSource::_depthTargets;
-Ref<DepthSource> DepthSource::_instance;
+DepthSource::InstanceRef DepthSource::_instance;
 Mat4 DepthSource::_screenRotation{1.0f};
 Mat4 DepthSource::_localToWorldTransform{1.0f};
 bool DepthSource::_updateDepth = false;
@@ -258,7 +258,7 @@ void DepthSource::ResetClassState() {
   _confidenceTexture.reset();
   _newRawDepthAvailable = false;
   _depthTargets.clear();
-  _instance.Reset();
+  _instance.Set(nullptr);
   _screenRotation = Mat4(1.0f);
   _localToWorldTransform = Mat4(1.0f);
   _updateDepth = _updateRawDepth = _updateConfidence = false;
@@ -267,11 +267,11 @@ void DepthSource::ResetClassState() {
 }
 
 void DepthSource::CheckAttachedToScene() {
-  if (_instance) return;
+  if (_instance.Get()) return;
   Camera* mainCamera = Camera::Main();
   if (!mainCamera) return;
   // Its Start runs before its first frame, as for any component.
-  _instance = mainCamera->GetObject().AddComponent<DepthSource>();
+  _instance.Set(mainCamera->GetObject().AddComponent<DepthSource>());
 }
 
 // ---- Hooks ----
@@ -285,7 +285,7 @@ void DepthSource::Start() {
   else if (!config) Log::Error("DepthSource: no depth data source configured: " + error);
   // (A config naming no usable class has logged why when it was loaded.)
 
-  _instance = this;
+  _instance.Set(this);
   _alwaysUpdateDepth = true;
 
   _depthTexture = CreatePlaceholder(TextureFormat::RGB565, FilterMode::Bilinear);

@@ -163,7 +163,20 @@ class DepthSource : public Component {
   static std::shared_ptr<Texture2D> _confidenceTexture;
   static bool _newRawDepthAvailable;
   static std::vector<Ref<DepthTarget>> _depthTargets;
-  static Ref<DepthSource> _instance;
+  // A weak reference to the hub component that reads as absent once it is destroyed. The attach
+  // check tests it on every depth lookup, so it avoids taking shared ownership as Ref does.
+  struct InstanceRef {
+    std::weak_ptr<Object> lifetime;
+    DepthSource* component = nullptr;
+    DepthSource* Get() const {
+      return component && !lifetime.expired() && !component->IsDestroyed() ? component : nullptr;
+    }
+    void Set(DepthSource* hub) {
+      component = hub;
+      lifetime = hub ? hub->weak_from_this() : std::weak_ptr<Object>();
+    }
+  };
+  static InstanceRef _instance;
   static Mat4 _screenRotation;
   static Mat4 _localToWorldTransform;
   static bool _updateDepth;

@@ -1,0 +1,133 @@
+// Cost of the depth hub on the desktop runtime: its frame step (acquiring and copying depth,
+// confidence and, with a raw target, raw depth through the C library), a screen point reprojected
+// to the world, and every depth pixel turned into a world point, against a plain loop over the
+// array. At the default 160 x 120 depth and at 640 x 480.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "backends/vimbra/vimbra_runtime.hpp"
+#include "core/log.hpp"
+#include "depth/depth_source.hpp"
+#include "engine/engine.hpp"
+#include "engine/rendering/camera.hpp"
+#include "engine/scene_object.hpp"
+
+namespace kelvaron {
+namespace {
+
+// An engine whose main camera carries a started hub, over a runtime frame that stays put (so its
+// images are made once and the benchmark measures the hub, not the simulation).
+class HubBench {
+ public:
+  explicit HubBench(Vec2i depthSize) {
+    Log::SetTerminalEnabled(false);
+    DepthSource::ResetClassState();
+    vimbra::VimbraRuntimeOptions options;
+    options.sensors.depthSize = depthSize;
+    auto created = vimbra::VimbraRuntime::Create("room", options);
+    if (!created) return;
+    runtime_ = std::move(*created);
+    runtime_->Update(0.5);  // into the room's path, away from the start pose
+    vimbra::VimbraRuntime::SetCurrent(runtime_.get());
+    engine_.Provide<IArSession>(runtime_.get());
+    engine_.CreateScene("bench");
+    engine_.GetInput().SetScreenSize(540, 1170);
+    engine_.GetInput().SetOrientation(ScreenOrientation::Portrait);
+    SceneObject* camera = engine_.CreateObject("Main Camera");
+    camera->SetTag("MainCamera");
+    camera->AddComponent<Camera>();
+    const Pose pose = runtime_->Frame().CameraPose();
+    camera->GetTransform().SetPositionAndRotation(pose.position, pose.rotation);
+    DepthSource::Initialized();  // adds the hub
+    engine_.Step(1.0f / 30.0f);  // starts it and runs its first frame step
+  }
+  ~HubBench() {
+    engine_.Shutdown();
+    DepthSource::ResetClassState();
+    vimbra::VimbraRuntime::SetCurrent(nullptr);
+  }
+  bool Ready() const { return runtime_ && DepthSource::Initialized(); }
+
+ private:
+  Engine engine_;
+  std::unique_ptr<vimbra::VimbraRuntime> runtime_;
+};
+
+Vec2i DepthSize(const benchmark::State& state) {
+  return Vec2i(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+}
+
+void BM_HubFrameStep(benchmark::State& state) {
+  HubBench bench(DepthSize(state));
+  if (!bench.Ready()) return state.SkipWithError("no runtime");
+  DepthSource::SetAlwaysUpdateRawDepth(state.range(2) != 0);  // as a raw-depth target would
+  DepthSource* hub = DepthSource::Instance();
+  for (auto _ : state) hub->Update();
+  state.SetItemsProcessed(state.iterations() * state.range(0) * state.range(1));
+}
+BENCHMARK(BM_HubFrameStep)
+    ->ArgNames({"w", "h", "raw"})
+    ->Args({160, 120, 0})
+    ->Args({160, 120, 1})
+    ->Args({640, 480, 0})
+    ->Args({640, 480, 1});
+
+void BM_VertexFromScreenXY(benchmark::State& state) {
+  HubBench bench(DepthSize(state));
+  if (!bench.Ready()) return state.SkipWithError("no runtime");
+  const auto& depth = DepthSource::DepthArray();
+  int i = 0;
+  for (auto _ : state) {
+    const int x = (i * 37) % 540, y = (i * 91) % 1170;
+    benchmark::DoNotOptimize(DepthSource::GetVertexInWorldSpaceFromScreenXY(x, y, &depth));
+    ++i;
+  }
+}
+BENCHMARK(BM_VertexFromScreenXY)->ArgNames({"w", "h"})->Args({160, 120})->Args({640, 480});
+
+// Every depth pixel to a world point through the hub's conversions, as consumers write it.
+void BM_AllPixelsToWorld_Hub(benchmark::State& state) {
+  HubBench bench(DepthSize(state));
+  if (!bench.Ready()) return state.SkipWithError("no runtime");
+  const auto& depth = DepthSource::DepthArray();
+  const int w = DepthSource::DepthWidth(), h = DepthSource::DepthHeight();
+  std::vector<Vec3> points(depth.size());
+  for (auto _ : state) {
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        points[static_cast<std::size_t>(y * w + x)] = DepthSource::TransformVertexToWorldSpace(
+            DepthSource::ComputeVertex(x, y, DepthSource::GetDepthFromXY(x, y, depth)));
+    benchmark::DoNotOptimize(points.data());
+  }
+  state.SetItemsProcessed(state.iterations() * w * h);
+}
+BENCHMARK(BM_AllPixelsToWorld_Hub)->ArgNames({"w", "h"})->Args({160, 120})->Args({640, 480});
+
+// The same points from a plain loop: intrinsics and matrix read once, no per-pixel checks.
+void BM_AllPixelsToWorld_PlainLoop(benchmark::State& state) {
+  HubBench bench(DepthSize(state));
+  if (!bench.Ready()) return state.SkipWithError("no runtime");
+  const auto& depth = DepthSource::DepthArray();
+  const int w = DepthSource::DepthWidth(), h = DepthSource::DepthHeight();
+  const Vec2 f = DepthSource::FocalLength(), c = DepthSource::PrincipalPoint();
+  const Mat4 m = DepthSource::LocalToWorldMatrix();
+  std::vector<Vec3> points(depth.size());
+  for (auto _ : state) {
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const std::size_t i = static_cast<std::size_t>(y * w + x);
+        const float z = static_cast<float>(depth[i]) * 0.001f;
+        const Vec3 v((static_cast<float>(x) - c.x) * z / f.x,
+                     -((static_cast<float>(y) - c.y) * z / f.y), z);
+        points[i] = Vec3(m * Vec4(v, 1.0f));
+      }
+    benchmark::DoNotOptimize(points.data());
+  }
+  state.SetItemsProcessed(state.iterations() * w * h);
+}
+BENCHMARK(BM_AllPixelsToWorld_PlainLoop)->ArgNames({"w", "h"})->Args({160, 120})->Args({640, 480});
+
+}  // namespace
+}  // namespace kelvaron
