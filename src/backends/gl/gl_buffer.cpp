@@ -6,13 +6,15 @@
 namespace kelvaron {
 
 GlBuffer::~GlBuffer() {
-  if (buffer_) glDeleteBuffers(1, &buffer_);
+  owner_.Release([this] {
+    if (buffer_) glDeleteBuffers(1, &buffer_);
+  });
 }
 
 GlBuffer& GlBuffer::Sync(GpuBuffer& buffer) {
   auto& slot = buffer.Gpu();
   auto* gl = dynamic_cast<GlBuffer*>(slot.get());
-  if (!gl) {
+  if (!gl || !gl->owner_.IsCurrent()) {
     slot = std::make_shared<GlBuffer>();
     gl = static_cast<GlBuffer*>(slot.get());
     gl->size_ = buffer.SizeInBytes();

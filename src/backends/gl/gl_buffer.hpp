@@ -2,6 +2,7 @@
 // GPU side of a GpuBuffer: a GL buffer object, uploaded from the buffer's pending bytes.
 #include <epoxy/gl.h>
 
+#include "backends/gl/gl_context.hpp"
 #include "engine/rendering/gpu_buffer.hpp"
 
 namespace kelvaron {
@@ -15,6 +16,7 @@ class GlBuffer : public GpuResource {
   bool Read(void* out, std::size_t size) const;
 
  private:
+  GlOwner owner_ = GlContext::CurrentOwner();
   GLuint buffer_ = 0;
   std::size_t size_ = 0;
 };

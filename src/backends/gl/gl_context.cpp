@@ -8,11 +8,21 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 #include "core/log.hpp"
 
 namespace kelvaron {
 namespace {
+
+thread_local GlContext* currentContext = nullptr;
+
+// EGL displays are shared by every context on them and have no reference count of their own:
+// terminate one only when its last context goes.
+std::map<void*, int>& DisplayUsers() {
+  static std::map<void*, int> users;
+  return users;
+}
 
 constexpr const char* kInstallHint =
     "install the Mesa drivers (apt-get install libegl-mesa0 libgl1-mesa-dri)";
@@ -57,6 +67,7 @@ Result<std::unique_ptr<GlContext>> GlContext::Create(const Options& options) {
   std::unique_ptr<GlContext> context(new GlContext());
   Result<void> made = options.headless ? context->CreateHeadless() : context->CreateWindow(options);
   if (!made) return Fail(made.Error());
+  currentContext = context.get();
   if (auto version = context->CheckVersion(); !version) return Fail(version.Error());
   return context;
 }
@@ -67,6 +78,7 @@ Result<void> GlContext::CreateHeadless() {
   if (display == EGL_NO_DISPLAY)
     return Fail("no EGL display for headless rendering (tried: " + tried + "); " + kInstallHint);
   eglDisplay_ = display;
+  ++DisplayUsers()[display];
   if (!eglBindAPI(EGL_OPENGL_API)) return Fail(std::string("EGL cannot bind OpenGL; ") + kInstallHint);
 
   const EGLint configAttributes[] = {EGL_SURFACE_TYPE,    EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE,
@@ -139,21 +151,39 @@ Result<void> GlContext::CheckVersion() {
   return {};
 }
 
+GlContext* GlContext::Current() { return currentContext; }
+
+GlOwner GlContext::CurrentOwner() {
+  GlOwner owner;
+  owner.context = currentContext;
+  if (currentContext) owner.alive = currentContext->alive_;
+  return owner;
+}
+
+bool GlOwner::IsCurrent() const { return !alive.expired() && context == currentContext; }
+
 GlContext::~GlContext() {
+  alive_.reset();
+  if (currentContext == this) currentContext = nullptr;
   if (window_) {
     glfwDestroyWindow(window_);
     glfwTerminate();
   }
   if (eglDisplay_) {
     auto display = static_cast<EGLDisplay>(eglDisplay_);
-    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (eglGetCurrentContext() == eglContext_)
+      eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (eglSurface_) eglDestroySurface(display, static_cast<EGLSurface>(eglSurface_));
     if (eglContext_) eglDestroyContext(display, static_cast<EGLContext>(eglContext_));
-    eglTerminate(display);
+    if (--DisplayUsers()[eglDisplay_] == 0) {
+      DisplayUsers().erase(eglDisplay_);
+      eglTerminate(display);
+    }
   }
 }
 
 void GlContext::MakeCurrent() {
+  currentContext = this;
   if (window_) glfwMakeContextCurrent(window_);
   else
     eglMakeCurrent(static_cast<EGLDisplay>(eglDisplay_), static_cast<EGLSurface>(eglSurface_),

@@ -11,6 +11,23 @@ struct GLFWwindow;
 
 namespace kelvaron {
 
+class GlContext;
+
+// The context that GL objects were made in. Engine objects can outlive the renderer (assets stay
+// cached in the engine), so their GPU objects are deleted only while that context lives, and with
+// it current.
+struct GlOwner {
+  std::weak_ptr<void> alive;
+  GlContext* context = nullptr;
+  // Runs `deleter` with the owner's context current (restoring the current one after); does
+  // nothing when the context is gone, since its objects went with it.
+  template <typename Fn>
+  void Release(Fn deleter) const;
+  // Whether these objects can be used now: their context lives and is the current one. (An engine
+  // object drawn by another context gets new GPU objects there.)
+  bool IsCurrent() const;
+};
+
 class GlContext {
  public:
   struct Options {
@@ -28,6 +45,10 @@ class GlContext {
   GlContext& operator=(const GlContext&) = delete;
 
   void MakeCurrent();
+  // The context last made current on this thread (null when none or destroyed).
+  static GlContext* Current();
+  // An owner token for objects created now, in the current context.
+  static GlOwner CurrentOwner();
   bool IsHeadless() const { return window_ == nullptr; }
   GLFWwindow* Window() const { return window_; }
   // The window's drawable size in pixels (0 x 0 headless).
@@ -51,6 +72,16 @@ class GlContext {
   void* eglContext_ = nullptr;
   void* eglSurface_ = nullptr;
   std::string description_;
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
+
+template <typename Fn>
+void GlOwner::Release(Fn deleter) const {
+  if (alive.expired() || !context) return;
+  GlContext* previous = GlContext::Current();
+  if (previous != context) context->MakeCurrent();
+  deleter();
+  if (previous && previous != context) previous->MakeCurrent();
+}
 
 }  // namespace kelvaron

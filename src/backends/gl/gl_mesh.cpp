@@ -36,15 +36,17 @@ void Store(GLuint buffer, std::size_t& capacity, const void* data, std::size_t s
 }  // namespace
 
 GlMesh::~GlMesh() {
-  if (vao_) glDeleteVertexArrays(1, &vao_);
-  if (vbo_) glDeleteBuffers(1, &vbo_);
-  if (ibo_) glDeleteBuffers(1, &ibo_);
+  owner_.Release([this] {
+    if (vao_) glDeleteVertexArrays(1, &vao_);
+    if (vbo_) glDeleteBuffers(1, &vbo_);
+    if (ibo_) glDeleteBuffers(1, &ibo_);
+  });
 }
 
 GlMesh& GlMesh::Sync(Mesh& mesh) {
   auto& slot = mesh.Gpu();
   auto* gl = dynamic_cast<GlMesh*>(slot.get());
-  if (!gl) {
+  if (!gl || !gl->owner_.IsCurrent()) {
     slot = std::make_shared<GlMesh>();
     gl = static_cast<GlMesh*>(slot.get());
   }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "backends/gl/gl_context.hpp"
 #include "engine/rendering/gpu_resource.hpp"
 #include "engine/rendering/mesh.hpp"
 
@@ -28,6 +29,7 @@ class GlMesh : public GpuResource {
   };
   void Upload(Mesh& mesh);
 
+  GlOwner owner_ = GlContext::CurrentOwner();
   GLuint vao_ = 0, vbo_ = 0, ibo_ = 0;
   std::size_t vboBytes_ = 0, iboBytes_ = 0;
   GLenum indexType_ = GL_UNSIGNED_SHORT;

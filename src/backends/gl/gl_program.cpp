@@ -91,7 +91,9 @@ std::unique_ptr<GlProgram> GlProgram::Build(const std::vector<GlStage>& stages, 
 
 GlProgram::GlProgram(GLuint program) : program_(program) {}
 
-GlProgram::~GlProgram() { glDeleteProgram(program_); }
+GlProgram::~GlProgram() {
+  owner_.Release([this] { glDeleteProgram(program_); });
+}
 
 void GlProgram::Introspect() {
   GLint count = 0;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "backends/gl/gl_context.hpp"
 #include "engine/rendering/shader_properties.hpp"
 
 namespace kelvaron {
@@ -54,6 +55,7 @@ class GlProgram {
   void RestoreInitial(const Uniform& u) const;
 
   GLuint program_;
+  GlOwner owner_ = GlContext::CurrentOwner();
   std::vector<Uniform> uniforms_;
   std::vector<Block> blocks_;
 };

@@ -12,12 +12,13 @@ namespace {
 // The compiled variants of one shader, kept on the shader object. Null entries failed.
 class GlShaderVariants : public GpuResource {
  public:
+  GlOwner owner = GlContext::CurrentOwner();
   std::map<std::string, std::unique_ptr<GlProgram>> programs;
 };
 
 GlShaderVariants& VariantsOf(std::shared_ptr<GpuResource>& slot) {
   auto* v = dynamic_cast<GlShaderVariants*>(slot.get());
-  if (!v) {
+  if (!v || !v->owner.IsCurrent()) {
     slot = std::make_shared<GlShaderVariants>();
     v = static_cast<GlShaderVariants*>(slot.get());
   }

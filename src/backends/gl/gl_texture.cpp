@@ -27,16 +27,18 @@ GlFormat ToGlFormat(TextureFormat format) {
 GlTexture::~GlTexture() { Release(); }
 
 void GlTexture::Release() {
-  if (framebuffer_) glDeleteFramebuffers(1, &framebuffer_);
-  if (depth_) glDeleteTextures(1, &depth_);
-  if (texture_) glDeleteTextures(1, &texture_);
+  owner_.Release([this] {
+    if (framebuffer_) glDeleteFramebuffers(1, &framebuffer_);
+    if (depth_) glDeleteTextures(1, &depth_);
+    if (texture_) glDeleteTextures(1, &texture_);
+  });
   framebuffer_ = depth_ = texture_ = 0;
 }
 
 GlTexture& GlTexture::Sync(Texture& texture) {
   auto& slot = texture.Gpu();
   auto* gl = dynamic_cast<GlTexture*>(slot.get());
-  if (!gl) {
+  if (!gl || !gl->owner_.IsCurrent()) {
     slot = std::make_shared<GlTexture>();
     gl = static_cast<GlTexture*>(slot.get());
   }

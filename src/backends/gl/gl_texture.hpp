@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "backends/gl/gl_context.hpp"
 #include "engine/rendering/gpu_resource.hpp"
 #include "engine/rendering/texture.hpp"
 
@@ -45,6 +46,7 @@ class GlTexture : public GpuResource {
   void ApplySampling(const Texture& texture);
   void Release();
 
+  GlOwner owner_ = GlContext::CurrentOwner();
   GLuint texture_ = 0;
   GLuint framebuffer_ = 0;
   GLuint depth_ = 0;

@@ -43,6 +43,7 @@ class GlTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(Gl().device) << "no OpenGL context: " << Gl().error;
+    Gl().context->MakeCurrent();  // another test may have made its own context current
     device().Globals().Clear();
     device().SetActiveRenderTarget(nullptr);
   }
