@@ -24,6 +24,6 @@ in vec2 v_uv;
 out vec4 fragColor;
 void main() {
   vec2 uv = KvDepthUv(v_uv, _UvTopLeftRight, _UvBottomLeftRight);
-  vec3 colour = texture(_MainTex, KvTexelCentreUv(uv, textureSize(_MainTex, 0))).rgb;
+  vec3 colour = texture(_MainTex, uv).rgb;
   fragColor = vec4(colour * _Brightness, 1.0);
 }

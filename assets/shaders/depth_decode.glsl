@@ -1,9 +1,13 @@
 // Real depth from the depth textures the AR runtime fills: millimetres in the 16 bits of a 5-6-5
-// texel, signed, 0 = no depth. Depth-texture coordinates follow the runtime's convention: texel
-// column x sits at u = x / (width - 1), row y at v = y / (height - 1).
+// texel, signed, 0 = no depth. Depth-texture coordinates follow the depth hub's conversions:
+// u * (width - 1) truncated is the texel's column, so texel x covers u * (width - 1) from x to
+// x + 1 and its centre sits at x + 0.5 (rows likewise).
 #ifndef KV_DEPTH_DECODE
 #define KV_DEPTH_DECODE 1
 #include "kelvaron.glsl"
+
+// A step between neighbouring texels larger than this fraction of the nearer depth is an edge.
+#define KV_DEPTH_EDGE_STEP 0.08
 
 // The texel's value as a signed millimetre count (the top bit set reads as negative).
 float KvDecodeSignedDepthMillimetres(vec3 rgb) {
@@ -11,20 +15,49 @@ float KvDecodeSignedDepthMillimetres(vec3 rgb) {
   return mm >= 32768.0 ? mm - 65536.0 : mm;
 }
 
-// Depth in metres at `depthUv`, interpolated between the four nearest texels after decoding each:
-// filtering the packed channels would mix bit fields. Texels without depth are left out, so 0
-// comes back only where none of the four has depth.
+float KvDepthTexelMillimetres(sampler2D depthTexture, ivec2 texel, ivec2 size) {
+  texel = clamp(texel, ivec2(0), size - ivec2(1));
+  return KvDecodeSignedDepthMillimetres(texelFetch(depthTexture, texel, 0).rgb);
+}
+
+// Depth in metres at `depthUv`, texels decoded one by one (filtering the packed channels would
+// mix bit fields). On smooth surfaces the four nearest texels are interpolated. Across a depth
+// edge the sensor's smoothing leaves texels in between the near and the far surface, which
+// would move the edge; there the nearest texel is taken, snapped to the nearer or the farther
+// surface of its neighbourhood, whichever it is closer to, so the edge stays where it is.
+// Texels without depth are left out; 0 comes back where there is no depth at all.
 float KvSampleDepthMetres(sampler2D depthTexture, vec2 depthUv) {
   ivec2 size = textureSize(depthTexture, 0);
-  vec2 p = clamp(depthUv, 0.0, 1.0) * vec2(size - ivec2(1));
+  vec2 p = clamp(depthUv, 0.0, 1.0) * vec2(size - ivec2(1)) - 0.5;  // texel centres at integers
+  ivec2 centre = ivec2(floor(p + 0.5));
+  float mid = KvDepthTexelMillimetres(depthTexture, centre, size);
+  float lowest = 1e9;
+  float highest = 0.0;
+  int alike = 0;  // neighbours on the same surface as the centre
+  for (int dy = -1; dy <= 1; ++dy) {
+    for (int dx = -1; dx <= 1; ++dx) {
+      float mm = KvDepthTexelMillimetres(depthTexture, centre + ivec2(dx, dy), size);
+      if (mm <= 0.0) continue;
+      lowest = min(lowest, mm);
+      highest = max(highest, mm);
+      if ((dx != 0 || dy != 0) && abs(mm - mid) < 0.25 * KV_DEPTH_EDGE_STEP * mid) ++alike;
+    }
+  }
+  if (highest <= 0.0) return 0.0;
+  if (highest - lowest > KV_DEPTH_EDGE_STEP * lowest) {
+    if (mid <= 0.0) return 0.0;
+    // A texel with several alike neighbours lies on a surface of its own (one between a nearer
+    // and a farther one, say); only a texel left in between by the smoothing is snapped.
+    if (alike >= 3) return mid * 0.001;
+    return (mid - lowest < highest - mid ? lowest : highest) * 0.001;
+  }
   ivec2 base = ivec2(floor(p));
   vec2 f = p - vec2(base);
   float sum = 0.0;
   float weights = 0.0;
   for (int dy = 0; dy <= 1; ++dy) {
     for (int dx = 0; dx <= 1; ++dx) {
-      ivec2 texel = clamp(base + ivec2(dx, dy), ivec2(0), size - ivec2(1));
-      float mm = KvDecodeSignedDepthMillimetres(texelFetch(depthTexture, texel, 0).rgb);
+      float mm = KvDepthTexelMillimetres(depthTexture, base + ivec2(dx, dy), size);
       float w = (dx == 1 ? f.x : 1.0 - f.x) * (dy == 1 ? f.y : 1.0 - f.y);
       if (mm > 0.0) {
         sum += w * mm;
@@ -40,11 +73,6 @@ float KvSampleDepthMetres(sampler2D depthTexture, vec2 depthUv) {
 float KvEyeDepthFromWindowDepth(vec2 screenUv, float d) {
   vec4 view = kv_MatrixInvP * vec4(screenUv * 2.0 - 1.0, d * 2.0 - 1.0, 1.0);
   return view.z / view.w;
-}
-
-// A texture coordinate in the runtime's convention (u = column / (width - 1)) as a GL one.
-vec2 KvTexelCentreUv(vec2 uv, ivec2 size) {
-  return (uv * vec2(size - ivec2(1)) + 0.5) / vec2(size);
 }
 
 #endif
