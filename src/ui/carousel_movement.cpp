@@ -37,6 +37,10 @@ float CarouselMovement::Wrap(float degrees) {
   return r > 180.0f ? r - 360.0f : r;
 }
 
+int CarouselMovement::SnapIndex(float degrees) {
+  return math::RoundToInt(Wrap(degrees) / kItemAngleStep);
+}
+
 float CarouselMovement::Rotation() const { return Wrap(GetTransform().LocalEulerAngles().y); }
 
 void CarouselMovement::SetRotation(float degrees) {
@@ -137,7 +141,8 @@ bool CarouselMovement::Move() {
       Vec2 size = TextureSize();
       k = TappedIndex({_lastCursorPosition / width * size.x, size.y / 2});
     } else {
-      k = math::RoundToInt(Wrap(Rotation() + _carouselVelocity) / _carouseltemAngleStep);
+      // The drag speed is added to the angle as it is, unscaled.
+      k = SnapIndex(Rotation() + _carouselVelocity);
     }
     k = std::clamp(k, _negativeHalfNumberOfItens, _positiveHalfNumberOfItens);
     _touchStarted = false;
@@ -154,7 +159,7 @@ bool CarouselMovement::Move() {
 int CarouselMovement::TappedIndex(Vec2 pixel) const {
   float c = Wrap(Rotation());
   if (SceneObject* hit = HitAt(pixel); hit && hit->Name() == "quad") c = -PivotAngle(*hit);
-  return math::RoundToInt(c / _carouseltemAngleStep);
+  return SnapIndex(c);
 }
 
 void CarouselMovement::LoadStep() {

@@ -30,6 +30,8 @@ class CarouselMovement : public Component {
 
   // The carousel's angle rule: the remainder of a / 360 with the sign of a, less 360 above 180.
   static float Wrap(float degrees);
+  // The ring index nearest an angle (halves to the even index), before clamping.
+  static int SnapIndex(float degrees);
 
   float Rotation() const;  // R, the ring's local Y rotation, wrapped
   float DestinyRotation() const { return _destinyCarouselRotation; }

@@ -8,7 +8,8 @@ namespace kelvaron {
 
 std::unique_ptr<HapticManager::HapticFeedbackManager> HapticManager::_hapticFeedbackManager;
 
-HapticManager::HapticFeedbackManager::HapticFeedbackManager(IAndroidBridge& bridge) {
+HapticManager::HapticFeedbackManager::HapticFeedbackManager(IAndroidBridge& bridge)
+    : _bridge(&bridge) {
   bridge.GetStaticInt("android.view.HapticFeedbackConstants", "VIRTUAL_KEY",
                       HapticFeedbackConstantsKey);
   std::shared_ptr<AndroidObject> activity = bridge.CurrentActivity();
@@ -21,9 +22,10 @@ bool HapticManager::HapticFeedbackManager::Perform() {
 }
 
 bool HapticManager::HapticFeedback() {
-  if (!_hapticFeedbackManager || _hapticFeedbackManager->Stale()) {
-    Engine* engine = Engine::Current();
-    IAndroidBridge* bridge = engine ? engine->Service<IAndroidBridge>() : nullptr;
+  Engine* engine = Engine::Current();
+  IAndroidBridge* bridge = engine ? engine->Service<IAndroidBridge>() : nullptr;
+  if (!_hapticFeedbackManager || _hapticFeedbackManager->Stale(bridge)) {
+    // Created on first use, and again only when the app's bridge was replaced.
     if (!bridge) return false;
     _hapticFeedbackManager = std::make_unique<HapticFeedbackManager>(*bridge);
   }

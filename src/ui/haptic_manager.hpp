@@ -17,13 +17,16 @@ class HapticManager : public Component {
    public:
     explicit HapticFeedbackManager(IAndroidBridge& bridge);
     bool Perform();
-    // Whether the activity these objects came from is gone (a new bridge was installed).
-    bool Stale() const { return _activity.expired(); }
+    // Whether these objects came through another bridge than `current`, or their activity is gone.
+    bool Stale(const IAndroidBridge* current) const {
+      return current != _bridge || _activity.expired();
+    }
 
     int HapticFeedbackConstantsKey = 0;
     std::shared_ptr<AndroidObject> PlayerView;
 
    private:
+    const IAndroidBridge* _bridge;
     std::weak_ptr<AndroidObject> _activity;
   };
 
