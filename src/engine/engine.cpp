@@ -479,7 +479,7 @@ void Engine::ProcessPendingLoads() {
     }
   }
   for (auto& load : ready) {
-    std::string error = LoadScene(load.nameOrPath);
+    std::string error = LoadScene(load.nameOrPath, &load.operation->scene_);
     load.operation->error_ = error;
     load.operation->progress_ = 1;
     load.operation->done_ = true;

@@ -35,9 +35,12 @@ class AsyncOperation {
   // Empty on success; the reason otherwise (the operation is still done).
   const std::string& Error() const { return error_; }
   bool Failed() const { return !error_.empty(); }
+  // The scene a finished load added (null for unloads and failures).
+  Scene* LoadedScene() const { return scene_; }
 
  private:
   friend class Engine;
+  Scene* scene_ = nullptr;
   bool done_ = false;
   float progress_ = 0;
   std::string error_;

@@ -36,6 +36,7 @@ TEST_F(SceneLoadingTest, AnAdditiveLoadIsDoneAtTheStartOfTheNextFrameAndItsCompo
   Scene* demo = engine.GetSceneByName("Demo");
   ASSERT_NE(demo, nullptr);
   EXPECT_TRUE(demo->IsLoaded());
+  EXPECT_EQ(op->LoadedScene(), demo);
   EXPECT_EQ(engine.ActiveScene(), scene) << "the base scene stays active";
   EXPECT_EQ(base->GetScene(), scene);
   EXPECT_EQ(engine.Find("DemoChild")->GetScene(), demo) << "children belong to their root's scene";
