@@ -47,7 +47,7 @@ Sequence SceneSwitcher::LoadSceneAsync(std::string sceneName) {
   }
   // A name that no scene has leaves the current demo in place.
   if (SceneFile::FindSceneFile(engine, sceneName).empty()) {
-    Log::Error("Cannot switch to scene \"" + sceneName + "\": no such scene");
+    Log::Warning("Cannot switch to scene \"" + sceneName + "\": no such scene");
     _sceneChangeComplete = true;
     HideSpinner();
     co_return;

@@ -14,20 +14,46 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The index, read once per asset root.
+// "#shader <name>" near the top of a shader file names it too.
+std::string DeclaredName(const fs::path& file) {
+  std::ifstream in(file);
+  std::string line;
+  for (int n = 0; n < 20 && std::getline(in, line); ++n) {
+    const auto start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line.compare(start, 8, "#shader ") != 0) continue;
+    std::string name = line.substr(start + 8);
+    while (!name.empty() && (name.back() == '\r' || name.back() == ' ' || name.back() == '\t'))
+      name.pop_back();
+    const auto first = name.find_first_not_of(" \t");
+    return first == std::string::npos ? std::string() : name.substr(first);
+  }
+  return {};
+}
+
+// The index, built once per asset root: the names that shader files declare, then the entries of
+// shaders/index.json (which win when both name the same shader).
 const std::map<std::string, std::string>& Index(Assets& assets) {
   static std::map<std::string, std::map<std::string, std::string>> byRoot;
   const std::string root = assets.Root().string();
   auto it = byRoot.find(root);
   if (it != byRoot.end()) return it->second;
   auto& index = byRoot[root];
+  const fs::path folder = assets.Root() / "shaders";
+  std::error_code ec;
+  for (auto entry = fs::recursive_directory_iterator(folder, ec);
+       !ec && entry != fs::recursive_directory_iterator(); entry.increment(ec)) {
+    if (!entry->is_regular_file() || entry->path().extension() != ".glsl") continue;
+    const std::string name = DeclaredName(entry->path());
+    if (!name.empty())
+      index[name] = "shaders/" + fs::relative(entry->path(), folder).generic_string();
+  }
   std::string text;
-  const fs::path path = assets.Root() / "shaders" / "index.json";
+  const fs::path path = folder / "index.json";
   if (!ReadShaderFile(path, text)) return index;
   try {
     const nlohmann::json entries = nlohmann::json::parse(text);
-    for (auto it = entries.begin(); it != entries.end(); ++it)
-      index[it.key()] = "shaders/" + it.value().get<std::string>();
+    for (auto e = entries.begin(); e != entries.end(); ++e)
+      index[e.key()] = "shaders/" + e.value().get<std::string>();
   } catch (const std::exception& e) {
     Log::Error(path.string() + ": " + e.what());
   }

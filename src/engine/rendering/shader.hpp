@@ -1,6 +1,7 @@
 #pragma once
-// Shaders: GLSL asset files (see shader_source.hpp) found by name through the index
-// "shaders/index.json" ({"Name/Of Shader": "file.glsl", ...}), so that any name is legal. A shader
+// Shaders: GLSL asset files (see shader_source.hpp) found by name through an index, so that any
+// name is legal: a file under shaders/ that declares "#shader Name/Of Shader" in its first lines,
+// and the entries of "shaders/index.json" ({"Name/Of Shader": "file.glsl", ...}). A shader
 // whose file does not parse still exists: it has the error and no passes, and renderers draw it
 // with the fallback.
 #include <filesystem>

@@ -2,6 +2,7 @@
 // Shader asset files: GLSL with a few directives that split a file into passes (or compute kernels)
 // and give each pass its render state.
 //
+//   #shader Hidden/Some Effect.   the name that finds the file (anything up to the line's end)
 //   #queue Transparent            render queue of the shader (default Geometry)
 //   #keywords FOG_ON SOFT_EDGE    keywords that select variants (compiled as #defines on demand)
 //   #include "common.glsl"        text of another file (relative to the file, then shaders/)

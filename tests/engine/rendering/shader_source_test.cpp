@@ -1,6 +1,8 @@
 // Shader asset files: sections, render state, queue, keywords, includes and their errors.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "engine/assets.hpp"
@@ -127,6 +129,21 @@ TEST(ShaderTest, ShadersAreFoundByTheirIndexNames) {
   std::string error;
   EXPECT_FALSE(Shader::Find(assets, "No/Such Shader", &error));
   EXPECT_NE(error.find("No/Such Shader"), std::string::npos);
+}
+
+TEST(ShaderTest, FilesThatDeclareANameAreFoundByIt) {
+  const auto root = std::filesystem::temp_directory_path() / "kelvaron_shader_index";
+  std::filesystem::create_directories(root / "shaders" / "effects");
+  std::ofstream(root / "shaders" / "effects" / "visual.glsl")
+      << "// A depth view.\n#shader Hidden/Depth Visual.\n#pass P\n#fragment\nvoid main() {}\n";
+  std::ofstream(root / "shaders" / "index.json") << R"({"Listed/One": "effects/visual.glsl"})";
+  Assets assets;
+  assets.SetRoot(root);
+  auto declared = Shader::Find(assets, "Hidden/Depth Visual.");
+  ASSERT_TRUE(declared);
+  EXPECT_TRUE(declared->IsValid()) << declared->Error();
+  EXPECT_EQ(Shader::Find(assets, "Listed/One"), declared);  // the same file, one asset
+  std::filesystem::remove_all(root);
 }
 
 }  // namespace
