@@ -185,20 +185,28 @@ void BulletPhysicsWorld::State::SubStep(float dt, float fraction) {
                               ToBt(b->angularAcceleration * dt) * body.getAngularFactor());
   }
   world.stepSimulation(dt, 0, dt);
-  AdvanceRestTimers(dt);
+  TrackRest(dt);
   CollectBegunContacts();
 }
 
-// Bullet's time before sleeping is a process-wide setting (gDeactivationTime); this world reaches
-// its own kSleepDelay by running the rest timers of its bodies faster.
-void BulletPhysicsWorld::State::AdvanceRestTimers(float dt) {
-  if (gDisableDeactivation || gDeactivationTime <= kSleepDelay) return;
-  btScalar extra = dt * (gDeactivationTime / kSleepDelay - 1);
+// A body is at rest while it stays within kRestDistance and kRestAngle of where it settled, even
+// if contacts make it jitter; Bullet's own test looks at velocities only. Its time before sleeping
+// is a process-wide setting (gDeactivationTime); this world reaches kSleepDelay by running the
+// rest timers of its bodies faster.
+void BulletPhysicsWorld::State::TrackRest(float dt) {
+  btScalar extra = gDeactivationTime > kSleepDelay ? dt * (gDeactivationTime / kSleepDelay - 1) : 0;
   for (auto& b : bodies) {
     btRigidBody& body = *b->body;
     if (b->kinematic || body.getActivationState() == ISLAND_SLEEPING) continue;
-    if (body.getDeactivationTime() > 0)
+    const btTransform& pose = body.getWorldTransform();
+    bool moved = pose.getOrigin().distance(b->rest.getOrigin()) > kRestDistance ||
+                 pose.getRotation().angleShortestPath(b->rest.getRotation()) > kRestAngle;
+    if (moved) {
+      b->rest = pose;
+      body.activate();  // the rest timer starts again
+    } else if (body.getDeactivationTime() > 0) {
       body.setDeactivationTime(body.getDeactivationTime() + extra);
+    }
   }
 }
 

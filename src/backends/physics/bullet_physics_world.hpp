@@ -9,8 +9,9 @@
 // Each engine step of 0.02 s runs as sub-steps at 100 Hz: at a plain 50 Hz, 10 cm boxes sink into
 // what they rest on and spin. Dynamic bodies sweep a sphere for continuous collision detection
 // when they move more than their own half thickness in a sub-step, so that small fast bodies do not
-// tunnel through thin meshes. Bodies sleep after resting (below kSleepLinearVelocity and
-// kSleepAngularVelocity) for kSleepDelay.
+// tunnel through thin meshes. A body sleeps once it has stayed within kRestDistance and kRestAngle
+// for kSleepDelay, together with the bodies it touches; jitter on triangle meshes does not keep it
+// awake, and neighbours that only come close do not either.
 #include <memory>
 
 #include "engine/engine_system.hpp"
@@ -22,10 +23,10 @@ class Engine;
 
 class BulletPhysicsWorld final : public PhysicsWorld, public EngineSystem {
  public:
-  static constexpr float kSubStepRate = 100.0f;          // Hz
-  static constexpr float kSleepLinearVelocity = 0.08f;   // m/s
-  static constexpr float kSleepAngularVelocity = 0.25f;  // radians per second
-  static constexpr float kSleepDelay = 0.5f;             // seconds
+  static constexpr float kSubStepRate = 100.0f;   // Hz
+  static constexpr float kRestDistance = 0.005f;  // metres
+  static constexpr float kRestAngle = 0.05f;      // radians, about 3 degrees
+  static constexpr float kSleepDelay = 0.5f;      // seconds
   // Rays without a distance limit stop here, where float precision still gives millimetres.
   static constexpr float kMaxRayDistance = 1000.0f;
 

@@ -15,6 +15,7 @@ namespace {
 
 // Unity-style masses are clamped the same way: zero or less would make the body static.
 constexpr float kMinimumMass = 1e-7f;
+constexpr float kNoVelocityLimit = 1e10f;
 
 // Drag as a decay rate, in Bullet's damping: v(t + dt) = v(t) (1 - damping)^dt.
 btScalar DampingOf(float drag) {
@@ -285,7 +286,10 @@ void BulletPhysicsWorld::State::RebuildBody(BulletBody& b) {
   } else {
     b.body->forceActivationState(ACTIVE_TAG);
     b.body->setDeactivationTime(0);
-    b.body->setSleepingThresholds(kSleepLinearVelocity, kSleepAngularVelocity);
+    // Rest is judged by displacement (TrackRest): jitter on meshes has high velocities that
+    // Bullet's velocity test would take for motion.
+    b.body->setSleepingThresholds(kNoVelocityLimit, kNoVelocityLimit);
+    b.rest = pose;
     // Continuous collision detection once a sub-step moves the body by more than its half
     // thickness, with the sphere that fits inside it.
     btVector3 lo, hi;

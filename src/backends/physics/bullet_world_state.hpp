@@ -9,6 +9,7 @@
 
 #include "backends/physics/bullet_collider_shape.hpp"
 #include "backends/physics/bullet_contact_tracker.hpp"
+#include "backends/physics/bullet_dynamics_world.hpp"
 #include "backends/physics/bullet_physics_world.hpp"
 #include "core/math.hpp"
 #include "engine/physics/contact.hpp"
@@ -81,6 +82,8 @@ struct BulletBody {
   Vec3 torque{0.0f};
   Vec3 angularAcceleration{0.0f};
   Vec3 velocityBeforeSubStep{0.0f};
+  // Where the body has stayed, within kRestDistance and kRestAngle, since it last moved.
+  btTransform rest = btTransform::getIdentity();
 };
 
 // A contact that began, with both objects' views, waiting to be delivered after the step.
@@ -97,7 +100,7 @@ struct BulletPhysicsWorld::State {
   btCollisionDispatcher dispatcher{&configuration};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+  BulletDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
 
   std::vector<std::unique_ptr<BulletBody>> bodies;
   std::unordered_map<const Rigidbody*, BulletBody*> bodyOf;
@@ -130,7 +133,7 @@ struct BulletPhysicsWorld::State {
   // ---- Stepping and contacts (bullet_physics_world.cpp) ----
   void ApplyCommands(BulletBody& b);
   void SubStep(float dt, float fraction);
-  void AdvanceRestTimers(float dt);
+  void TrackRest(float dt);
   void CollectBegunContacts();
   BulletCollider* ColliderOf(const btCollisionObject* object, int part) const;
   Vec3 VelocityOf(const btCollisionObject* object) const;

@@ -67,6 +67,25 @@ TEST_F(PhysicsTest, StackOfBoxesSettlesAndSleeps) {
     EXPECT_NEAR(PositionOf(&bodies[i]->GetObject()).y, 0.05f + 0.1f * i, 0.005f) << i;
 }
 
+TEST_F(PhysicsTest, PileOfBoxesOnADepthMeshSleepsSoon) {
+  // Thirty 10 cm boxes dropped on one spot of a 10 cm grid, the way thrown projectiles pile up.
+  GridMesh("Depth", 61, 61, 0.1f, {-3, 0, -3});
+  std::vector<Rigidbody*> bodies;
+  for (int i = 0; i < 30; ++i) {
+    SceneObject* box =
+        DynamicBox("Box", {0.03f * (i % 5), 0.3f + 0.12f * i, 0.02f * (i % 3)}, Vec3(0.1f));
+    box->GetTransform().SetRotation(glm::angleAxis(0.3f * i, glm::normalize(Vec3(1, 2, 3))));
+    bodies.push_back(box->GetComponent<Rigidbody>());
+  }
+  auto asleep = [&] {
+    return std::count_if(bodies.begin(), bodies.end(),
+                         [](Rigidbody* b) { return b->IsSleeping(); });
+  };
+  FramesUntil([&] { return asleep() == 30; }, 250);
+  EXPECT_EQ(asleep(), 30) << "after 5 s";
+  for (Rigidbody* b : bodies) EXPECT_GT(PositionOf(&b->GetObject()).y, 0.04f);
+}
+
 TEST_F(PhysicsTest, DestroyingAnObjectRemovesItsBody) {
   SceneObject* floor = Floor();
   SceneObject* box = DynamicBox("Box", {0, 0.3f, 0}, Vec3(0.2f));
