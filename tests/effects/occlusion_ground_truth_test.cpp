@@ -13,15 +13,11 @@
 #include "effects/ar_test_scene.hpp"
 #include "effects/occlusion_image_effect.hpp"
 #include "effects/occlusion_image_effect_factory.hpp"
+#include "effects/occlusion_judge.hpp"
 #include "engine/rendering/render_texture.hpp"
 
 namespace kelvaron::testing {
 namespace {
-
-struct Tally {
-  int behind = 0, behindHidden = 0;  // virtual pixels truly behind by more than offset+transition
-  int front = 0, frontShown = 0;     // virtual pixels truly in front of the real surface
-};
 
 class OcclusionGroundTruthTest : public ::testing::Test {
  protected:
@@ -44,7 +40,7 @@ class OcclusionGroundTruthTest : public ::testing::Test {
 
   // Virtual objects around the table, some under or behind it, one sunk into the floor, some in
   // the open.
-  static std::vector<MeshRenderer*> AddVirtualObjects(ArTestScene& scene) {
+  static std::vector<Renderer*> AddVirtualObjects(ArTestScene& scene) {
     const Color colour(0.1f, 0.2f, 1.0f, 1.0f);
     return {
         scene.AddPrimitive("Cube", {0.3f, 0.5f, 3.0f}, {0.6f, 1.0f, 0.3f}, colour),
@@ -55,64 +51,6 @@ class OcclusionGroundTruthTest : public ::testing::Test {
         scene.AddPrimitive("Sphere", {0.75f, 1.2f, 1.6f}, Vec3(0.3f), colour),
         scene.AddPrimitive("Cube", {-0.9f, 0.15f, 0.75f}, Vec3(0.3f), colour),
     };
-  }
-
-  // Judges every virtual pixel of `withEffect` against the same frame rendered without the
-  // effect and without the virtual objects.
-  static Tally Judge(ArTestScene& scene, OcclusionImageEffect& effect,
-                     const std::vector<MeshRenderer*>& objects) {
-    const Image8 occluded = scene.Render(3);
-    // Window depth of the virtual scene, GL rows (bottom first), as the effect saw it.
-    auto* depthTexture = scene.Device().Globals().GetTexture(PropertyToId("_CameraDepthTexture"));
-    EXPECT_NE(depthTexture, nullptr);
-    if (!depthTexture) return {};
-    std::vector<std::uint8_t> bytes;
-    EXPECT_TRUE(scene.Device().ReadTexture(*depthTexture, bytes));
-    std::vector<float> windowDepth(bytes.size() / 4);
-    std::memcpy(windowDepth.data(), bytes.data(), windowDepth.size() * 4);
-
-    effect.SetEnabled(false);
-    const Image8 plain = scene.Render();
-    for (auto* r : objects) r->SetEnabled(false);
-    const Image8 camera = scene.Render();
-    for (auto* r : objects) r->SetEnabled(true);
-    effect.SetEnabled(true);
-
-    const int w = occluded.width, h = occluded.height;
-    EXPECT_EQ(static_cast<int>(windowDepth.size()), w * h);
-    const Mat4 inverseProjection = math::Inverse(scene.camera->ProjectionMatrix());
-    const auto& frame = scene.runtime->CurrentFrame();
-    const float limit = effect.OcclusionOffset + effect.TransitionSize;
-    Tally tally;
-    for (int row = 0; row < h; ++row) {
-      const int y = h - 1 - row;  // screen pixels count from the bottom
-      for (int x = 0; x < w; ++x) {
-        const float d = windowDepth[static_cast<std::size_t>(y * w + x)];
-        if (d >= 1.0f) continue;
-        // How far the final pixel moved from the virtual colour towards the camera image.
-        float along = 0, span = 0;
-        for (int c = 0; c < 3; ++c) {
-          const float v = plain.At(x, row, c), r = camera.At(x, row, c), f = occluded.At(x, row, c);
-          along += (f - v) * (r - v);
-          span += (r - v) * (r - v);
-        }
-        if (span < 40.0f * 40.0f) continue;  // camera and virtual colour too alike to judge
-        const bool hidden = along / span > 0.5f;
-        const Vec2 ndc((x + 0.5f) / w * 2 - 1, (y + 0.5f) / h * 2 - 1);
-        const Vec4 view = inverseProjection * Vec4(ndc, d * 2 - 1, 1);
-        const float virtualDepth = view.z / view.w;
-        const vimbra::SurfaceSample real = frame.TrueSurfaceAtScreenPixel(x, y);
-        if (!real.hit || real.depth > effect.MaximumOcclusionDistance) continue;
-        if (virtualDepth - real.depth > limit) {
-          ++tally.behind;
-          tally.behindHidden += hidden;
-        } else if (virtualDepth < real.depth) {
-          ++tally.front;
-          tally.frontShown += !hidden;
-        }
-      }
-    }
-    return tally;
   }
 };
 
@@ -139,7 +77,7 @@ TEST_F(OcclusionGroundTruthTest, VirtualPixelsBehindRealSurfacesAreHiddenAndOthe
     scene.runtime->SetCameraPose({view.position, math::LookRotation(view.lookAt - view.position)});
     scene.runtime->Update(1.0 / 30.0);
     LogCapture log;
-    const Tally t = Judge(scene, effect, objects);
+    const OcclusionTally t = JudgeOcclusion(scene, effect, objects);
     EXPECT_EQ(log.Count(LogLevel::Error), 0)
         << (log.Entries().empty() ? "" : log.Entries()[0].message);
     ASSERT_GT(t.behind, 2000) << "the view must put virtual objects behind real ones";
