@@ -186,6 +186,11 @@ SurfaceSample VimbraFrame::TrueSurfaceAtDepthPixel(int x, int y) const {
   return Sample(state_.sensorPose.position, state_.sensorPose.rotation * ray);
 }
 
+SurfaceSample VimbraFrame::TrueSurfaceAtCameraPixel(int x, int y) const {
+  const Vec3 ray = sim_->Space().CameraPixelRay(x, y);
+  return Sample(state_.sensorPose.position, state_.sensorPose.rotation * ray);
+}
+
 std::vector<float> VimbraFrame::TrueDepthImage() const {
   return GetScan()->depth;
 }

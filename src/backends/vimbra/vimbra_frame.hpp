@@ -105,8 +105,10 @@ class VimbraFrame final : public IArFrame {
   // at UV (x / (width - 1), y / (height - 1)).
   SurfaceSample TrueSurfaceAtScreenUv(Vec2 uv) const;
   SurfaceSample TrueSurfaceAtScreenPixel(int x, int y) const;
-  // The surface at the centre of depth pixel (x, y) (column, row).
+  // The surface at the centre of depth pixel (x, y), or of camera image pixel (x, y) (column,
+  // row).
   SurfaceSample TrueSurfaceAtDepthPixel(int x, int y) const;
+  SurfaceSample TrueSurfaceAtCameraPixel(int x, int y) const;
   // The true depth in metres along the viewing axis at every depth pixel (row-major), without
   // range limits; 0 where nothing is hit.
   std::vector<float> TrueDepthImage() const;
