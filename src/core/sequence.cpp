@@ -58,7 +58,7 @@ SequenceHandle SequenceScheduler::Start(Sequence sequence, const void* owner, st
 
 // Resumes the innermost sequence and follows nesting: a nested sequence's first step runs at once,
 // and a finished nested sequence hands control back to its parent in the same call.
-void SequenceScheduler::Drive(const EntryPtr& entry) {
+void SequenceScheduler::Drive(EntryPtr entry) {
   Entry& e = *entry;
   while (!e.stopped) {
     Sequence::Handle current = e.top;
@@ -89,21 +89,21 @@ void SequenceScheduler::Drive(const EntryPtr& entry) {
     }
     e.waitFrame = frame_;
     if (promise.wait == SequenceWait::Seconds) e.wakeTime = now_ + promise.seconds;
-    Enqueue(entry, promise.wait);
+    Enqueue(std::move(entry), promise.wait);
     return;
   }
 }
 
-void SequenceScheduler::Enqueue(const EntryPtr& entry, SequenceWait wait) {
+void SequenceScheduler::Enqueue(EntryPtr entry, SequenceWait wait) {
   switch (wait) {
     case SequenceWait::PhysicsStep:
-      physicsQueue_.push_back(entry);
+      physicsQueue_.push_back(std::move(entry));
       break;
     case SequenceWait::EndOfFrame:
-      endOfFrameQueue_.push_back(entry);
+      endOfFrameQueue_.push_back(std::move(entry));
       break;
     default:
-      frameQueue_.push_back(entry);
+      frameQueue_.push_back(std::move(entry));
       break;
   }
 }
@@ -125,6 +125,7 @@ bool SequenceScheduler::FrameWaitOver(const Entry& e) const {
 void SequenceScheduler::ResumeQueue(Queue& queue, bool frameWaits) {
   Queue waiting;
   waiting.swap(queue);
+  queue.reserve(waiting.size());
   Enter();
   for (auto& e : waiting) {
     if (e->stopped) continue;
@@ -132,7 +133,7 @@ void SequenceScheduler::ResumeQueue(Queue& queue, bool frameWaits) {
       queue.push_back(std::move(e));
       continue;
     }
-    Drive(e);
+    Drive(std::move(e));
   }
   Leave();
 }

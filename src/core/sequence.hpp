@@ -192,8 +192,8 @@ class SequenceScheduler {
   // Sequences waiting for one point of the frame, in the order they started waiting.
   using Queue = std::vector<EntryPtr>;
 
-  void Drive(const EntryPtr& entry);
-  void Enqueue(const EntryPtr& entry, SequenceWait wait);
+  void Drive(EntryPtr entry);
+  void Enqueue(EntryPtr entry, SequenceWait wait);
   bool FrameWaitOver(const Entry& entry) const;
   void ResumeQueue(Queue& queue, bool frameWaits);
   void Finish(EntryPtr entry);

@@ -82,6 +82,13 @@ void Engine::Register(Component* component) {
   components_.push_back(component);
 }
 
+// Whether the engine calls the component's hooks: it has been enabled (and not disabled since) and
+// is not being destroyed. The same as IsActiveAndEnabled() outside OnCreate, without reading the
+// object and its parents, which matters when a frame visits every component several times.
+bool Engine::Acting(const Component& c) {
+  return c.enabledCalled_ && !c.destroyPending_;
+}
+
 void Engine::SetComponentEnabledState(Component& c, bool objectActive) {
   if (c.destroyPending_) return;
   if (objectActive && !c.created_) {
@@ -132,7 +139,7 @@ void Engine::RunHook(void (Component::*hook)(), bool startedOnly) {
   std::size_t count = components_.size();  // components added during the pass wait for next time
   for (std::size_t i = 0; i < count; ++i) {
     Component* c = components_[i];
-    if (!c || (startedOnly && !c->started_) || !c->IsActiveAndEnabled()) continue;
+    if (!c || (startedOnly && !c->started_) || !Acting(*c)) continue;
     Call(*c, hook, name);
   }
 }
@@ -141,7 +148,7 @@ void Engine::CallForActive(const std::function<void(Component&)>& fn) const {
   std::size_t count = components_.size();
   for (std::size_t i = 0; i < count; ++i) {
     Component* c = components_[i];
-    if (c && c->started_ && c->IsActiveAndEnabled()) fn(*c);
+    if (c && c->started_ && Acting(*c)) fn(*c);
   }
 }
 

@@ -146,6 +146,7 @@ class Engine {
   void RunPendingStarts();
   void RunHook(void (Component::*hook)(), bool startedOnly = true);
   static void Call(Component& component, void (Component::*hook)(), const char* hookName);
+  static bool Acting(const Component& component);
   void ProcessPendingLoads();
   void ProcessDestroys();
   void DestroyPending();
