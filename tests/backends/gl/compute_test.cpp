@@ -3,6 +3,7 @@
 
 #include "core/log.hpp"
 #include "core/math_ops.hpp"
+#include "engine/assets.hpp"
 #include "engine/rendering/compute_shader.hpp"
 #include "engine/rendering/gpu_buffer.hpp"
 #include "gl_fixture.hpp"
@@ -83,6 +84,63 @@ TEST_F(ComputeTest, KernelReadBackMatchesTheCpuReference) {
       worst = std::max(worst, glm::length(gpu[std::size_t(y * w + x)] - expected));
     }
   EXPECT_LT(worst, 1e-4f);
+}
+
+// The depth mesh kernel against the hub's reprojection: y negated, every second pixel, holes
+// filled from their neighbours, the border extended only when asked.
+TEST_F(ComputeTest, TheDepthMeshKernelReprojectsLikeTheDepthHub) {
+  auto shader = ComputeShader::Find(Gl().assets, "Kelvaron/DepthProcessing");
+  ASSERT_TRUE(shader && shader->IsValid()) << (shader ? shader->Error() : "missing");
+  const int kernel = shader->FindKernel("VertexFromDepth");
+  const int w = 160, h = 120, mw = w / 2, mh = h / 2;
+  auto depth = std::make_shared<Texture2D>(w, h, TextureFormat::RGB565, false);
+  std::vector<std::uint16_t> mm(std::size_t(w * h));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) mm[std::size_t(y * w + x)] = std::uint16_t(1000 + x * 10 + y);
+  mm[std::size_t(40 * w + 60)] = 0;  // a hole under mesh vertex (30, 20)
+  ASSERT_TRUE(depth->LoadRawTextureData(mm.data(), mm.size() * 2));
+  auto buffer = std::make_shared<GpuBuffer>(mw * mh, 12);
+  const float fx = 150, fy = 152, cx = 79.5f, cy = 60.2f;
+  shader->SetInt("DepthWidth", w);
+  shader->SetInt("DepthHeight", h);
+  shader->SetFloat("PrincipalX", cx);
+  shader->SetFloat("PrincipalY", cy);
+  shader->SetFloat("FocalLengthX", fx);
+  shader->SetFloat("FocalLengthY", fy);
+  shader->SetInt("DepthPixelSkippingX", 2);
+  shader->SetInt("DepthPixelSkippingY", 2);
+  shader->SetInt("MeshWidth", mw);
+  shader->SetInt("MeshHeight", mh);
+  shader->SetBool("ExtendEdges", false);
+  shader->SetTexture(kernel, "depthTex", depth);
+  shader->SetBuffer(kernel, "vertexBuffer", buffer);
+  const Mat4 model = math::Trs(Vec3(0, 1.4f, 0), math::Euler(15, 0, 0));
+  shader->SetMatrix("ModelTransform", model);
+  // 80 x 60 vertices: 10 x 8 groups, the last row of groups half idle.
+  ASSERT_TRUE(device().Dispatch(*shader, kernel, mw / 8, mh / 8 + 1, 1));
+  std::vector<Vec3> v(std::size_t(mw * mh));
+  ASSERT_TRUE(device().GetBufferData(*buffer, v));
+  auto expected = [&](int x, int y, float z) {
+    const int px = 2 * x, py = 2 * y;
+    return math::MultiplyPoint3x4(model, Vec3((px - cx) * z / fx, -((py - cy) * z / fy), z));
+  };
+  for (int y = 0; y < mh; ++y)
+    for (int x = 0; x < mw; ++x) {
+      if (x == 30 && y == 20) continue;
+      const float z = mm[std::size_t(2 * y * w + 2 * x)] * 0.001f;
+      ASSERT_LT(glm::length(v[std::size_t(y * mw + x)] - expected(x, y, z)), 1e-4f) << x << ", " << y;
+    }
+  // The hole takes its neighbours' mean depth (the ramp makes that the missing value).
+  EXPECT_LT(glm::length(v[std::size_t(20 * mw + 30)] - expected(30, 20, 1.640f)), 2e-3f);
+
+  shader->SetBool("ExtendEdges", true);
+  ASSERT_TRUE(device().Dispatch(*shader, kernel, mw / 8, mh / 8 + 1, 1));
+  ASSERT_TRUE(device().GetBufferData(*buffer, v));
+  const Vec3 corner = math::MultiplyPoint3x4(math::Inverse(model), v[0]);
+  const float z0 = mm[0] * 0.001f;
+  EXPECT_NEAR(corner.z, z0 * 0.5f, 1e-4f);
+  EXPECT_NEAR(corner.x, (0 - cx) * z0 / fx * 1.5f, 1e-4f);
+  EXPECT_LT(glm::length(v[std::size_t(5 * mw + 5)] - expected(5, 5, mm[std::size_t(10 * w + 10)] * 0.001f)), 1e-4f);
 }
 
 TEST_F(ComputeTest, BufferDataUploadsAndMissingKernelsAreReported) {
