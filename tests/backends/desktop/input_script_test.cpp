@@ -2,6 +2,8 @@
 
 #include "backends/desktop/input_script.hpp"
 
+#include <filesystem>
+
 namespace kelvaron {
 namespace {
 
@@ -95,6 +97,24 @@ TEST(InputScriptParse, MissingFilesAreNamed) {
   auto script = LoadInputScript("no-such-script.json", "/nowhere");
   ASSERT_FALSE(script);
   EXPECT_NE(script.Error().find("no-such-script.json"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kelvaron
+
+namespace kelvaron {
+namespace {
+
+TEST(InputScriptParse, ShippedScriptsAreValid) {
+  int count = 0;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::filesystem::path(KELVARON_ASSET_DIR) / "scripts")) {
+    if (entry.path().extension() != ".json") continue;
+    auto script = LoadInputScript(entry.path().string());
+    EXPECT_TRUE(script) << script.Error();
+    ++count;
+  }
+  EXPECT_GT(count, 0);
 }
 
 }  // namespace
