@@ -1,0 +1,73 @@
+#pragma once
+// Everything a run of the app needs, wired together: the engine, the simulated AR runtime on a
+// world, the renderer (headless or in a window), physics, the UI, the desktop stand-ins, and the
+// optional input script, depth dump and frame output. Tear-down runs in the reverse order, with
+// the engine's objects destroyed first, while the services they use still exist.
+#include <memory>
+#include <string>
+
+#include "core/result.hpp"
+#include "engine/engine.hpp"
+#include "run_options.hpp"
+
+namespace kelvaron {
+class BulletPhysicsWorld;
+class DepthDump;
+class DesktopAndroidBridge;
+class DesktopAppServices;
+class FrameOutput;
+class GlRenderer;
+class InputScriptPlayer;
+class UiSystem;
+class WindowInput;
+namespace vimbra {
+class VimbraRuntime;
+}  // namespace vimbra
+}  // namespace kelvaron
+
+namespace kelvaron::app {
+
+class ArCameraDriver;
+
+class AppSession {
+ public:
+  static Result<std::unique_ptr<AppSession>> Create(const RunOptions& options);
+  ~AppSession();
+  AppSession(const AppSession&) = delete;
+  AppSession& operator=(const AppSession&) = delete;
+
+  Engine& GetEngine() { return engine_; }
+  GlRenderer* Renderer() { return renderer_.get(); }
+  vimbra::VimbraRuntime* Runtime() { return runtime_.get(); }
+  InputScriptPlayer* Script() { return script_.get(); }
+  bool HasWindow() const;
+
+  // Runs frames until `frames` have run (0: until the window closes or the app quits), showing
+  // progress; returns false when the run failed (a script that failed, a window that vanished).
+  bool Run(long long frames);
+  // Errors logged since the session started.
+  int ErrorsLogged() const { return errors_; }
+
+ private:
+  explicit AppSession(const RunOptions& options);
+  Result<void> Init();
+
+  // The engine outlives every system below, which remove themselves from it when destroyed.
+  Engine engine_;
+  RunOptions options_;
+  int errors_ = 0;
+  int logSink_ = 0;
+  std::unique_ptr<vimbra::VimbraRuntime> runtime_;
+  std::unique_ptr<GlRenderer> renderer_;
+  std::unique_ptr<ArCameraDriver> arDriver_;
+  std::unique_ptr<BulletPhysicsWorld> physics_;
+  std::unique_ptr<DesktopAndroidBridge> bridge_;
+  std::unique_ptr<DesktopAppServices> services_;
+  std::unique_ptr<WindowInput> windowInput_;
+  std::unique_ptr<InputScriptPlayer> script_;
+  std::unique_ptr<UiSystem> ui_;
+  std::unique_ptr<DepthDump> depthDump_;
+  std::unique_ptr<FrameOutput> output_;
+};
+
+}  // namespace kelvaron::app
