@@ -1,0 +1,141 @@
+// What depth binding and the occlusion effect cost per frame: the binders' refresh of a depth
+// texture and its UV corners, the effect's own frame step, and frames of the "Occlusion" demo on
+// the simulated room, headless, at phone screen sizes: the CPU side alone (hooks, runtime, no
+// drawing) and whole frames (drawing waited for).
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "backends/gl/gl_renderer.hpp"
+#include "backends/vimbra/background/vimbra_background_renderer.hpp"
+#include "backends/vimbra/vimbra_runtime.hpp"
+#include "depth/binding/attach_fake_depth_texture_to_material.hpp"
+#include "depth/binding/depth_texture_controller.hpp"
+#include "effects/occlusion_image_effect.hpp"
+#include "engine/engine.hpp"
+#include "engine/engine_system.hpp"
+#include "engine/rendering/camera.hpp"
+#include "engine/rendering/material.hpp"
+
+namespace kelvaron {
+namespace {
+
+constexpr float kFrame = 1.0f / 30.0f;
+
+// Follows the runtime's camera, as the app's driver does; advances it only when asked, so a
+// benchmark can leave the simulated sensors out of what it measures.
+class CameraFollower : public EngineSystem {
+ public:
+  CameraFollower(vimbra::VimbraRuntime& runtime) : runtime_(runtime) {}
+  bool advance = false;
+  void BeginFrame(Engine& engine) override {
+    if (advance) runtime_.Update(kFrame);
+    Camera* camera = Camera::Main(engine);
+    if (!camera) return;
+    const IArFrame& frame = runtime_.Frame();
+    camera->GetTransform().SetPosition(frame.CameraPose().position);
+    camera->GetTransform().SetRotation(frame.CameraPose().rotation);
+    camera->SetProjectionMatrix(
+        frame.ProjectionMatrix(camera->NearClipPlane, camera->FarClipPlane));
+  }
+
+ private:
+  vimbra::VimbraRuntime& runtime_;
+};
+
+struct ArBench {
+  Engine engine;
+  std::unique_ptr<vimbra::VimbraRuntime> runtime;
+  std::unique_ptr<CameraFollower> follower;
+  std::unique_ptr<GlRenderer> renderer;
+  Camera* camera = nullptr;
+
+  ArBench(Vec2i screen, Vec2i depthSize, bool render) {
+    vimbra::VimbraRuntimeOptions options;
+    options.screenSize = screen;
+    options.sensors.depthSize = depthSize;
+    runtime = std::move(vimbra::VimbraRuntime::Create("room", options)).Value();
+    engine.Provide<IArSession>(runtime.get());
+    engine.GetInput().SetScreenSize(screen.x, screen.y);
+    engine.CreateScene("Bench");
+    SceneObject* cameraObject = engine.CreateObject("AR Camera");
+    cameraObject->SetTag("MainCamera");
+    camera = cameraObject->AddComponent<Camera>();
+    camera->NearClipPlane = 0.05f;
+    cameraObject->AddComponent<VimbraBackgroundRenderer>();
+    follower = std::make_unique<CameraFollower>(*runtime);
+    engine.AddSystem(follower.get());
+    if (render) renderer = std::move(GlRenderer::Create(engine, {})).Value();
+  }
+  ~ArBench() {
+    engine.Shutdown();
+    renderer.reset();
+  }
+  // Waits for the GPU by reading one pixel of the screen.
+  void Finish() {
+    Texture2D pixel(1, 1, TextureFormat::RGBA8, false);
+    renderer->Device().ReadPixels(pixel, {0, 0, 1, 1}, 0, 0);
+  }
+};
+
+// The controller's frame: the runtime's depth image into its texture, and the UV corners onto
+// its materials. The runtime stays on one frame, so its sensor simulation is not measured.
+void BM_DepthTextureControllerFrame(benchmark::State& state) {
+  const Vec2i depth(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  ArBench bench({540, 1170}, depth, false);
+  auto* controller = bench.engine.CreateObject("Depth")->AddComponent<DepthTextureController>();
+  for (int i = 0; i < 4; ++i) controller->Materials.push_back(std::make_shared<Material>());
+  bench.engine.Step(kFrame);
+  for (auto _ : state) controller->Update();
+  state.counters["texels"] = depth.x * depth.y;
+}
+BENCHMARK(BM_DepthTextureControllerFrame)->Args({160, 120})->Args({640, 480});
+
+void BM_FakeDepthFrame(benchmark::State& state) {
+  Engine engine;
+  engine.CreateScene("Bench");
+  auto* binder = engine.CreateObject("Fake")->AddComponent<AttachFakeDepthTextureToMaterial>();
+  for (int i = 0; i < 4; ++i) binder->Materials.push_back(std::make_shared<Material>());
+  engine.Step(kFrame);
+  for (auto _ : state) binder->Update();
+}
+BENCHMARK(BM_FakeDepthFrame);
+
+void BM_OcclusionEffectFrameStep(benchmark::State& state) {
+  ArBench bench({540, 1170}, {160, 120}, true);
+  bench.engine.LoadScene("occlusion");
+  bench.engine.Step(kFrame);
+  auto* effect = bench.camera->GetComponent<OcclusionImageEffect>();
+  for (auto _ : state) effect->Update();
+}
+BENCHMARK(BM_OcclusionEffectFrameStep);
+
+// Frames of the demo. Arguments: screen width and height, whether the GPU draws (waited for),
+// whether the runtime advances (simulating the camera image and depth of a new frame).
+void BM_OcclusionSceneFrame(benchmark::State& state) {
+  const Vec2i screen(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  const bool render = state.range(2) != 0;
+  ArBench bench(screen, {160, 120}, render);
+  bench.follower->advance = state.range(3) != 0;
+  if (!bench.engine.LoadScene("occlusion").empty()) {
+    state.SkipWithError("the occlusion scene does not load");
+    return;
+  }
+  for (int i = 0; i < 3; ++i) bench.engine.Step(kFrame);
+  for (auto _ : state) {
+    bench.engine.Step(kFrame);
+    if (render) bench.Finish();
+  }
+}
+BENCHMARK(BM_OcclusionSceneFrame)
+    ->ArgNames({"w", "h", "draw", "sensors"})
+    ->Args({540, 1170, 0, 0})
+    ->Args({540, 1170, 1, 0})
+    ->Args({540, 1170, 1, 1})
+    ->Args({1080, 2340, 0, 0})
+    ->Args({1080, 2340, 1, 0})
+    ->Args({1080, 2340, 1, 1})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace kelvaron
