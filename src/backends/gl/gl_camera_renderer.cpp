@@ -13,6 +13,7 @@
 #include "engine/rendering/command_buffer.hpp"
 #include "engine/rendering/light.hpp"
 #include "engine/rendering/material.hpp"
+#include "engine/rendering/render_settings.hpp"
 #include "engine/rendering/render_state.hpp"
 #include "engine/rendering/render_texture.hpp"
 #include "engine/rendering/renderer.hpp"
@@ -128,8 +129,9 @@ void GlCameraRenderer::SetLights(Engine& engine, const Camera& camera) {
   g.SetVectorArray(PropertyToId("kv_LightPosition"), positions);
   g.SetVectorArray(PropertyToId("kv_LightColor"), colors);
   g.SetVectorArray(PropertyToId("kv_LightSpot"), spots);
-  if (!g.Has(PropertyToId("kv_AmbientColor")))
-    g.SetVector(PropertyToId("kv_AmbientColor"), Vec4(0.35f, 0.35f, 0.38f, 1.0f));
+  g.SetColor(PropertyToId("kv_AmbientColor"), RenderSettings::AmbientLight());
+  g.SetTexture(PropertyToId("kv_ReflectionTexture"), RenderSettings::CustomReflection());
+  g.SetInt(PropertyToId("kv_HasReflectionTexture"), RenderSettings::CustomReflection() ? 1 : 0);
 }
 
 void GlCameraRenderer::Clear(Camera& camera, RenderTexture& target, RenderTexture* finalTarget) {
