@@ -9,6 +9,7 @@
 #include "engine/engine.hpp"
 #include "engine/physics/box_collider.hpp"
 #include "engine/physics/mesh_collider.hpp"
+#include "engine/physics/raycast_hit.hpp"
 #include "engine/physics/rigidbody.hpp"
 
 namespace kelvaron {
@@ -121,6 +122,18 @@ void BM_Step200RestingBoxesAwake(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Step200RestingBoxesAwake)->Unit(benchmark::kMicrosecond);
+
+// One ray among the 200 boxes and their floor, with the scene sync that every query makes.
+void BM_RaycastAmong200Boxes(benchmark::State& state) {
+  RestingBoxes scene;
+  int hits = 0;
+  for (auto _ : state) {
+    RaycastHit hit;
+    hits += scene.physics.Raycast(Ray({-1, 0.05f, 0.75f}, {1, 0, 0}), 100, -1).has_value();
+  }
+  benchmark::DoNotOptimize(hits);
+}
+BENCHMARK(BM_RaycastAmong200Boxes)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace kelvaron

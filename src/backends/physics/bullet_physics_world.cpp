@@ -57,6 +57,7 @@ void BulletPhysicsWorld::AddRigidbody(Rigidbody& rigidbody) {
   auto record = std::make_unique<BulletBody>();
   record->rigidbody = &rigidbody;
   state_->bodyOf[&rigidbody] = record.get();
+  ++state_->bodiesVersion;
   state_->bodies.push_back(std::move(record));
 }
 
@@ -69,6 +70,7 @@ void BulletPhysicsWorld::RemoveRigidbody(Rigidbody& rigidbody) {
   // Its colliders become static, or join another body, at the next sync.
   for (BulletCollider* c : b->colliders) c->body = nullptr;
   s.bodyOf.erase(&rigidbody);
+  ++s.bodiesVersion;
   std::erase_if(s.bodies, [b](const auto& p) { return p.get() == b; });
 }
 
@@ -131,6 +133,7 @@ void BulletPhysicsWorld::Step(float dt) {
   State& s = *state_;
   s.SyncScene();
   for (auto& b : s.bodies) {
+    s.ApplySettings(*b);
     s.ApplyCommands(*b);
     b->kinematicFrom = b->body->getInterpolationWorldTransform();
     b->kinematicTo = b->motion.target;

@@ -66,10 +66,27 @@ void BulletPhysicsWorld::State::SyncScene() {
 
 // ---- Colliders ----
 
+// The body a collider belongs to. Looking it up takes dynamic casts up the hierarchy, so it is
+// looked up again only when the collider's chain of parents or the set of bodies changed.
+BulletBody* BulletPhysicsWorld::State::AttachmentOf(BulletCollider& c) {
+  const Transform* t = &c.collider->GetTransform();
+  bool same = c.attachmentBodies == bodiesVersion;
+  std::size_t depth = 0;
+  for (const Transform* p = t; p; p = p->Parent(), ++depth)
+    same = same && depth < c.attachmentChain.size() && c.attachmentChain[depth] == p;
+  same = same && depth == c.attachmentChain.size();
+  if (same) return c.attachment;
+  c.attachmentChain.clear();
+  for (const Transform* p = t; p; p = p->Parent()) c.attachmentChain.push_back(p);
+  c.attachmentBodies = bodiesVersion;
+  c.attachment = FindBody(c.collider->AttachedRigidbody());
+  return c.attachment;
+}
+
 void BulletPhysicsWorld::State::SyncCollider(BulletCollider& c) {
   Collider& collider = *c.collider;
   const Transform& t = collider.GetTransform();
-  BulletBody* body = FindBody(collider.AttachedRigidbody());
+  BulletBody* body = AttachmentOf(c);
   auto change = c.shape.Update(collider, t.LossyScale());
   if (c.shape.IsMesh() && change != BulletColliderShape::Change::None) {
     if (change == BulletColliderShape::Change::Refitted)
@@ -181,7 +198,6 @@ void BulletPhysicsWorld::State::SyncBody(BulletBody& b) {
   if (b.shapeDirty || !b.body || rb.IsKinematic != b.kinematic ||
       std::max(rb.Mass, kMinimumMass) != b.mass)
     RebuildBody(b);
-  ApplySettings(b);
   const Transform& t = rb.GetTransform();
   Vec3 position = t.Position();
   Quat rotation = t.Rotation();
@@ -301,6 +317,7 @@ void BulletPhysicsWorld::State::RebuildBody(BulletBody& b) {
   }
   world.addRigidBody(b.body.get());
   b.inWorld = true;
+  b.applied.reset();
   b.shapeDirty = false;
 }
 
@@ -308,19 +325,21 @@ void BulletPhysicsWorld::State::ApplySettings(BulletBody& b) {
   Rigidbody& rb = *b.rigidbody;
   btRigidBody& body = *b.body;
   if (b.kinematic) return;
+  BulletBody::Settings now{rb.Drag, rb.AngularDrag, rb.Constraints, rb.UseGravity, gravity};
+  if (b.applied && *b.applied == now) return;
   body.setDamping(DampingOf(rb.Drag), DampingOf(rb.AngularDrag));
   body.setLinearFactor(LinearFactor(rb.Constraints));
   body.setAngularFactor(AngularFactor(rb.Constraints));
   int flags = body.getFlags();
   if (rb.UseGravity) {
-    if (flags & BT_DISABLE_WORLD_GRAVITY) body.activate(true);
     body.setFlags(flags & ~BT_DISABLE_WORLD_GRAVITY);
     body.setGravity(ToBt(gravity));
   } else {
-    if (!(flags & BT_DISABLE_WORLD_GRAVITY)) body.activate(true);
     body.setFlags(flags | BT_DISABLE_WORLD_GRAVITY);
     body.setGravity(btVector3(0, 0, 0));
   }
+  if (b.applied && b.applied->useGravity != now.useGravity) body.activate(true);
+  b.applied = now;
 }
 
 void BulletPhysicsWorld::State::RemoveBodyFromWorld(BulletBody& b) {

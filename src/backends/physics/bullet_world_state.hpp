@@ -4,6 +4,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -20,6 +21,7 @@ namespace kelvaron {
 class Collider;
 class Rigidbody;
 class SceneObject;
+class Transform;
 struct BulletBody;
 struct BulletCollider;
 
@@ -46,6 +48,10 @@ struct BulletCollider {
   Vec3 relativePosition{0.0f};
   Quat relativeRotation{1, 0, 0, 0};
   bool warnedMovingMesh = false;
+  // The body found for it, with what the finding depended on (see AttachmentOf).
+  BulletBody* attachment = nullptr;
+  std::vector<const Transform*> attachmentChain;
+  std::uint64_t attachmentBodies = 0;
 };
 
 // Hands a kinematic body the pose it moves to in the current sub-step.
@@ -72,6 +78,14 @@ struct BulletBody {
   // Settings as applied.
   bool kinematic = false;
   float mass = 0.0f;
+  struct Settings {
+    float drag, angularDrag;
+    int constraints;
+    bool useGravity;
+    Vec3 gravity;
+    bool operator==(const Settings&) const = default;
+  };
+  std::optional<Settings> applied;  // none until applied to the current Bullet body
   // The object's world pose as last synced.
   Vec3 position{0.0f};
   Quat rotation{1, 0, 0, 0};
@@ -104,6 +118,7 @@ struct BulletPhysicsWorld::State {
 
   std::vector<std::unique_ptr<BulletBody>> bodies;
   std::unordered_map<const Rigidbody*, BulletBody*> bodyOf;
+  std::uint64_t bodiesVersion = 1;  // grows whenever a body comes or goes
   std::vector<std::unique_ptr<BulletCollider>> colliders;
   std::unordered_map<const Collider*, BulletCollider*> colliderOf;
   BulletContactTracker contacts;
@@ -113,12 +128,15 @@ struct BulletPhysicsWorld::State {
   std::int64_t meshRefits = 0;
 
   // ---- Scene sync (bullet_scene_sync.cpp) ----
-  // Brings Bullet up to date with the components: attachments, shapes, settings, poses.
+  // Brings Bullet up to date with the components' attachments, shapes and poses, as queries
+  // and steps need them.
   void SyncScene();
   void SyncCollider(BulletCollider& c);
+  BulletBody* AttachmentOf(BulletCollider& c);
   void SyncStaticCollider(BulletCollider& c, BulletColliderShape::Change change);
   void SyncBody(BulletBody& b);
   void RebuildBody(BulletBody& b);
+  // Drag, constraints and gravity, as steps need them.
   void ApplySettings(BulletBody& b);
   void Detach(BulletCollider& c);
   void RemoveStaticObject(BulletCollider& c);

@@ -9,8 +9,9 @@ namespace kelvaron {
 
 Rigidbody* Collider::AttachedRigidbody() const {
   for (const Transform* t = &GetTransform(); t; t = t->Parent())
-    for (Rigidbody* body : t->Object().GetComponents<Rigidbody>())
-      if (body->IsActiveAndEnabled()) return body;
+    for (const auto& c : t->Object().Components())
+      if (auto* body = dynamic_cast<Rigidbody*>(c.get()))
+        if (!body->IsDestroyed() && body->IsActiveAndEnabled()) return body;
   return nullptr;
 }
 

@@ -123,6 +123,43 @@ TEST_F(PhysicsTest, RestingBodyTurnedKinematicStaysPut) {
   EXPECT_EQ(PositionOf(box), rest);
 }
 
+TEST_F(PhysicsTest, CollidersFollowTheirObjectsInAndOutOfBodies) {
+  SceneObject* body = Create("Body");
+  body->GetTransform().SetPosition({0, 5, 0});
+  body->AddComponent<Rigidbody>()->UseGravity = false;
+  SceneObject* part = StaticBox("Part", {3, 0, 0}, Vec3(0.5f));
+  Frames(1);
+  EXPECT_EQ(physics.Statistics().staticColliders, 1);
+  // Moved under the body, the box becomes part of it and flies with it.
+  part->GetTransform().SetParent(&body->GetTransform(), true);
+  body->GetComponent<Rigidbody>()->SetVelocity({0, 0, 1});
+  Frames(50);
+  EXPECT_EQ(physics.Statistics().staticColliders, 0);
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast(Ray({3, 2, 1}, {0, -1, 0}), hit));
+  EXPECT_EQ(hit.Object(), body);
+  EXPECT_NEAR(hit.point.y, 0.25f, 1e-4f);
+  // Taken out again, it stays where it is, static.
+  part->GetTransform().SetParent(nullptr, true);
+  Frames(50);
+  EXPECT_EQ(physics.Statistics().staticColliders, 1);
+  ASSERT_TRUE(Physics::Raycast(Ray({3, 2, 1}, {0, -1, 0}), hit));
+  EXPECT_EQ(hit.Object(), part);
+}
+
+TEST_F(PhysicsTest, GravityReachesSleepingBodies) {
+  Floor();
+  SceneObject* box = DynamicBox("Box", {0, 0.05f, 0}, Vec3(0.1f));
+  SceneObject* floating = DynamicBox("Floating", {2, 1, 0}, Vec3(0.1f));
+  floating->GetComponent<Rigidbody>()->UseGravity = false;
+  FramesUntil([&] { return box->GetComponent<Rigidbody>()->IsSleeping(); }, 250);
+  Physics::SetGravity({0, 2, 0});
+  EXPECT_EQ(Physics::Gravity(), Vec3(0, 2, 0));
+  Frames(50);  // a second: 1 m up
+  EXPECT_NEAR(PositionOf(box).y, 1.05f, 0.03f);
+  EXPECT_EQ(PositionOf(floating).y, 1.0f);
+}
+
 TEST_F(PhysicsTest, BodyMovedByHandJumpsThere) {
   Floor();
   SceneObject* box = DynamicBox("Box", {0, 0.05f, 0}, Vec3(0.1f));

@@ -47,8 +47,8 @@ class FakeScene : public PhysicsScene {
 class PhysicsSceneTest : public ::testing::Test {
  protected:
   PhysicsSceneTest() { engine.CreateScene("Test"); }
+  FakeScene scene;  // outlives the engine, whose shutdown unregisters what is left
   Engine engine;
-  FakeScene scene;
 };
 
 TEST_F(PhysicsSceneTest, ComponentsTakePartWhileEnabledAndActive) {
