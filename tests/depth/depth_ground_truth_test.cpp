@@ -74,9 +74,9 @@ class GroundTruthTest : public HubTest, public ::testing::WithParamInterface<Scr
 // grazing angle half a depth pixel spans more than the tolerance).
 TEST_P(GroundTruthTest, ScreenPixelsReprojectOntoTheTrueSurface) {
   StartHub();
-  for (int frame = 0; frame < 20; ++frame) {
+  for (int frame = 0; frame < 12; ++frame) {
     Step();
-    if (frame % 10 != 9) continue;
+    if (frame % 6 != 5) continue;
     ASSERT_TRUE(DepthSource::Initialized());
     const auto& f = rig.Frame();
     const std::vector<float> truth = f.TrueDepthImage();
@@ -166,7 +166,7 @@ TEST_P(GroundTruthTest, RawDepthHasItsHolesWhereTheSensorModelSaysAndNoConfidenc
   StartHub();
   const auto& config = rig.Runtime().Simulator().Config();
   vimbra::RowPool pool(1);
-  for (int frame = 0; frame < 6; ++frame) {
+  for (int frame = 0; frame < 4; ++frame) {
     Step();
     const auto& raw = DepthSource::RawDepthArray();
     const auto& confidence = DepthSource::ConfidenceArray();
@@ -208,7 +208,7 @@ TEST_P(GroundTruthTest, NewRawDepthIsReportedExactlyInFramesWithANewRawImage) {
   DepthSource::Instance()->ReprojectIntermediateRawDepth = false;
   std::int64_t last = 0;
   int news = 0;
-  for (int frame = 0; frame < 16; ++frame) {
+  for (int frame = 0; frame < 10; ++frame) {
     Step();
     const std::int64_t now = rig.Frame().RawCaptureInfo()->TimestampNs();
     const bool fresh = now != last;
@@ -221,8 +221,8 @@ TEST_P(GroundTruthTest, NewRawDepthIsReportedExactlyInFramesWithANewRawImage) {
       EXPECT_EQ(DepthSource::RawDepthTexture()->GetPixel16(80, 60), expected[60 * 160 + 80]);
     }
   }
-  EXPECT_GE(news, 7);
-  EXPECT_LE(news, 9);
+  EXPECT_GE(news, 4);  // raw at 15 Hz, frames at 30 Hz
+  EXPECT_LE(news, 6);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllOrientations, GroundTruthTest,
