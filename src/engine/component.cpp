@@ -23,6 +23,10 @@ void Component::SetEnabled(bool enabled) {
 }
 
 SequenceHandle Component::StartSequence(Sequence sequence, std::string name) {
+  if (!owner_) {
+    Log::Error("Sequence '" + name + "' could not be started: the component is on no object");
+    return {};
+  }
   if (!IsActiveAndEnabled()) {
     Log::Error("Sequence '" + name + "' could not be started because the component on '" +
                owner_->Name() + "' is inactive");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <exception>
 
 #include "core/log.hpp"
@@ -181,6 +182,8 @@ void Engine::Step() {
 }
 
 void Engine::Step(float deltaTime) {
+  // A clock never runs backwards, and a broken frame time must not poison it.
+  if (!(deltaTime >= 0) || !std::isfinite(deltaTime)) deltaTime = 0;
   inFrame_ = true;
   time_.frameCount_++;
   time_.unscaledDeltaTime_ = deltaTime;

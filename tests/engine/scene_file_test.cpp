@@ -336,6 +336,9 @@ std::vector<BadCase> BadCases() {
        BadScene(R"({"template": "templates/broken.json"})"),
        {"bad.json: /objects/1/template: ",
         "broken.json: /object/components/0/type: unknown component class \"Nope\""}},
+      {"template not JSON",
+       BadScene(R"({"template": "templates/notjson.json"})"),
+       {"bad.json: /objects/1/template: ", "notjson.json:1:", "not valid JSON"}},
       {"unbound event method",
        WithSettings(R"({"OnFire": [{"target": {"ref": "faulty"}, "method": "Nope"}]})"),
        {"settings/OnFire: [0]: \"Nope\" is not a bound method of the target"}},
@@ -346,6 +349,7 @@ std::vector<BadCase> BadCases() {
 TEST_F(SceneFileTest, ABadSceneGivesOneErrorNamingTheFileAndPlaceAndLeavesNothingBehind) {
   files.Write("templates/broken.json",
               R"({"object": {"name": "Broken", "components": [{"type": "Nope"}]}})");
+  files.Write("templates/notjson.json", R"({"object": )");
   const std::size_t scenesBefore = engine.LoadedScenes().size();
   for (const BadCase& c : BadCases()) {
     SCOPED_TRACE(c.what);
@@ -399,6 +403,7 @@ TEST_F(SceneFileTest, NamedResourcesAreDataAssetsAndTheirFaultsNameFileAndPlace)
   files.Write("resources/Tuning.json", R"({"class": "Tuning", "settings": {"Gain": 2.5}})");
   files.Write("resources/BadType.json", R"({"class": "Tuning", "settings": {"Gain": "loud"}})");
   files.Write("resources/BadClass.json", R"({"class": "Nope"})");
+  files.Write("resources/BadSetting.json", R"({"class": "Tuning", "settings": {"Gian": 2}})");
   files.Write("resources/BadJson.json", R"({"class": )");
   auto tuning = engine.GetAssets().LoadResource<Tuning>("Tuning");
   ASSERT_TRUE(tuning);
@@ -413,7 +418,8 @@ TEST_F(SceneFileTest, NamedResourcesAreDataAssetsAndTheirFaultsNameFileAndPlace)
   for (const Case& c :
        {Case{"Missing", "asset not found: resources/Missing.json"},
         Case{"BadType", "BadType.json: /settings/Gain: expected a number"},
-        Case{"BadClass", "BadClass.json: /class: \"Nope\""}, Case{"BadJson", "BadJson.json:1:"}}) {
+        Case{"BadClass", "BadClass.json: /class: \"Nope\""}, Case{"BadJson", "BadJson.json:1:"},
+        Case{"BadSetting", "BadSetting.json: /settings/Gian: Tuning has no setting"}}) {
     std::string error;
     EXPECT_EQ(engine.GetAssets().LoadResource<Tuning>(c.name, &error), nullptr) << c.name;
     EXPECT_THAT(error, HasSubstr(c.expected));
