@@ -13,8 +13,12 @@ void ButtonInteraction::SetState(bool enabled) {
   if (Button* button = GetComponent<Button>()) button->SetEnabled(enabled);
 }
 
-void ButtonInteraction::EnableButton() { SetState(true); }
-void ButtonInteraction::DisableButton() { SetState(false); }
+void ButtonInteraction::EnableButton() {
+  SetState(true);
+}
+void ButtonInteraction::DisableButton() {
+  SetState(false);
+}
 
 KELVARON_REGISTER_CLASS(ButtonInteraction, [](auto& c) {
   c.Field("EnabledTextColor", &ButtonInteraction::EnabledTextColor);

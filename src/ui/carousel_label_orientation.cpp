@@ -10,8 +10,10 @@ namespace kelvaron {
 
 void CarouselLabelOrientation::Start() {
   _deviceOrientationInit = DeviceOrientationInit::DeviceOrientationInstance;
-  if (_deviceOrientationInit != DeviceOrientation::Unknown) Rotate();
-  else StartSequence(OrientationSequence());
+  if (_deviceOrientationInit != DeviceOrientation::Unknown)
+    Rotate();
+  else
+    StartSequence(OrientationSequence());
 }
 
 Sequence CarouselLabelOrientation::OrientationSequence() {
@@ -27,9 +29,12 @@ Sequence CarouselLabelOrientation::OrientationSequence() {
 
 void CarouselLabelOrientation::Rotate() {
   SceneObject* chosen = nullptr;
-  if (_deviceOrientationInit == DeviceOrientation::LandscapeRight) chosen = SceneLabelLandscapeRight.Get();
-  else if (_deviceOrientationInit == DeviceOrientation::LandscapeLeft) chosen = SceneLabelLandscapeLeft.Get();
-  else return;
+  if (_deviceOrientationInit == DeviceOrientation::LandscapeRight)
+    chosen = SceneLabelLandscapeRight.Get();
+  else if (_deviceOrientationInit == DeviceOrientation::LandscapeLeft)
+    chosen = SceneLabelLandscapeLeft.Get();
+  else
+    return;
   if (!chosen) return;
   if (kelvaron::CarouselMovement* ring = CarouselMovement.Get())
     ring->ButtonLabel = chosen->GetComponent<Text>();

@@ -41,7 +41,9 @@ int CarouselMovement::SnapIndex(float degrees) {
   return math::RoundToInt(Wrap(degrees) / kItemAngleStep);
 }
 
-float CarouselMovement::Rotation() const { return Wrap(GetTransform().LocalEulerAngles().y); }
+float CarouselMovement::Rotation() const {
+  return Wrap(GetTransform().LocalEulerAngles().y);
+}
 
 void CarouselMovement::SetRotation(float degrees) {
   Vec3 e = GetTransform().LocalEulerAngles();
@@ -108,8 +110,10 @@ void CarouselMovement::ScaleAndCaption() {
     if (!b) continue;
     Transform& t = b->GetTransform();
     float s = t.LocalScale().x;
-    if (&b->GetObject() == _centerButton.Get()) s += (1.12f - s) * 0.25f;
-    else s += (1.0f - s) * 0.1f;
+    if (&b->GetObject() == _centerButton.Get())
+      s += (1.12f - s) * 0.25f;
+    else
+      s += (1.0f - s) * 0.1f;
     t.SetLocalScale(Vec3(s));
   }
 }
@@ -120,7 +124,8 @@ bool CarouselMovement::Move() {
   const float width = static_cast<float>(input.ScreenWidth());
   const Touch* touch = PrimaryTouch(input);
   const bool down = touch && touch->phase == TouchPhase::Began;
-  const bool up = touch && (touch->phase == TouchPhase::Ended || touch->phase == TouchPhase::Canceled);
+  const bool up =
+      touch && (touch->phase == TouchPhase::Ended || touch->phase == TouchPhase::Canceled);
   const bool held = touch && !down && !up;
 
   if (down && touch->position.y > 0.8f * static_cast<float>(input.ScreenHeight())) {

@@ -18,8 +18,12 @@ void HelpBalloonController::OnCreate() {
   StartSequence(ShowHide(true));
 }
 
-void HelpBalloonController::FadeIn() { StartSequence(ShowHide(true)); }
-void HelpBalloonController::FadeOut() { StartSequence(ShowHide(false)); }
+void HelpBalloonController::FadeIn() {
+  StartSequence(ShowHide(true));
+}
+void HelpBalloonController::FadeOut() {
+  StartSequence(ShowHide(false));
+}
 
 Sequence HelpBalloonController::ShowHide(bool show) {
   Engine& engine = GetEngine();

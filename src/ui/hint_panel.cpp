@@ -16,7 +16,8 @@ void HintPanel::Start() {
       _laserBeam = c;
       break;
     }
-  if (!_laserBeam) Log::Error("HintPanel needs a laser beam in its scene; the hint runs as if it were idle");
+  if (!_laserBeam)
+    Log::Error("HintPanel needs a laser beam in its scene; the hint runs as if it were idle");
   if (SceneObject* panel = Panel.Get()) {
     _panelImage = panel->GetComponent<Image>();
     _panelText = panel->GetComponentInChildren<Text>(true);

@@ -7,7 +7,8 @@
 namespace kelvaron {
 
 void MotionStereoEstimationToggle::Start() {
-  if (Component* receiver = ShadowReceiverMeshComponent.Get()) receiver->GetObject().SetActive(true);
+  if (Component* receiver = ShadowReceiverMeshComponent.Get())
+    receiver->GetObject().SetActive(true);
   SetPlaneShadows(false);
 }
 
@@ -28,7 +29,8 @@ void MotionStereoEstimationToggle::SetPlaneShadows(bool enabled) {
 
 KELVARON_REGISTER_CLASS(MotionStereoEstimationToggle, [](auto& c) {
   c.Field("DetectedPlanes", &MotionStereoEstimationToggle::DetectedPlanes);
-  c.Field("ShadowReceiverMeshComponent", &MotionStereoEstimationToggle::ShadowReceiverMeshComponent);
+  c.Field("ShadowReceiverMeshComponent",
+          &MotionStereoEstimationToggle::ShadowReceiverMeshComponent);
   c.Method("MotionStereoToggle", &MotionStereoEstimationToggle::MotionStereoToggle);
 })
 

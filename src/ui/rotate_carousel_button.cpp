@@ -8,8 +8,10 @@ namespace kelvaron {
 
 void RotateCarouselButton::Start() {
   _deviceOrientationInit = DeviceOrientationInit::DeviceOrientationInstance;
-  if (_deviceOrientationInit != DeviceOrientation::Unknown) Rotate();
-  else StartSequence(OrientationSequence());
+  if (_deviceOrientationInit != DeviceOrientation::Unknown)
+    Rotate();
+  else
+    StartSequence(OrientationSequence());
 }
 
 Sequence RotateCarouselButton::OrientationSequence() {

@@ -6,7 +6,9 @@
 
 namespace kelvaron {
 
-void SceneButton::Start() { _sceneSwitcher = SceneSwitcher::Instance; }
+void SceneButton::Start() {
+  _sceneSwitcher = SceneSwitcher::Instance;
+}
 
 void SceneButton::Press() {
   if (SceneName.empty()) return;

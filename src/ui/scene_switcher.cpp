@@ -10,7 +10,9 @@ namespace kelvaron {
 
 Ref<SceneSwitcher> SceneSwitcher::Instance;
 
-void SceneSwitcher::OnCreate() { Instance = this; }
+void SceneSwitcher::OnCreate() {
+  Instance = this;
+}
 
 void SceneSwitcher::Start() {
   StartSequence(InitSceneLoad(), "InitSceneLoad");

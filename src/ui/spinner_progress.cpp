@@ -5,7 +5,9 @@
 
 namespace kelvaron {
 
-void SpinnerProgress::Start() { _spinnerComponent = &GetTransform(); }
+void SpinnerProgress::Start() {
+  _spinnerComponent = &GetTransform();
+}
 
 void SpinnerProgress::Update() {
   if (!_spinnerComponent) return;

@@ -20,7 +20,8 @@ void ToggleUIVisibility::AllUIVisible(bool visible) {
     if (Image* image = object.GetComponent<Image>()) image->Color.a = visible ? 1.0f : 0.0f;
     for (Transform* child : object.GetTransform().Children()) child->Object().SetActive(visible);
   }
-  for (Slider* slider : engine.FindObjectsOfType<Slider>(true)) slider->GetObject().SetActive(visible);
+  for (Slider* slider : engine.FindObjectsOfType<Slider>(true))
+    slider->GetObject().SetActive(visible);
   CarouselVisible(visible);
 }
 

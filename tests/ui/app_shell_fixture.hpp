@@ -14,7 +14,9 @@ namespace kelvaron::testing {
 
 class AppShellFixture : public EngineFixture {
  protected:
-  AppShellFixture() { DeviceOrientationInit::DeviceOrientationInstance = DeviceOrientation::Unknown; }
+  AppShellFixture() {
+    DeviceOrientationInit::DeviceOrientationInstance = DeviceOrientation::Unknown;
+  }
 
   // Creates an object inactive, lets `setup` add components and settings, then activates it, as a
   // scene file would (settings are in place before the creation hooks).

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "app_shell_fixture.hpp"
 #include "backends/physics/bullet_physics_world.hpp"
 #include "engine/ui/text.hpp"
 #include "ui/carousel_movement.hpp"
 #include "ui/debug_panel.hpp"
 #include "ui/loading_spinner.hpp"
 #include "ui/scene_switcher.hpp"
-#include "app_shell_fixture.hpp"
 
 namespace kelvaron::testing {
 namespace {
@@ -41,7 +41,8 @@ TEST_F(BaseSceneTest, TheCarouselPicksADemoFromTheBaseScene) {
   EXPECT_EQ(engine.ActiveScene(), base);
   Seconds(1);
   EXPECT_FALSE(LoadingSpinner::Instance->GetObject().ActiveSelf());
-  EXPECT_EQ(log.Count(LogLevel::Error), 0) << (log.Messages(LogLevel::Error).empty() ? "" : log.Messages(LogLevel::Error)[0]);
+  EXPECT_EQ(log.Count(LogLevel::Error), 0)
+      << (log.Messages(LogLevel::Error).empty() ? "" : log.Messages(LogLevel::Error)[0]);
 }
 
 }  // namespace

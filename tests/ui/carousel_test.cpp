@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app_shell_fixture.hpp"
 #include "backends/physics/bullet_physics_world.hpp"
 #include "engine/physics/box_collider.hpp"
 #include "engine/rendering/camera.hpp"
@@ -11,7 +12,6 @@
 #include "ui/rotate_canvas.hpp"
 #include "ui/rotate_carousel_button.hpp"
 #include "ui/scene_button.hpp"
-#include "app_shell_fixture.hpp"
 
 namespace kelvaron::testing {
 namespace {
@@ -84,8 +84,8 @@ TEST_F(CarouselTest, TheRingStartsOnTheItemWithTheLargestPivotAngle) {
 }
 
 TEST_F(CarouselTest, SnappingRoundsHalvesToTheEvenIndex) {
-  const std::pair<float, int> cases[] = {{10, 2},      {11.25f, 2}, {15.75f, 4},  {-11.25f, -2},
-                                         {2.2f, 0},    {370, 2},    {190, -38},   {-190, -42}};
+  const std::pair<float, int> cases[] = {{10, 2},   {11.25f, 2}, {15.75f, 4}, {-11.25f, -2},
+                                         {2.2f, 0}, {370, 2},    {190, -38},  {-190, -42}};
   for (auto [degrees, index] : cases)
     EXPECT_EQ(CarouselMovement::SnapIndex(degrees), index) << degrees << " degrees";
   EXPECT_FLOAT_EQ(CarouselMovement::Wrap(-190), -190);  // the sign of the angle is kept

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "ui/loading_spinner.hpp"
 #include "app_shell_fixture.hpp"
+#include "ui/loading_spinner.hpp"
 
 namespace kelvaron::testing {
 namespace {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app_shell_fixture.hpp"
 #include "core/math_ops.hpp"
 #include "engine/reflection.hpp"
 #include "engine/rendering/camera.hpp"
@@ -12,7 +13,6 @@
 #include "ui/hint_panel.hpp"
 #include "ui/motion_stereo_estimation_toggle.hpp"
 #include "ui/place_in_camera_space.hpp"
-#include "app_shell_fixture.hpp"
 
 namespace kelvaron {
 
@@ -30,7 +30,8 @@ class FakePlaneGenerator : public Component {
   int shadows = -1;
 };
 KELVARON_REGISTER_CLASS(FakePlaneGenerator, [](auto& c) {
-  c.Method(MotionStereoEstimationToggle::kPlaneShadowsMethod, &FakePlaneGenerator::SetPlaneShadowsEnabled);
+  c.Method(MotionStereoEstimationToggle::kPlaneShadowsMethod,
+           &FakePlaneGenerator::SetPlaneShadowsEnabled);
 })
 
 namespace testing {
@@ -50,9 +51,9 @@ TEST_F(PanelsTest, HintPanelTimeline) {
 
   // (seconds since start, alpha): shown 4 s, fading out to 5 s, hidden to 14 s, fading in to 15 s.
   // Each change of state takes effect a frame late, so the mid-fade samples get some slack.
-  const std::pair<float, float> timeline[] = {{0.02f, 1}, {3.9f, 1}, {4.5f, 0.5f}, {5.2f, 0},
-                                              {13.8f, 0}, {14.5f, 0.5f}, {15.2f, 1}, {18.8f, 1},
-                                              {19.5f, 0.5f}, {20.5f, 0}};
+  const std::pair<float, float> timeline[] = {
+      {0.02f, 1},    {3.9f, 1},  {4.5f, 0.5f}, {5.2f, 0},     {13.8f, 0},
+      {14.5f, 0.5f}, {15.2f, 1}, {18.8f, 1},   {19.5f, 0.5f}, {20.5f, 0}};
   float t = 0;
   for (auto [at, alpha] : timeline) {
     Seconds(at - t);

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "app_shell_fixture.hpp"
 #include "core/math_ops.hpp"
 #include "ui/loading_spinner.hpp"
 #include "ui/scene_button.hpp"
 #include "ui/scene_switcher.hpp"
-#include "app_shell_fixture.hpp"
 
 namespace kelvaron::testing {
 namespace {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app_shell_fixture.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/rect_transform.hpp"
@@ -10,7 +11,6 @@
 #include "ui/haptic_manager.hpp"
 #include "ui/help_balloon_controller.hpp"
 #include "ui/toggle_ui_visibility.hpp"
-#include "app_shell_fixture.hpp"
 
 namespace kelvaron::testing {
 namespace {

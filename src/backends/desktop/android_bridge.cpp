@@ -6,8 +6,8 @@ namespace kelvaron {
 namespace {
 // android.view.HapticFeedbackConstants, as the platform defines them.
 const std::map<std::string, int> kHapticConstants = {
-    {"LONG_PRESS", 0}, {"VIRTUAL_KEY", 1}, {"KEYBOARD_TAP", 3}, {"CLOCK_TICK", 4},
-    {"CONTEXT_CLICK", 6}, {"CONFIRM", 16}, {"REJECT", 17}};
+    {"LONG_PRESS", 0},    {"VIRTUAL_KEY", 1}, {"KEYBOARD_TAP", 3}, {"CLOCK_TICK", 4},
+    {"CONTEXT_CLICK", 6}, {"CONFIRM", 16},    {"REJECT", 17}};
 }  // namespace
 
 class DesktopAndroidBridge::View : public AndroidObject {

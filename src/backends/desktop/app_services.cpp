@@ -33,7 +33,9 @@ void DesktopAppServices::OpenUrl(const std::string& url) {
   Log::Info("Opening URL: " + url);
 }
 
-void DesktopAppServices::Quit() { engine_.Quit(); }
+void DesktopAppServices::Quit() {
+  engine_.Quit();
+}
 
 std::string DesktopAppServices::PersistentDataPath() const {
   std::error_code ec;

@@ -20,7 +20,8 @@ bool FlyControls::Update(const Input& input, float dt) {
   forward.y = 0;
   forward = glm::length(forward) > 1e-6f ? glm::normalize(forward) : Vec3(0, 0, 1);
   Vec3 right(forward.z, 0, -forward.x);
-  pose_.position += (right * move.x + Vec3(0, 1, 0) * move.y + forward * move.z) * Speed * boost * dt;
+  pose_.position +=
+      (right * move.x + Vec3(0, 1, 0) * move.y + forward * move.z) * Speed * boost * dt;
   Quat turn = math::AngleAxis(yaw * TurnSpeed * dt, Vec3(0, 1, 0));
   Quat tilt = math::AngleAxis(pitch * TurnSpeed * dt, Vec3(1, 0, 0));
   pose_.rotation = math::Normalize(turn * pose_.rotation * tilt);

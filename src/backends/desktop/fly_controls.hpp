@@ -1,7 +1,8 @@
 #pragma once
 // Flying the phone through the simulated room with the keyboard: W and S move forward and back,
-// A and D left and right, Q and E down and up; the arrow keys turn (left and right about the world's
-// vertical, up and down about the phone's own horizontal axis). Shift flies three times as fast.
+// A and D left and right, Q and E down and up; the arrow keys turn (left and right about the
+// world's vertical, up and down about the phone's own horizontal axis). Shift flies three times as
+// fast.
 #include "platform/ar/ar_types.hpp"
 
 namespace kelvaron {

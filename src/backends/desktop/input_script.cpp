@@ -142,7 +142,8 @@ class Reader {
                 bool required) {
     bool hasPixels = owner.contains(pixels), hasUv = owner.contains(uv);
     if (hasPixels && hasUv)
-      throw ScriptError{Line(owner), std::string("give \"") + pixels + "\" or \"" + uv + "\", not both"};
+      throw ScriptError{Line(owner),
+                        std::string("give \"") + pixels + "\" or \"" + uv + "\", not both"};
     t.hasPosition = hasPixels || hasUv;
     if (!t.hasPosition) {
       if (required)
@@ -195,8 +196,17 @@ class Reader {
         throw ScriptError{a.line, "\"time\" needs seconds from 0"};
       a.time = e["time"].get<double>();
     }
-    static const char* kActions[] = {"touch", "tap", "drag", "key", "press", "slider", "toggle",
-                                     "screenOrientation", "deviceOrientation", "capture", "quit"};
+    static const char* kActions[] = {"touch",
+                                     "tap",
+                                     "drag",
+                                     "key",
+                                     "press",
+                                     "slider",
+                                     "toggle",
+                                     "screenOrientation",
+                                     "deviceOrientation",
+                                     "capture",
+                                     "quit"};
     std::string action;
     for (const char* k : kActions)
       if (e.contains(k)) {
@@ -224,7 +234,7 @@ class Reader {
           a.touches.push_back(Touch(t, a.line));
           if (!fingers.insert(a.touches.back().finger).second)
             throw ScriptError{a.line, "finger " + std::to_string(a.touches.back().finger) +
-                                           " is listed twice in one event"};
+                                          " is listed twice in one event"};
         }
       } else {
         a.touches.push_back(Touch(v, a.line));

@@ -15,11 +15,16 @@ namespace {
 
 const char* PhaseName(TouchPhase p) {
   switch (p) {
-    case TouchPhase::Began: return "began";
-    case TouchPhase::Moved: return "moved";
-    case TouchPhase::Stationary: return "stationary";
-    case TouchPhase::Ended: return "ended";
-    case TouchPhase::Canceled: return "cancelled";
+    case TouchPhase::Began:
+      return "began";
+    case TouchPhase::Moved:
+      return "moved";
+    case TouchPhase::Stationary:
+      return "stationary";
+    case TouchPhase::Ended:
+      return "ended";
+    case TouchPhase::Canceled:
+      return "cancelled";
   }
   return "?";
 }
@@ -34,11 +39,14 @@ Touch* FindTouch(std::vector<Touch>& touches, int finger) {
 
 InputScriptPlayer::InputScriptPlayer(Engine& engine, InputScript script)
     : engine_(engine), script_(std::move(script)), fired_(script_.actions.size(), false) {
-  if (script_.screenSize) engine_.GetInput().SetScreenSize(script_.screenSize->x, script_.screenSize->y);
+  if (script_.screenSize)
+    engine_.GetInput().SetScreenSize(script_.screenSize->x, script_.screenSize->y);
   engine_.AddSystem(this);
 }
 
-InputScriptPlayer::~InputScriptPlayer() { engine_.RemoveSystem(this); }
+InputScriptPlayer::~InputScriptPlayer() {
+  engine_.RemoveSystem(this);
+}
 
 bool InputScriptPlayer::Finished() const {
   return steps_.empty() && std::all_of(fired_.begin(), fired_.end(), [](bool f) { return f; });
@@ -79,8 +87,10 @@ void InputScriptPlayer::BeginFrame(Engine& engine) {
   }
   for (const Step& s : due) {
     if (Failed()) return;
-    if (s.keyRelease) engine.GetInput().ReleaseKey(s.action->target);
-    else ApplyTouch(*s.action, s.touch);
+    if (s.keyRelease)
+      engine.GetInput().ReleaseKey(s.action->target);
+    else
+      ApplyTouch(*s.action, s.touch);
   }
   for (std::size_t i = 0; i < script_.actions.size() && !Failed(); ++i) {
     if (fired_[i] || !Due(script_.actions[i], frame, now)) continue;
@@ -127,13 +137,27 @@ void InputScriptPlayer::Fire(const ScriptAction& a, long long frame) {
       input.PressKey(a.target);
       steps_.push_back({frame + 1, &a, {}, true});
       break;
-    case ScriptActionKind::Press: PressControl(a); break;
-    case ScriptActionKind::SetSlider: SetSlider(a); break;
-    case ScriptActionKind::SetToggle: SetToggle(a); break;
-    case ScriptActionKind::ScreenOrientation: TurnScreen(input, a.screenOrientation); break;
-    case ScriptActionKind::DeviceOrientation: input.SetDeviceOrientation(a.deviceOrientation); break;
-    case ScriptActionKind::Capture: Capture(a); break;
-    case ScriptActionKind::Quit: engine_.Quit(); break;
+    case ScriptActionKind::Press:
+      PressControl(a);
+      break;
+    case ScriptActionKind::SetSlider:
+      SetSlider(a);
+      break;
+    case ScriptActionKind::SetToggle:
+      SetToggle(a);
+      break;
+    case ScriptActionKind::ScreenOrientation:
+      TurnScreen(input, a.screenOrientation);
+      break;
+    case ScriptActionKind::DeviceOrientation:
+      input.SetDeviceOrientation(a.deviceOrientation);
+      break;
+    case ScriptActionKind::Capture:
+      Capture(a);
+      break;
+    case ScriptActionKind::Quit:
+      engine_.Quit();
+      break;
   }
 }
 
@@ -143,8 +167,7 @@ void InputScriptPlayer::ApplyTouch(const ScriptAction& a, const ScriptTouch& t) 
   Touch* existing = FindTouch(touches, t.finger);
   std::string finger = "finger " + std::to_string(t.finger);
   if (t.phase == TouchPhase::Began) {
-    if (existing)
-      return FailAt(a, finger + " is already down; end it before it begins again");
+    if (existing) return FailAt(a, finger + " is already down; end it before it begins again");
     Touch touch;
     touch.fingerId = t.finger;
     touch.position = ToPixels(t);
@@ -153,7 +176,8 @@ void InputScriptPlayer::ApplyTouch(const ScriptAction& a, const ScriptTouch& t) 
     return;
   }
   if (!existing || existing->phase == TouchPhase::Ended || existing->phase == TouchPhase::Canceled)
-    return FailAt(a, std::string("a touch ") + PhaseName(t.phase) + " but " + finger + " is not down");
+    return FailAt(a,
+                  std::string("a touch ") + PhaseName(t.phase) + " but " + finger + " is not down");
   if (t.hasPosition) {
     Vec2 p = ToPixels(t);
     existing->deltaPosition = p - existing->position;
@@ -170,13 +194,15 @@ void InputScriptPlayer::PressControl(const ScriptAction& a) {
   if (!control) control = object->GetComponent<Toggle>();
   if (!control) return FailAt(a, "\"" + a.target + "\" is not a button or a toggle");
   bool clicked = false;
-  if (EventSystem* events = EventSystem::Current(engine_)) clicked = events->Click(*control);
+  if (EventSystem* events = EventSystem::Current(engine_))
+    clicked = events->Click(*control);
   else if (control->IsInteractable()) {
     control->OnClick();
     clicked = true;
   }
   if (!clicked)
-    Log::Warning(script_.Where(a) + ": \"" + a.target + "\" is not interactable; the press does nothing");
+    Log::Warning(script_.Where(a) + ": \"" + a.target +
+                 "\" is not interactable; the press does nothing");
 }
 
 void InputScriptPlayer::SetSlider(const ScriptAction& a) {
@@ -201,7 +227,8 @@ void InputScriptPlayer::SetToggle(const ScriptAction& a) {
 
 void InputScriptPlayer::Capture(const ScriptAction& a) {
   if (!capture_) {
-    Log::Warning(script_.Where(a) + ": capture \"" + a.target + "\" skipped: nothing renders frames");
+    Log::Warning(script_.Where(a) + ": capture \"" + a.target +
+                 "\" skipped: nothing renders frames");
     return;
   }
   std::string error;

@@ -25,8 +25,10 @@ void MouseTouch::Update(Input& input, Vec2 position, bool leftButtonDown) {
   } else if (mine && (leftButtonDown || down_)) {
     mine->deltaPosition = position - mine->position;
     mine->position = position;
-    if (!leftButtonDown) mine->phase = TouchPhase::Ended;
-    else if (mine->deltaPosition != Vec2(0.0f)) mine->phase = TouchPhase::Moved;
+    if (!leftButtonDown)
+      mine->phase = TouchPhase::Ended;
+    else if (mine->deltaPosition != Vec2(0.0f))
+      mine->phase = TouchPhase::Moved;
   }
   down_ = leftButtonDown;
   input.SetTouches(std::move(touches));

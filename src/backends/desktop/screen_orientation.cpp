@@ -12,10 +12,14 @@ void TurnScreen(Input& input, ScreenOrientation orientation) {
 
 ScreenOrientation NextScreenOrientation(ScreenOrientation current) {
   switch (current) {
-    case ScreenOrientation::Portrait: return ScreenOrientation::LandscapeLeft;
-    case ScreenOrientation::LandscapeLeft: return ScreenOrientation::PortraitUpsideDown;
-    case ScreenOrientation::PortraitUpsideDown: return ScreenOrientation::LandscapeRight;
-    default: return ScreenOrientation::Portrait;
+    case ScreenOrientation::Portrait:
+      return ScreenOrientation::LandscapeLeft;
+    case ScreenOrientation::LandscapeLeft:
+      return ScreenOrientation::PortraitUpsideDown;
+    case ScreenOrientation::PortraitUpsideDown:
+      return ScreenOrientation::LandscapeRight;
+    default:
+      return ScreenOrientation::Portrait;
   }
 }
 

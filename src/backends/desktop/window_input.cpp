@@ -16,16 +16,26 @@ namespace {
 const std::vector<std::pair<int, std::string>>& KeyNames() {
   static const std::vector<std::pair<int, std::string>> names = [] {
     std::vector<std::pair<int, std::string>> n;
-    for (int k = GLFW_KEY_A; k <= GLFW_KEY_Z; ++k) n.push_back({k, std::string(1, char('A' + k - GLFW_KEY_A))});
-    for (int k = GLFW_KEY_0; k <= GLFW_KEY_9; ++k) n.push_back({k, "Alpha" + std::to_string(k - GLFW_KEY_0)});
-    n.insert(n.end(), {{GLFW_KEY_ESCAPE, "Escape"},     {GLFW_KEY_SPACE, "Space"},
-                       {GLFW_KEY_ENTER, "Return"},      {GLFW_KEY_TAB, "Tab"},
-                       {GLFW_KEY_BACKSPACE, "Backspace"}, {GLFW_KEY_UP, "UpArrow"},
-                       {GLFW_KEY_DOWN, "DownArrow"},    {GLFW_KEY_LEFT, "LeftArrow"},
-                       {GLFW_KEY_RIGHT, "RightArrow"},  {GLFW_KEY_LEFT_SHIFT, "LeftShift"},
-                       {GLFW_KEY_RIGHT_SHIFT, "RightShift"}, {GLFW_KEY_LEFT_CONTROL, "LeftControl"},
-                       {GLFW_KEY_RIGHT_CONTROL, "RightControl"}, {GLFW_KEY_F1, "F1"},
-                       {GLFW_KEY_F2, "F2"},             {GLFW_KEY_F12, "F12"}});
+    for (int k = GLFW_KEY_A; k <= GLFW_KEY_Z; ++k)
+      n.push_back({k, std::string(1, char('A' + k - GLFW_KEY_A))});
+    for (int k = GLFW_KEY_0; k <= GLFW_KEY_9; ++k)
+      n.push_back({k, "Alpha" + std::to_string(k - GLFW_KEY_0)});
+    n.insert(n.end(), {{GLFW_KEY_ESCAPE, "Escape"},
+                       {GLFW_KEY_SPACE, "Space"},
+                       {GLFW_KEY_ENTER, "Return"},
+                       {GLFW_KEY_TAB, "Tab"},
+                       {GLFW_KEY_BACKSPACE, "Backspace"},
+                       {GLFW_KEY_UP, "UpArrow"},
+                       {GLFW_KEY_DOWN, "DownArrow"},
+                       {GLFW_KEY_LEFT, "LeftArrow"},
+                       {GLFW_KEY_RIGHT, "RightArrow"},
+                       {GLFW_KEY_LEFT_SHIFT, "LeftShift"},
+                       {GLFW_KEY_RIGHT_SHIFT, "RightShift"},
+                       {GLFW_KEY_LEFT_CONTROL, "LeftControl"},
+                       {GLFW_KEY_RIGHT_CONTROL, "RightControl"},
+                       {GLFW_KEY_F1, "F1"},
+                       {GLFW_KEY_F2, "F2"},
+                       {GLFW_KEY_F12, "F12"}});
     return n;
   }();
   return names;
@@ -37,14 +47,18 @@ WindowInput::WindowInput(Engine& engine, GLFWwindow* window) : engine_(engine), 
   engine_.AddSystem(this);
 }
 
-WindowInput::~WindowInput() { engine_.RemoveSystem(this); }
+WindowInput::~WindowInput() {
+  engine_.RemoveSystem(this);
+}
 
 void WindowInput::BeginFrame(Engine& engine) {
   Input& input = engine.GetInput();
   for (const auto& [code, name] : KeyNames()) {
     bool down = glfwGetKey(window_, code) == GLFW_PRESS;
-    if (down) input.PressKey(name);
-    else input.ReleaseKey(name);
+    if (down)
+      input.PressKey(name);
+    else
+      input.ReleaseKey(name);
   }
 
   // Window coordinates run from the top-left; the screen's from the bottom-left, in pixels.

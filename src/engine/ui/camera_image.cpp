@@ -12,7 +12,9 @@
 
 namespace kelvaron {
 
-RenderTexture* CameraImage::Texture() const { return texture_.get(); }
+RenderTexture* CameraImage::Texture() const {
+  return texture_.get();
+}
 
 void CameraImage::OnCreate() {
   kelvaron::Camera* camera = Camera.Get();

@@ -163,7 +163,11 @@ std::u32string DecodeUtf8(const std::string& text) {
   std::size_t n = text.size();
   for (std::size_t i = 0; i < n;) {
     unsigned char c = s[i];
-    int length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    int length = c < 0x80           ? 1
+                 : (c >> 5) == 0x6  ? 2
+                 : (c >> 4) == 0xE  ? 3
+                 : (c >> 3) == 0x1E ? 4
+                                    : 0;
     if (length == 0 || i + length > n) {
       out.push_back(U'\uFFFD');
       ++i;

@@ -24,7 +24,8 @@ void ImmediateGui::Label(const Rect& rect, const std::string& text, const GuiSty
   // From top-left, y-down pixels to the screen's bottom-left origin.
   UiElement e;
   e.toScreen = UiMatrix(1.0f);
-  e.toScreen[2] = Vec3(rect.x, static_cast<float>(list_->screenHeight) - rect.y - rect.height, 1.0f);
+  e.toScreen[2] =
+      Vec3(rect.x, static_cast<float>(list_->screenHeight) - rect.y - rect.height, 1.0f);
   e.rect = {0, 0, rect.width, rect.height};
   TextStyle s;
   s.fontSize = style.fontSize;

@@ -1,8 +1,8 @@
 #pragma once
 // Rect layout of UI objects. An element's rectangle is placed inside its parent's: the anchors are
 // fractions of the parent's rectangle, the pivot is the point of the element (as a fraction of its
-// own size) that sits at the anchor point plus AnchoredPosition, and SizeDelta is what the size adds
-// to the distance between the anchors. Rotation and scale come from the object's transform and
+// own size) that sits at the anchor point plus AnchoredPosition, and SizeDelta is what the size
+// adds to the distance between the anchors. Rotation and scale come from the object's transform and
 // turn about the pivot. Units are canvas units (screen pixels divided by the canvas's scale).
 #include "core/math.hpp"
 #include "engine/component.hpp"

@@ -11,7 +11,9 @@ bool Selectable::IsInteractable() const {
   return Interactable && IsActiveAndEnabled() && EffectiveGroupState(GetObject()).interactable;
 }
 
-void Selectable::OnPointerDown(Vec2) { pressed_ = true; }
+void Selectable::OnPointerDown(Vec2) {
+  pressed_ = true;
+}
 
 Graphic* Selectable::Target() const {
   if (Graphic* g = TargetGraphic.Get()) return g;
@@ -21,8 +23,10 @@ Graphic* Selectable::Target() const {
 void Selectable::Refresh() {
   Graphic* g = Target();
   if (!g) return;
-  if (!IsInteractable()) g->SetControlColor(Interactable ? NormalColor : DisabledColor);
-  else g->SetControlColor(pressed_ ? PressedColor : NormalColor);
+  if (!IsInteractable())
+    g->SetControlColor(Interactable ? NormalColor : DisabledColor);
+  else
+    g->SetControlColor(pressed_ ? PressedColor : NormalColor);
 }
 
 void Selectable::OnDisable() {

@@ -17,7 +17,9 @@ float Slider::Constrain(float value) const {
   return value;
 }
 
-void Slider::SetValueWithoutNotify(float value) { Value = Constrain(value); }
+void Slider::SetValueWithoutNotify(float value) {
+  Value = Constrain(value);
+}
 
 void Slider::SetValue(float value) {
   float v = Constrain(value);
@@ -42,8 +44,8 @@ float Slider::ValueAtScreenPoint(Vec2 screen) const {
   Vec2 local;
   if (!element || !element->ScreenToLocal(screen, local)) return Value;
   const Rect& r = element->rect;
-  bool horizontal = Direction == SliderDirection::LeftToRight ||
-                    Direction == SliderDirection::RightToLeft;
+  bool horizontal =
+      Direction == SliderDirection::LeftToRight || Direction == SliderDirection::RightToLeft;
   float t = horizontal ? (r.width > 0 ? (local.x - r.x) / r.width : 0.0f)
                        : (r.height > 0 ? (local.y - r.y) / r.height : 0.0f);
   t = math::Clamp01(t);
@@ -64,8 +66,11 @@ void Slider::OnPointerDrag(Vec2 screen) {
 void Slider::Refresh() {
   Selectable::Refresh();
   float t = NormalizedValue();
-  bool reverse = Direction == SliderDirection::RightToLeft || Direction == SliderDirection::TopToBottom;
-  int axis = Direction == SliderDirection::LeftToRight || Direction == SliderDirection::RightToLeft ? 0 : 1;
+  bool reverse =
+      Direction == SliderDirection::RightToLeft || Direction == SliderDirection::TopToBottom;
+  int axis = Direction == SliderDirection::LeftToRight || Direction == SliderDirection::RightToLeft
+                 ? 0
+                 : 1;
   if (RectTransform* fill = FillRect.Get()) {
     fill->AnchorMin[axis] = reverse ? 1.0f - t : 0.0f;
     fill->AnchorMax[axis] = reverse ? 1.0f : t;

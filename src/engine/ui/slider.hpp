@@ -26,7 +26,9 @@ class Slider : public Selectable {
   void SetValue(float value);
   void SetValueWithoutNotify(float value);
   float NormalizedValue() const;
-  void SetNormalizedValue(float normalized) { SetValue(MinValue + (MaxValue - MinValue) * normalized); }
+  void SetNormalizedValue(float normalized) {
+    SetValue(MinValue + (MaxValue - MinValue) * normalized);
+  }
 
   // The value at a screen point, along the slider's area (the handle's or fill's parent, or the
   // slider itself).

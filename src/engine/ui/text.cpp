@@ -18,7 +18,8 @@ TextStyle Text::Style(const kelvaron::Color& color) const {
 void Text::Populate(UiBuildContext& context, const UiElement& element,
                     const kelvaron::Color& color) {
   if (Content.empty()) return;
-  if (auto font = context.fonts.Get(FontFile)) AppendText(*font, Content, Style(color), element, context.list);
+  if (auto font = context.fonts.Get(FontFile))
+    AppendText(*font, Content, Style(color), element, context.list);
 }
 
 KELVARON_REGISTER_CLASS(Text, [](auto& c) {

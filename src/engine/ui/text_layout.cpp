@@ -23,8 +23,8 @@ float MeasurePixels(Font& font, std::u32string_view text, int px) {
   return w;
 }
 
-void BreakParagraph(Font& font, const std::u32string& paragraph, float maxPixels, int px,
-                    bool wrap, std::vector<std::u32string>& out) {
+void BreakParagraph(Font& font, const std::u32string& paragraph, float maxPixels, int px, bool wrap,
+                    std::vector<std::u32string>& out) {
   if (!wrap || maxPixels <= 0 || MeasurePixels(font, paragraph, px) <= maxPixels) {
     out.push_back(paragraph);
     return;
@@ -88,15 +88,17 @@ void AppendText(Font& font, const std::string& utf8, const TextStyle& style,
   const Rect& r = element.rect;
   int row = static_cast<int>(style.alignment) / 3;
   int column = static_cast<int>(style.alignment) % 3;
-  float top = row == 0 ? r.yMax() : row == 1 ? r.y + (r.height + blockHeight) * 0.5f
-                                              : r.y + blockHeight;
+  float top = row == 0   ? r.yMax()
+              : row == 1 ? r.y + (r.height + blockHeight) * 0.5f
+                         : r.y + blockHeight;
   float baseline = top - ascent;
   const auto& atlas = font.Atlas();
   float atlasW = static_cast<float>(atlas->Width()), atlasH = static_cast<float>(atlas->Height());
 
   for (const TextLine& line : lines) {
-    float x = column == 0 ? r.x : column == 1 ? r.x + (r.width - line.width) * 0.5f
-                                               : r.xMax() - line.width;
+    float x = column == 0   ? r.x
+              : column == 1 ? r.x + (r.width - line.width) * 0.5f
+                            : r.xMax() - line.width;
     for (std::size_t i = 0; i < line.text.size(); ++i) {
       const Font::Glyph& g = font.GetGlyph(line.text[i], px);
       if (!g.Empty()) {

@@ -10,7 +10,7 @@ class Toggle : public Selectable {
  public:
   bool IsOn = true;
   Ref<Graphic> CheckMark;  // shown while on
-  Event OnValueChanged;  // raised with the new value (bool)
+  Event OnValueChanged;    // raised with the new value (bool)
 
   // Sets the value; raises OnValueChanged when it changes.
   void SetIsOn(bool on);

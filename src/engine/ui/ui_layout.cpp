@@ -15,7 +15,9 @@ Vec2 TransformPoint2D(const UiMatrix& m, Vec2 p) {
   return {r.x, r.y};
 }
 
-float UiElement::PixelScale() const { return glm::length(Vec2(toScreen[0])); }
+float UiElement::PixelScale() const {
+  return glm::length(Vec2(toScreen[0]));
+}
 
 std::array<Vec2, 4> UiElement::ScreenCorners() const {
   return {TransformPoint2D(toScreen, {rect.x, rect.y}),
@@ -24,7 +26,9 @@ std::array<Vec2, 4> UiElement::ScreenCorners() const {
           TransformPoint2D(toScreen, {rect.x, rect.yMax()})};
 }
 
-Vec2 UiElement::ScreenCenter() const { return TransformPoint2D(toScreen, rect.Center()); }
+Vec2 UiElement::ScreenCenter() const {
+  return TransformPoint2D(toScreen, rect.Center());
+}
 
 bool UiElement::ScreenToLocal(Vec2 screen, Vec2& local) const {
   if (std::abs(glm::determinant(toScreen)) < 1e-12f) return false;
@@ -160,8 +164,9 @@ std::vector<Canvas*> RootCanvases(const Engine& engine) {
   std::vector<Canvas*> roots;
   for (Canvas* c : engine.FindObjectsOfType<Canvas>())
     if (RootCanvas(c->GetObject()) == c && CanvasesEnabled(c->GetObject())) roots.push_back(c);
-  std::stable_sort(roots.begin(), roots.end(),
-                   [](const Canvas* a, const Canvas* b) { return a->SortingOrder < b->SortingOrder; });
+  std::stable_sort(roots.begin(), roots.end(), [](const Canvas* a, const Canvas* b) {
+    return a->SortingOrder < b->SortingOrder;
+  });
   return roots;
 }
 
@@ -171,7 +176,8 @@ void ForEachGraphic(const Engine& engine, Vec2 screen, const GraphicVisitor& vis
     if (!object.ActiveInHierarchy()) continue;
     // Groups above the canvas still count.
     GroupState above;
-    if (const Transform* p = object.GetTransform().Parent()) above = EffectiveGroupState(p->Object());
+    if (const Transform* p = object.GetTransform().Parent())
+      above = EffectiveGroupState(p->Object());
     Visit(object, RootElement(*canvas, screen), above, visit);
   }
 }

@@ -10,12 +10,12 @@ namespace kelvaron {
 
 std::vector<UiRaycastHit> RaycastUi(Engine& engine, Vec2 point) {
   std::vector<UiRaycastHit> hits;
-  ui_layout::ForEachGraphic(engine, engine.GetInput().ScreenSize(),
-                            [&](Graphic& g, const UiElement& e, const GroupState& group) {
-                              if (g.RaycastTarget && group.blocksRaycasts &&
-                                  e.ContainsScreenPoint(point))
-                                hits.push_back({&g, e});
-                            });
+  ui_layout::ForEachGraphic(
+      engine, engine.GetInput().ScreenSize(),
+      [&](Graphic& g, const UiElement& e, const GroupState& group) {
+        if (g.RaycastTarget && group.blocksRaycasts && e.ContainsScreenPoint(point))
+          hits.push_back({&g, e});
+      });
   std::reverse(hits.begin(), hits.end());
   return hits;
 }

@@ -28,7 +28,9 @@ void UiSystem::BeginFrame(Engine& engine) {
     events->ProcessTouches(engine.GetInput().Touches());
 }
 
-void UiSystem::Ui(Engine& engine) { Build(engine); }
+void UiSystem::Ui(Engine& engine) {
+  Build(engine);
+}
 
 void UiSystem::Build(Engine& engine) {
   Input& input = engine.GetInput();

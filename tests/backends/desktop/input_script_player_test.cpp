@@ -152,9 +152,12 @@ TEST_F(InputScriptPlayerTest, UnplayableScriptsFailNamingTheLine) {
   };
   Create("Plain");
   const Case cases[] = {
-      {R"({ "frame": 1, "press": "Nowhere" })", "test.json:2: no active UI control named \"Nowhere\""},
-      {"{ \"frame\": 1, \"press\": \"Plain\" }", "test.json:2: \"Plain\" is not a button or a toggle"},
-      {"{ \"frame\": 1, \"slider\": \"Plain\", \"value\": 1 }", "test.json:2: \"Plain\" is not a slider"},
+      {R"({ "frame": 1, "press": "Nowhere" })",
+       "test.json:2: no active UI control named \"Nowhere\""},
+      {"{ \"frame\": 1, \"press\": \"Plain\" }",
+       "test.json:2: \"Plain\" is not a button or a toggle"},
+      {"{ \"frame\": 1, \"slider\": \"Plain\", \"value\": 1 }",
+       "test.json:2: \"Plain\" is not a slider"},
       {"{ \"frame\": 1, \"tap\": [1, 1] },\n{ \"frame\": 1, \"touch\": { \"phase\": \"began\", "
        "\"position\": [2, 2] } }",
        "test.json:3: finger 0 is already down; end it before it begins again"},

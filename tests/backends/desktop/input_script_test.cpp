@@ -68,17 +68,22 @@ TEST(InputScriptParse, ErrorsNameTheLine) {
        "s.json:2: an event needs either a \"frame\" or a \"time\""},
       {"{ \"events\": [\n  { \"frame\": 1, \"press\": \"B\", \"tap\": [1, 2] } ] }",
        "s.json:2: one action per event"},
-      {"{ \"events\": [\n  { \"frame\": 1, \"touch\": {\n \"phase\": \"wiggle\", \"position\": [1, 1] } } ] }",
+      {"{ \"events\": [\n  { \"frame\": 1, \"touch\": {\n \"phase\": \"wiggle\", \"position\": [1, "
+       "1] } } ] }",
        "s.json:2: a touch needs a \"phase\""},
-      {"{ \"events\": [\n  { \"frame\": 1, \"prss\": \"B\" } ] }", "s.json:2: an event needs an action"},
+      {"{ \"events\": [\n  { \"frame\": 1, \"prss\": \"B\" } ] }",
+       "s.json:2: an event needs an action"},
       {"{ \"events\": [\n  { \"frame\": 1, \"press\": \"B\", \"colour\": 1 } ] }",
        "s.json:2: unknown key \"colour\""},
-      {"{ \"events\": [\n  { \"frame\": 1, \"slider\": \"S\" } ] }", "s.json:2: \"slider\" needs a number"},
+      {"{ \"events\": [\n  { \"frame\": 1, \"slider\": \"S\" } ] }",
+       "s.json:2: \"slider\" needs a number"},
       {"{ \"events\": [\n  { \"frame\": 1, \"screenOrientation\": \"sideways\" } ] }",
        "s.json:2: \"screenOrientation\" is"},
-      {"{ \"events\": [\n  { \"frame\": 1, \"drag\": { \"from\": [0, 0], \"to\": [1, 1], \"frames\": 0 } } ] }",
+      {"{ \"events\": [\n  { \"frame\": 1, \"drag\": { \"from\": [0, 0], \"to\": [1, 1], "
+       "\"frames\": 0 } } ] }",
        "s.json:2: \"frames\" needs"},
-      {"{ \"events\": [\n  { \"frame\": 1, \"touch\": [\n { \"phase\": \"began\", \"position\": [1, 1] },\n"
+      {"{ \"events\": [\n  { \"frame\": 1, \"touch\": [\n { \"phase\": \"began\", \"position\": "
+       "[1, 1] },\n"
        " { \"phase\": \"began\", \"position\": [2, 2] } ] } ] }",
        "s.json:2: finger 0 is listed twice"},
       {"{ \"events\": [\n  { \"frame\": 1, \"press\": \"B\" }\n  { \"frame\": 2 } ] }",

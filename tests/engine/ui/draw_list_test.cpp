@@ -28,7 +28,8 @@ class DrawListTest : public UiFixture {
   static Vec4 Extent(const std::vector<const UiQuad*>& glyphs) {
     Vec4 e(1e9f, 1e9f, -1e9f, -1e9f);
     for (const UiQuad* q : glyphs)
-      for (Vec2 c : q->corners) e = Vec4(std::min(e.x, c.x), std::min(e.y, c.y), std::max(e.z, c.x), std::max(e.w, c.y));
+      for (Vec2 c : q->corners)
+        e = Vec4(std::min(e.x, c.x), std::min(e.y, c.y), std::max(e.z, c.x), std::max(e.w, c.y));
     return e;
   }
 };
@@ -79,7 +80,9 @@ TEST_F(DrawListTest, TextGlyphsSampleTheAtlasAndFollowTheAlignment) {
   int covered = 0;
   for (int dy = -3; dy <= 3; ++dy)
     for (int dx = -3; dx <= 3; ++dx)
-      covered += atlas.GetPixel(int(mid.x * atlas.Width()) + dx, int(mid.y * atlas.Height()) + dy).r > 0.5f;
+      covered +=
+          atlas.GetPixel(int(mid.x * atlas.Width()) + dx, int(mid.y * atlas.Height()) + dy).r >
+          0.5f;
   EXPECT_GT(covered, 3);
 
   text->Alignment = TextAnchor::LowerRight;
@@ -97,7 +100,8 @@ TEST_F(DrawListTest, LongTextWrapsAtWordsWithinTheWidth) {
   style.fontSize = 20;
   auto lines = BreakLines(*font, DecodeUtf8("depth of field and relighting"), style, 150, 1.0f);
   ASSERT_GE(lines.size(), 2u);
-  for (const auto& l : lines) EXPECT_LE(l.width, 150.0f) << std::string(l.text.begin(), l.text.end());
+  for (const auto& l : lines)
+    EXPECT_LE(l.width, 150.0f) << std::string(l.text.begin(), l.text.end());
   style.wrap = false;
   EXPECT_EQ(BreakLines(*font, DecodeUtf8("a b\nc"), style, 1, 1.0f).size(), 2u);
   EXPECT_EQ(DecodeUtf8("°x\xff"), std::u32string(U"\u00B0x\uFFFD"));

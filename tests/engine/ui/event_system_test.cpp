@@ -57,7 +57,8 @@ TEST_F(EventSystemTest, ATapReleasedOverTheButtonClicksIt) {
 }
 
 TEST_F(EventSystemTest, PointerOverUiFollowsTheTouches) {
-  events->ProcessTouches({At({100, 100}, TouchPhase::Began, 0), At({500, 1000}, TouchPhase::Began, 1)});
+  events->ProcessTouches(
+      {At({100, 100}, TouchPhase::Began, 0), At({500, 1000}, TouchPhase::Began, 1)});
   EXPECT_TRUE(events->IsPointerOverGameObject());
   EXPECT_FALSE(events->IsPointerOverGameObject(0));
   EXPECT_TRUE(events->IsPointerOverGameObject(1));
@@ -67,7 +68,7 @@ TEST_F(EventSystemTest, PointerOverUiFollowsTheTouches) {
 
 TEST_F(EventSystemTest, CoversAndCanvasGroupsDecideWhoGetsThePointer) {
   SceneObject* cover = Box("Cover", {0, 0}, {400, 400});  // drawn after the button, on top
-  cover->AddComponent<Image>()->Color = Color::Clear();  // invisible still catches pointers
+  cover->AddComponent<Image>()->Color = Color::Clear();   // invisible still catches pointers
   Tap({500, 1000}, {500, 1000});
   EXPECT_EQ(clicks, 0);
 
