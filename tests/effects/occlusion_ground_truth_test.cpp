@@ -111,5 +111,24 @@ TEST_F(OcclusionGroundTruthTest, WithoutBlurTheFullSizeMapIsPublished) {
   EXPECT_EQ(map->Height(), 585);
 }
 
+TEST_F(OcclusionGroundTruthTest, AMissingShaderGivesAClearErrorAndTheMagentaFallback) {
+  ArTestScene scene({96, 208}, ScreenOrientation::Portrait);
+  ASSERT_TRUE(scene.runtime) << scene.error;
+  LogCapture log;
+  SceneObject* object = scene.engine.CreateObject("Occlusion");
+  object->SetActive(false);
+  object->AddComponent<OcclusionImageEffectFactory>()->OcclusionShader =
+      Shader::Find("shaders/no_such_occlusion.glsl");
+  object->SetActive(true);
+  EXPECT_TRUE(log.Contains("no_such_occlusion.glsl"));
+  EXPECT_TRUE(log.Contains("has no occlusion shader"));
+  const Image8 image = scene.Render();
+  for (auto [x, y] : {std::pair{5, 5}, std::pair{48, 104}, std::pair{90, 200}}) {
+    EXPECT_EQ(image.At(x, y, 0), 255);
+    EXPECT_EQ(image.At(x, y, 1), 0);
+    EXPECT_EQ(image.At(x, y, 2), 255);
+  }
+}
+
 }  // namespace
 }  // namespace kelvaron::testing
