@@ -6,7 +6,9 @@
 
 namespace kelvaron {
 
-void DepthDataSourceConfig::OnCreate() { DepthDataSource = CreateDepthDataSource(DepthSourceClassName); }
+void DepthDataSourceConfig::OnCreate() {
+  DepthDataSource = CreateDepthDataSource(DepthSourceClassName);
+}
 
 std::shared_ptr<IDepthDataSource> DepthDataSourceConfig::CreateDepthDataSource(
     const std::string& className) {

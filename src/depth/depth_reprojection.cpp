@@ -14,7 +14,9 @@ namespace kelvaron {
 namespace {
 
 // Clamp to [0, 1]; NaN gives 0.
-float Clamp01OrZero(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
+float Clamp01OrZero(float v) {
+  return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+}
 
 Vec2i ScreenSize() {
   Engine* engine = Engine::Current();
@@ -117,11 +119,16 @@ Vec2i DepthSource::ReorientDepthXY(int x, int y, bool relativeCoordinates) {
   const int kw = relativeCoordinates ? 0 : DepthWidth() - 1;
   const int kh = relativeCoordinates ? 0 : DepthHeight() - 1;
   switch (CurrentOrientation()) {
-    case ScreenOrientation::Portrait: return Vec2i(y, kh - x);
-    case ScreenOrientation::PortraitUpsideDown: return Vec2i(kw - y, x);
-    case ScreenOrientation::LandscapeLeft: return Vec2i(kw - x, kh - y);
-    case ScreenOrientation::LandscapeRight: return Vec2i(x, y);
-    default: return Vec2i(0, 0);
+    case ScreenOrientation::Portrait:
+      return Vec2i(y, kh - x);
+    case ScreenOrientation::PortraitUpsideDown:
+      return Vec2i(kw - y, x);
+    case ScreenOrientation::LandscapeLeft:
+      return Vec2i(kw - x, kh - y);
+    case ScreenOrientation::LandscapeRight:
+      return Vec2i(x, y);
+    default:
+      return Vec2i(0, 0);
   }
 }
 
@@ -130,10 +137,14 @@ Vec2 DepthSource::ReorientDepthUV(Vec2 uv, bool relativeCoordinates) {
   const float u = uv.x;
   const float v = uv.y;
   switch (CurrentOrientation()) {
-    case ScreenOrientation::Portrait: return Vec2(v, k - u);
-    case ScreenOrientation::PortraitUpsideDown: return Vec2(k - v, u);
-    case ScreenOrientation::LandscapeLeft: return Vec2(k - u, k - v);
-    default: return Vec2(u, v);
+    case ScreenOrientation::Portrait:
+      return Vec2(v, k - u);
+    case ScreenOrientation::PortraitUpsideDown:
+      return Vec2(k - v, u);
+    case ScreenOrientation::LandscapeLeft:
+      return Vec2(k - u, k - v);
+    default:
+      return Vec2(u, v);
   }
 }
 

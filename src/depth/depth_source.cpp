@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "core/log.hpp"
+#include "depth/current_ar_session.hpp"
 #include "depth/depth_data_source.hpp"
 #include "depth/depth_data_source_config.hpp"
 #include "depth/depth_target.hpp"
-#include "depth/current_ar_session.hpp"
 #include "engine/engine.hpp"
 #include "engine/reflection.hpp"
 #include "engine/rendering/camera.hpp"
@@ -64,7 +64,9 @@ void CopyTexels(Texture2D& source, Texture2D& destination) {
 
 // ---- Properties ----
 
-DepthSource* DepthSource::Instance() { return _instance.Get(); }
+DepthSource* DepthSource::Instance() {
+  return _instance.Get();
+}
 
 IDepthDataSource* DepthSource::DepthDataSource() {
   CheckAttachedToScene();
@@ -91,7 +93,9 @@ Vec2i DepthSource::ImageDimensions() {
   return _depthDataSource ? _depthDataSource->ImageDimensions() : Vec2i(0);
 }
 
-int DepthSource::DepthWidth() { return _depthDataSource ? _depthDataSource->ImageDimensions().x : 0; }
+int DepthSource::DepthWidth() {
+  return _depthDataSource ? _depthDataSource->ImageDimensions().x : 0;
+}
 
 int DepthSource::DepthHeight() {
   return _depthDataSource ? _depthDataSource->ImageDimensions().y : 0;
@@ -157,8 +161,8 @@ std::shared_ptr<Texture2D> DepthSource::TextureSnapshot(const std::shared_ptr<Te
                                                         std::shared_ptr<Texture2D> snapshot) {
   if (!source) return snapshot;
   if (!snapshot) {
-    snapshot = std::make_shared<Texture2D>(source->Width(), source->Height(), source->Format(),
-                                           false);
+    snapshot =
+        std::make_shared<Texture2D>(source->Width(), source->Height(), source->Format(), false);
     snapshot->Apply();
   } else if (snapshot->Width() != source->Width() || snapshot->Height() != source->Height()) {
     // A resize keeps the snapshot's format; the copy needs the source's.
@@ -186,7 +190,9 @@ std::shared_ptr<Texture2D> DepthSource::GetConfidenceTextureSnapshot(
   return TextureSnapshot(ConfidenceTexture(), std::move(snapshot));
 }
 
-std::vector<std::int16_t> DepthSource::GetDepthArraySnapshot() { return DepthArray(); }
+std::vector<std::int16_t> DepthSource::GetDepthArraySnapshot() {
+  return DepthArray();
+}
 
 std::vector<std::int16_t>& DepthSource::GetDepthArraySnapshot(std::vector<std::int16_t>& snapshot) {
   const auto& depth = DepthArray();
@@ -206,14 +212,18 @@ std::vector<T>& CopyLeading(const std::vector<T>& source, std::vector<T>& snapsh
 }
 }  // namespace
 
-std::vector<std::int16_t> DepthSource::GetRawDepthArraySnapshot() { return RawDepthArray(); }
+std::vector<std::int16_t> DepthSource::GetRawDepthArraySnapshot() {
+  return RawDepthArray();
+}
 
 std::vector<std::int16_t>& DepthSource::GetRawDepthArraySnapshot(
     std::vector<std::int16_t>& snapshot) {
   return CopyLeading(RawDepthArray(), snapshot);
 }
 
-std::vector<std::uint8_t> DepthSource::GetConfidenceArraySnapshot() { return ConfidenceArray(); }
+std::vector<std::uint8_t> DepthSource::GetConfidenceArraySnapshot() {
+  return ConfidenceArray();
+}
 
 std::vector<std::uint8_t>& DepthSource::GetConfidenceArraySnapshot(
     std::vector<std::uint8_t>& snapshot) {
@@ -234,9 +244,8 @@ void DepthSource::AddDepthTarget(DepthTarget* target) {
 void DepthSource::RemoveDepthTarget(DepthTarget* target) {
   CheckAttachedToScene();
   // Entries of destroyed targets go too.
-  std::erase_if(_depthTargets, [target](const Ref<DepthTarget>& t) {
-    return !t || t.Get() == target;
-  });
+  std::erase_if(_depthTargets,
+                [target](const Ref<DepthTarget>& t) { return !t || t.Get() == target; });
 }
 
 std::vector<DepthTarget*> DepthSource::DepthTargets() {
@@ -278,11 +287,12 @@ void DepthSource::CheckAttachedToScene() {
 
 void DepthSource::Start() {
   std::string error;
-  auto config =
-      GetEngine().GetAssets().LoadResource<DepthDataSourceConfig>(
-          DepthDataSourceConfig::kResourceName, &error);
-  if (config && config->DepthDataSource) _depthDataSource = config->DepthDataSource;
-  else if (!config) Log::Error("DepthSource: no depth data source configured: " + error);
+  auto config = GetEngine().GetAssets().LoadResource<DepthDataSourceConfig>(
+      DepthDataSourceConfig::kResourceName, &error);
+  if (config && config->DepthDataSource)
+    _depthDataSource = config->DepthDataSource;
+  else if (!config)
+    Log::Error("DepthSource: no depth data source configured: " + error);
   // (A config naming no usable class has logged why when it was loaded.)
 
   _instance.Set(this);

@@ -85,8 +85,7 @@ class DepthSource : public Component {
   // Without a snapshot, a new texture of the source's size and format is made; a snapshot of
   // another size is resized. The texels are copied on the graphics device.
   static std::shared_ptr<Texture2D> GetDepthTextureSnapshot(std::shared_ptr<Texture2D> snapshot);
-  static std::shared_ptr<Texture2D> GetRawDepthTextureSnapshot(
-      std::shared_ptr<Texture2D> snapshot);
+  static std::shared_ptr<Texture2D> GetRawDepthTextureSnapshot(std::shared_ptr<Texture2D> snapshot);
   static std::shared_ptr<Texture2D> GetConfidenceTextureSnapshot(
       std::shared_ptr<Texture2D> snapshot);
   // A new copy of the depth array; or `snapshot` resized to the depth array's length (leading

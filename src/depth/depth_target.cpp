@@ -10,11 +10,14 @@ namespace kelvaron {
 
 void DepthTarget::OnEnable() {
   if (!DepthTargetMaterial)
-    if (auto* renderer = GetComponent<Renderer>()) DepthTargetMaterial = renderer->SharedMaterialPtr();
+    if (auto* renderer = GetComponent<Renderer>())
+      DepthTargetMaterial = renderer->SharedMaterialPtr();
   DepthSource::AddDepthTarget(this);
 }
 
-void DepthTarget::OnDisable() { DepthSource::RemoveDepthTarget(this); }
+void DepthTarget::OnDisable() {
+  DepthSource::RemoveDepthTarget(this);
+}
 
 KELVARON_REGISTER_CLASS(DepthTarget, [](auto& c) {
   c.Field("UseRawDepth", &DepthTarget::UseRawDepth);

@@ -36,8 +36,10 @@ void CopyPlane(const PlaneData& plane, std::vector<T>& dataArray) {
   const std::size_t available = static_cast<std::size_t>(plane.dataLength);
   if (plane.pixelStride == 1) {
     const std::size_t n = std::min(dataArray.size(), available);
-    if constexpr (sizeof(T) == 1) std::memcpy(dataArray.data(), plane.data, n);
-    else std::copy_n(plane.data, n, dataArray.begin());
+    if constexpr (sizeof(T) == 1)
+      std::memcpy(dataArray.data(), plane.data, n);
+    else
+      std::copy_n(plane.data, n, dataArray.begin());
   } else {
     const std::size_t n = std::min(dataArray.size(), available / 2);
     if constexpr (sizeof(T) == 2) {
@@ -89,8 +91,7 @@ bool MotionStereoDepthDataSource::AcquireDepthImage(const ArSession* session, co
 }
 
 bool MotionStereoDepthDataSource::AcquireRawDepthImage(const ArSession* session,
-                                                       const ArFrame* frame,
-                                                       ArImage** depthImage) {
+                                                       const ArFrame* frame, ArImage** depthImage) {
   const ArStatus status = ArFrame_acquireRawDepthImage(session, frame, depthImage);
   if (status != AR_SUCCESS) {
     Log::Error(
@@ -165,8 +166,8 @@ void MotionStereoDepthDataSource::UpdateDepthArray(std::vector<T>& dataArray,
   ArImage_getWidth(native->SessionHandle, image.Get(), &width);
   ArImage_getHeight(native->SessionHandle, image.Get(), &height);
   const PlaneData plane = ReadPlane0(native->SessionHandle, image.Get());
-  const std::size_t n = static_cast<std::size_t>(std::max(0, width)) *
-                        static_cast<std::size_t>(std::max(0, height));
+  const std::size_t n =
+      static_cast<std::size_t>(std::max(0, width)) * static_cast<std::size_t>(std::max(0, height));
   if (dataArray.size() != n) dataArray.resize(n);
   CopyPlane(plane, dataArray);
 }
@@ -207,11 +208,10 @@ void MotionStereoDepthDataSource::InitializeCameraIntrinsics() {
   if (session) _depthCameraIntrinsics = session->Frame().TextureIntrinsics();
   const Vec2i texture = _depthCameraIntrinsics.ImageDimensions;
   // A runtime that reports no texture size gives no intrinsics rather than infinities.
-  const Vec2 ratio =
-      texture.x > 0 && texture.y > 0
-          ? Vec2(static_cast<float>(_depthWidth) / static_cast<float>(texture.x),
-                 static_cast<float>(_depthHeight) / static_cast<float>(texture.y))
-          : Vec2(0.0f);
+  const Vec2 ratio = texture.x > 0 && texture.y > 0
+                         ? Vec2(static_cast<float>(_depthWidth) / static_cast<float>(texture.x),
+                                static_cast<float>(_depthHeight) / static_cast<float>(texture.y))
+                         : Vec2(0.0f);
   _depthCameraIntrinsics.FocalLength =
       Utilities::MultiplyVector2(_depthCameraIntrinsics.FocalLength, ratio);
   _depthCameraIntrinsics.PrincipalPoint =

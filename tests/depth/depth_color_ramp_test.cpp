@@ -11,7 +11,9 @@ namespace {
 
 using Rgb = std::array<std::uint8_t, 3>;
 
-int Brightness(const Rgb& c) { return c[0] + c[1] + c[2]; }
+int Brightness(const Rgb& c) {
+  return c[0] + c[1] + c[2];
+}
 
 TEST(DepthColorRamp, BlackWithoutDepthAndClampedPastTheRange) {
   for (float m : {0.0f, -1.0f, std::nanf("")}) EXPECT_EQ(DepthRampColor(m, 8.0f), (Rgb{0, 0, 0}));

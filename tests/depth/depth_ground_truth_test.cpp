@@ -1,7 +1,7 @@
-// The depth core against the simulated world's ground truth, in all four screen orientations: screen
-// pixels reprojected through the hub land on the true surface, the depth image is the true depth,
-// raw depth has its holes where the sensor model puts them with confidence 0 exactly there, and
-// the hub reports new raw depth exactly in the frames that bring it.
+// The depth core against the simulated world's ground truth, in all four screen orientations:
+// screen pixels reprojected through the hub land on the true surface, the depth image is the true
+// depth, raw depth has its holes where the sensor model puts them with confidence 0 exactly there,
+// and the hub reports new raw depth exactly in the frames that bring it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,8 +11,8 @@
 #include "backends/vimbra/row_pool.hpp"
 #include "backends/vimbra/vimbra_native.hpp"
 #include "depth/depth_source.hpp"
-#include "engine/rendering/texture.hpp"
 #include "depth_test_support.hpp"
+#include "engine/rendering/texture.hpp"
 #include "vimbra_rig.hpp"
 
 namespace kelvaron {
@@ -102,27 +102,28 @@ TEST_P(GroundTruthTest, ScreenPixelsReprojectOntoTheTrueSurface) {
         const float allowed = 0.015f + 0.01f * s.distance;
         const vimbra::SurfaceSample picked = f.TrueSurfaceAtDepthPixel(d.x, d.y);
         if (glm::length(p - picked.point) > allowed)
-          fail(x, y, "off the surface at its depth pixel by " +
-                         std::to_string(glm::length(p - picked.point)));
+          fail(x, y,
+               "off the surface at its depth pixel by " +
+                   std::to_string(glm::length(p - picked.point)));
         const float pixelsOff =
-            std::acos(std::clamp(glm::dot(glm::normalize(s.point - sensor),
-                                          glm::normalize(picked.point - sensor)),
-                                 -1.0f, 1.0f)) *
+            std::acos(std::clamp(
+                glm::dot(glm::normalize(s.point - sensor), glm::normalize(picked.point - sensor)),
+                -1.0f, 1.0f)) *
             focal;
         if (pixelsOff > 1.5f) fail(x, y, "depth pixel " + std::to_string(pixelsOff) + " px off");
         const bool off = glm::length(p - s.point) > allowed;
         offByMoreThanTolerance += off;
-        const Vec2 exact = DepthSource::ScreenToDepthUV(
-                               Vec2(float(x) / float(screen.x - 1), float(y) / float(screen.y - 1))) *
+        const Vec2 exact = DepthSource::ScreenToDepthUV(Vec2(float(x) / float(screen.x - 1),
+                                                             float(y) / float(screen.y - 1))) *
                            Vec2(float(w - 1), float(h - 1));
         const float facing = glm::dot(s.normal, glm::normalize(sensor - s.point));
         if (exact.x - float(d.x) < 0.5f && exact.y - float(d.y) < 0.5f && facing > 0.5f) {
           ++nearest;
           if (off)
-            fail(x, y, "off its own surface by " + std::to_string(glm::length(p - s.point)) +
-                           " m at " + std::to_string(s.distance) + " m; the surface at its depth " +
-                           "pixel is " + std::to_string(glm::length(picked.point - s.point)) +
-                           " m away");
+            fail(x, y,
+                 "off its own surface by " + std::to_string(glm::length(p - s.point)) + " m at " +
+                     std::to_string(s.distance) + " m; the surface at its depth " + "pixel is " +
+                     std::to_string(glm::length(picked.point - s.point)) + " m away");
         }
       }
     EXPECT_GT(checked, screen.x * screen.y / 49 / 3);  // edges take out up to half

@@ -47,7 +47,8 @@ TEST_F(DepthReprojectionTest, ScreenToDepthUvInterpolatesTheCornersWithTopPairAt
   EXPECT_FLOAT_EQ(mid.x, 0.55f);
   EXPECT_FLOAT_EQ(mid.y, 0.275f);
   // Clamped: (-0.5, 2) reads as (0, 1), the bottom-left corner; NaN reads as 0.
-  EXPECT_EQ(DepthSource::ScreenToDepthUV(Vec2(-0.5f, 2.0f)), DepthSource::ScreenToDepthUV(Vec2(0, 1)));
+  EXPECT_EQ(DepthSource::ScreenToDepthUV(Vec2(-0.5f, 2.0f)),
+            DepthSource::ScreenToDepthUV(Vec2(0, 1)));
   ExpectNear(DepthSource::ScreenToDepthUV(Vec2(-0.5f, 2.0f)), uvs.BottomLeft);
   EXPECT_EQ(DepthSource::ScreenToDepthUV(Vec2(std::nanf(""), 0)), uvs.TopLeft);
 }

@@ -122,8 +122,7 @@ TEST_F(DepthSourceTest, FrameStepRefreshScheduleFollowsTargetsAndFlags) {
   DepthTarget* raw = AddTarget(engine, nullptr, /*raw=*/true);
   fake.order.clear();
   Step();
-  EXPECT_EQ(fake.order,
-            (Strings{"new-raw", "raw-texture", "confidence-texture", "depth-texture"}));
+  EXPECT_EQ(fake.order, (Strings{"new-raw", "raw-texture", "confidence-texture", "depth-texture"}));
 
   // Not reprojecting intermediate raw depth: only frames whose step sees new raw depth refresh it.
   DepthSource::Instance()->ReprojectIntermediateRawDepth = false;
@@ -133,8 +132,7 @@ TEST_F(DepthSourceTest, FrameStepRefreshScheduleFollowsTargetsAndFlags) {
   fake.NewRaw = true;
   fake.order.clear();
   Step();
-  EXPECT_EQ(fake.order,
-            (Strings{"new-raw", "raw-texture", "confidence-texture", "depth-texture"}));
+  EXPECT_EQ(fake.order, (Strings{"new-raw", "raw-texture", "confidence-texture", "depth-texture"}));
   EXPECT_TRUE(DepthSource::NewRawDepthAvailable());
   EXPECT_TRUE(DepthSource::NewRawDepthAvailable());  // reading consumes nothing
   EXPECT_EQ(fake.calls.newRaw, 5);                   // once per step, never by the property
@@ -296,8 +294,7 @@ TEST_F(DepthSourceTest, StartBindsTargetsRegisteredBeforeIt) {
   ASSERT_NE(DepthSource::Instance(), nullptr);
   EXPECT_EQ(material->GetTexture("_CurrentDepthTexture"), nullptr);  // no textures before start
   Step();
-  EXPECT_EQ(material->GetTexture("_CurrentDepthTexture").get(),
-            DepthSource::DepthTexture().get());
+  EXPECT_EQ(material->GetTexture("_CurrentDepthTexture").get(), DepthSource::DepthTexture().get());
   EXPECT_EQ(material->GetVector("_UvTopLeftRight"), Vec4(1, 1, 1, 0));
 }
 
@@ -322,8 +319,7 @@ TEST_F(DepthSourceTest, ScreenRotationByOrientationAndLocalToWorldFromTheCamera)
 
   // Another orientation keeps the last rotation; the camera pose is still followed.
   engine.GetInput().SetOrientation(ScreenOrientation::AutoRotation);
-  cameraObject->GetTransform().SetPositionAndRotation(Vec3(1, 2, 3),
-                                                      Quat(0.5f, 0.5f, 0.5f, 0.5f));
+  cameraObject->GetTransform().SetPositionAndRotation(Vec3(1, 2, 3), Quat(0.5f, 0.5f, 0.5f, 0.5f));
   Step();
   EXPECT_EQ(Vec3(DepthSource::ScreenRotation() * Vec4(p, 1)), Vec3(-1, -2, 3));
   const Mat4 expected =

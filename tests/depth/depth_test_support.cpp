@@ -91,9 +91,9 @@ KELVARON_REGISTER_CLASS(FakeDepthDataSource, [](auto&) {});
 
 std::filesystem::path MakeAssetRoot(const std::string& className) {
   static int counter = 0;
-  auto root = std::filesystem::temp_directory_path() /
-              ("kelvaron_depth_test_" + std::to_string(::getpid()) + "_" +
-               std::to_string(counter++));
+  auto root =
+      std::filesystem::temp_directory_path() /
+      ("kelvaron_depth_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
   std::filesystem::remove_all(root);
   std::filesystem::create_directories(root / "resources");
   if (!className.empty()) {

@@ -16,9 +16,8 @@ namespace {
 
 TEST(Utilities, BoundingBoxCornersInTheirFixedOrder) {
   const auto c = Utilities::GetBoundingBoxVertices(Vec3(1, 2, 3), Vec3(2, 4, 6));
-  const std::array<Vec3, 8> expected = {Vec3(0, 0, 0), Vec3(2, 4, 6), Vec3(0, 0, 6),
-                                        Vec3(0, 4, 0), Vec3(2, 0, 0), Vec3(0, 4, 6),
-                                        Vec3(2, 0, 6), Vec3(2, 4, 0)};
+  const std::array<Vec3, 8> expected = {Vec3(0, 0, 0), Vec3(2, 4, 6), Vec3(0, 0, 6), Vec3(0, 4, 0),
+                                        Vec3(2, 0, 0), Vec3(0, 4, 6), Vec3(2, 0, 6), Vec3(2, 4, 0)};
   EXPECT_EQ(c, expected);
   EXPECT_EQ(Utilities::MultiplyVector2(Vec2(2, 3), Vec2(4, -1)), Vec2(8, -3));
   EXPECT_EQ(Utilities::GetXY(Vec3(1, 2, 3)), Vec2(1, 2));

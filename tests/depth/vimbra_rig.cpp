@@ -23,7 +23,8 @@ VimbraRig::VimbraRig(Engine& engine, SceneObject& mainCamera, const std::string&
 VimbraRig::~VimbraRig() {
   engine_.RemoveSystem(this);
   engine_.Provide<IArSession>(nullptr);
-  if (vimbra::VimbraRuntime::Current() == runtime_.get()) vimbra::VimbraRuntime::SetCurrent(nullptr);
+  if (vimbra::VimbraRuntime::Current() == runtime_.get())
+    vimbra::VimbraRuntime::SetCurrent(nullptr);
 }
 
 void VimbraRig::BeginFrame(Engine&) {
