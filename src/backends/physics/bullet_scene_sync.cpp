@@ -109,6 +109,10 @@ void BulletPhysicsWorld::State::SyncCollider(BulletCollider& c) {
     SyncStaticCollider(c, change);
     return;
   }
+  if (change == BulletColliderShape::Change::Replaced) {
+    RebuildBody(*c.body);  // at once: the body's shape still points at the old one
+    return;
+  }
   if (change != BulletColliderShape::Change::None || c.offset != c.shape.Offset()) {
     c.body->shapeDirty = true;
     return;
@@ -144,9 +148,15 @@ void BulletPhysicsWorld::State::SyncStaticCollider(BulletCollider& c,
   c.rotation = rotation;
   c.offset = c.shape.Offset();
   btTransform pose = ToBt(position + rotation * c.offset, rotation);
-  if (!c.object || change == BulletColliderShape::Change::Replaced) {
-    if (c.object) RefreshTouching(*c.object, true);
-    RemoveStaticObject(c);
+  if (c.object && change == BulletColliderShape::Change::Replaced) {
+    // The same object with a new shape, so that what rests on it does not touch it anew.
+    RefreshTouching(*c.object, true);
+    c.object->setCollisionShape(shape);
+    c.object->setWorldTransform(pose);
+    world.updateSingleAabb(c.object.get());
+    return;
+  }
+  if (!c.object) {
     c.owner = {nullptr, &c};
     c.object = std::make_unique<btCollisionObject>();
     c.object->setCollisionShape(shape);
