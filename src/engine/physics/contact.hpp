@@ -1,6 +1,8 @@
 #pragma once
 // A contact that began between two physics bodies, as one of them sees it. Components receive it in
-// OnContactBegin, once per new pair of touching colliders; both objects get their own view.
+// OnContactBegin, once per pair of bodies that starts touching (a static collider counts as a
+// body), on the object of the collider that touched and on its rigid body's object; both sides
+// get their own view. At least one of the two is a dynamic rigid body.
 #include <vector>
 
 #include "core/math.hpp"
