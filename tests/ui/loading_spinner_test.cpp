@@ -75,9 +75,16 @@ TEST_F(LoadingSpinnerTest, AShowDuringTheFadeOutIsLost) {
   EXPECT_FALSE(Visible());
 }
 
+// Loaded the way demo scenes are, during a frame: a creation hook that destroys its own object
+// outside a frame would pull the object away under the engine's feet.
 TEST_F(LoadingSpinnerTest, ASecondSpinnerDestroysItself) {
-  Build("Second", [](SceneObject& s) { s.AddComponent<LoadingSpinner>(); });
+  UseTempAssets();
+  files.Write(
+      "scenes/second.json",
+      R"({ "objects": [ { "name": "Second", "components": [ { "type": "LoadingSpinner" } ] } ] })");
+  engine.LoadSceneAsync("second");
   Frames(1);
+  ASSERT_NE(engine.GetSceneByName("second"), nullptr);
   EXPECT_EQ(LiveObjectsNamed("Second"), 0);
   EXPECT_EQ(LoadingSpinner::Instance.Get(), spinner);
 }

@@ -94,7 +94,11 @@ TEST_F(PanelsTest, FpsTextAtASteadyTwentyMilliseconds) {
 TEST_F(PanelsTest, DebugPanelNeedsItsObjectsAndIsOneAtATime) {
   auto* panel = Create("Debug")->AddComponent<DebugPanel>();
   EXPECT_EQ(DebugPanel::Instance(), panel);
-  Build("Debug2", [](SceneObject& o) { o.AddComponent<DebugPanel>(); });
+  UseTempAssets();
+  files.Write(
+      "scenes/debug2.json",
+      R"({ "objects": [ { "name": "Debug2", "components": [ { "type": "DebugPanel" } ] } ] })");
+  engine.LoadSceneAsync("debug2");  // during a frame, as demo scenes load
   Frames(1);
   EXPECT_EQ(LiveObjectsNamed("Debug2"), 0);
   EXPECT_TRUE(log.Contains(
@@ -160,8 +164,9 @@ TEST_F(PanelsTest, DemoOnlyObjectsGoWhenTheirSceneIsLoadedIntoTheApp) {
     { "name": "StandaloneCamera", "components": [ { "type": "DestroyInDemoScene" } ] },
     { "name": "Content" } ] })");
   Build("LocalOnly", [](SceneObject& o) { o.AddComponent<DestroyInDemoScene>(); });
-  ASSERT_EQ(engine.LoadScene("demo"), "");
-  Frames(1);
+  engine.LoadSceneAsync("demo");  // as the scene switcher loads demos
+  Frames(2);
+  ASSERT_NE(engine.GetSceneByName("Demo"), nullptr);
   EXPECT_EQ(LiveObjectsNamed("StandaloneCamera"), 0);
   EXPECT_EQ(LiveObjectsNamed("Content"), 1);
   EXPECT_EQ(LiveObjectsNamed("LocalOnly"), 1);  // its scene is the active one
