@@ -157,8 +157,10 @@ void OcclusionImageEffect::Update() {
     _occlusionMaterial->SetFloat(kOcclusionTransparency, _currentOcclusionTransparency);
     _occlusionMaterial->SetFloat(kTransitionSize, TransitionSize);
   }
+  // A divisor below 1 would leave no blurred map at all; the buffer treats it as 1, and so here.
+  const float downsample = static_cast<float>(std::max(1, BlurDownsample));
   if (auto* device = GetEngine().Service<IRenderDevice>())
-    device->SetGlobalFloat(kBlurSize, BlurSize / static_cast<float>(BlurDownsample));
+    device->SetGlobalFloat(kBlurSize, BlurSize / downsample);
 }
 
 void OcclusionImageEffect::OnRenderImage(RenderTexture& source, RenderTexture& destination) {
