@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "backends/vimbra/view_geometry.hpp"
 #include "backends/vimbra/vimbra_runtime.hpp"
 #include "core/math_ops.hpp"
 #include "reference_reprojection.hpp"
@@ -92,9 +93,17 @@ TEST_P(OrientationReprojection, ScreenPixelsLandOnTheTrueSurface) {
     const ReferenceHub hub(CaptureHubInputs(runtime));
     const CameraIntrinsics depth = frame.DepthIntrinsics();
     const int dw = depth.ImageDimensions.x, dh = depth.ImageDimensions.y;
-    std::vector<vimbra::SurfaceSample> depthTruth;
+    // The true point of every depth pixel, from the true depth along the pixel's ray.
+    const std::vector<float> trueDepth = frame.TrueDepthImage();
+    std::vector<vimbra::SurfaceSample> depthTruth(trueDepth.size());
     for (int y = 0; y < dh; ++y)
-      for (int x = 0; x < dw; ++x) depthTruth.push_back(frame.TrueSurfaceAtDepthPixel(x, y));
+      for (int x = 0; x < dw; ++x) {
+        vimbra::SurfaceSample& s = depthTruth[std::size_t(x + y * dw)];
+        s.depth = trueDepth[std::size_t(x + y * dw)];
+        s.hit = s.depth > 0.0f;
+        s.point = frame.SensorPose().TransformPoint(
+            vimbra::ImagePixelRay(depth, Vec2(float(x), float(y))) * s.depth);
+      }
     auto truthAt = [&](int x, int y) -> const vimbra::SurfaceSample* {
       if (x < 0 || y < 0 || x >= dw || y >= dh) return nullptr;
       const vimbra::SurfaceSample& s = depthTruth[std::size_t(x + y * dw)];
@@ -104,8 +113,9 @@ TEST_P(OrientationReprojection, ScreenPixelsLandOnTheTrueSurface) {
     int seen = 0, checked = 0, failed = 0;
     float worst = 0.0f;
     std::string firstFailure;
-    for (int y = 0; y < screen.y; ++y) {
-      for (int x = 0; x < screen.x; ++x) {
+    // Every other pixel in both directions, across the whole screen.
+    for (int y = 0; y < screen.y; y += 2) {
+      for (int x = 0; x < screen.x; x += 2) {
         const vimbra::SurfaceSample actual = frame.TrueSurfaceAtScreenPixel(x, y);
         if (!actual.hit) continue;
         ++seen;

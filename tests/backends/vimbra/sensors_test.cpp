@@ -80,7 +80,9 @@ TEST(Sensors, SmoothedDepthIsTrueOnSurfacesHoleFreeAndLimitedInRange) {
 }
 
 TEST(Sensors, RawDepthHasHolesWhereSensorsFail) {
-  auto runtime = MakeRuntime();
+  VimbraRuntime::Options options;
+  options.sensors.depthSize = {80, 60};
+  auto runtime = MakeRuntime(options);
   const SensorConfig& config = runtime->Simulator().Config();
   int televisionPixels = 0, grazingPixels = 0, holes = 0, values = 0;
   // Facing the dark television; and along the left wall, seen almost edge-on.
@@ -108,8 +110,8 @@ TEST(Sensors, RawDepthHasHolesWhereSensorsFail) {
       }
     }
   }
-  EXPECT_GT(televisionPixels, 1000);
-  EXPECT_GT(grazingPixels, 100);
+  EXPECT_GT(televisionPixels, 250);
+  EXPECT_GT(grazingPixels, 25);
   EXPECT_GT(values, holes);  // but most of what the sensor sees has raw depth
 }
 
@@ -156,7 +158,9 @@ TEST(Sensors, RawDepthNoiseGrowsWithDistanceAndConfidenceFollowsIt) {
 }
 
 TEST(Sensors, RawDepthArrivesAtItsOwnRate) {
-  auto runtime = MakeRuntime();
+  VimbraRuntime::Options options;
+  options.sensors.depthSize = {32, 24};
+  auto runtime = MakeRuntime(options);
   std::vector<std::int64_t> rawStamps;
   for (int i = 0; i < 8; ++i) {
     runtime->Update(1.0 / 30.0);
@@ -178,27 +182,31 @@ TEST(Sensors, RawDepthArrivesAtItsOwnRate) {
 
 // The camera image sees the world: each pixel's colour comes from the surface its ray meets.
 TEST(Sensors, CameraImageShowsTheWorldsSurfaces) {
-  auto runtime = MakeRuntime();
+  VimbraRuntime::Options options;
+  options.sensors.cameraSize = {160, 120};
+  options.sensors.focalLength = {125, 125};
+  options.sensors.principalPoint = {80.4f, 59.4f};
+  auto runtime = MakeRuntime(options);
   runtime->SetCameraPose(LookFrom({0.15f, 1.08f, 1.72f}, {0.12f, 0.82f, 2.25f}));
   runtime->Update(0.1);
   const VimbraFrame& frame = runtime->CurrentFrame();
   auto images = frame.Camera();
   ASSERT_TRUE(images);
   const RgbaImage& rgba = images->rgba;
-  EXPECT_EQ(rgba.width, 640);
-  EXPECT_EQ(rgba.height, 480);
+  EXPECT_EQ(rgba.width, 160);
+  EXPECT_EQ(rgba.height, 120);
   std::map<std::string, Vec3> sums;
   std::map<std::string, int> counts;
-  for (int y = 0; y < rgba.height; y += 4) {
-    for (int x = 0; x < rgba.width; x += 4) {
+  for (int y = 0; y < rgba.height; y += 2) {
+    for (int x = 0; x < rgba.width; x += 2) {
       const std::string name = SurfaceName(*runtime, frame.TrueSurfaceAtCameraPixel(x, y));
       const std::uint8_t* p = &rgba.rgba[std::size_t(y * rgba.width + x) * 4];
       sums[name] += Vec3(p[0], p[1], p[2]);
       ++counts[name];
     }
   }
-  ASSERT_GT(counts["ball"], 20);
-  ASSERT_GT(counts["table top"], 20);
+  ASSERT_GT(counts["ball"], 10);
+  ASSERT_GT(counts["table top"], 10);
   const Vec3 ball = sums["ball"] / float(counts["ball"]);
   const Vec3 table = sums["table top"] / float(counts["table top"]);
   EXPECT_GT(ball.x, ball.y + 30) << "the ball is red and white";

@@ -17,7 +17,12 @@ namespace {
 class VimbraSdkC : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto created = VimbraRuntime::Create("room");
+    // A small camera image keeps the test quick; depth has its usual size.
+    VimbraRuntime::Options options;
+    options.sensors.cameraSize = {160, 120};
+    options.sensors.focalLength = {125, 125};
+    options.sensors.principalPoint = {80.4f, 59.4f};
+    auto created = VimbraRuntime::Create("room", options);
     ASSERT_TRUE(created) << created.Error();
     runtime = std::move(created).Value();
     VimbraRuntime::SetCurrent(runtime.get());
@@ -111,7 +116,7 @@ TEST_F(VimbraSdkC, CameraImageHasThreeYuvPlanes) {
   EXPECT_EQ(format, AR_IMAGE_FORMAT_YUV_420_888);
   const Plane y = PlaneOf(image, 0), u = PlaneOf(image, 1), v = PlaneOf(image, 2);
   EXPECT_EQ(y.pixelStride, 1);
-  EXPECT_GE(y.rowStride, 640);
+  EXPECT_GE(y.rowStride, 160);
   EXPECT_EQ(u.pixelStride, 2);
   EXPECT_EQ(v.pixelStride, 2);
   EXPECT_EQ(u.data, v.data + 1);
