@@ -95,6 +95,7 @@ class Engine {
         if (auto* t = dynamic_cast<T*>(c)) return t;
     return nullptr;
   }
+  // Every object in creation order; destroyed ones (IsDestroyed) stay listed until the frame ends.
   const std::vector<std::shared_ptr<SceneObject>>& Objects() const { return objects_; }
   // Every component in creation order. While a frame runs, entries may be destroyed (IsDestroyed)
   // or null; they are dropped at the end of the frame.
