@@ -20,7 +20,7 @@
  * Images.
  *   Depth (AR_IMAGE_FORMAT_DEPTH16): one plane of 16-bit little-endian millimetres along the
  *     camera's viewing axis, 0 = no depth; pixel stride 2, row stride 2 * width. Row 0 is the row
- *     of the image's top edge (the sensor's +Y side); see vimbra_runtime.hpp for the frames.
+ *     of the image's top edge (the sensor's +Y side); platform/ar/ar_frame.hpp has the frames.
  *   Raw depth (DEPTH16): same layout, unsmoothed, with holes (0) where the sensor measured
  *     nothing. Raw images arrive at their own rate; a frame without a new one returns the latest
  *     one again, with its own (older) timestamp.

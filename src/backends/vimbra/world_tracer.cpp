@@ -12,8 +12,9 @@ constexpr float kMinDistance = 1e-4f;
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr int kLeafSize = 2;
 
-// Entry and exit of a ray through an axis-aligned box, with precomputed 1 / direction.
-bool SlabTest(const Vec3& lo, const Vec3& hi, const Vec3& origin, const Vec3& invDir, float maxT,
+// Entry and exit of a ray through an axis-aligned box, with precomputed 1 / direction. Called for
+// every node a ray visits, so it is kept inline.
+[[gnu::always_inline]] inline bool SlabTest(const Vec3& lo, const Vec3& hi, const Vec3& origin, const Vec3& invDir, float maxT,
               float& tEnter) {
   float t0 = kMinDistance, t1 = maxT;
   for (int a = 0; a < 3; ++a) {
@@ -368,7 +369,7 @@ RayHit WorldTracer::Cast(const Vec3& origin, const Vec3& direction, float maxDis
       break;
     }
   }
-  hit.normal = math::Normalized(p.rotation * n);
+  hit.normal = glm::normalize(p.rotation * n);
   if (glm::dot(hit.normal, dir) > 0.0f) hit.normal = -hit.normal;
   return hit;
 }
