@@ -10,6 +10,7 @@ namespace kelvaron {
 // Frame-clock waits end a hair early rather than a frame late: 50 frames of 0.02 s sum to a little
 // less than 1 s in floating point, and a one-second wait should still end on the 50th frame.
 constexpr double kSecondsTolerance = 1e-6;
+constexpr std::size_t kPrefetchAhead = 8;
 
 struct SequenceHandle::State {
   bool running = true;
@@ -127,7 +128,13 @@ void SequenceScheduler::ResumeQueue(Queue& queue, bool frameWaits) {
   waiting.swap(queue);
   queue.reserve(waiting.size());
   Enter();
-  for (auto& e : waiting) {
+  const std::size_t count = waiting.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    // Entries and coroutine frames are scattered over the heap: ask for the ones a few places
+    // ahead (the frame's address needs its entry, asked for earlier) while this one runs.
+    if (i + 2 * kPrefetchAhead < count) __builtin_prefetch(waiting[i + 2 * kPrefetchAhead].get());
+    if (i + kPrefetchAhead < count) __builtin_prefetch(waiting[i + kPrefetchAhead]->top.address());
+    EntryPtr& e = waiting[i];
     if (e->stopped) continue;
     if (frameWaits && !FrameWaitOver(*e)) {
       queue.push_back(std::move(e));

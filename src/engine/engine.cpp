@@ -10,6 +10,7 @@
 
 namespace kelvaron {
 namespace {
+constexpr std::size_t kPrefetchAhead = 8;
 // Engines alive on this thread, oldest first; the last is the current one.
 thread_local std::vector<Engine*> liveEngines;
 std::atomic<std::uint64_t> nextRunId{1};
@@ -139,6 +140,9 @@ void Engine::RunHook(void (Component::*hook)(), bool startedOnly) {
                                                        : "hook";
   std::size_t count = components_.size();  // components added during the pass wait for next time
   for (std::size_t i = 0; i < count; ++i) {
+    // Components live all over the heap; asking for one a few places ahead hides most of the wait
+    // for memory once there are more than the caches hold.
+    if (i + kPrefetchAhead < count) __builtin_prefetch(components_[i + kPrefetchAhead]);
     Component* c = components_[i];
     if (!c || (startedOnly && !c->started_) || !Acting(*c)) continue;
     Call(*c, hook, name);
