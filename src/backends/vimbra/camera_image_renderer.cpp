@@ -15,7 +15,9 @@ int AlignUp(int bytes, int alignment) {
   return (bytes + alignment - 1) / alignment * alignment;
 }
 
-std::uint8_t ToByte(float v) { return std::uint8_t(std::clamp(v, 0.0f, 255.0f) + 0.5f); }
+std::uint8_t ToByte(float v) {
+  return std::uint8_t(std::clamp(v, 0.0f, 255.0f) + 0.5f);
+}
 
 // Linear radiance to an 8-bit display value (gamma 2.2), through a table: a power per channel
 // and pixel would cost as much as the ray.

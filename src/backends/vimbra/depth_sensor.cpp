@@ -66,7 +66,7 @@ DepthScan ScanDepth(const WorldTracer& tracer, const Pose& sensorPose,
 }
 
 DepthImage16 SmoothedDepth(const DepthScan& scan, const SensorConfig& config,
-                           std::int64_t timestampNs) {
+                           std::int64_t timestampNs, RowPool& pool) {
   DepthImage16 out;
   out.width = scan.width;
   out.height = scan.height;
@@ -74,32 +74,34 @@ DepthImage16 SmoothedDepth(const DepthScan& scan, const SensorConfig& config,
   out.millimetres.assign(scan.depth.size(), 0);
   auto inRange = [&](float z) { return z >= config.depthMinRange && z <= config.depthMaxRange; };
   static constexpr float kWeights[3] = {1.0f, 2.0f, 1.0f};
-  for (int y = 0; y < scan.height; ++y) {
-    for (int x = 0; x < scan.width; ++x) {
-      const std::size_t i = std::size_t(y) * std::size_t(scan.width) + std::size_t(x);
-      if (!inRange(scan.depth[i])) continue;
-      // A small blur over the neighbours that have depth, in inverse depth, which is affine
-      // across the image on any flat surface: flat surfaces keep their depth, edges go soft.
-      float sum = 0.0f, weight = 0.0f;
-      for (int dy = -1; dy <= 1; ++dy) {
-        for (int dx = -1; dx <= 1; ++dx) {
-          const int nx = x + dx, ny = y + dy;
-          if (nx < 0 || ny < 0 || nx >= scan.width || ny >= scan.height) continue;
-          const float z = scan.depth[std::size_t(ny) * std::size_t(scan.width) + std::size_t(nx)];
-          if (!inRange(z)) continue;
-          const float wgt = kWeights[dx + 1] * kWeights[dy + 1];
-          sum += wgt / z;
-          weight += wgt;
+  pool.ParallelFor(scan.height, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      for (int x = 0; x < scan.width; ++x) {
+        const std::size_t i = std::size_t(y) * std::size_t(scan.width) + std::size_t(x);
+        if (!inRange(scan.depth[i])) continue;
+        // A small blur over the neighbours that have depth, in inverse depth, which is affine
+        // across the image on any flat surface: flat surfaces keep their depth, edges go soft.
+        float sum = 0.0f, weight = 0.0f;
+        for (int dy = -1; dy <= 1; ++dy) {
+          for (int dx = -1; dx <= 1; ++dx) {
+            const int nx = x + dx, ny = y + dy;
+            if (nx < 0 || ny < 0 || nx >= scan.width || ny >= scan.height) continue;
+            const float z = scan.depth[std::size_t(ny) * std::size_t(scan.width) + std::size_t(nx)];
+            if (!inRange(z)) continue;
+            const float wgt = kWeights[dx + 1] * kWeights[dy + 1];
+            sum += wgt / z;
+            weight += wgt;
+          }
         }
+        out.millimetres[i] = ToMillimetres(weight / sum);
       }
-      out.millimetres[i] = ToMillimetres(weight / sum);
     }
-  }
+  });
   return out;
 }
 
 RawDepthImages RawDepth(const DepthScan& scan, const SensorConfig& config, std::uint32_t rawIndex,
-                        std::int64_t timestampNs) {
+                        std::int64_t timestampNs, RowPool& pool) {
   RawDepthImages out;
   out.depth.width = out.confidence.width = scan.width;
   out.depth.height = out.confidence.height = scan.height;
@@ -107,34 +109,36 @@ RawDepthImages RawDepth(const DepthScan& scan, const SensorConfig& config, std::
   out.depth.millimetres.assign(scan.depth.size(), 0);
   out.confidence.values.assign(scan.depth.size(), 0);
   const std::uint32_t seed = Hash32(config.seed, rawIndex, 0x5eed);
-  for (int y = 0; y < scan.height; ++y) {
-    for (int x = 0; x < scan.width; ++x) {
-      const std::size_t i = std::size_t(y) * std::size_t(scan.width) + std::size_t(x);
-      const float z = scan.depth[i];
-      const float facing = scan.facing[i];
-      const float lum = scan.luminance[i];
-      if (z < config.rawMinRange || z > config.rawMaxRange) continue;
-      if (facing < config.grazingCosine || lum < config.darkAlbedo) continue;
-      if (AtDepthEdge(scan, x, y, z, config.edgeJump)) continue;
-      const float far = z / config.rawMaxRange;
-      const float holeChance =
-          config.rawDropout * (1.0f + 2.0f * far) +
-          0.5f * (1.0f - Ramp(lum, config.darkAlbedo, config.dimAlbedo)) +
-          0.5f * (1.0f - Ramp(facing, config.grazingCosine, config.obliqueCosine));
-      if (Uniform(Hash32(seed, std::uint32_t(i), 1u)) < holeChance) continue;
-      const float sigma = config.rawNoiseBase + config.rawNoisePerSquareMetre * z * z;
-      const float measured = z + sigma * Gaussian(seed, std::uint32_t(i), 2u);
-      if (measured <= 0.0f) continue;
-      out.depth.millimetres[i] = ToMillimetres(measured);
-      // Confidence falls with distance, obliqueness and darkness, and jitters a little.
-      const float q = (0.25f + 0.75f * std::pow(1.0f - far, 0.7f)) *
-                      (0.3f + 0.7f * Ramp(facing, config.grazingCosine, 1.0f)) *
-                      (0.3f + 0.7f * Ramp(lum, config.darkAlbedo, 0.3f));
-      const float jitter = 12.0f * (Uniform(Hash32(seed, std::uint32_t(i), 3u)) - 0.5f);
-      out.confidence.values[i] =
-          std::uint8_t(std::clamp(std::lround(q * 255.0f + jitter), 1L, 255L));
+  pool.ParallelFor(scan.height, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      for (int x = 0; x < scan.width; ++x) {
+        const std::size_t i = std::size_t(y) * std::size_t(scan.width) + std::size_t(x);
+        const float z = scan.depth[i];
+        const float facing = scan.facing[i];
+        const float lum = scan.luminance[i];
+        if (z < config.rawMinRange || z > config.rawMaxRange) continue;
+        if (facing < config.grazingCosine || lum < config.darkAlbedo) continue;
+        if (AtDepthEdge(scan, x, y, z, config.edgeJump)) continue;
+        const float far = z / config.rawMaxRange;
+        const float holeChance =
+            config.rawDropout * (1.0f + 2.0f * far) +
+            0.5f * (1.0f - Ramp(lum, config.darkAlbedo, config.dimAlbedo)) +
+            0.5f * (1.0f - Ramp(facing, config.grazingCosine, config.obliqueCosine));
+        if (Uniform(Hash32(seed, std::uint32_t(i), 1u)) < holeChance) continue;
+        const float sigma = config.rawNoiseBase + config.rawNoisePerSquareMetre * z * z;
+        const float measured = z + sigma * Gaussian(seed, std::uint32_t(i), 2u);
+        if (measured <= 0.0f) continue;
+        out.depth.millimetres[i] = ToMillimetres(measured);
+        // Confidence falls with distance, obliqueness and darkness, and jitters a little.
+        const float q = (0.25f + 0.75f * std::pow(1.0f - far, 0.7f)) *
+                        (0.3f + 0.7f * Ramp(facing, config.grazingCosine, 1.0f)) *
+                        (0.3f + 0.7f * Ramp(lum, config.darkAlbedo, 0.3f));
+        const float jitter = 12.0f * (Uniform(Hash32(seed, std::uint32_t(i), 3u)) - 0.5f);
+        out.confidence.values[i] =
+            std::uint8_t(std::clamp(std::lround(q * 255.0f + jitter), 1L, 255L));
+      }
     }
-  }
+  });
   return out;
 }
 

@@ -27,7 +27,7 @@ DepthScan ScanDepth(const WorldTracer& tracer, const Pose& sensorPose,
                     const CameraIntrinsics& depthCamera, RowPool& pool);
 
 DepthImage16 SmoothedDepth(const DepthScan& scan, const SensorConfig& config,
-                           std::int64_t timestampNs);
+                           std::int64_t timestampNs, RowPool& pool);
 
 struct RawDepthImages {
   DepthImage16 depth;
@@ -35,6 +35,6 @@ struct RawDepthImages {
 };
 // `rawIndex` picks the noise of this raw image.
 RawDepthImages RawDepth(const DepthScan& scan, const SensorConfig& config, std::uint32_t rawIndex,
-                        std::int64_t timestampNs);
+                        std::int64_t timestampNs, RowPool& pool);
 
 }  // namespace kelvaron::vimbra

@@ -37,6 +37,17 @@ DepthScan SensorSimulator::Scan(const Pose& sensorPose) {
   return ScanDepth(tracer_, sensorPose, space_.Depth(), pool_);
 }
 
+DepthImage16 SensorSimulator::SmoothDepth(const DepthScan& scan, std::int64_t timestampNs) {
+  std::lock_guard<std::mutex> lock(renderMutex_);
+  return SmoothedDepth(scan, config_, timestampNs, pool_);
+}
+
+RawDepthImages SensorSimulator::Raw(const DepthScan& scan, std::uint32_t rawIndex,
+                                    std::int64_t timestampNs) {
+  std::lock_guard<std::mutex> lock(renderMutex_);
+  return RawDepth(scan, config_, rawIndex, timestampNs, pool_);
+}
+
 std::shared_ptr<const void> SensorSimulator::TrackCpuImage(
     std::shared_ptr<const void> owner) const {
   return std::make_shared<TrackedImage>(std::move(owner), liveCpuImages_);

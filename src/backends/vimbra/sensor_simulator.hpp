@@ -33,6 +33,8 @@ class SensorSimulator {
   CameraImages RenderCamera(const Pose& sensorPose, std::uint32_t noiseSeed,
                             std::int64_t timestampNs);
   DepthScan Scan(const Pose& sensorPose);
+  DepthImage16 SmoothDepth(const DepthScan& scan, std::int64_t timestampNs);
+  RawDepthImages Raw(const DepthScan& scan, std::uint32_t rawIndex, std::int64_t timestampNs);
 
   // CPU images handed out and not yet released.
   int LiveCpuImages() const { return liveCpuImages_->load(); }

@@ -7,12 +7,13 @@
 
 namespace kelvaron::vimbra {
 
-std::shared_ptr<const RawDepthImages> RawCapture::Images() const {
+std::shared_ptr<const RawDepthImages> RawCapture::Images(
+    const std::function<std::shared_ptr<const DepthScan>()>& sameView) const {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!images_) {
-    const DepthScan scan = sim_->Scan(sensorPose_);
-    images_ =
-        std::make_shared<const RawDepthImages>(RawDepth(scan, sim_->Config(), index_, timestamp_));
+    const auto scan =
+        sameView ? sameView() : std::make_shared<const DepthScan>(sim_->Scan(sensorPose_));
+    images_ = std::make_shared<const RawDepthImages>(sim_->Raw(*scan, index_, timestamp_));
   }
   return images_;
 }
@@ -65,14 +66,17 @@ std::shared_ptr<const DepthImage16> VimbraFrame::Depth() const {
   auto scan = GetScan();
   std::lock_guard<std::mutex> lock(mutex_);
   if (!depth_) {
-    depth_ = std::make_shared<const DepthImage16>(
-        SmoothedDepth(*scan, sim_->Config(), state_.timestampNs));
+    depth_ = std::make_shared<const DepthImage16>(sim_->SmoothDepth(*scan, state_.timestampNs));
   }
   return depth_;
 }
 
 std::shared_ptr<const RawDepthImages> VimbraFrame::Raw() const {
   if (RawDepthStatus() != AR_SUCCESS) return nullptr;
+  // The frame that took the raw image sees the same view.
+  if (state_.raw->TimestampNs() == state_.timestampNs &&
+      state_.raw->SensorPose() == state_.sensorPose)
+    return state_.raw->Images([this] { return GetScan(); });
   return state_.raw->Images();
 }
 

@@ -3,6 +3,7 @@
 // (made on first use and shared with every handle that reads them), and the ground truth of what
 // it sees.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -25,7 +26,10 @@ class RawCapture {
   std::uint32_t Index() const { return index_; }
   std::int64_t TimestampNs() const { return timestamp_; }
   const Pose& SensorPose() const { return sensorPose_; }
-  std::shared_ptr<const RawDepthImages> Images() const;
+  // Made on first use; `sameView` may hand over a scan from the same pose (the frame that took
+  // the raw image scans the same view for its smoothed depth).
+  std::shared_ptr<const RawDepthImages> Images(
+      const std::function<std::shared_ptr<const DepthScan>()>& sameView = nullptr) const;
 
  private:
   std::shared_ptr<SensorSimulator> sim_;

@@ -14,8 +14,8 @@ constexpr int kLeafSize = 2;
 
 // Entry and exit of a ray through an axis-aligned box, with precomputed 1 / direction. Called for
 // every node a ray visits, so it is kept inline.
-[[gnu::always_inline]] inline bool SlabTest(const Vec3& lo, const Vec3& hi, const Vec3& origin, const Vec3& invDir, float maxT,
-              float& tEnter) {
+[[gnu::always_inline]] inline bool SlabTest(const Vec3& lo, const Vec3& hi, const Vec3& origin,
+                                            const Vec3& invDir, float maxT, float& tEnter) {
   float t0 = kMinDistance, t1 = maxT;
   for (int a = 0; a < 3; ++a) {
     float tn = (lo[a] - origin[a]) * invDir[a];
