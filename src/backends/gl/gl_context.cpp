@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 
 #include "core/log.hpp"
 
@@ -16,13 +15,6 @@ namespace kelvaron {
 namespace {
 
 thread_local GlContext* currentContext = nullptr;
-
-// EGL displays are shared by every context on them and have no reference count of their own:
-// terminate one only when its last context goes.
-std::map<void*, int>& DisplayUsers() {
-  static std::map<void*, int> users;
-  return users;
-}
 
 constexpr const char* kInstallHint =
     "install the Mesa drivers (apt-get install libegl-mesa0 libgl1-mesa-dri)";
@@ -78,7 +70,6 @@ Result<void> GlContext::CreateHeadless() {
   if (display == EGL_NO_DISPLAY)
     return Fail("no EGL display for headless rendering (tried: " + tried + "); " + kInstallHint);
   eglDisplay_ = display;
-  ++DisplayUsers()[display];
   if (!eglBindAPI(EGL_OPENGL_API)) return Fail(std::string("EGL cannot bind OpenGL; ") + kInstallHint);
 
   const EGLint configAttributes[] = {EGL_SURFACE_TYPE,    EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE,
@@ -175,10 +166,8 @@ GlContext::~GlContext() {
       eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (eglSurface_) eglDestroySurface(display, static_cast<EGLSurface>(eglSurface_));
     if (eglContext_) eglDestroyContext(display, static_cast<EGLContext>(eglContext_));
-    if (--DisplayUsers()[eglDisplay_] == 0) {
-      DisplayUsers().erase(eglDisplay_);
-      eglTerminate(display);
-    }
+    // The display stays initialised: it is shared by every context on it, and terminating it
+    // would unload the driver while its one-time allocations still point into it.
   }
 }
 

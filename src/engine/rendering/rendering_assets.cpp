@@ -12,6 +12,9 @@
 //      "_Frame": {"matrix": [16 numbers, column by column]}}}
 // Textures: 8-bit PNG files become RGBA8 (R8 for grey), 16-bit grey ones R16; row 0 of a texture
 // is the image's bottom row.
+// A render texture file:
+//   {"width": 256, "height": 256, "format": "RGBAHalf", "depthBuffer": false, "mipmaps": false,
+//    "filter": "Point", "wrap": "Clamp"}
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -19,6 +22,7 @@
 #include "core/image.hpp"
 #include "engine/assets.hpp"
 #include "engine/rendering/material.hpp"
+#include "engine/rendering/render_texture.hpp"
 #include "engine/rendering/shader.hpp"
 #include "engine/rendering/texture.hpp"
 
@@ -182,9 +186,57 @@ std::shared_ptr<Object> LoadTexture(Assets&, const fs::path& path, std::string& 
   return texture;
 }
 
+bool ParseFormat(const std::string& name, TextureFormat& out) {
+  static const std::pair<const char*, TextureFormat> names[] = {
+      {"RGB565", TextureFormat::RGB565},     {"R8", TextureFormat::R8},
+      {"R16", TextureFormat::R16},           {"RGBA8", TextureFormat::RGBA8},
+      {"RGBAHalf", TextureFormat::RGBAHalf}, {"RGBAFloat", TextureFormat::RGBAFloat},
+      {"RFloat", TextureFormat::RFloat},     {"RGFloat", TextureFormat::RGFloat}};
+  for (auto& [n, f] : names)
+    if (name == n) return out = f, true;
+  return false;
+}
+
+std::shared_ptr<Object> LoadRenderTexture(Assets&, const fs::path& path, std::string& error) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  Json doc;
+  try {
+    doc = Json::parse(text.str());
+  } catch (const std::exception& e) {
+    error = path.string() + ": " + e.what();
+    return nullptr;
+  }
+  auto fail = [&](const std::string& why) {
+    error = path.string() + ": " + why;
+    return nullptr;
+  };
+  if (!doc.is_object() || !doc.value("width", Json()).is_number_integer() ||
+      !doc.value("height", Json()).is_number_integer() || doc["width"].get<int>() < 1 ||
+      doc["height"].get<int>() < 1)
+    return fail("a render texture needs a positive integer \"width\" and \"height\"");
+  TextureFormat format = TextureFormat::RGBA8;
+  if (doc.contains("format") &&
+      (!doc["format"].is_string() || !ParseFormat(doc["format"].get<std::string>(), format)))
+    return fail("/format: unknown texture format");
+  auto texture = std::make_shared<RenderTexture>(doc["width"].get<int>(), doc["height"].get<int>(),
+                                                 format, doc.value("depthBuffer", true),
+                                                 doc.value("mipmaps", false));
+  texture->SetName(path.stem().string());
+  const std::string filter = doc.value("filter", std::string("Bilinear"));
+  texture->SetFilter(filter == "Point"       ? FilterMode::Point
+                     : filter == "Trilinear" ? FilterMode::Trilinear
+                                             : FilterMode::Bilinear);
+  texture->SetWrap(doc.value("wrap", std::string("Clamp")) == "Repeat" ? WrapMode::Repeat
+                                                                       : WrapMode::Clamp);
+  return texture;
+}
+
 const bool kMaterialLoader = Assets::RegisterLoader<Material>(LoadMaterial);
 const bool kTextureLoader = Assets::RegisterLoader<Texture2D>(LoadTexture);
 const bool kTextureBaseLoader = Assets::RegisterLoader<Texture>(LoadTexture);
+const bool kRenderTextureLoader = Assets::RegisterLoader<RenderTexture>(LoadRenderTexture);
 
 }  // namespace
 }  // namespace kelvaron

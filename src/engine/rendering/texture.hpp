@@ -65,6 +65,9 @@ class Texture2D : public Texture {
   // Reallocates to a new size and format; the contents become zero.
   void Reinitialize(int width, int height, TextureFormat format, bool mipmaps);
   void Reinitialize(int width, int height) { Reinitialize(width, height, format_, mipmaps_); }
+  void Resize(int width, int height, TextureFormat format, bool mipmaps) {
+    Reinitialize(width, height, format, mipmaps);
+  }
   // Replaces the contents with raw texel bytes in the texture's format (little-endian), row 0 first.
   // Returns false (and changes nothing) when the byte count does not match the size.
   bool LoadRawTextureData(const void* bytes, std::size_t size);

@@ -7,6 +7,7 @@
 
 #include "engine/assets.hpp"
 #include "engine/rendering/material.hpp"
+#include "engine/rendering/render_texture.hpp"
 #include "engine/rendering/shader.hpp"
 #include "engine/rendering/texture.hpp"
 
@@ -75,7 +76,7 @@ TEST(MaterialTest, HasPropertyAsksTheShaderAndTheQueueFollowsIt) {
   EXPECT_TRUE(bare.HasProperty("_X"));
 }
 
-TEST(MaterialTest, MaterialFilesLoadPropertiesAndReportBadOnes) {
+TEST(MaterialTest, MaterialAndRenderTextureFilesLoadAndReportBadValues) {
   Assets assets;
   const auto dir = std::filesystem::temp_directory_path() / "kelvaron_material_test";
   std::filesystem::create_directories(dir);
@@ -104,6 +105,16 @@ TEST(MaterialTest, MaterialFilesLoadPropertiesAndReportBadOnes) {
   EXPECT_NE(error.find("/properties/_MainTex"), std::string::npos) << error;
   EXPECT_FALSE(assets.Load<Material>(write("noshader.json", R"({"shader": "Missing/One"})"), &error));
   EXPECT_NE(error.find("Missing/One"), std::string::npos) << error;
+
+  auto target = assets.Load<RenderTexture>(write("state.json", R"({"width": 64, "height": 32,
+      "format": "RGBAHalf", "depthBuffer": false, "filter": "Point"})"));
+  ASSERT_TRUE(target);
+  EXPECT_EQ(target->Width(), 64);
+  EXPECT_EQ(target->Format(), TextureFormat::RGBAHalf);
+  EXPECT_FALSE(target->HasDepthBuffer());
+  EXPECT_EQ(target->Filter(), FilterMode::Point);
+  EXPECT_FALSE(assets.Load<RenderTexture>(write("bad_rt.json", R"({"width": 0, "height": 4})"), &error));
+  EXPECT_NE(error.find("width"), std::string::npos) << error;
   std::filesystem::remove_all(dir);
 }
 
