@@ -204,4 +204,8 @@ void GlContext::Present(unsigned framebuffer, int width, int height) {
 
 bool GlContext::WindowShouldClose() const { return window_ && glfwWindowShouldClose(window_); }
 
+void GlContext::PollEvents() {
+  if (window_) glfwPollEvents();
+}
+
 }  // namespace kelvaron

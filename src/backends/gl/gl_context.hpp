@@ -57,6 +57,8 @@ class GlContext {
   // aspect, and swaps buffers. Does nothing headless.
   void Present(unsigned framebuffer, int width, int height);
   bool WindowShouldClose() const;
+  // Handles the window system's events (input callbacks run from here). Does nothing headless.
+  void PollEvents();
 
   // "renderer / version" of the driver, for logs and reports.
   const std::string& Description() const { return description_; }

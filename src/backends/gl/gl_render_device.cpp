@@ -399,8 +399,11 @@ unsigned GlRenderDevice::WhiteTexture() { return GlTexture::Sync(*white_).Id(); 
 
 void GlRenderDevice::EndFrame(Engine& engine) {
   if (auto* ui = engine.Service<UiSystem>()) uiRenderer_->Draw(ui->DrawList());
-  if (!context_.IsHeadless())
+  if (!context_.IsHeadless()) {
     context_.Present(GlTexture::Sync(*screen_).Framebuffer(), screen_->Width(), screen_->Height());
+    context_.PollEvents();
+    if (context_.WindowShouldClose()) engine.Quit();  // closing the window ends the run
+  }
   if (sinks_.empty()) return;
   const Image8 frame = ReadScreen();
   for (const Sink& s : std::vector<Sink>(sinks_)) s.fn(frame);

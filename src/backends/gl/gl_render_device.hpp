@@ -2,8 +2,8 @@
 // The OpenGL render device: GPU resources of the engine's rendering objects, full-screen copies,
 // texture copies and read-backs, temporary targets, global properties, command buffers, compute.
 // As an engine system it renders every enabled camera each frame (see GlCameraRenderer), draws the
-// UI system's draw list over the screen, then shows the screen in the window and hands it to the
-// frame sinks (PNG, video).
+// UI system's draw list over the screen, then shows the screen in the window (polling the window's
+// events; closing it asks the engine to quit) and hands it to the frame sinks (PNG, video).
 //
 //   auto context = GlContext::Create({.headless = true});
 //   GlRenderDevice device(**context);
