@@ -218,6 +218,37 @@ TEST_F(PipelineTest, ImageEffectsChainInComponentOrderBetweenTheRenderHooks) {
   EXPECT_NEAR(Pixel(5, 5)[0], 0.25 * 255, 1);
 }
 
+TEST_F(PipelineTest, HdrCamerasKeepValuesAboveOneForTheirEffects) {
+  auto* half = camera_->GetObject().AddComponent<ShiftEffect>();
+  half->material = MaterialFrom("Test/Shift", kShiftShader);
+  half->material->SetFloat("_Scale", 0.5f);
+  camera_->BackgroundColor = Color(2, 0, 0, 1);
+  engine_.Step(0.02f);
+  EXPECT_NEAR(Pixel(5, 5)[0], 128, 1);  // clamped to 1 before the effect halves it
+  camera_->AllowHdr = true;
+  engine_.Step(0.02f);
+  EXPECT_EQ(Pixel(5, 5)[0], 255);
+}
+
+TEST_F(PipelineTest, ACameraThatClearsOnlyDepthDrawsOverTheOnesBefore) {
+  Cube({-1, 0, 4}, Unlit(Color(1, 0, 0)), 1);
+  Cube({1, 0, 4}, Unlit(Color(0, 1, 0)), 2);
+  camera_->CullingMask = 1 << 1;
+  SceneObject* o = engine_.CreateObject("Overlay");
+  auto* overlay = o->AddComponent<Camera>();
+  overlay->Depth = 1;
+  overlay->ClearFlags = CameraClearFlags::Depth;
+  overlay->CullingMask = 1 << 2;
+  // An effect makes the overlay render into a separate target, which must start from the screen.
+  auto* keep = o->AddComponent<ShiftEffect>();
+  keep->material = MaterialFrom("Test/Shift", kShiftShader);
+  engine_.Step(0.02f);
+  const Vec3 left = camera_->WorldToScreenPoint({-1, 0, 4}), right = camera_->WorldToScreenPoint({1, 0, 4});
+  EXPECT_EQ(Pixel(int(left.x), int(left.y)), (Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(Pixel(int(right.x), int(right.y)), (Rgba{0, 255, 0, 255}));
+  EXPECT_EQ(Pixel(1, 1), (Rgba{0, 0, 255, 255}));
+}
+
 TEST_F(PipelineTest, ACameraWithATargetTextureRendersIntoItAndNotTheScreen) {
   auto target = std::make_shared<RenderTexture>(16, 16, TextureFormat::RGBA8, true);
   SceneObject* o = engine_.CreateObject("Extra");
