@@ -67,6 +67,10 @@ class ArTestScene {
     vimbra::VimbraRuntimeOptions options;
     options.screenSize = screen;
     options.orientation = orientation;
+    // Half the phone camera's resolution: colours are all the effect tests look at in it.
+    options.sensors.cameraSize = {320, 240};
+    options.sensors.focalLength *= 0.5f;
+    options.sensors.principalPoint *= 0.5f;
     auto created = vimbra::VimbraRuntime::Create(world, options);
     if (!created) {
       error = created.Error();

@@ -22,7 +22,7 @@ class OcclusionDemoSceneTest : public ::testing::Test {
 };
 
 TEST_F(OcclusionDemoSceneTest, HidesItsObjectsBehindTheRoomAlongTheCameraPath) {
-  ArTestScene scene({540, 1170}, ScreenOrientation::Portrait);
+  ArTestScene scene({270, 585}, ScreenOrientation::Portrait);
   ASSERT_TRUE(scene.runtime) << scene.error;
   LogCapture log;
   ASSERT_EQ(scene.engine.LoadScene("occlusion"), "");
@@ -43,8 +43,8 @@ TEST_F(OcclusionDemoSceneTest, HidesItsObjectsBehindTheRoomAlongTheCameraPath) {
     total.frontShown += view.frontShown;
   }
   EXPECT_EQ(log.Count(LogLevel::Error), 0);
-  ASSERT_GT(total.behind, 5000);
-  ASSERT_GT(total.front, 5000);
+  ASSERT_GT(total.behind, 1500);
+  ASSERT_GT(total.front, 1500);
   EXPECT_GE(total.behindHidden, 0.97 * total.behind) << "of " << total.behind << " behind";
   EXPECT_GE(total.frontShown, 0.99 * total.front) << "of " << total.front << " in front";
 }

@@ -61,10 +61,10 @@ TEST_F(OcclusionGroundTruthTest, VirtualPixelsBehindRealSurfacesAreHiddenAndOthe
     Vec3 position, lookAt;
   };
   for (const View& view : {
-           View{ScreenOrientation::Portrait, {540, 1170}, {0.0f, 1.45f, -0.9f}, {0.2f, 0.7f, 2.5f}},
-           View{ScreenOrientation::Portrait, {540, 1170}, {-0.9f, 1.3f, 0.2f}, {0.4f, 0.4f, 2.4f}},
+           View{ScreenOrientation::Portrait, {270, 585}, {0.0f, 1.45f, -0.9f}, {0.2f, 0.7f, 2.5f}},
+           View{ScreenOrientation::Portrait, {270, 585}, {-0.9f, 1.3f, 0.2f}, {0.4f, 0.4f, 2.4f}},
            View{ScreenOrientation::LandscapeLeft,
-                {1170, 540},
+                {585, 270},
                 {1.2f, 1.4f, 0.0f},
                 {-0.2f, 0.4f, 2.4f}},
        }) {
@@ -80,8 +80,8 @@ TEST_F(OcclusionGroundTruthTest, VirtualPixelsBehindRealSurfacesAreHiddenAndOthe
     const OcclusionTally t = JudgeOcclusion(scene, effect, objects);
     EXPECT_EQ(log.Count(LogLevel::Error), 0)
         << (log.Entries().empty() ? "" : log.Entries()[0].message);
-    ASSERT_GT(t.behind, 2000) << "the view must put virtual objects behind real ones";
-    ASSERT_GT(t.front, 2000);
+    ASSERT_GT(t.behind, 500) << "the view must put virtual objects behind real ones";
+    ASSERT_GT(t.front, 500);
     EXPECT_GE(t.behindHidden, 0.97 * t.behind) << "of " << t.behind << " pixels behind";
     EXPECT_GE(t.frontShown, 0.99 * t.front) << "of " << t.front << " pixels in front";
   }
