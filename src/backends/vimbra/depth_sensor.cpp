@@ -42,6 +42,8 @@ DepthScan ScanDepth(const WorldTracer& tracer, const Pose& sensorPose,
   scan.depth.assign(n, 0.0f);
   scan.facing.assign(n, 0.0f);
   scan.luminance.assign(n, 0.0f);
+  scan.surface.assign(n, -1);
+  scan.point.assign(n, Vec3(0.0f));
   const Vec3 forward = sensorPose.Forward();
   pool.ParallelFor(scan.height, [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
@@ -52,6 +54,8 @@ DepthScan ScanDepth(const WorldTracer& tracer, const Pose& sensorPose,
         if (!hit.hit) continue;
         const std::size_t i = std::size_t(y) * std::size_t(scan.width) + std::size_t(x);
         scan.depth[i] = glm::dot(hit.point - sensorPose.position, forward);
+        scan.surface[i] = hit.surface;
+        scan.point[i] = hit.point;
         const float facing = std::abs(glm::dot(hit.normal, dir));
         scan.facing[i] = facing;
         const float footprint =

@@ -21,6 +21,8 @@ struct DepthScan {
   std::vector<float> depth;      // true metres along the viewing axis; 0 where nothing is hit
   std::vector<float> facing;     // |cos| of the angle between the ray and the surface normal
   std::vector<float> luminance;  // the surface's albedo luminance
+  std::vector<int> surface;      // index into World::surfaces; -1 where nothing is hit
+  std::vector<Vec3> point;       // world point seen
 };
 
 DepthScan ScanDepth(const WorldTracer& tracer, const Pose& sensorPose,

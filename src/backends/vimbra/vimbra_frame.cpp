@@ -11,11 +11,16 @@ std::shared_ptr<const RawDepthImages> RawCapture::Images(
     const std::function<std::shared_ptr<const DepthScan>()>& sameView) const {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!images_) {
-    const auto scan =
-        sameView ? sameView() : std::make_shared<const DepthScan>(sim_->Scan(sensorPose_));
-    images_ = std::make_shared<const RawDepthImages>(sim_->Raw(*scan, index_, timestamp_));
+    scan_ = sameView ? sameView() : std::make_shared<const DepthScan>(sim_->Scan(sensorPose_));
+    images_ = std::make_shared<const RawDepthImages>(sim_->Raw(*scan_, index_, timestamp_));
   }
   return images_;
+}
+
+std::shared_ptr<const DepthScan> RawCapture::Scan() const {
+  Images();
+  std::lock_guard<std::mutex> lock(mutex_);
+  return scan_;
 }
 
 VimbraFrame::VimbraFrame(std::shared_ptr<SensorSimulator> sim, State state)

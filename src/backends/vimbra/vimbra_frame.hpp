@@ -30,6 +30,8 @@ class RawCapture {
   // the raw image scans the same view for its smoothed depth).
   std::shared_ptr<const RawDepthImages> Images(
       const std::function<std::shared_ptr<const DepthScan>()>& sameView = nullptr) const;
+  // What the sensor faced when it took the image (made with the images).
+  std::shared_ptr<const DepthScan> Scan() const;
 
  private:
   std::shared_ptr<SensorSimulator> sim_;
@@ -38,6 +40,7 @@ class RawCapture {
   Pose sensorPose_;
   mutable std::mutex mutex_;
   mutable std::shared_ptr<const RawDepthImages> images_;
+  mutable std::shared_ptr<const DepthScan> scan_;
 };
 
 // The true surface seen along a ray.

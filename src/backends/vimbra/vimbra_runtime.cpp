@@ -2,8 +2,10 @@
 
 #include <cmath>
 
+#include "backends/vimbra/surface_shading.hpp"
 #include "backends/vimbra/view_geometry.hpp"
 #include "backends/vimbra/world_loader.hpp"
+#include "core/math_ops.hpp"
 
 namespace kelvaron::vimbra {
 
@@ -19,6 +21,7 @@ Result<std::unique_ptr<VimbraRuntime>> VimbraRuntime::Create(const std::string& 
 VimbraRuntime::VimbraRuntime(World world, const Options& options)
     : options_(options),
       path_(world.cameraPath, world.loopCameraPath),
+      planes_(world, &tracking_),
       screenSize_(options.screenSize),
       orientation_(IsKnownOrientation(options.orientation) ? options.orientation
                                                            : ScreenOrientation::Portrait) {
@@ -90,6 +93,7 @@ ArStatus VimbraRuntime::DepthAvailability() const {
 }
 
 void VimbraRuntime::MakeFrame() {
+  RefreshTracking();
   VimbraFrame::State s;
   s.index = frameIndex_;
   s.timestampNs = kClockOriginNs + std::llround(time_ * 1e9);
@@ -115,6 +119,7 @@ void VimbraRuntime::MakeFrame() {
 void VimbraRuntime::SetEnabled(bool enabled) {
   if (enabled == enabled_) return;
   enabled_ = enabled;
+  RefreshTracking();
   // A paused session keeps its last frame readable; resuming makes frames again from the next
   // Update.
   // Copy first: a listener may add or remove listeners.
@@ -143,6 +148,74 @@ bool VimbraRuntime::IsDepthModeSupported(DepthMode mode) const {
 
 void VimbraRuntime::SetTrackingLost(bool lost) {
   trackingLost_ = lost;
+  RefreshTracking();
+}
+
+void VimbraRuntime::DetectPlanes() const {
+  const RawCapture* capture = frame_->RawCaptureInfo();
+  if (!capture || capture->Index() == observedRaw_) return;
+  auto raw = frame_->Raw();
+  if (!raw) return;
+  planes_.Observe(*capture->Scan(), raw->depth, capture->SensorPose(), frameIndex_);
+  observedRaw_ = capture->Index();
+}
+
+void VimbraRuntime::GetPlanes(std::vector<const IArDetectedPlane*>& planes,
+                              TrackableQueryFilter filter) const {
+  DetectPlanes();
+  planes_.GetPlanes(planes, filter, frameIndex_);
+}
+
+bool VimbraRuntime::HitFeaturePoint(const Vec3& origin, const Vec3& direction,
+                                    TrackableHitFlags filter, ArHit& hit) const {
+  const bool withNormal = Any(filter & TrackableHitFlags::FeaturePointWithSurfaceNormal);
+  if (!withNormal && !Any(filter & TrackableHitFlags::FeaturePoint)) return false;
+  // Visual features exist where the camera sees texture: not on dark or grazing surfaces, and
+  // not beyond the sensor's reach.
+  const SensorConfig& config = sim_->Config();
+  const RayHit ray = sim_->Tracer().Cast(origin, direction, config.rawMaxRange);
+  if (!ray.hit) return false;
+  const World& world = GetWorld();
+  const SurfaceMaterial& material =
+      world.materials[std::size_t(world.surfaces[std::size_t(ray.surface)].material)];
+  const float facing = std::abs(glm::dot(ray.normal, direction));
+  if (facing < config.grazingCosine ||
+      Luminance(SurfaceAlbedo(material, ray, 0.01f)) < config.darkAlbedo)
+    return false;
+  const Vec3 up = withNormal ? ray.normal : -direction;
+  hit.pose = {ray.point, math::FromToRotation(Vec3(0, 1, 0), up)};
+  hit.distance = ray.distance;
+  featurePoints_.emplace_back(&tracking_, hit.pose);
+  hit.trackable = &featurePoints_.back();
+  hit.flags = withNormal ? TrackableHitFlags::FeaturePointWithSurfaceNormal
+                         : TrackableHitFlags::FeaturePoint;
+  return true;
+}
+
+bool VimbraRuntime::Raycast(Vec2 screenPoint, TrackableHitFlags filter, ArHit& hit) const {
+  if (Status() != SessionStatus::Tracking) return false;
+  DetectPlanes();
+  const Vec2i screen = frame_->ScreenSize();
+  const Vec2 uv = screenPoint / Vec2(glm::max(screen - 1, Vec2i(1)));
+  const Pose camera = frame_->CameraPose();
+  const Vec3 direction = glm::normalize(camera.rotation * ScreenUvRay(frame_->GetViewWindow(), uv));
+  ArHit planeHit, pointHit;
+  const bool onPlane = planes_.Raycast(camera.position, direction, filter, planeHit);
+  const bool onPoint = HitFeaturePoint(camera.position, direction, filter, pointHit);
+  if (!onPlane && !onPoint) return false;
+  hit = onPlane && (!onPoint || planeHit.distance <= pointHit.distance) ? planeHit : pointHit;
+  return true;
+}
+
+const IArAnchor* VimbraRuntime::CreateAnchor(const IArTrackable& trackable, const Pose& pose) {
+  AnchorList* list = nullptr;
+  if (VimbraPlane* plane = planes_.Find(&trackable)) list = &plane->anchors;
+  for (VimbraFeaturePoint& point : featurePoints_)
+    if (&point == &trackable) list = &point.anchors;
+  if (!list || trackable.GetTrackingState() != TrackingState::Tracking) return nullptr;
+  anchors_.emplace_back(&tracking_, &trackable, pose);
+  list->Add(&anchors_.back());
+  return &anchors_.back();
 }
 
 void VimbraRuntime::SetDepthModeSupported(bool supported) {

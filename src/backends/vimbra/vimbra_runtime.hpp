@@ -58,11 +58,15 @@
 #include <memory>
 #include <string>
 
+#include <deque>
+
 #include "backends/vimbra/camera_path.hpp"
+#include "backends/vimbra/plane_detector.hpp"
 #include "backends/vimbra/sensor_config.hpp"
 #include "backends/vimbra/sensor_simulator.hpp"
 #include "backends/vimbra/vimbra_frame.hpp"
 #include "backends/vimbra/vimbra_native.hpp"
+#include "backends/vimbra/vimbra_trackables.hpp"
 #include "backends/vimbra/world.hpp"
 #include "core/result.hpp"
 #include "platform/ar/ar_session.hpp"
@@ -133,6 +137,13 @@ class VimbraRuntime final : public IArSession {
   bool IsDepthModeSupported(DepthMode mode) const override;
   const IArFrame& Frame() const override { return *frame_; }
   const ArNativeSession* NativeSession() const override;
+  // Planes are detected from the raw depth images: when planes or hit tests are asked for, the
+  // latest raw image not yet looked at is (plane_detector.hpp). Hit tests and anchors need a
+  // tracking session.
+  void GetPlanes(std::vector<const IArDetectedPlane*>& planes,
+                 TrackableQueryFilter filter) const override;
+  bool Raycast(Vec2 screenPoint, TrackableHitFlags filter, ArHit& hit) const override;
+  const IArAnchor* CreateAnchor(const IArTrackable& trackable, const Pose& pose) override;
 
   // ---- The simulation ----
   const VimbraFrame& CurrentFrame() const { return *frame_; }
@@ -143,7 +154,11 @@ class VimbraRuntime final : public IArSession {
 
  private:
   void MakeFrame();
+  void RefreshTracking() { tracking_.tracking = Status() == SessionStatus::Tracking; }
   ArStatus DepthAvailability() const;
+  void DetectPlanes() const;
+  bool HitFeaturePoint(const Vec3& origin, const Vec3& direction, TrackableHitFlags filter,
+                       ArHit& hit) const;
   Pose CameraPoseNow() const;
 
   std::shared_ptr<SensorSimulator> sim_;
@@ -165,6 +180,12 @@ class VimbraRuntime final : public IArSession {
   ArSessionConfig config_;
   std::map<int, std::function<void(bool)>> enabledListeners_;
   int nextListenerId_ = 1;
+  // Trackables; detection runs lazily from const queries.
+  SessionTracking tracking_;
+  mutable PlaneDetector planes_;
+  mutable std::uint32_t observedRaw_ = ~0u;
+  mutable std::deque<VimbraFeaturePoint> featurePoints_;
+  std::deque<VimbraAnchor> anchors_;
   ArSession_ sessionHandle_;
   ArFrame_ frameHandle_;
   ArNativeSession native_;

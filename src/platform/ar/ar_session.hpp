@@ -1,14 +1,15 @@
 #pragma once
 // The AR runtime's session, as the Parts call it: status, enabling (pause and resume) with its
-// notification, configuration, depth support, the current frame, and the native handles for the
-// runtime's C library (platform/vimbra_sdk_c.h).
+// notification, configuration, depth support, the current frame, the native handles for the
+// runtime's C library (platform/vimbra_sdk_c.h), detected planes, hit tests and anchors.
 //
-// Still to come on this interface, beside the frame: the detected planes (boundary polygons,
-// centre poses, types, tracking states, subsumption), hit tests against planes and feature
-// points, anchors, and dataset recording and playback.
+// Still to come on this interface: dataset recording and playback.
 #include <functional>
 
+#include <vector>
+
 #include "platform/ar/ar_frame.hpp"
+#include "platform/ar/ar_trackables.hpp"
 #include "platform/ar/ar_types.hpp"
 #include "platform/vimbra_sdk_c.h"
 
@@ -45,6 +46,26 @@ class IArSession {
   // The handles through which the C library reads this session, or null when the C library is
   // not bound to it (see vimbra_sdk_c.h).
   virtual const ArNativeSession* NativeSession() const = 0;
+
+  // ---- Trackables; a session without plane detection has none ----
+  // The detected planes for the filter (the list is cleared first), in the order detected.
+  virtual void GetPlanes(std::vector<const IArDetectedPlane*>& planes,
+                         TrackableQueryFilter filter) const {
+    (void)filter;
+    planes.clear();
+  }
+  // Hit test along the main camera's ray through a screen point (pixels, origin bottom-left):
+  // the nearest hit of the kinds in `filter`; false (and `hit` untouched) without one.
+  virtual bool Raycast(Vec2 screenPoint, TrackableHitFlags filter, ArHit& hit) const {
+    (void)screenPoint, (void)filter, (void)hit;
+    return false;
+  }
+  // An anchor on a trackable at a world pose, kept there by the runtime; null when the trackable
+  // is not one of this session's or no longer tracked.
+  virtual const IArAnchor* CreateAnchor(const IArTrackable& trackable, const Pose& pose) {
+    (void)trackable, (void)pose;
+    return nullptr;
+  }
 };
 
 }  // namespace kelvaron

@@ -1,6 +1,7 @@
 #include "platform/ar/ar_types.hpp"
 
 #include "core/math_ops.hpp"
+#include "platform/ar/ar_trackables.hpp"
 
 namespace kelvaron {
 
@@ -60,6 +61,18 @@ const char* ToString(LightEstimationMode mode) {
       return "EnvironmentalHdrWithoutReflections";
     case LightEstimationMode::EnvironmentalHdrWithReflections:
       return "EnvironmentalHdrWithReflections";
+  }
+  return "Unknown";
+}
+
+const char* ToString(DetectedPlaneType type) {
+  switch (type) {
+    case DetectedPlaneType::HorizontalUpwardFacing:
+      return "HorizontalUpwardFacing";
+    case DetectedPlaneType::HorizontalDownwardFacing:
+      return "HorizontalDownwardFacing";
+    case DetectedPlaneType::Vertical:
+      return "Vertical";
   }
   return "Unknown";
 }

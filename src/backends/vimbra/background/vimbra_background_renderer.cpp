@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "backends/vimbra/background/demo_ar_background_renderer.hpp"
 #include "engine/engine.hpp"
 #include "engine/reflection.hpp"
 #include "engine/rendering/camera.hpp"
@@ -34,15 +33,24 @@ VimbraBackgroundRenderer::VimbraBackgroundRenderer()
   cameraTexture_->SetName("Camera image");
 }
 
+std::shared_ptr<Material> VimbraBackgroundRenderer::CreateBackgroundMaterial() {
+  auto material = std::make_shared<Material>(Shader::Find(kDefaultShader));
+  material->SetName("AR background");
+  material->SetFloat("_Brightness", 1);
+  material->SetFloat("_ShowColorOnly", 1);
+  material->SetRenderQueue(RenderQueue::kBackground);
+  return material;
+}
+
+void VimbraBackgroundRenderer::SetDisplayUvs(Material& material, const DisplayUvs& uvs) {
+  material.SetVector("_UvTopLeftRight",
+                     Vec4(uvs.TopLeft.x, uvs.TopLeft.y, uvs.TopRight.x, uvs.TopRight.y));
+  material.SetVector("_UvBottomLeftRight", Vec4(uvs.BottomLeft.x, uvs.BottomLeft.y,
+                                                uvs.BottomRight.x, uvs.BottomRight.y));
+}
+
 void VimbraBackgroundRenderer::OnCreate() {
-  if (!SharedMaterial()) {
-    auto material = std::make_shared<Material>(Shader::Find(kDefaultShader));
-    material->SetName("AR background");
-    material->SetFloat("_Brightness", 1);
-    material->SetFloat("_ShowColorOnly", 1);
-    material->SetRenderQueue(RenderQueue::kBackground);
-    SetSharedMaterial(std::move(material));
-  }
+  if (!SharedMaterial()) SetSharedMaterial(CreateBackgroundMaterial());
   BindToMaterial();
 }
 
@@ -62,13 +70,7 @@ void VimbraBackgroundRenderer::UpdateBackground() {
   if (!session) return;
   const IArFrame& frame = session->Frame();
   LoadCameraImageIntoTexture(frame.AcquireCameraRgba(), *cameraTexture_);
-  if (Material* material = SharedMaterial()) {
-    const DisplayUvs uvs = frame.GetDisplayUvs();
-    material->SetVector("_UvTopLeftRight",
-                        Vec4(uvs.TopLeft.x, uvs.TopLeft.y, uvs.TopRight.x, uvs.TopRight.y));
-    material->SetVector("_UvBottomLeftRight", Vec4(uvs.BottomLeft.x, uvs.BottomLeft.y,
-                                                   uvs.BottomRight.x, uvs.BottomRight.y));
-  }
+  if (Material* material = SharedMaterial()) SetDisplayUvs(*material, frame.GetDisplayUvs());
 }
 
 void VimbraBackgroundRenderer::CollectRenderItems(const Camera& camera,
@@ -103,7 +105,5 @@ bool LoadCameraImageIntoTexture(const ArCpuImage& image, Texture2D& texture) {
 }
 
 KELVARON_REGISTER_CLASS(VimbraBackgroundRenderer, [](auto& c) { c.template Base<Renderer>(); })
-KELVARON_REGISTER_CLASS(DemoARBackgroundRenderer,
-                        [](auto& c) { c.template Base<VimbraBackgroundRenderer>(); })
 
 }  // namespace kelvaron

@@ -12,10 +12,12 @@
 
 #include "engine/rendering/renderer.hpp"
 #include "engine/rendering/texture.hpp"
+#include "platform/ar/ar_types.hpp"
 
 namespace kelvaron {
 
 class ArCpuImage;
+class Material;
 class Mesh;
 
 class VimbraBackgroundRenderer : public Renderer {
@@ -30,6 +32,10 @@ class VimbraBackgroundRenderer : public Renderer {
   void UpdateBackground();
 
   const std::shared_ptr<Texture2D>& CameraTexture() const { return cameraTexture_; }
+  // A material that draws the camera image as the background with this frame's display UVs.
+  static std::shared_ptr<Material> CreateBackgroundMaterial();
+  // This frame's display UVs onto a background material.
+  static void SetDisplayUvs(Material& material, const DisplayUvs& uvs);
 
   void CollectRenderItems(const Camera& camera, std::vector<RenderItem>& out) override;
   // Around the camera, so that culling never drops the background.
