@@ -7,6 +7,7 @@ namespace kelvaron {
 
 const std::string kVimbraBackgroundRendererClass = "VimbraBackgroundRenderer";
 const std::string kDemoBackgroundRendererClass = "DemoARBackgroundRenderer";
+const std::string kDemoBackgroundCameraImageProperty = "_DemoBackgroundCameraImage";
 
 Renderer* FindBackgroundRenderer(const Engine& engine, const std::string& className) {
   for (Renderer* renderer : engine.FindObjectsOfType<Renderer>())

@@ -13,6 +13,9 @@ class SceneObject;
 
 extern const std::string kVimbraBackgroundRendererClass;  // "VimbraBackgroundRenderer"
 extern const std::string kDemoBackgroundRendererClass;    // "DemoARBackgroundRenderer"
+// The global texture in which the demo background renderer keeps the camera image at the size of
+// the screen, redrawn every frame before opaque geometry.
+extern const std::string kDemoBackgroundCameraImageProperty;  // "_DemoBackgroundCameraImage"
 
 // The first active renderer of that class anywhere in the loaded scenes, or null.
 Renderer* FindBackgroundRenderer(const Engine& engine, const std::string& className);

@@ -32,6 +32,14 @@ class BackgroundProvidersTest : public ::testing::Test {
   }
   ~BackgroundProvidersTest() override { engine.Shutdown(); }
 
+  // Buffers the providers attached, at every event (the demo background renderer has its own).
+  int ProviderBuffers() const {
+    int n = 0;
+    for (int e = 0; e <= static_cast<int>(CameraEvent::AfterEverything); ++e)
+      for (auto& b : camera->GetCommandBuffers(static_cast<CameraEvent>(e)))
+        n += b->Name() == "Camera texture";
+    return n;
+  }
   int CountAt(CameraEvent event, const std::shared_ptr<CommandBuffer>& buffer) const {
     int n = 0;
     for (auto& b : camera->GetCommandBuffers(event)) n += b == buffer;
@@ -77,9 +85,9 @@ TEST_F(BackgroundProvidersTest, ProviderCopiesAfterOpaqueOncePerPointAcrossDisab
   for (int round = 0; round < 3; ++round) {
     EXPECT_EQ(CountAt(CameraEvent::AfterForwardOpaque, buffer), 1);
     EXPECT_EQ(CountAt(CameraEvent::AfterGBuffer, buffer), 1);
-    EXPECT_EQ(camera->CommandBufferCount(), 2);
+    EXPECT_EQ(ProviderBuffers(), 2);
     provider->SetEnabled(false);
-    EXPECT_EQ(camera->CommandBufferCount(), 0);
+    EXPECT_EQ(ProviderBuffers(), 0);
     provider->SetEnabled(true);
     provider->OnEnable();
   }
@@ -94,7 +102,7 @@ TEST_F(BackgroundProvidersTest, ProviderWithoutTheRuntimesRendererLogsAndDoesNot
   EXPECT_FALSE(provider->GetCommandBuffer());
   provider->SetEnabled(false);
   provider->SetEnabled(true);
-  EXPECT_EQ(camera->CommandBufferCount(), 0);
+  EXPECT_EQ(ProviderBuffers(), 0);
 }
 
 TEST_F(BackgroundProvidersTest, ProviderWithoutABackgroundMaterialStillPublishesTheTarget) {
@@ -109,7 +117,7 @@ TEST_F(BackgroundProvidersTest, DemoProviderPrefersTheRuntimesRendererAndAttache
   cameraObject->AddComponent<DemoARBackgroundRenderer>();
   auto* runtime = cameraObject->AddComponent<VimbraBackgroundRenderer>();
   auto* provider = engine.CreateObject("provider")->AddComponent<DemoBackgroundProvider>();
-  EXPECT_EQ(camera->CommandBufferCount(), 0) << "nothing before start";
+  EXPECT_EQ(ProviderBuffers(), 0) << "nothing before start";
   LogCapture log;
   engine.Step(kFrame);
   EXPECT_TRUE(log.Contains("VimbraTextureProvider loaded."));
@@ -121,9 +129,9 @@ TEST_F(BackgroundProvidersTest, DemoProviderPrefersTheRuntimesRendererAndAttache
   for (int round = 0; round < 2; ++round) {
     EXPECT_EQ(CountAt(CameraEvent::BeforeForwardOpaque, buffer), 1);
     EXPECT_EQ(CountAt(CameraEvent::BeforeGBuffer, buffer), 1);
-    EXPECT_EQ(camera->CommandBufferCount(), 2);
+    EXPECT_EQ(ProviderBuffers(), 2);
     provider->SetEnabled(false);
-    EXPECT_EQ(camera->CommandBufferCount(), 0);
+    EXPECT_EQ(ProviderBuffers(), 0);
     provider->SetEnabled(true);
   }
 }
