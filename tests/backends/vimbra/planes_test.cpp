@@ -30,7 +30,9 @@ float PolygonArea(const IArDetectedPlane& plane) {
 class Planes : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto created = VimbraRuntime::Create("room");
+    VimbraRuntime::Options options;
+    options.sensors.depthSize = {80, 60};  // enough to find planes, and quick
+    auto created = VimbraRuntime::Create("room", options);
     ASSERT_TRUE(created) << created.Error();
     runtime = std::move(created).Value();
   }
