@@ -2,9 +2,9 @@
 // The desktop Vimbra runtime: a simulated phone moving through a simulated world, producing every
 // frame what a phone's AR runtime delivers (camera pose, camera image and intrinsics, display
 // UVs, depth, raw depth and confidence), with the session's status, configuration, depth support
-// and pause/resume, plus the ground truth of what the camera sees. Plain C++ over core math: it
-// knows nothing of the engine's scene graph, so tests drive it directly; the engine adapter moves
-// the main camera from it.
+// and pause/resume, detected planes, hit tests and anchors, plus the ground truth of what the
+// camera sees. Plain C++ over core math: it knows nothing of the engine's scene graph, so tests
+// drive it directly; the engine adapter (vimbra_engine_system.hpp) moves the main camera from it.
 //
 // Conventions (all frames left-handed, metres, as the engine world: Y up, Z forward):
 //
@@ -42,7 +42,16 @@
 //   bottom-left); BottomLeft and BottomRight those at v = 1, the top edge. Left is u = 0. Screen
 //   pixel (x, y) of a W x H screen sits at screen UV (x / (W - 1), y / (H - 1)). So a screen UV
 //   maps to texture UV by bilinear interpolation of the corners with TL-TR at v = 0, and in
-//   landscape left TopLeft and TopRight have the larger texture v (the image's lower rows).
+//   landscape left TopLeft and TopRight have the larger texture v (the image's lower rows). The
+//   texture corners the screen corners show, before the crop pulls them towards the middle
+//   along one axis:
+//                          TopLeft  TopRight  BottomLeft  BottomRight   (screen corner)
+//                          (bottom- (bottom-  (top-left)  (top-right)
+//                           left)    right)
+//     landscape left       (0, 1)   (1, 1)    (0, 0)      (1, 0)
+//     landscape right      (1, 0)   (0, 0)    (1, 1)      (0, 1)
+//     portrait             (1, 1)   (1, 0)    (0, 1)      (0, 0)
+//     portrait upside down (0, 0)   (0, 1)    (1, 0)      (1, 1)
 //
 // - Time. Update(dt) advances the session clock and makes the next frame. Timestamps are
 //   nanoseconds, starting at kClockOriginNs for time 0 (never 0, so that a first image always
@@ -52,13 +61,13 @@
 //
 // The C library (platform/vimbra_sdk_c.h) serves the runtime bound with SetCurrent(): a C API
 // has no context argument, so the binding is class-level. The app binds its runtime at start-up;
-// tests bind the runtime they create. A runtime unbinds itself when destroyed.
+// tests bind the runtime they create (VimbraEngineSystem binds it for the engine too). A runtime
+// unbinds itself when destroyed.
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
-
-#include <deque>
 
 #include "backends/vimbra/camera_path.hpp"
 #include "backends/vimbra/plane_detector.hpp"
