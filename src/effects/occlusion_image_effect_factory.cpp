@@ -2,6 +2,7 @@
 
 #include "core/log.hpp"
 #include "effects/occlusion_image_effect.hpp"
+#include "engine/engine.hpp"
 #include "engine/reflection.hpp"
 #include "engine/rendering/camera.hpp"
 #include "engine/rendering/shader.hpp"
@@ -16,8 +17,12 @@ void OcclusionImageEffectFactory::OnCreate() {
     SetEnabled(false);
     return;
   }
-  TargetCamera->GetObject().AddComponent<OcclusionImageEffect>(OcclusionShader, BlurShader,
-                                                               OcclusionOffset);
+  _effect = TargetCamera->GetObject().AddComponent<OcclusionImageEffect>(
+      OcclusionShader, BlurShader, OcclusionOffset);
+}
+
+void OcclusionImageEffectFactory::OnDestroy() {
+  if (_effect) GetEngine().Destroy(_effect.Get());
 }
 
 OcclusionImageEffect* OcclusionImageEffectFactory::Effect() const {

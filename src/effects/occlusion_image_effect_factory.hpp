@@ -28,8 +28,13 @@ class OcclusionImageEffectFactory : public Component {
   void SetDepthTexture(std::shared_ptr<Texture> texture);
 
   void OnCreate() override;
+  // The effect goes with the factory: it lives on a camera that outlives the demo scene.
+  void OnDestroy() override;
 
   OcclusionImageEffect* Effect() const;
+
+ private:
+  Ref<OcclusionImageEffect> _effect;
 };
 
 }  // namespace kelvaron

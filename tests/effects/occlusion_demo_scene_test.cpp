@@ -74,5 +74,19 @@ TEST_F(OcclusionDemoSceneTest, ToggleFadesTheEffectOutAndIn) {
   EXPECT_GT(effect->CurrentOcclusionTransparency(), 0.8f);
 }
 
+TEST_F(OcclusionDemoSceneTest, LeavingTheDemoTakesTheEffectOffTheCamera) {
+  ArTestScene scene({96, 208}, ScreenOrientation::Portrait);
+  ASSERT_TRUE(scene.runtime) << scene.error;
+  Scene* demo = nullptr;
+  ASSERT_EQ(scene.engine.LoadScene("occlusion", &demo), "");
+  scene.Render();
+  ASSERT_NE(scene.camera->GetComponent<OcclusionImageEffect>(), nullptr);
+  EXPECT_GT(scene.camera->CommandBufferCount(), 0);
+  scene.engine.UnloadSceneAsync(demo);
+  scene.Render(2);
+  EXPECT_EQ(scene.camera->GetComponent<OcclusionImageEffect>(), nullptr);
+  EXPECT_EQ(scene.camera->CommandBufferCount(), 0) << "the effect's and the provider's buffers";
+}
+
 }  // namespace
 }  // namespace kelvaron::testing
