@@ -56,7 +56,7 @@ void VimbraRuntime::SetScreen(Vec2i size, ScreenOrientation orientation) {
 
 void VimbraRuntime::Update(double deltaSeconds) {
   if (!enabled_) return;
-  time_ += std::max(deltaSeconds, 0.0);
+  if (deltaSeconds > 0.0 && std::isfinite(deltaSeconds)) time_ += deltaSeconds;  // never back
   ++frameIndex_;
   MakeFrame();
 }

@@ -2,6 +2,7 @@
 // configuration and depth support, tracking loss, the screen and the camera path.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "backends/vimbra/view_geometry.hpp"
@@ -160,6 +161,9 @@ TEST(Session, FollowsTheWorldsCameraPathUnlessPosed) {
   runtime->Update(1.0);
   EXPECT_EQ(runtime->Frame().CameraPose(), runtime->GetCameraPath().Evaluate(4.5));
   EXPECT_EQ(runtime->Frame().TimestampNs(), VimbraRuntime::kClockOriginNs + 4'500'000'000);
+  // A broken frame time does not move the clock (but still makes a frame).
+  for (double bad : {-1.0, std::nan(""), INFINITY}) runtime->Update(bad);
+  EXPECT_EQ(runtime->Time(), 4.5);
 }
 
 TEST(Session, IntrinsicsOfTextureImageAndDepth) {
