@@ -111,7 +111,8 @@ void BM_OcclusionEffectFrameStep(benchmark::State& state) {
 BENCHMARK(BM_OcclusionEffectFrameStep);
 
 // Frames of the demo. Arguments: screen width and height, whether the GPU draws (waited for),
-// whether the runtime advances (simulating the camera image and depth of a new frame).
+// whether the runtime advances (simulating the camera image and depth of a new frame), and
+// whether the occlusion effect runs (off: the same scene drawn without it, for its share).
 void BM_OcclusionSceneFrame(benchmark::State& state) {
   const Vec2i screen(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   const bool render = state.range(2) != 0;
@@ -122,19 +123,24 @@ void BM_OcclusionSceneFrame(benchmark::State& state) {
     return;
   }
   for (int i = 0; i < 3; ++i) bench.engine.Step(kFrame);
+  if (state.range(4) == 0)
+    if (auto* effect = bench.camera->GetComponent<OcclusionImageEffect>())
+      effect->SetEnabled(false);
   for (auto _ : state) {
     bench.engine.Step(kFrame);
     if (render) bench.Finish();
   }
 }
 BENCHMARK(BM_OcclusionSceneFrame)
-    ->ArgNames({"w", "h", "draw", "sensors"})
-    ->Args({540, 1170, 0, 0})
-    ->Args({540, 1170, 1, 0})
-    ->Args({540, 1170, 1, 1})
-    ->Args({1080, 2340, 0, 0})
-    ->Args({1080, 2340, 1, 0})
-    ->Args({1080, 2340, 1, 1})
+    ->ArgNames({"w", "h", "draw", "sensors", "effect"})
+    ->Args({540, 1170, 0, 0, 1})
+    ->Args({540, 1170, 1, 0, 1})
+    ->Args({540, 1170, 1, 0, 0})
+    ->Args({540, 1170, 1, 1, 1})
+    ->Args({1080, 2340, 0, 0, 1})
+    ->Args({1080, 2340, 1, 0, 1})
+    ->Args({1080, 2340, 1, 0, 0})
+    ->Args({1080, 2340, 1, 1, 1})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
