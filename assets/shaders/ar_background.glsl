@@ -1,3 +1,4 @@
+#shader Kelvaron/ARBackground
 // The camera image as the background: each screen point shows the camera texture where the
 // display-UV corners put it. Drawn behind everything, without touching depth. The pipeline works
 // on display-encoded colour, like the camera image, so no gamma conversion is needed here.

@@ -1,3 +1,4 @@
+#shader Kelvaron/Blur
 // Two-pass Gaussian blur of a full-screen texture: pass 0 along x, pass 1 along y (writing to a
 // target of any size, so the second pass can down-sample). "_BlurSize" is the radius in texels of
 // the texture read; both passes use it.

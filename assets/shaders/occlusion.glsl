@@ -1,3 +1,4 @@
+#shader Kelvaron/Occlusion
 // The occlusion effect.
 // Pass 0 writes the occlusion map: red = how far the virtual surface seen at a pixel is hidden
 // behind the real depth there (0 visible .. 1 hidden), green = 1 where a virtual surface is seen
