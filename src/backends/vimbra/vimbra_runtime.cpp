@@ -21,10 +21,10 @@ Result<std::unique_ptr<VimbraRuntime>> VimbraRuntime::Create(const std::string& 
 VimbraRuntime::VimbraRuntime(World world, const Options& options)
     : options_(options),
       path_(world.cameraPath, world.loopCameraPath),
-      planes_(world, &tracking_),
       screenSize_(options.screenSize),
       orientation_(IsKnownOrientation(options.orientation) ? options.orientation
-                                                           : ScreenOrientation::Portrait) {
+                                                           : ScreenOrientation::Portrait),
+      planes_(world, &tracking_) {
   sim_ = std::make_shared<SensorSimulator>(std::make_shared<const World>(std::move(world)),
                                            options.sensors);
   sessionHandle_.runtime = this;

@@ -144,8 +144,8 @@ INSTANTIATE_TEST_SUITE_P(AllOrientations, OrientationReprojection,
                                            ScreenOrientation::PortraitUpsideDown,
                                            ScreenOrientation::LandscapeLeft,
                                            ScreenOrientation::LandscapeRight),
-                         [](const auto& info) {
-                           std::string name = ToString(info.param);
+                         [](const ::testing::TestParamInfo<ScreenOrientation>& test) {
+                           std::string name = ToString(test.param);
                            std::erase(name, '-');
                            return name;
                          });

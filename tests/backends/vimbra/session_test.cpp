@@ -162,7 +162,7 @@ TEST(Session, FollowsTheWorldsCameraPathUnlessPosed) {
   EXPECT_EQ(runtime->Frame().CameraPose(), runtime->GetCameraPath().Evaluate(4.5));
   EXPECT_EQ(runtime->Frame().TimestampNs(), VimbraRuntime::kClockOriginNs + 4'500'000'000);
   // A broken frame time does not move the clock (but still makes a frame).
-  for (double bad : {-1.0, std::nan(""), INFINITY}) runtime->Update(bad);
+  for (double bad : {-1.0, std::nan(""), double(INFINITY)}) runtime->Update(bad);
   EXPECT_EQ(runtime->Time(), 4.5);
 }
 
