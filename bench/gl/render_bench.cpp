@@ -1,6 +1,7 @@
 // What a frame costs on the renderer: a lit scene at phone screen size, depth texture uploads,
 // reading the screen back and encoding it to video.
 #include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
 
 #include <filesystem>
 

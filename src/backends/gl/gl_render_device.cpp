@@ -9,6 +9,7 @@
 #include "backends/gl/gl_context.hpp"
 #include "backends/gl/gl_mesh.hpp"
 #include "backends/gl/gl_render_state.hpp"
+#include "backends/gl/gl_shader_library.hpp"
 #include "backends/gl/gl_texture.hpp"
 #include "backends/gl/gl_ui_renderer.hpp"
 #include "core/log.hpp"
@@ -45,6 +46,7 @@ constexpr std::int64_t kPoolKeepFrames = 4;
 
 GlRenderDevice::GlRenderDevice(GlContext& context) : context_(context) {
   context_.MakeCurrent();
+  shaders_ = std::make_unique<GlShaderLibrary>();
   fullScreenQuad_ = CreatePrimitiveMesh(PrimitiveType::Quad);
   // The quad spans clip space, drawn with identity matrices.
   std::vector<Vec3> corners;
@@ -100,7 +102,7 @@ void GlRenderDevice::DrawMesh(Mesh& mesh, int subMesh, const Mat4& objectToWorld
   const int passes = shader ? std::max(1, shader->PassCount()) : 1;
   for (int p = pass < 0 ? 0 : pass; p < (pass < 0 ? passes : pass + 1); ++p) {
     const GlProgram& program =
-        shader ? shaders_.Pass(*shader, p, material.Keywords()) : shaders_.Fallback();
+        shader ? shaders_->Pass(*shader, p, material.Keywords()) : shaders_->Fallback();
     const RenderState state =
         shader && p < shader->PassCount() ? shader->Source().passes[std::size_t(p)].state : RenderState{};
     ApplyGlRenderState(state);
@@ -136,12 +138,12 @@ void GlRenderDevice::BlitTo(Texture* source, RenderTexture* destination, Materia
   BindTarget(&target);
   Shader* shader = material ? material->GetShader() : nullptr;
   if (!material) {
-    DrawFullScreen(shaders_.Copy(), RenderState{}, source, nullptr);
+    DrawFullScreen(shaders_->Copy(), RenderState{}, source, nullptr);
   } else {
     const int passes = shader ? std::max(1, shader->PassCount()) : 1;
     for (int p = pass < 0 ? 0 : pass; p < (pass < 0 ? passes : pass + 1); ++p) {
       const GlProgram& program =
-          shader ? shaders_.Pass(*shader, p, material->Keywords()) : shaders_.Fallback();
+          shader ? shaders_->Pass(*shader, p, material->Keywords()) : shaders_->Fallback();
       const RenderState state = shader && p < shader->PassCount()
                                     ? shader->Source().passes[std::size_t(p)].state
                                     : RenderState{};
@@ -166,7 +168,7 @@ void GlRenderDevice::CopyDepth(RenderTexture& from, RenderTexture& to) {
   sheet.SetMatrix(kMatrixVP, Mat4(1.0f));
   ApplyGlRenderState(RenderState{}, true);
   // The copy's only sampler is unset, so it receives the texture given for unset samplers.
-  shaders_.DepthCopy().Apply({&sheet}, src.DepthTexture());
+  shaders_->DepthCopy().Apply({&sheet}, src.DepthTexture());
   GlMesh::Sync(*fullScreenQuad_).Draw(0);
 }
 
@@ -413,7 +415,7 @@ void GlRenderDevice::EndFrame(Engine& engine) {
 
 bool GlRenderDevice::Dispatch(ComputeShader& shader, int kernel, int groupsX, int groupsY,
                               int groupsZ) {
-  const GlProgram* program = shaders_.Kernel(shader, kernel);
+  const GlProgram* program = shaders_->Kernel(shader, kernel);
   if (!program) return false;
   program->Apply({shader.KernelBindings(kernel), &shader.Properties(), &globals_},
                  GlTexture::Sync(*white_).Id());

@@ -14,7 +14,6 @@
 #include <memory>
 #include <vector>
 
-#include "backends/gl/gl_shader_library.hpp"
 #include "core/image.hpp"
 #include "engine/engine_system.hpp"
 #include "engine/rendering/command_buffer.hpp"
@@ -27,7 +26,11 @@ class Engine;
 class GlCameraRenderer;
 class GlUiRenderer;
 class GlContext;
+class GlProgram;
+class GlShaderLibrary;
 class Mesh;
+
+// Includes no GL header, so that it can sit beside a window system's own.
 
 // The state that command buffers resolve their targets against.
 struct GlCommandContext {
@@ -75,7 +78,7 @@ class GlRenderDevice : public IRenderDevice, public EngineSystem {
   int AddFrameSink(std::function<void(const Image8&)> sink);
   void RemoveFrameSink(int id);
 
-  GlShaderLibrary& Shaders() { return shaders_; }
+  GlShaderLibrary& Shaders() { return *shaders_; }
   // A 1 x 1 white texture (GL name), what samplers without a texture read.
   unsigned WhiteTexture();
 
@@ -112,7 +115,7 @@ class GlRenderDevice : public IRenderDevice, public EngineSystem {
   void TrimPool();
 
   GlContext& context_;
-  GlShaderLibrary shaders_;
+  std::unique_ptr<GlShaderLibrary> shaders_;  // declared early: destroyed after what uses it
   PropertySheet globals_;
   PropertySheet perDraw_;
   std::shared_ptr<RenderTexture> screen_;

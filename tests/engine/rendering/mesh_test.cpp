@@ -1,7 +1,11 @@
 // Meshes: index validation and formats, bounds, normals, readability; built-in primitives.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "core/log.hpp"
+#include "engine/assets.hpp"
 #include "engine/rendering/mesh.hpp"
 #include "engine/rendering/primitives.hpp"
 
@@ -80,6 +84,28 @@ TEST(PrimitiveTest, NormalsAgreeWithTheWindingAndPointOutwards) {
   EXPECT_FALSE(CreatePrimitiveMesh("Teapot"));
   EXPECT_EQ(CreatePrimitiveMesh("Cube")->GetBounds(), (Bounds{Vec3(0.0f), Vec3(0.5f)}));
   EXPECT_EQ(CreatePrimitiveMesh("Plane")->GetBounds(), (Bounds{Vec3(0.0f), Vec3(5, 0, 5)}));
+}
+
+TEST(MeshTest, ObjFilesLoadIntoTheEngineAxesFacingTheSameWay) {
+  const auto path = std::filesystem::temp_directory_path() / "kelvaron_quad.obj";
+  // A unit square in OBJ's right-handed axes, facing +z there (counter-clockwise).
+  std::ofstream(path) << "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+                         "f 1/1 2/2 3/3 4/4\n";
+  Assets assets;
+  auto mesh = assets.Load<Mesh>(path.string());
+  ASSERT_TRUE(mesh);
+  EXPECT_EQ(mesh->VertexCount(), 4);
+  EXPECT_EQ(mesh->GetIndices().size(), 6u);
+  EXPECT_EQ(mesh->Vertices()[1], Vec3(-1, 0, 0));  // x mirrored
+  // The face still faces the viewer who saw it counter-clockwise: towards +z.
+  for (const Vec3& n : mesh->Normals()) EXPECT_GT(n.z, 0.9f);
+  std::ofstream(path) << "v 0 0 0\nf 1 2 3\n";
+  std::string error;
+  EXPECT_FALSE(assets.Load<Mesh>(path.string() + "?", &error));
+  Assets fresh;
+  EXPECT_FALSE(fresh.Load<Mesh>(path.string(), &error));
+  EXPECT_NE(error.find(":2: face corner \"2\""), std::string::npos) << error;
+  std::filesystem::remove(path);
 }
 
 }  // namespace
