@@ -117,6 +117,49 @@ TEST_F(PipelineTest, BackFacesAreCulled) {
   EXPECT_EQ(Pixel(int(right.x), int(right.y)), (Rgba{0, 0, 255, 255}));
 }
 
+TEST_F(PipelineTest, MeshesDrawEveryTopologyWideIndicesAndUpdatesInPlace) {
+  // 70000 vertices: the triangle sits at the end, beyond what 16-bit indices reach.
+  auto mesh = std::make_shared<Mesh>();
+  mesh->MarkDynamic();
+  mesh->SetIndexFormat(IndexFormat::UInt32);
+  std::vector<Vec3> vertices(70000, Vec3(0, 0, 100));
+  vertices[69997] = {-0.5f, -0.5f, 3};
+  vertices[69998] = {-0.5f, 0.5f, 3};
+  vertices[69999] = {0.5f, -0.5f, 3};
+  vertices[0] = {-2, 0.8f, 3};  // a line across the top
+  vertices[1] = {2, 0.8f, 3};
+  vertices[2] = {0, -0.8f, 3};  // a point below
+  mesh->SetVertices(vertices);
+  mesh->SetColors(std::vector<Color>(70000, Color(0, 1, 0)));
+  mesh->SetSubMeshCount(3);
+  ASSERT_TRUE(mesh->SetIndices({69997, 69998, 69999}, MeshTopology::Triangles, 0));
+  ASSERT_TRUE(mesh->SetIndices({0, 1}, MeshTopology::Lines, 1));
+  ASSERT_TRUE(mesh->SetIndices({2}, MeshTopology::Points, 2));
+  auto material = std::make_shared<Material>(Shader::Find(Gl().assets, "Kelvaron/VertexColor"));
+  material->SetFloat("_PointSize", 5.0f);
+  SceneObject* o = engine_.CreateObject("Mixed");
+  o->AddComponent<MeshFilter>()->SetMesh(mesh);
+  o->AddComponent<MeshRenderer>()->SharedMaterials = {material, material, material};
+  engine_.Step(0.02f);
+  auto at = [&](Vec3 world) {
+    const Vec3 p = camera_->WorldToScreenPoint(world);
+    return Pixel(int(p.x), int(p.y));
+  };
+  const Rgba green{0, 255, 0, 255}, blue{0, 0, 255, 255};
+  EXPECT_EQ(at({-0.3f, -0.3f, 3}), green);
+  EXPECT_EQ(at({0.3f, 0.3f, 3}), blue);  // the other half of the square: not in the triangle
+  EXPECT_EQ(at({1.0f, 0.8f, 3}), green);
+  EXPECT_EQ(at({0, -0.8f, 3}), green);
+  // New positions move the triangle in place.
+  vertices[69997].x += 1;
+  vertices[69998].x += 1;
+  vertices[69999].x += 1;
+  mesh->SetVertices(vertices);
+  engine_.Step(0.02f);
+  EXPECT_EQ(at({-0.3f, -0.3f, 3}), blue);
+  EXPECT_EQ(at({0.7f, -0.3f, 3}), green);
+}
+
 TEST_F(PipelineTest, TheCullingMaskLeavesOutOtherLayers) {
   Cube({0, 0, 3}, Unlit(Color(1, 0, 0)), 5);
   camera_->CullingMask = ~(1 << 5);
