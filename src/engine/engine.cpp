@@ -69,6 +69,7 @@ void Engine::RemoveSystem(EngineSystem* system) {
 
 // Hooks never throw into the frame loop: a failing component is logged and the frame goes on.
 void Engine::Call(Component& component, void (Component::*hook)(), const char* hookName) {
+  BusyScope busy(component.GetEngine());
   try {
     (component.*hook)();
   } catch (const std::exception& e) {
@@ -92,6 +93,7 @@ bool Engine::Acting(const Component& c) {
 }
 
 void Engine::SetComponentEnabledState(Component& c, bool objectActive) {
+  BusyScope busy(*this);
   if (c.destroyPending_) return;
   if (objectActive && !c.created_) {
     c.created_ = true;
@@ -263,10 +265,17 @@ void Engine::Destroy(Object* object) {
   } else {
     return;  // assets are released when nothing holds them
   }
-  if (!inFrame_) {
-    ProcessDestroys();
-    Compact();
-  }
+  FlushDestroysOutsideFrame();
+}
+
+void Engine::FlushDestroysOutsideFrame() {
+  if (inFrame_ || busy_ > 0 || pendingDestroys_.empty()) return;
+  ProcessDestroys();
+  Compact();
+}
+
+void Engine::LeaveBusy() {
+  if (--busy_ == 0) FlushDestroysOutsideFrame();
 }
 
 void Engine::DestroyImmediate(SceneObject* object) {
@@ -274,7 +283,7 @@ void Engine::DestroyImmediate(SceneObject* object) {
   // Only this object's subtree: whatever else waits for the end of the frame keeps waiting.
   MarkForDestroy(*object);
   DestroyNow(*object);
-  if (!inFrame_) Compact();
+  if (!inFrame_ && busy_ == 0) Compact();
 }
 
 void Engine::DestroyComponentNow(Component& c) {
@@ -305,6 +314,7 @@ void Engine::DestroyNow(SceneObject& object) {
 }
 
 void Engine::ProcessDestroys() {
+  BusyScope busy(*this);  // the OnDisable and OnDestroy hooks it runs must not flush again
   // OnDestroy hooks of an unloaded scene may destroy more; the loop takes those too.
   do {
     DestroyPending();
@@ -416,6 +426,7 @@ std::vector<SceneObject*> Scene::RootObjects() const {
 }
 
 void Engine::PlaceBuilt(const std::vector<SceneObject*>& roots, Transform* parent) {
+  BusyScope busy(*this);  // a root destroyed by its own hooks goes once all are placed
   for (SceneObject* root : roots) {
     Transform& t = root->GetTransform();
     t.Detach();

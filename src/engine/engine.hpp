@@ -200,6 +200,18 @@ class Engine {
   bool quitRequested_ = false;
   bool shutDown_ = false;
   bool inFrame_ = false;
+  // Hooks and activation walks under way. Outside a frame, destruction waits until none is, so
+  // that a hook that destroys its own object never frees what a walk still holds.
+  int busy_ = 0;
+  struct BusyScope {
+    explicit BusyScope(Engine& e) : engine(e) { ++engine.busy_; }
+    ~BusyScope() { engine.LeaveBusy(); }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+    Engine& engine;
+  };
+  void LeaveBusy();
+  void FlushDestroysOutsideFrame();
   std::uint64_t runId_;
 };
 

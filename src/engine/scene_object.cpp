@@ -22,6 +22,7 @@ bool SceneObject::ActiveInHierarchy() const {
 
 void SceneObject::SetActive(bool active) {
   if (active == activeSelf_) return;
+  Engine::BusyScope busy(*engine_);
   bool wasActive = ActiveInHierarchy();
   activeSelf_ = active;
   RefreshActivation(wasActive);
@@ -43,6 +44,7 @@ void SceneObject::RefreshActivation(bool wasActive) {
 }
 
 void SceneObject::OnParentChanged(bool wasActive) {
+  Engine::BusyScope busy(*engine_);
   if (Transform* parent = transform_.Parent()) SetSceneRecursive(parent->Object().scene_);
   RefreshActivation(wasActive);
 }
@@ -59,6 +61,7 @@ Component* SceneObject::AddComponent(std::shared_ptr<Component> component) {
 }
 
 void SceneObject::Attach(std::shared_ptr<Component> component) {
+  Engine::BusyScope busy(*engine_);
   Component* raw = component.get();
   raw->owner_ = this;
   if (raw->Name().empty()) raw->SetName(Name());
