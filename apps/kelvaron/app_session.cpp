@@ -1,10 +1,10 @@
 #include "app_session.hpp"
 
+#include <GLFW/glfw3.h>
+
 #include <cstdlib>
 #include <filesystem>
 
-#include "depth_dump.hpp"
-#include "ar_camera_driver.hpp"
 #include "backends/desktop/android_bridge.hpp"
 #include "backends/desktop/app_services.hpp"
 #include "backends/desktop/input_script.hpp"
@@ -13,13 +13,29 @@
 #include "backends/gl/frame_output.hpp"
 #include "backends/gl/gl_renderer.hpp"
 #include "backends/physics/bullet_physics_world.hpp"
+#include "backends/vimbra/vimbra_engine_system.hpp"
 #include "backends/vimbra/vimbra_runtime.hpp"
 #include "core/log.hpp"
+#include "depth_dump.hpp"
 #include "engine/ui/ui_system.hpp"
 #include "platform/ar/ar_session.hpp"
 #include "progress.hpp"
 
 namespace kelvaron::app {
+namespace {
+
+// The sensor's camera at another size keeps its field of view: focal length and principal point
+// scale with the image.
+void ResizeCamera(vimbra::SensorConfig& sensors, int width, int height) {
+  if (width <= 0 || height <= 0) return;
+  const Vec2 scale(static_cast<float>(width) / static_cast<float>(sensors.cameraSize.x),
+                   static_cast<float>(height) / static_cast<float>(sensors.cameraSize.y));
+  sensors.focalLength *= scale;
+  sensors.principalPoint *= scale;
+  sensors.cameraSize = {width, height};
+}
+
+}  // namespace
 
 Result<std::unique_ptr<AppSession>> AppSession::Create(const RunOptions& options) {
   std::unique_ptr<AppSession> session(new AppSession(options));
@@ -43,35 +59,17 @@ AppSession::~AppSession() {
   services_.reset();
   bridge_.reset();
   physics_.reset();
-  if (arDriver_) engine_.RemoveSystem(arDriver_.get());
-  arDriver_.reset();
   renderer_.reset();
-  if (runtime_ && vimbra::VimbraRuntime::Current() == runtime_.get())
-    vimbra::VimbraRuntime::SetCurrent(nullptr);
+  arSystem_.reset();
   runtime_.reset();
   Log::RemoveSink(logSink_);
 }
 
-bool AppSession::HasWindow() const { return renderer_ && !renderer_->Context().IsHeadless(); }
+bool AppSession::HasWindow() const {
+  return renderer_ && !renderer_->Context().IsHeadless();
+}
 
-Result<void> AppSession::Init() {
-  engine_.GetRandom().Seed(options_.seed);
-  if (options_.fixedDt > 0) engine_.GetTime().SetFixedFrameTime(static_cast<float>(options_.fixedDt));
-  engine_.GetInput().SetScreenSize(options_.screenWidth, options_.screenHeight);
-  engine_.GetInput().SetOrientation(options_.orientation);
-
-  // The AR runtime on its world first: the renderer's background and the depth hub read it.
-  vimbra::VimbraRuntimeOptions ar;
-  ar.screenSize = {options_.screenWidth, options_.screenHeight};
-  ar.orientation = options_.orientation;
-  auto runtime = vimbra::VimbraRuntime::Create(options_.world, ar);
-  if (!runtime) return Fail("cannot open world \"" + options_.world + "\": " + runtime.Error());
-  runtime_ = std::move(runtime).Value();
-  vimbra::VimbraRuntime::SetCurrent(runtime_.get());
-  engine_.Provide<IArSession>(runtime_.get());
-  arDriver_ = std::make_unique<ArCameraDriver>(*runtime_);
-  engine_.AddSystem(arDriver_.get());
-
+Result<void> AppSession::OpenRenderer() {
   GlContext::Options gl;
   // Without a display there is no window to open: render off-screen, as --headless asks.
   const bool haveDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
@@ -79,24 +77,47 @@ Result<void> AppSession::Init() {
   gl.width = options_.screenWidth;
   gl.height = options_.screenHeight;
   auto renderer = GlRenderer::Create(engine_, gl);
-  if (!renderer && !options_.headless) {
+  if (!renderer && !gl.headless) {
     Log::Warning("No window (" + renderer.Error() + "); rendering headless");
     gl.headless = true;
     renderer = GlRenderer::Create(engine_, gl);
   }
   if (!renderer) return Fail(renderer.Error());
   renderer_ = std::move(renderer).Value();
+  return {};
+}
 
+Result<void> AppSession::Init() {
+  engine_.GetRandom().Seed(options_.seed);
+  if (options_.fixedDt > 0)
+    engine_.GetTime().SetFixedFrameTime(static_cast<float>(options_.fixedDt));
+  engine_.GetInput().SetScreenSize(options_.screenWidth, options_.screenHeight);
+  engine_.GetInput().SetOrientation(options_.orientation);
+
+  // The AR runtime on its world first: the renderer's background and the depth hub read it.
+  vimbra::VimbraRuntimeOptions ar;
+  ar.screenSize = {options_.screenWidth, options_.screenHeight};
+  ar.orientation = options_.orientation;
+  ResizeCamera(ar.sensors, options_.cameraWidth, options_.cameraHeight);
+  auto runtime = vimbra::VimbraRuntime::Create(options_.world, ar);
+  if (!runtime) return Fail("cannot open world \"" + options_.world + "\": " + runtime.Error());
+  runtime_ = std::move(runtime).Value();
+  arSystem_ = std::make_unique<vimbra::VimbraEngineSystem>(engine_, *runtime_);
+
+  if (auto r = OpenRenderer(); !r) return r;
   physics_ = std::make_unique<BulletPhysicsWorld>(engine_);
   bridge_ = std::make_unique<DesktopAndroidBridge>(engine_);
   services_ = std::make_unique<DesktopAppServices>(engine_);
 
   // Input comes before the UI system, so the UI sees this frame's touches.
-  if (HasWindow()) windowInput_ = std::make_unique<WindowInput>(engine_, renderer_->Context().Window());
+  if (HasWindow())
+    windowInput_ = std::make_unique<WindowInput>(engine_, renderer_->Context().Window());
   if (!options_.script.empty()) {
     auto script = LoadInputScript(options_.script, engine_.GetAssets().Root().string());
     if (!script) return Fail(script.Error());
     script_ = std::make_unique<InputScriptPlayer>(engine_, std::move(script).Value());
+    script_->SetCaptureHandler(
+        [this](const std::string& name, std::string& error) { return Capture(name, error); });
   }
   ui_ = std::make_unique<UiSystem>(engine_);
 
@@ -118,12 +139,58 @@ Result<void> AppSession::Init() {
   return {};
 }
 
+InputScriptPlayer& AppSession::EnsureScript() {
+  if (!script_) {
+    InputScript script;
+    script.path = "generated input";
+    // The player joins the systems after the UI: touches it writes reach the UI a frame later,
+    // which generated input allows for.
+    script_ = std::make_unique<InputScriptPlayer>(engine_, std::move(script));
+  }
+  return *script_;
+}
+
+bool AppSession::Capture(const std::string& name, std::string& error) {
+  if (options_.out.empty()) {
+    Log::Info("Capture \"" + name + "\" not saved: give --out DIR to keep captures");
+    return true;
+  }
+  // Between frames the screen still holds the frame drawn last.
+  const std::string path = (std::filesystem::path(options_.out) / (name + ".png")).string();
+  if (auto written = WritePng(path, renderer_->Device().ReadScreen(), 3); !written) {
+    error = written.Error();
+    return false;
+  }
+  Log::Info("Captured " + path);
+  return true;
+}
+
+void AppSession::FlyPhone() {
+  if (!windowInput_) return;
+  FlyControls& fly = windowInput_->Fly();
+  // The keys flew the phone last frame: it goes there now. Until then the flight starts wherever
+  // the camera path has taken it.
+  if (windowInput_->Flown())
+    runtime_->SetCameraPose(fly.GetPose());
+  else if (runtime_->FollowsCameraPath())
+    fly.SetPose(runtime_->Frame().CameraPose());
+}
+
+bool AppSession::Step() {
+  if (engine_.QuitRequested()) return false;
+  if (HasWindow()) {
+    glfwPollEvents();
+    if (renderer_->Context().WindowShouldClose()) return false;
+    FlyPhone();
+  }
+  engine_.Step();
+  return true;
+}
+
 bool AppSession::Run(long long frames) {
   Progress progress("frames", frames);
   for (long long frame = 0; frames == 0 || frame < frames; ++frame) {
-    if (engine_.QuitRequested()) break;
-    if (HasWindow() && renderer_->Context().WindowShouldClose()) break;
-    engine_.Step();
+    if (!Step()) break;
     if (frames > 0) progress.Update(frame + 1);
   }
   if (output_) {

@@ -21,13 +21,12 @@ class InputScriptPlayer;
 class UiSystem;
 class WindowInput;
 namespace vimbra {
+class VimbraEngineSystem;
 class VimbraRuntime;
 }  // namespace vimbra
 }  // namespace kelvaron
 
 namespace kelvaron::app {
-
-class ArCameraDriver;
 
 class AppSession {
  public:
@@ -41,16 +40,25 @@ class AppSession {
   vimbra::VimbraRuntime* Runtime() { return runtime_.get(); }
   InputScriptPlayer* Script() { return script_.get(); }
   bool HasWindow() const;
+  // Plays generated input (for runs without --script): makes the player when there is none.
+  InputScriptPlayer& EnsureScript();
 
   // Runs frames until `frames` have run (0: until the window closes or the app quits), showing
   // progress; returns false when the run failed (a script that failed, a window that vanished).
   bool Run(long long frames);
+  // One frame: the window's events, the phone flown by the keys, then the engine's frame. False
+  // when the run should end (the window was closed, the app quit).
+  bool Step();
   // Errors logged since the session started.
   int ErrorsLogged() const { return errors_; }
 
  private:
   explicit AppSession(const RunOptions& options);
   Result<void> Init();
+  Result<void> OpenRenderer();
+  // Saves the screen as DIR/<name>.png for the script's captures (with --out).
+  bool Capture(const std::string& name, std::string& error);
+  void FlyPhone();
 
   // The engine outlives every system below, which remove themselves from it when destroyed.
   Engine engine_;
@@ -59,7 +67,7 @@ class AppSession {
   int logSink_ = 0;
   std::unique_ptr<vimbra::VimbraRuntime> runtime_;
   std::unique_ptr<GlRenderer> renderer_;
-  std::unique_ptr<ArCameraDriver> arDriver_;
+  std::unique_ptr<vimbra::VimbraEngineSystem> arSystem_;
   std::unique_ptr<BulletPhysicsWorld> physics_;
   std::unique_ptr<DesktopAndroidBridge> bridge_;
   std::unique_ptr<DesktopAppServices> services_;

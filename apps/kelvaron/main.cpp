@@ -12,23 +12,36 @@ const char* kUsage =
     "\n"
     "commands:\n"
     "  run       run a scene headless (or in a window) for a number of frames\n"
+    "  tour      visit every demo through the carousel; write a video, a contact sheet, a report\n"
     "  worlds    list the built-in simulated worlds\n"
     "  --help    show this message\n"
     "  --version show the version\n"
     "\n"
     "kelvaron run [--scene FILE|NAME] [--frames N] [--fixed-dt S] [--seed N]\n"
-    "             [--world NAME|FILE] [--screen WxH] [--orientation O] [--dump-depth DIR]\n"
-    "             [--script FILE] [--out DIR] [--headless]\n"
+    "             [--world NAME|FILE] [--screen WxH] [--camera WxH] [--orientation O]\n"
+    "             [--dump-depth DIR] [--script FILE] [--out DIR] [--headless]\n"
     "  --scene        scene file or name (default: the base scene)\n"
     "  --frames       frames to run (default 100)\n"
     "  --fixed-dt     fixed frame time in seconds, for deterministic runs\n"
     "  --seed         seed of the random numbers (default 1)\n"
     "  --world        simulated world by name or file (default: room)\n"
     "  --screen       screen size in pixels (default 540x1170)\n"
+    "  --camera       the simulated camera image's size (default 640x480; smaller is faster)\n"
     "  --orientation  portrait | landscape-left | landscape-right | portrait-upside-down\n"
     "  --dump-depth   write each frame's depth, raw depth and confidence as PNG images\n"
     "  --script       input script to play\n"
-    "  --out          write rendered frames and run.mp4 to this folder\n";
+    "  --out          write rendered frames, run.mp4 and the script's captures to this folder\n"
+    "  --headless     render off-screen even when a display is there\n"
+    "\n"
+    "kelvaron tour [--out DIR] [--world NAME|FILE] [--screen WxH] [--camera WxH]\n"
+    "              [--frames-per-demo N] [--fixed-dt S] [--load-timeout S] [--headless]\n"
+    "  --out              where tour.mp4, contact-sheet.png, report.json and report.txt go\n"
+    "                     (default out/tour); each demo's last frame is kept as DEMO.png\n"
+    "  --frames-per-demo  frames to stay in each demo once loaded (default 90)\n"
+    "  --fixed-dt         frame time in seconds (default 1/30)\n"
+    "  --load-timeout     seconds a demo may take to be reached and loaded (default 30)\n"
+    "  The demos are the scenes in assets/scenes/demos/ (the asset root is $KELVARON_ASSETS when\n"
+    "  set). The exit code is 1 when a demo failed to load or an error was logged.\n";
 
 }  // namespace
 
@@ -45,6 +58,7 @@ int main(int argc, char** argv) {
   const std::string command = args[0];
   args.erase(args.begin());
   if (command == "run") return kelvaron::app::RunCommand(args, kUsage);
+  if (command == "tour") return kelvaron::app::TourCommand(args, kUsage);
   if (command == "worlds") return kelvaron::app::WorldsCommand(args, kUsage);
   std::fprintf(stderr, "kelvaron: unknown command \"%s\"\n\n%s", command.c_str(), kUsage);
   return 2;

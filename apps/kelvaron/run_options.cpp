@@ -6,10 +6,55 @@
 
 namespace kelvaron::app {
 
+bool ParseSize(const std::string& text, int& width, int& height) {
+  int w = 0, h = 0;
+  char tail = 0;
+  if (std::sscanf(text.c_str(), "%dx%d%c", &w, &h, &tail) != 2 || w < 16 || h < 16 || w > 8192 ||
+      h > 8192)
+    return false;
+  width = w;
+  height = h;
+  return true;
+}
+
+bool ReadSessionOptions(CommandLine& cl, RunOptions& o, std::string& error) {
+  o.world = cl.Get("world", o.world);
+  o.dataset = cl.Get("dataset");
+  o.headless = cl.Has("headless");
+  if (auto d = cl.GetNumber("fixed-dt")) o.fixedDt = *d;
+  if (auto s = cl.GetInt("seed")) o.seed = static_cast<unsigned long long>(*s);
+  if (!cl.Ok()) {
+    error = cl.Error();
+    return false;
+  }
+  if (cl.Has("fixed-dt") && !(o.fixedDt > 0 && o.fixedDt <= 1)) {
+    error = "--fixed-dt needs a time between 0 and 1 second";
+    return false;
+  }
+  if (cl.Has("screen") && !ParseSize(cl.Get("screen"), o.screenWidth, o.screenHeight)) {
+    error = "--screen needs WIDTHxHEIGHT in pixels, such as 540x1170";
+    return false;
+  }
+  if (cl.Has("camera") && !ParseSize(cl.Get("camera"), o.cameraWidth, o.cameraHeight)) {
+    error = "--camera needs WIDTHxHEIGHT in pixels, such as 640x480";
+    return false;
+  }
+  if (cl.Has("orientation") && !ParseScreenOrientation(cl.Get("orientation"), o.orientation)) {
+    error =
+        "--orientation is one of portrait, landscape-left, landscape-right, portrait-upside-down";
+    return false;
+  }
+  if (cl.Has("world") && cl.Has("dataset")) {
+    error = "--world and --dataset exclude each other";
+    return false;
+  }
+  return true;
+}
+
 bool ParseRunOptions(const std::vector<std::string>& args, RunOptions& o, std::string& error) {
   CommandLine cl(args,
-                 {"scene", "frames", "fixed-dt", "seed", "world", "dataset", "screen", "orientation",
-                  "dump-depth", "script", "out"},
+                 {"scene", "frames", "fixed-dt", "seed", "world", "dataset", "screen", "camera",
+                  "orientation", "dump-depth", "script", "out"},
                  {"headless"});
   if (!cl.Ok()) {
     error = cl.Error();
@@ -20,15 +65,10 @@ bool ParseRunOptions(const std::vector<std::string>& args, RunOptions& o, std::s
     return false;
   }
   o.scene = cl.Get("scene", o.scene);
-  o.world = cl.Get("world", o.world);
-  o.dataset = cl.Get("dataset");
   o.dumpDepth = cl.Get("dump-depth");
   o.script = cl.Get("script");
   o.out = cl.Get("out");
-  o.headless = cl.Has("headless");
   if (auto f = cl.GetInt("frames")) o.frames = *f;
-  if (auto d = cl.GetNumber("fixed-dt")) o.fixedDt = *d;
-  if (auto s = cl.GetInt("seed")) o.seed = static_cast<unsigned long long>(*s);
   if (!cl.Ok()) {
     error = cl.Error();
     return false;
@@ -37,30 +77,7 @@ bool ParseRunOptions(const std::vector<std::string>& args, RunOptions& o, std::s
     error = "--frames cannot be negative";
     return false;
   }
-  if (cl.Has("fixed-dt") && !(o.fixedDt > 0 && o.fixedDt <= 1)) {
-    error = "--fixed-dt needs a time between 0 and 1 second";
-    return false;
-  }
-  if (cl.Has("screen")) {
-    int w = 0, h = 0;
-    char tail = 0;
-    if (std::sscanf(cl.Get("screen").c_str(), "%dx%d%c", &w, &h, &tail) != 2 || w < 16 || h < 16 ||
-        w > 8192 || h > 8192) {
-      error = "--screen needs WIDTHxHEIGHT in pixels, such as 540x1170";
-      return false;
-    }
-    o.screenWidth = w;
-    o.screenHeight = h;
-  }
-  if (cl.Has("orientation") && !ParseScreenOrientation(cl.Get("orientation"), o.orientation)) {
-    error = "--orientation is one of portrait, landscape-left, landscape-right, portrait-upside-down";
-    return false;
-  }
-  if (cl.Has("world") && cl.Has("dataset")) {
-    error = "--world and --dataset exclude each other";
-    return false;
-  }
-  return true;
+  return ReadSessionOptions(cl, o, error);
 }
 
 }  // namespace kelvaron::app

@@ -16,6 +16,9 @@ struct RunOptions {
   std::string dataset;
   int screenWidth = 540;
   int screenHeight = 1170;
+  // The simulated camera image's size; 0 keeps the runtime's own (smaller is cheaper to simulate).
+  int cameraWidth = 0;
+  int cameraHeight = 0;
   ScreenOrientation orientation = ScreenOrientation::Portrait;
   std::string dumpDepth;
   std::string script;
@@ -25,5 +28,12 @@ struct RunOptions {
 
 // False with a message for a bad command line.
 bool ParseRunOptions(const std::vector<std::string>& args, RunOptions& options, std::string& error);
+
+class CommandLine;
+// The options that `run` and `tour` share (world, screen, camera, timing, seed, orientation,
+// headless), read from a parsed command line; false with a message when one is bad.
+bool ReadSessionOptions(CommandLine& cl, RunOptions& options, std::string& error);
+// "WxH" in pixels within 16..8192 each.
+bool ParseSize(const std::string& text, int& width, int& height);
 
 }  // namespace kelvaron::app

@@ -19,7 +19,8 @@ int WorldsCommand(const std::vector<std::string>& args, const char* usage) {
     if (entry.path().extension() == ".json") names.push_back(entry.path().stem().string());
   std::sort(names.begin(), names.end());
   for (auto& n : names) std::printf("%s\n", n.c_str());
-  if (names.empty()) std::fprintf(stderr, "no worlds found in %s\n", (assets.Root() / "worlds").c_str());
+  if (names.empty())
+    std::fprintf(stderr, "no worlds found in %s\n", (assets.Root() / "worlds").c_str());
   return names.empty() ? 1 : 0;
 }
 

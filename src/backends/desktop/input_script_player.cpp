@@ -48,8 +48,14 @@ InputScriptPlayer::~InputScriptPlayer() {
   engine_.RemoveSystem(this);
 }
 
+void InputScriptPlayer::Add(ScriptAction action) {
+  // Held back until the next frame begins: an action may be added while another one fires.
+  added_.push_back(std::move(action));
+}
+
 bool InputScriptPlayer::Finished() const {
-  return steps_.empty() && std::all_of(fired_.begin(), fired_.end(), [](bool f) { return f; });
+  return steps_.empty() && added_.empty() &&
+         std::all_of(fired_.begin(), fired_.end(), [](bool f) { return f; });
 }
 
 bool InputScriptPlayer::Due(const ScriptAction& a, long long frame, double now) const {
@@ -58,6 +64,10 @@ bool InputScriptPlayer::Due(const ScriptAction& a, long long frame, double now) 
 }
 
 void InputScriptPlayer::FailAt(const ScriptAction& action, const std::string& message) {
+  if (keepGoing_) {
+    Log::Error(script_.Where(action) + ": " + message);
+    return;
+  }
   error_ = script_.Where(action) + ": " + message;
   Log::Error(error_);
   steps_.clear();
@@ -72,6 +82,11 @@ Vec2 InputScriptPlayer::ToPixels(const ScriptTouch& t) const {
 
 void InputScriptPlayer::BeginFrame(Engine& engine) {
   if (Failed()) return;
+  for (ScriptAction& a : added_) {
+    script_.actions.push_back(std::move(a));
+    fired_.push_back(false);
+  }
+  added_.clear();
   const long long frame = engine.GetTime().FrameCount();
   const double now = engine.GetTime().TimeSinceStart();
 
@@ -87,19 +102,21 @@ void InputScriptPlayer::BeginFrame(Engine& engine) {
   }
   for (const Step& s : due) {
     if (Failed()) return;
+    const ScriptAction& action = script_.actions[s.action];
     if (s.keyRelease)
-      engine.GetInput().ReleaseKey(s.action->target);
+      engine.GetInput().ReleaseKey(action.target);
     else
-      ApplyTouch(*s.action, s.touch);
+      ApplyTouch(action, s.touch);
   }
   for (std::size_t i = 0; i < script_.actions.size() && !Failed(); ++i) {
     if (fired_[i] || !Due(script_.actions[i], frame, now)) continue;
     fired_[i] = true;
-    Fire(script_.actions[i], frame);
+    Fire(i, frame);
   }
 }
 
-void InputScriptPlayer::Fire(const ScriptAction& a, long long frame) {
+void InputScriptPlayer::Fire(std::size_t index, long long frame) {
+  const ScriptAction& a = script_.actions[index];
   Input& input = engine_.GetInput();
   switch (a.kind) {
     case ScriptActionKind::Touch:
@@ -114,7 +131,7 @@ void InputScriptPlayer::Fire(const ScriptAction& a, long long frame) {
       ApplyTouch(a, began);
       ScriptTouch ended = began;
       ended.phase = TouchPhase::Ended;
-      steps_.push_back({frame + 1, &a, ended});
+      steps_.push_back({frame + 1, index, ended});
       break;
     }
     case ScriptActionKind::Drag: {
@@ -129,13 +146,13 @@ void InputScriptPlayer::Fire(const ScriptAction& a, long long frame) {
         t.phase = k <= a.frames ? TouchPhase::Moved : TouchPhase::Ended;
         float f = static_cast<float>(std::min(k, a.frames)) / static_cast<float>(a.frames);
         t.position = p0 + (p1 - p0) * f;
-        steps_.push_back({frame + k, &a, t});
+        steps_.push_back({frame + k, index, t});
       }
       break;
     }
     case ScriptActionKind::Key:
       input.PressKey(a.target);
-      steps_.push_back({frame + 1, &a, {}, true});
+      steps_.push_back({frame + 1, index, {}, true});
       break;
     case ScriptActionKind::Press:
       PressControl(a);

@@ -31,6 +31,12 @@ class InputScriptPlayer : public EngineSystem {
   InputScriptPlayer& operator=(const InputScriptPlayer&) = delete;
 
   void SetCaptureHandler(CaptureHandler handler) { capture_ = std::move(handler); }
+  // When set, an action that cannot be played logs its error and the script goes on (Failed()
+  // stays false): for runs that report errors rather than stop at the first.
+  void SetKeepGoing(bool keepGoing) { keepGoing_ = keepGoing; }
+  // Adds an action to the script while it plays (input generated as the run unfolds). It joins the
+  // script when the next frame begins and fires at its frame or time like the others.
+  void Add(ScriptAction action);
 
   void BeginFrame(Engine& engine) override;
 
@@ -44,13 +50,13 @@ class InputScriptPlayer : public EngineSystem {
   // One frame's part of an action that spans frames (taps, drags, key releases).
   struct Step {
     long long frame;
-    const ScriptAction* action;
+    std::size_t action;  // index into the script's actions, which may grow
     ScriptTouch touch;
     bool keyRelease = false;
   };
 
   bool Due(const ScriptAction& action, long long frame, double now) const;
-  void Fire(const ScriptAction& action, long long frame);
+  void Fire(std::size_t index, long long frame);
   void ApplyTouch(const ScriptAction& action, const ScriptTouch& touch);
   void PressControl(const ScriptAction& action);
   void SetSlider(const ScriptAction& action);
@@ -63,8 +69,10 @@ class InputScriptPlayer : public EngineSystem {
   InputScript script_;
   std::vector<bool> fired_;
   std::vector<Step> steps_;
+  std::vector<ScriptAction> added_;
   CaptureHandler capture_;
   std::string error_;
+  bool keepGoing_ = false;
 };
 
 }  // namespace kelvaron

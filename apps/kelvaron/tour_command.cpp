@@ -1,0 +1,207 @@
+// kelvaron tour: the app driven through every demo of the carousel, with a video, a contact sheet
+// and a report of what each demo did.
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "app_session.hpp"
+#include "backends/desktop/input_script_player.hpp"
+#include "backends/gl/gl_renderer.hpp"
+#include "backends/gl/video_writer.hpp"
+#include "commands.hpp"
+#include "contact_sheet.hpp"
+#include "core/log.hpp"
+#include "engine/ui/ui_system.hpp"
+#include "tour_driver.hpp"
+#include "tour_options.hpp"
+#include "ui/demo_catalog.hpp"
+
+namespace kelvaron::app {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
+
+void Say(const std::string& line) {
+  std::fprintf(stderr, "tour %s\n", line.c_str());
+}
+
+bool WriteText(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream out(path);
+  out << text;
+  return static_cast<bool>(out);
+}
+
+// Writes the report files and prints the summary; the exit code.
+int Finish(TourReport& report, const std::filesystem::path& dir) {
+  const std::string text = ReportText(report);
+  bool written = WriteText(dir / "report.json", ReportJson(report));
+  written = WriteText(dir / "report.txt", text) && written;
+  std::fputs(text.c_str(), stdout);
+  std::printf("  report: %s\n", (dir / "report.json").c_str());
+  if (!written) Log::Error("Cannot write the report into " + dir.string());
+  return report.Ok() && written ? 0 : 1;
+}
+
+}  // namespace
+
+int TourCommand(const std::vector<std::string>& args, const char* usage) {
+  TourOptions options;
+  std::string error;
+  if (!ParseTourOptions(args, options, error)) {
+    std::fprintf(stderr, "kelvaron tour: %s\n\n%s", error.c_str(), usage);
+    return 2;
+  }
+  const std::filesystem::path dir = options.out;
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) {
+    Log::Error("Cannot create " + dir.string() + ": " + ec.message());
+    return 1;
+  }
+
+  TourReport report;
+  report.world = options.session.world;
+  report.screenWidth = options.session.screenWidth;
+  report.screenHeight = options.session.screenHeight;
+  report.frameTimeS = options.session.fixedDt;
+  const Clock::time_point started = Clock::now();
+
+  // Warnings and errors go to the driver once it exists; until then they belong to the start-up.
+  std::vector<LogEntry> early;
+  TourDriver* driver = nullptr;
+  const int sink = Log::AddSink([&](const LogEntry& e) {
+    if (driver)
+      driver->OnLog(e);
+    else if (e.level != LogLevel::Info)
+      early.push_back(e);
+  });
+  struct SinkGuard {
+    int id;
+    ~SinkGuard() { Log::RemoveSink(id); }
+  } guard{sink};
+  auto abort = [&](const std::string& why) {
+    report.abort = why;
+    for (const LogEntry& e : early)
+      (e.level == LogLevel::Error ? report.startupErrors : report.startupWarnings)
+          .push_back(e.message);
+    return Finish(report, dir);
+  };
+
+  options.session.scene = "base";
+  auto created = AppSession::Create(options.session);
+  if (!created) {
+    Log::Error(created.Error());
+    return abort(created.Error());
+  }
+  AppSession& session = **created;
+  Engine& engine = session.GetEngine();
+  if (std::string failed = engine.LoadScene("base"); !failed.empty()) return abort(failed);
+  auto* catalog = engine.FindObjectOfType<DemoCatalog>();
+  if (!catalog || catalog->Demos().empty()) {
+    const std::string why =
+        catalog ? "the carousel lists no demos" : "the base scene has no demo catalog";
+    Log::Error("Nothing to tour: " + why);
+    return abort(why);
+  }
+
+  std::vector<TourStop> stops;
+  for (const DemoCatalog::Demo& d : catalog->Demos())
+    stops.push_back(ReadTourStop(d.name, d.caption, d.file));
+  Say("of " + std::to_string(stops.size()) + " demos into " + dir.string());
+
+  InputScriptPlayer& player = session.EnsureScript();
+  // A tour section naming a control that is not there is that demo's error, not the tour's end.
+  player.SetKeepGoing(true);
+  TourDriverOptions driving;
+  driving.framesPerDemo = options.framesPerDemo;
+  driving.loadTimeoutS = options.loadTimeoutS;
+  driving.captureDirectory = dir.string();
+  TourDriver tour(engine, player, std::move(stops), driving, Say);
+  for (const LogEntry& e : early) tour.OnLog(e);
+  driver = &tour;
+  player.SetCaptureHandler(
+      [&tour](const std::string& name, std::string& err) { return tour.Capture(name, err); });
+
+  // Every frame the screen shows goes to the video, encoded between frames so that the frame
+  // times measure the app alone.
+  Image8 frame;
+  bool haveFrame = false;
+  GlRenderDevice& device = session.Renderer()->Device();
+  const int frameSink = device.AddFrameSink([&](const Image8& f) {
+    frame = f;
+    haveFrame = true;
+  });
+  std::unique_ptr<VideoWriter> video;
+  const int fps = std::max(1, static_cast<int>(std::lround(1.0 / options.session.fixedDt)));
+  report.video = (dir / "tour.mp4").string();
+
+  Clock::time_point lastProgress = Clock::now();
+  while (!tour.Done()) {
+    tour.BeforeFrame();
+    if (tour.Done()) break;
+    haveFrame = false;
+    const Clock::time_point t0 = Clock::now();
+    if (!session.Step()) {
+      report.abort = engine.QuitRequested() ? "the app quit" : "the window was closed";
+      break;
+    }
+    const double ms = Seconds(Clock::now() - t0) * 1000.0;
+    ++report.totalFrames;
+    tour.AfterFrame(ms, frame);
+    if (haveFrame && !video && !report.video.empty()) {
+      auto opened = VideoWriter::Open(report.video, frame.width, frame.height, fps);
+      if (opened) {
+        video = std::move(opened).Value();
+      } else {
+        Log::Error("Cannot write the video: " + opened.Error());
+        report.video.clear();
+      }
+    }
+    if (haveFrame && video)
+      if (auto written = video->Write(frame); !written) {
+        Log::Error("Cannot write the video: " + written.Error());
+        video.reset();
+        report.video.clear();
+      }
+    if (Clock::now() - lastProgress > std::chrono::seconds(5)) {
+      lastProgress = Clock::now();
+      std::fprintf(stderr, "tour: frame %d, %.1f frames per second\n", report.totalFrames,
+                   report.totalFrames / std::max(1e-9, Seconds(lastProgress - started)));
+    }
+  }
+  device.RemoveFrameSink(frameSink);
+  if (video)
+    if (auto closed = video->Close(); !closed) {
+      Log::Error("Cannot finish the video: " + closed.Error());
+      report.video.clear();
+    }
+
+  std::vector<SheetTile> tiles;
+  for (std::size_t i = 0; i < tour.Reports().size(); ++i) {
+    const DemoReport& r = tour.Reports()[i];
+    tiles.push_back({r.caption, tour.SheetFrames()[i].Empty() ? nullptr : &tour.SheetFrames()[i],
+                     r.loaded ? "" : "failed to load"});
+  }
+  Font* font = nullptr;
+  if (auto* ui = engine.Service<UiSystem>()) font = ui->Fonts().Get().get();
+  report.contactSheet = (dir / "contact-sheet.png").string();
+  if (auto written = WritePng(report.contactSheet, BuildContactSheet(tiles, font)); !written) {
+    Log::Error("Cannot write the contact sheet: " + written.Error());
+    report.contactSheet.clear();
+  }
+
+  driver = nullptr;
+  report.demos = tour.Reports();
+  report.startupWarnings = tour.StartupWarnings();
+  report.startupErrors = tour.StartupErrors();
+  report.wallSeconds = Seconds(Clock::now() - started);
+  return Finish(report, dir);
+}
+
+}  // namespace kelvaron::app

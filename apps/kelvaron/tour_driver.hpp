@@ -1,0 +1,93 @@
+#pragma once
+// Drives the app through every demo as a person would: for each carousel item in turn it turns the
+// ring there (a finger's drag across the carousel, or a tap on the item), waits while the ring
+// rests and the scene switcher loads the demo, then stays for a while and works the demo's
+// controls (its tour section's events, or its toggles), and keeps a frame for the contact sheet.
+// The input goes through the input script player as generated script events, so it reaches the
+// app exactly as scripted touches do.
+//
+// Call BeforeFrame and AfterFrame around every engine frame until Done().
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/image.hpp"
+#include "tour_plan.hpp"
+#include "tour_report.hpp"
+
+namespace kelvaron {
+class CarouselMovement;
+class Engine;
+class InputScriptPlayer;
+class SceneObject;
+struct LogEntry;
+}  // namespace kelvaron
+
+namespace kelvaron::app {
+
+struct TourDriverOptions {
+  int framesPerDemo = 90;
+  double loadTimeoutS = 30;
+  int dragFrames = 12;
+  std::string captureDirectory;  // where the demos' frames and named captures go
+};
+
+class TourDriver {
+ public:
+  using Say = std::function<void(const std::string&)>;
+
+  TourDriver(Engine& engine, InputScriptPlayer& player, std::vector<TourStop> stops,
+             TourDriverOptions options, Say say);
+
+  bool Done() const { return visit_ >= stops_.size(); }
+  void BeforeFrame();
+  // After the frame: its wall time and what it showed.
+  void AfterFrame(double frameMs, const Image8& frame);
+  void OnLog(const LogEntry& entry);
+  // A capture event of a tour section: the frame shown last, as DIR/<demo>-<name>.png.
+  bool Capture(const std::string& name, std::string& error);
+
+  const std::vector<DemoReport>& Reports() const { return reports_; }
+  // One frame per demo, empty for demos that did not load.
+  const std::vector<Image8>& SheetFrames() const { return sheet_; }
+  const std::vector<std::string>& StartupWarnings() const { return startupWarnings_; }
+  const std::vector<std::string>& StartupErrors() const { return startupErrors_; }
+
+ private:
+  enum class Phase { Turn, Settle, Load, Stay };
+
+  long long NextFrame() const;
+  double Now() const;
+  CarouselMovement* Carousel() const;
+  SceneObject* Item(std::size_t visit) const;
+  bool MoveRing();
+  void ScheduleDrag(int items);
+  void ScheduleTap(float screenX);
+  void CheckLoad();
+  void BeginStay();
+  void ScheduleControls(long long first);
+  void EndVisit();
+  void Fail(const std::string& why);
+  void Add(ScriptAction action);
+  std::string Tag() const;
+
+  Engine& engine_;
+  InputScriptPlayer& player_;
+  std::vector<TourStop> stops_;
+  TourDriverOptions options_;
+  Say say_;
+
+  std::size_t visit_ = 0;
+  bool started_ = false;  // the first visit has begun: log entries belong to visits from then on
+  Phase phase_ = Phase::Turn;
+  int moves_ = 0;             // turns tried in this visit
+  long long phaseFrame_ = 0;  // the frame the phase began
+  double visitStart_ = 0;     // frame clock
+  long long stayEnd_ = 0;
+  Image8 last_;
+  std::vector<DemoReport> reports_;
+  std::vector<Image8> sheet_;
+  std::vector<std::string> startupWarnings_, startupErrors_;
+};
+
+}  // namespace kelvaron::app

@@ -1,0 +1,48 @@
+#include "tour_options.hpp"
+
+#include "command_line.hpp"
+
+namespace kelvaron::app {
+
+bool ParseTourOptions(const std::vector<std::string>& args, TourOptions& o, std::string& error) {
+  CommandLine cl(args,
+                 {"out", "world", "screen", "camera", "orientation", "frames-per-demo", "fixed-dt",
+                  "seed", "load-timeout"},
+                 {"headless"});
+  if (!cl.Ok()) {
+    error = cl.Error();
+    return false;
+  }
+  if (!cl.Positional().empty()) {
+    error = "unexpected argument \"" + cl.Positional().front() + "\"";
+    return false;
+  }
+  // A steady frame clock: the video plays at the pace the demos ran at, and runs repeat.
+  o.session.fixedDt = 1.0 / 30.0;
+  o.out = cl.Get("out", o.out);
+  if (auto n = cl.GetInt("frames-per-demo")) {
+    if (*n < 1 || *n > 100000) {
+      error = "--frames-per-demo needs a number of frames from 1 to 100000";
+      return false;
+    }
+    o.framesPerDemo = static_cast<int>(*n);
+  }
+  if (auto t = cl.GetNumber("load-timeout")) {
+    if (!(*t > 0)) {
+      error = "--load-timeout needs a number of seconds above 0";
+      return false;
+    }
+    o.loadTimeoutS = *t;
+  }
+  if (!cl.Ok()) {
+    error = cl.Error();
+    return false;
+  }
+  if (o.out.empty()) {
+    error = "--out needs a folder";
+    return false;
+  }
+  return ReadSessionOptions(cl, o.session, error);
+}
+
+}  // namespace kelvaron::app

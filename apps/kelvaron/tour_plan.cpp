@@ -1,0 +1,78 @@
+#include "tour_plan.hpp"
+
+#include <cctype>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace kelvaron::app {
+
+std::string Slug(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c)) {
+      out += static_cast<char>(std::tolower(c));
+    } else if (!out.empty() && out.back() != '-') {
+      out += '-';
+    }
+  }
+  while (!out.empty() && out.back() == '-') out.pop_back();
+  return out.empty() ? "demo" : out;
+}
+
+TourStop ReadTourStop(const std::string& name, const std::string& caption,
+                      const std::filesystem::path& file) {
+  using Json = nlohmann::json;
+  TourStop stop;
+  stop.name = name;
+  stop.caption = caption;
+  stop.file = file;
+  stop.slug = Slug(name);
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  Json scene = Json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
+  // A file that is not a scene at all fails to load; its tour section does not matter then.
+  if (!scene.is_object() || !scene.contains("tour")) return stop;
+  stop.hasSection = true;
+  const std::string where = file.string() + ": /tour";
+  const Json& section = scene["tour"];
+  if (!section.is_object()) {
+    stop.error = where + ": expected an object";
+    return stop;
+  }
+  for (auto it = section.begin(); it != section.end(); ++it)
+    if (it.key() != "frames" && it.key() != "events") {
+      stop.error = where + ": unknown key \"" + it.key() + "\"";
+      return stop;
+    }
+  if (section.contains("frames")) {
+    if (!section["frames"].is_number_integer() || section["frames"].get<long long>() < 0) {
+      stop.error = where + "/frames: expected a number of frames";
+      return stop;
+    }
+    stop.frames = static_cast<int>(section["frames"].get<long long>());
+  }
+  if (section.contains("events")) {
+    const Json& events = section["events"];
+    if (!events.is_array()) {
+      stop.error = where + "/events: expected a list of input script events";
+      return stop;
+    }
+    // One event per line after the opening one, so that a message's line number minus one is
+    // the event's place in the list, counted from 1.
+    std::string listed = "{\"events\": [\n";
+    for (std::size_t i = 0; i < events.size(); ++i)
+      listed += events[i].dump() + (i + 1 < events.size() ? ",\n" : "\n");
+    listed += "]}";
+    auto script = ParseInputScript(listed, where + "/events");
+    if (!script) {
+      stop.error = script.Error();
+      return stop;
+    }
+    stop.events = std::move(script.Value().actions);
+  }
+  return stop;
+}
+
+}  // namespace kelvaron::app

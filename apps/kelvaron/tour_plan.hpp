@@ -1,0 +1,38 @@
+#pragma once
+// What the tour does in each demo: read from the optional "tour" section at the top level of the
+// demo's scene file (the scene loader ignores it):
+//
+//   "tour": {
+//     "frames": 120,   // optional: frames to stay once loaded, at least (--frames-per-demo too)
+//     "events": [      // input script events; frames and times count from the load
+//       { "frame": 20, "press": "PlaceButton" },
+//       { "frame": 40, "tap": { "uv": [0.5, 0.4] } },
+//       { "frame": 60, "capture": "placed" } ] }
+//
+// Without a section the tour switches each of the demo's toggles off and back on.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "backends/desktop/input_script.hpp"
+
+namespace kelvaron::app {
+
+struct TourStop {
+  std::string name;     // the scene's name, as the carousel's button loads it
+  std::string caption;  // the carousel's caption
+  std::filesystem::path file;
+  std::string slug;  // the name as a file name
+  bool hasSection = false;
+  int frames = 0;  // least stay the section asks for
+  std::vector<ScriptAction> events;
+  std::string error;  // a section that cannot be read: reported, and the demo runs without it
+};
+
+// The stop for a demo's scene file.
+TourStop ReadTourStop(const std::string& name, const std::string& caption,
+                      const std::filesystem::path& file);
+// Lower-case letters and digits, with single '-' between runs of them ("Depth Map" -> "depth-map").
+std::string Slug(const std::string& text);
+
+}  // namespace kelvaron::app
