@@ -1,5 +1,5 @@
 #pragma once
-// Writes RGBA frames to an MP4 file: H.264 when the encoder is available, MPEG-4 part 2 otherwise.
+// Writes RGBA frames to an MP4 file: H.264 when the encoder is available, MPEG-4 Visual otherwise.
 // Frames are converted to YUV 4:2:0; odd sizes are scaled to the next smaller even size.
 #include <memory>
 #include <string>
