@@ -272,7 +272,7 @@ TEST_F(OcclusionEffectTest, CompositeRunsOnlyWhileTheSessionIsEnabled) {
 }
 
 TEST_F(OcclusionEffectTest, WithoutADepthTextureControllerTheEffectSaysSo) {
-  engine.DestroyImmediate(&controller->GetObject());
+  engine.Destroy(&controller->GetObject());  // outside a frame: at once
   LogCapture log;
   OcclusionImageEffect& effect = *AddFactory(false)->Effect();
   EXPECT_TRUE(log.Contains("needs a DepthTextureController"));

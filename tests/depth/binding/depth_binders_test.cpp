@@ -133,7 +133,7 @@ TEST_F(DepthBindersTest, AttachDepthTextureRefreshesItsRenderersSharedMaterialBy
                          c.rawImage ? session.FrameData.RawDepth : session.FrameData.Depth, 4, 3);
     else
       EXPECT_EQ(binder->DepthTexture()->Width(), 2) << "keeps the placeholder";
-    engine.DestroyImmediate(object);
+    engine.Destroy(object);  // outside a frame: at once
   }
 }
 
