@@ -29,6 +29,7 @@ constexpr int kMostTurns = 3;
 
 ScriptAction TouchAt(long long frame, TouchPhase phase, Vec2 position) {
   ScriptAction a;
+  a.source = "tour (carousel)";
   a.frame = frame;
   a.kind = ScriptActionKind::Touch;
   ScriptTouch t;
@@ -254,6 +255,7 @@ void TourDriver::ScheduleControls(long long first) {
     for (long long at : {first + stay / 3, first + 2 * stay / 3}) {
       ScriptAction press;
       press.kind = ScriptActionKind::Press;
+      press.source = "tour (controls)";
       press.frame = at + static_cast<long long>(2 * i);
       press.target = names[i];
       Add(std::move(press));

@@ -71,6 +71,7 @@ TourStop ReadTourStop(const std::string& name, const std::string& caption,
       return stop;
     }
     stop.events = std::move(script.Value().actions);
+    for (ScriptAction& a : stop.events) a.source = script->path;
   }
   return stop;
 }

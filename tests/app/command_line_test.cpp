@@ -1,30 +1,14 @@
 // The program as a user meets it: usage errors, bad scenes, a scene that runs.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "program.hpp"
+
+namespace kelvaron::testing {
 namespace {
-
-struct Outcome {
-  int exitCode;
-  std::string output;  // stdout and stderr together
-};
-
-Outcome RunProgram(const std::string& arguments) {
-  std::string command = std::string(KELVARON_APP) + " " + arguments + " 2>&1";
-  Outcome o{-1, {}};
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return o;
-  std::array<char, 4096> buffer{};
-  while (std::fgets(buffer.data(), buffer.size(), pipe)) o.output += buffer.data();
-  int status = pclose(pipe);
-  o.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return o;
-}
 
 std::filesystem::path WriteFile(const std::string& name, const std::string& text) {
   auto dir = std::filesystem::temp_directory_path() / "kelvaron_cli_test";
@@ -44,9 +28,11 @@ TEST(CommandLine, HelpAndVersionSucceed) {
 }
 
 TEST(CommandLine, BadCommandLinesGetUsageAndExitTwo) {
-  for (const char* args : {"", "fly", "run --frobnicate", "run --frames", "run --frames ten",
-                           "run --screen 12", "run --orientation sideways", "run --fixed-dt 0",
-                           "run extra"}) {
+  for (const char* args :
+       {"", "fly", "run --frobnicate", "run --frames", "run --frames ten", "run --screen 12",
+        "run --orientation sideways", "run --fixed-dt 0", "run extra", "run --camera 8x8",
+        "tour --frames-per-demo 0", "tour --screen 1x1", "tour --load-timeout -1", "tour --out",
+        "tour extra", "tour --scene base"}) {
     SCOPED_TRACE(args);
     auto o = RunProgram(args);
     EXPECT_EQ(o.exitCode, 2);
@@ -92,3 +78,4 @@ TEST(CommandLine, RunsAValidSceneForTheFramesAsked) {
 }
 
 }  // namespace
+}  // namespace kelvaron::testing

@@ -333,7 +333,7 @@ std::string LineColumn(const std::string& text, std::size_t byte) {
 }  // namespace
 
 std::string InputScript::Where(const ScriptAction& action) const {
-  return path + ":" + std::to_string(action.line);
+  return (action.source.empty() ? path : action.source) + ":" + std::to_string(action.line);
 }
 
 bool ParseDeviceOrientation(const std::string& text, DeviceOrientation& out) {

@@ -39,6 +39,9 @@ enum class ScriptActionKind {
 
 struct ScriptAction {
   int line = 0;
+  // Where the action came from, when not from the script's own file (actions added while it
+  // plays); messages name it with the line.
+  std::string source;
   std::optional<long long> frame;
   std::optional<double> time;
   ScriptActionKind kind = ScriptActionKind::Touch;

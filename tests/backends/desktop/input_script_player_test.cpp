@@ -177,6 +177,36 @@ TEST_F(InputScriptPlayerTest, UnplayableScriptsFailNamingTheLine) {
   }
 }
 
+// Input generated while the script plays, as the tour makes it: actions join at the next frame and
+// fire at their own frames, drags included; with keep-going a failure is logged and play goes on.
+TEST_F(InputScriptPlayerTest, AddedActionsPlayAndKeepGoingSurvivesFailures) {
+  auto* rec = Create("Recorder")->AddComponent<TouchRecorder>();
+  InputScriptPlayer& p = Play(R"({ "frame": 1, "key": "Space" })");
+  p.SetKeepGoing(true);
+  Frames(2);
+  auto events = ParseInputScript(R"({ "events": [
+    { "frame": 4, "press": "Nowhere" },
+    { "frame": 4, "drag": { "from": [0, 1000], "to": [90, 1000], "frames": 3 } } ] })",
+                                 "tour");
+  ASSERT_TRUE(events);
+  for (ScriptAction a : events->actions) {
+    a.source = "tour";
+    p.Add(std::move(a));
+  }
+  EXPECT_FALSE(p.Finished());
+  Frames(6);
+  const auto& f = rec->frames;
+  ASSERT_EQ(f.size(), 8u);
+  ASSERT_EQ(f[3].size(), 1u);  // frame 4
+  EXPECT_EQ(f[3][0].phase, TouchPhase::Began);
+  EXPECT_EQ(f[6][0].position, Vec2(90, 1000));
+  EXPECT_EQ(f[7][0].phase, TouchPhase::Ended);
+  EXPECT_TRUE(log.Contains("tour:2: no active UI control named \"Nowhere\""));
+  EXPECT_FALSE(p.Failed());
+  EXPECT_FALSE(engine.QuitRequested());
+  EXPECT_TRUE(p.Finished());
+}
+
 }  // namespace
 }  // namespace testing
 }  // namespace kelvaron

@@ -1,0 +1,123 @@
+// kelvaron tour end to end: every demo through the carousel, its outputs, and its report of a
+// demo that fails. Small screens, a small camera image and few frames keep it cheap.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "core/image.hpp"
+#include "program.hpp"
+
+namespace kelvaron::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+const std::string kCheap =
+    " --screen 270x585 --camera 160x120 --frames-per-demo 3 --fixed-dt 0.25 --headless";
+
+// The scene names of the shipped demos, as their files give them.
+std::set<std::string> ShippedDemoNames() {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(DemoAssets::Shipped() / "scenes" / "demos"))
+    if (entry.path().extension() == ".json")
+      names.insert(Json::parse(ReadText(entry.path())).value("name", entry.path().stem().string()));
+  return names;
+}
+
+const Json* DemoNamed(const Json& report, const std::string& name) {
+  for (const Json& d : report["demos"])
+    if (d["name"] == name) return &d;
+  return nullptr;
+}
+
+TEST(Tour, VisitsEveryShippedDemoAndWritesVideoSheetAndReport) {
+  ScratchDir out("tour");
+  auto o = RunProgram("tour --out " + out.Path().string() + kCheap);
+  ASSERT_EQ(o.exitCode, 0) << o.output;
+  EXPECT_NE(o.output.find("Tour passed"), std::string::npos) << o.output;
+
+  const Json report = Json::parse(ReadText(out.Path() / "report.json"));
+  EXPECT_TRUE(report["ok"].get<bool>());
+  const std::set<std::string> names = ShippedDemoNames();
+  ASSERT_FALSE(names.empty());
+  ASSERT_EQ(report["demos"].size(), names.size());
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const Json* d = DemoNamed(report, name);
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE((*d)["loaded"].get<bool>());
+    EXPECT_GE((*d)["frames"].get<int>(), 3);
+    EXPECT_GT((*d)["visitFrames"].get<int>(), (*d)["frames"].get<int>());
+    const double median = (*d)["frameTimeMs"]["median"], worst = (*d)["frameTimeMs"]["worst"];
+    EXPECT_GT(median, 0);
+    EXPECT_GE(worst, median);
+    EXPECT_TRUE((*d)["errors"].empty()) << (*d)["errors"].dump();
+    EXPECT_TRUE(fs::exists((*d)["captures"][0].get<std::string>()));
+  }
+  // The summary names every demo too.
+  const std::string summary = ReadText(out.Path() / "report.txt");
+  for (const Json& d : report["demos"])
+    EXPECT_NE(summary.find(d["caption"].get<std::string>()), std::string::npos);
+
+  // One 240-pixel tile per demo, at most four to a row, each labelled below.
+  auto sheet = ReadPng8((out.Path() / "contact-sheet.png").string());
+  ASSERT_TRUE(sheet) << sheet.Error();
+  const int n = static_cast<int>(names.size()), columns = std::min(n, 4);
+  EXPECT_EQ(sheet->width, 12 + columns * 252);
+  EXPECT_GT(sheet->height, 480);
+  const std::string video = ReadText(out.Path() / "tour.mp4");
+  ASSERT_GT(video.size(), 1000u);
+  EXPECT_EQ(video.substr(4, 4), "ftyp");
+  // Every frame belongs to one demo's visit.
+  int visited = 0;
+  for (const Json& d : report["demos"]) visited += d["visitFrames"].get<int>();
+  EXPECT_EQ(report["frames"].get<int>(), visited);
+}
+
+// A copy of the demos folder with a scene that cannot load, and a demo whose tour section
+// captures a frame and presses a control that is not there: both are reported, the tour goes on
+// to the end, and the exit code says it failed.
+TEST(Tour, ReportsADemoThatFailsToLoadAndExitsNonZero) {
+  ScratchDir root("tour_assets"), out("tour_broken");
+  DemoAssets assets(root.Path());
+  assets.Write("occlusion.json", R"({"name": "Occlusion", "caption": "Plain",
+      "tour": {"events": [{"frame": 2, "capture": "shot"}, {"frame": 3, "press": "NoSuchButton"}]},
+      "objects": [{"name": "Cube", "components": [{"type": "MeshFilter",
+                   "settings": {"Primitive": "Cube"}}, {"type": "MeshRenderer"}]}]})");
+  assets.Write("broken.json", R"({"name": "Broken", "objects": [{"name": "X",
+      "components": [{"type": "NoSuchThing"}]}]})");
+  assets.Write("later.json", R"({"name": "Later", "objects": []})");
+  auto o = RunProgram("tour --out " + out.Path().string() + kCheap, assets.Environment());
+  EXPECT_EQ(o.exitCode, 1) << o.output;
+  EXPECT_NE(o.output.find("Tour FAILED"), std::string::npos) << o.output;
+
+  const Json report = Json::parse(ReadText(out.Path() / "report.json"));
+  EXPECT_FALSE(report["ok"].get<bool>());
+  ASSERT_EQ(report["demos"].size(), 3u);
+  const Json& plain = report["demos"][0];
+  EXPECT_TRUE(plain["loaded"].get<bool>());
+  ASSERT_EQ(plain["errors"].size(), 1u);
+  EXPECT_NE(
+      plain["errors"][0].get<std::string>().find("no active UI control named \"NoSuchButton\""),
+      std::string::npos);
+  EXPECT_NE(plain["controls"].get<std::string>().find("tour section"), std::string::npos);
+  EXPECT_TRUE(fs::exists(out.Path() / "occlusion-shot.png"));
+
+  const Json& broken = report["demos"][1];
+  EXPECT_EQ(broken["name"], "Broken");
+  EXPECT_FALSE(broken["loaded"].get<bool>());
+  EXPECT_NE(broken["failure"].get<std::string>().find("NoSuchThing"), std::string::npos);
+  EXPECT_FALSE(broken["errors"].empty());
+  // The demo after the broken one is still reached through the carousel.
+  EXPECT_TRUE(report["demos"][2]["loaded"].get<bool>());
+  EXPECT_NE(ReadText(out.Path() / "report.txt").find("Broken"), std::string::npos);
+  EXPECT_TRUE(fs::exists(out.Path() / "contact-sheet.png"));
+  EXPECT_TRUE(fs::exists(out.Path() / "tour.mp4"));
+}
+
+}  // namespace
+}  // namespace kelvaron::testing
