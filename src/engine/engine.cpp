@@ -280,9 +280,13 @@ void Engine::LeaveBusy() {
 
 void Engine::DestroyImmediate(SceneObject* object) {
   if (!object || object->IsDestroyed()) return;
-  // Only this object's subtree: whatever else waits for the end of the frame keeps waiting.
-  MarkForDestroy(*object);
-  DestroyNow(*object);
+  // Only this object's subtree: whatever else waits for the end of the frame keeps waiting. The
+  // hooks it runs must not flush (and free) the subtree while it is walked.
+  {
+    BusyScope busy(*this);
+    MarkForDestroy(*object);
+    DestroyNow(*object);
+  }
   if (!inFrame_ && busy_ == 0) Compact();
 }
 
@@ -302,6 +306,7 @@ void Engine::DestroyComponentNow(Component& c) {
 
 void Engine::DestroyNow(SceneObject& object) {
   if (object.IsDestroyed()) return;
+  BusyScope busy(*this);
   object.destroyPending_ = true;
   // Children first, so that parents outlive the components below them.
   auto children = object.GetTransform().Children();

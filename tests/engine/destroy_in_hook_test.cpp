@@ -20,6 +20,13 @@ class SelfDestroyingOnEnable : public Component {
   void OnEnable() override { GetEngine().Destroy(&GetObject()); }
 };
 
+// Counts OnDisable calls, which run while the object is being torn down.
+class DisableCounter : public Component {
+ public:
+  static inline int disabled = 0;
+  void OnDisable() override { ++disabled; }
+};
+
 KELVARON_REGISTER_CLASS(SelfDestroyingOnCreate, [](auto&) {})
 KELVARON_REGISTER_CLASS(SelfDestroyingOnEnable, [](auto&) {})
 
@@ -51,6 +58,20 @@ TEST_F(DestroyInHookTest, ActivatingAnObjectWhoseHookDestroysItOutsideAFrame) {
   parent->SetActive(true);  // the walk enables the child, whose hook destroys it
   EXPECT_FALSE(childRef);
   EXPECT_EQ(parent->GetTransform().ChildCount(), 0);
+}
+
+TEST_F(DestroyInHookTest, DestroyingAtOnceAnObjectWithSeveralComponentsOutsideAFrame) {
+  DisableCounter::disabled = 0;
+  SceneObject* object = Create("Several");
+  for (int i = 0; i < 3; ++i) object->AddComponent<DisableCounter>();
+  SceneObject* child = Create("Child");
+  child->GetTransform().SetParent(&object->GetTransform());
+  child->AddComponent<DisableCounter>();
+  Ref<SceneObject> ref(object);
+  engine.DestroyImmediate(object);
+  EXPECT_FALSE(ref);
+  EXPECT_EQ(DisableCounter::disabled, 4);
+  EXPECT_EQ(LiveObjectsNamed("Child"), 0);
 }
 
 }  // namespace
