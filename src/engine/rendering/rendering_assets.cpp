@@ -29,6 +29,7 @@
 #include "engine/assets.hpp"
 #include "engine/rendering/material.hpp"
 #include "engine/rendering/mesh.hpp"
+#include "core/log.hpp"
 #include "engine/rendering/render_texture.hpp"
 #include "engine/rendering/shader.hpp"
 #include "engine/rendering/texture.hpp"
@@ -72,8 +73,12 @@ bool ReadProperty(Assets& assets, Material& m, const std::string& name, const Js
     std::string err;
     auto t = assets.Load<Texture2D>(path.get<std::string>(), &err);
     if (!t) {
-      error = err;
-      return false;
+      // A texture that cannot be had leaves the material visibly wrong (magenta), not the scene
+      // unloadable.
+      Log::Error("Material \"" + m.Name() + "\": texture " + name + ": " + err +
+                 "; drawing the material in magenta");
+      m.SetShader(nullptr);
+      return true;
     }
     m.SetTexture(name, t);
     return true;
@@ -140,11 +145,10 @@ std::shared_ptr<Object> LoadMaterial(Assets& assets, const fs::path& path, std::
     error = path.string() + ": a material needs \"shader\": \"<shader name>\"";
     return nullptr;
   }
-  auto shader = Shader::Find(assets, doc["shader"].get<std::string>(), &error);
-  if (!shader) {
-    error = path.string() + ": " + error;
-    return nullptr;
-  }
+  std::string shaderError;
+  auto shader = Shader::Find(assets, doc["shader"].get<std::string>(), &shaderError);
+  if (!shader)  // drawn with the magenta fallback, so the mistake shows
+    Log::Error(path.string() + ": /shader: " + shaderError + "; drawing the material in magenta");
   auto material = std::make_shared<Material>(shader);
   material->SetName(path.stem().string());
   if (doc.contains("renderQueue") && doc["renderQueue"].is_number_integer())

@@ -2,6 +2,8 @@
 // and material asset files.
 #include <gtest/gtest.h>
 
+#include "core/log.hpp"
+
 #include <filesystem>
 #include <fstream>
 
@@ -99,12 +101,28 @@ TEST(MaterialTest, MaterialAndRenderTextureFilesLoadAndReportBadValues) {
   EXPECT_EQ(good->GetVector("_Offset"), Vec4(1, 2, 0, 0));
 
   std::string error;
+  {
+    // A missing texture or shader names the material and the asset, and leaves a material that
+    // draws in magenta (no shader), rather than failing whatever loads it.
+    LogCapture log;
+    auto noTexture = assets.Load<Material>(
+        write("bad.json", R"({"shader": "Kelvaron/Unlit", "properties": {"_MainTex": "nope.png"}})"),
+        &error);
+    ASSERT_TRUE(noTexture) << error;
+    EXPECT_EQ(noTexture->GetShader(), nullptr);
+    auto noShader = assets.Load<Material>(write("noshader.json", R"({"shader": "Missing/One"})"));
+    ASSERT_TRUE(noShader);
+    EXPECT_EQ(noShader->GetShader(), nullptr);
+    ASSERT_EQ(log.Count(LogLevel::Error), 2);
+    EXPECT_TRUE(log.Contains("nope.png")) << log.Entries()[0].message;
+    EXPECT_TRUE(log.Contains("\"bad\""));
+    EXPECT_TRUE(log.Contains("Missing/One"));
+    EXPECT_TRUE(log.Contains("noshader.json"));
+  }
   EXPECT_FALSE(assets.Load<Material>(
-      write("bad.json", R"({"shader": "Kelvaron/Unlit", "properties": {"_MainTex": "nope.png"}})"),
+      write("badvalue.json", R"({"shader": "Kelvaron/Unlit", "properties": {"_Color": true}})"),
       &error));
-  EXPECT_NE(error.find("/properties/_MainTex"), std::string::npos) << error;
-  EXPECT_FALSE(assets.Load<Material>(write("noshader.json", R"({"shader": "Missing/One"})"), &error));
-  EXPECT_NE(error.find("Missing/One"), std::string::npos) << error;
+  EXPECT_NE(error.find("/properties/_Color"), std::string::npos) << error;
 
   auto target = assets.Load<RenderTexture>(write("state.json", R"({"width": 64, "height": 32,
       "format": "RGBAHalf", "depthBuffer": false, "filter": "Point"})"));
