@@ -26,7 +26,8 @@ int RunCommand(const std::vector<std::string>& args, const char* usage) {
   Log::Info("Loading scene " + options.scene);
   if (!engine.LoadScene(options.scene).empty()) return 1;
 
-  bool ok = (*session)->Run(options.frames);
+  const long long frames = options.frames >= 0 ? options.frames : (*session)->HasWindow() ? 0 : 100;
+  bool ok = (*session)->Run(frames);
   Log::Info("Ran " + std::to_string(engine.GetTime().FrameCount()) + " frames, " +
             std::to_string((*session)->ErrorsLogged()) + " errors logged");
   return ok ? 0 : 1;

@@ -73,7 +73,7 @@ bool ParseRunOptions(const std::vector<std::string>& args, RunOptions& o, std::s
     error = cl.Error();
     return false;
   }
-  if (o.frames < 0) {
+  if (cl.Has("frames") && o.frames < 0) {
     error = "--frames cannot be negative";
     return false;
   }

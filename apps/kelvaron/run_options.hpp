@@ -9,7 +9,8 @@ namespace kelvaron::app {
 
 struct RunOptions {
   std::string scene = "base";
-  long long frames = 100;
+  // Frames to run; -1 when not given: 100 headless, in a window until it is closed.
+  long long frames = -1;
   double fixedDt = 0;
   unsigned long long seed = 1;
   std::string world = "room";

@@ -113,7 +113,8 @@ int TourCommand(const std::vector<std::string>& args, const char* usage) {
   std::vector<TourStop> stops;
   for (const DemoCatalog::Demo& d : catalog->Demos())
     stops.push_back(ReadTourStop(d.name, d.caption, d.file));
-  Say("of " + std::to_string(stops.size()) + " demos into " + dir.string());
+  Say("of " + std::to_string(stops.size()) + (stops.size() == 1 ? " demo" : " demos") + " into " +
+      dir.string());
 
   InputScriptPlayer& player = session.EnsureScript();
   // A tour section naming a control that is not there is that demo's error, not the tour's end.

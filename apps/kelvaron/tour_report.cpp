@@ -81,10 +81,11 @@ std::string ReportText(const TourReport& r) {
     errors += static_cast<int>(d.errors.size());
   }
   std::snprintf(line, sizeof line,
-                "Tour of %zu demos on \"%s\" at %dx%d: %d loaded, %d failed, %d errors logged, %d "
+                "Tour of %zu %s on \"%s\" at %dx%d: %d loaded, %d failed, %d errors logged, %d "
                 "frames in %.0f s\n",
-                r.demos.size(), r.world.c_str(), r.screenWidth, r.screenHeight, loaded,
-                static_cast<int>(r.demos.size()) - loaded, errors, r.totalFrames, r.wallSeconds);
+                r.demos.size(), r.demos.size() == 1 ? "demo" : "demos", r.world.c_str(),
+                r.screenWidth, r.screenHeight, loaded, static_cast<int>(r.demos.size()) - loaded,
+                errors, r.totalFrames, r.wallSeconds);
   out += line;
   if (!r.abort.empty()) out += "  stopped early: " + r.abort + "\n";
   auto list = [&out](const char* kind, const std::vector<std::string>& items) {
