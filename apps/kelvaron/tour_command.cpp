@@ -199,6 +199,8 @@ int TourCommand(const std::vector<std::string>& args, const char* usage) {
 
   driver = nullptr;
   report.demos = tour.Reports();
+  for (DemoReport& d : report.demos)
+    if (!d.loaded && d.failure.empty()) d.failure = "not reached: " + report.abort;
   report.startupWarnings = tour.StartupWarnings();
   report.startupErrors = tour.StartupErrors();
   report.wallSeconds = Seconds(Clock::now() - started);

@@ -11,11 +11,13 @@ struct DemoReport {
   std::string caption;
   std::string file;
   bool loaded = false;
-  std::string failure;          // why it did not load
-  double secondsToLoad = 0;     // frame clock, from the start of its visit to the end of its load
-  int visitFrames = 0;          // frames from the start of its visit to the next visit
-  int frames = 0;               // frames it ran once loaded
-  std::vector<double> frameMs;  // wall time of each of those frames
+  std::string failure;       // why it did not load
+  double secondsToLoad = 0;  // frame clock, from the start of its visit to the end of its load
+  int visitFrames = 0;       // frames from the start of its visit to the next visit
+  int frames = 0;            // frames it ran once loaded
+  // Wall time of each of those frames: the whole engine frame, rendering and reading the screen
+  // back included, encoding the video not.
+  std::vector<double> frameMs;
   std::vector<std::string> warnings;
   std::vector<std::string> errors;
   std::vector<std::string> captures;  // files written for it
