@@ -8,25 +8,6 @@
 
 namespace kelvaron {
 
-void CarouselLabelOrientation::Start() {
-  _deviceOrientationInit = DeviceOrientationInit::DeviceOrientationInstance;
-  if (_deviceOrientationInit != DeviceOrientation::Unknown)
-    Rotate();
-  else
-    StartSequence(OrientationSequence());
-}
-
-Sequence CarouselLabelOrientation::OrientationSequence() {
-  DeviceOrientation o = GetEngine().GetInput().GetDeviceOrientation();
-  if (o == DeviceOrientation::Unknown) {
-    co_await NextFrame{};
-    co_return;
-  }
-  DeviceOrientationInit::DeviceOrientationInstance = o;
-  _deviceOrientationInit = o;
-  Rotate();
-}
-
 void CarouselLabelOrientation::Rotate() {
   SceneObject* chosen = nullptr;
   if (_deviceOrientationInit == DeviceOrientation::LandscapeRight)

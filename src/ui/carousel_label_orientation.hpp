@@ -1,8 +1,6 @@
 #pragma once
 // Swaps the carousel's caption for its landscape variant when the phone was in landscape at start.
-#include "core/sequence.hpp"
-#include "engine/component.hpp"
-#include "engine/input.hpp"
+#include "ui/start_orientation_component.hpp"
 #include "engine/ref.hpp"
 
 namespace kelvaron {
@@ -10,19 +8,16 @@ namespace kelvaron {
 class CarouselMovement;
 class SceneObject;
 
-class CarouselLabelOrientation : public Component {
+class CarouselLabelOrientation : public StartOrientationComponent {
  public:
   Ref<SceneObject> SceneLabelPortrait;
   Ref<SceneObject> SceneLabelLandscapeLeft;
   Ref<SceneObject> SceneLabelLandscapeRight;
   Ref<kelvaron::CarouselMovement> CarouselMovement;
 
-  void Start() override;
 
- private:
-  Sequence OrientationSequence();
-  void Rotate();
-  DeviceOrientation _deviceOrientationInit = DeviceOrientation::Unknown;
+ protected:
+  void Rotate() override;
 };
 
 }  // namespace kelvaron

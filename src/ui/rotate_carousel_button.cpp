@@ -6,25 +6,6 @@
 
 namespace kelvaron {
 
-void RotateCarouselButton::Start() {
-  _deviceOrientationInit = DeviceOrientationInit::DeviceOrientationInstance;
-  if (_deviceOrientationInit != DeviceOrientation::Unknown)
-    Rotate();
-  else
-    StartSequence(OrientationSequence());
-}
-
-Sequence RotateCarouselButton::OrientationSequence() {
-  DeviceOrientation o = GetEngine().GetInput().GetDeviceOrientation();
-  if (o == DeviceOrientation::Unknown) {
-    co_await NextFrame{};
-    co_return;
-  }
-  DeviceOrientationInit::DeviceOrientationInstance = o;
-  _deviceOrientationInit = o;
-  Rotate();
-}
-
 void RotateCarouselButton::Rotate() {
   if (float degrees = QuarterTurnDegrees(_deviceOrientationInit); degrees != 0)
     GetTransform().Rotate(Vec3(0, 0, degrees));
