@@ -13,7 +13,7 @@
 namespace kelvaron {
 namespace {
 
-// Unity-style masses are clamped the same way: zero or less would make the body static.
+// Masses are clamped to a tiny positive value: zero or less would make the body static.
 constexpr float kMinimumMass = 1e-7f;
 constexpr float kNoVelocityLimit = 1e10f;
 

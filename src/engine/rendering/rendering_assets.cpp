@@ -130,17 +130,23 @@ bool ReadProperty(Assets& assets, Material& m, const std::string& name, const Js
   return false;
 }
 
-std::shared_ptr<Object> LoadMaterial(Assets& assets, const fs::path& path, std::string& error) {
+// Reads a whole JSON file; false with the file named in `error` when it does not parse.
+bool ReadJsonFile(const fs::path& path, Json& doc, std::string& error) {
   std::ifstream in(path);
   std::stringstream text;
   text << in.rdbuf();
-  Json doc;
   try {
     doc = Json::parse(text.str());
+    return true;
   } catch (const std::exception& e) {
     error = path.string() + ": " + e.what();
-    return nullptr;
+    return false;
   }
+}
+
+std::shared_ptr<Object> LoadMaterial(Assets& assets, const fs::path& path, std::string& error) {
+  Json doc;
+  if (!ReadJsonFile(path, doc, error)) return nullptr;
   if (!doc.is_object() || !doc.contains("shader") || !doc["shader"].is_string()) {
     error = path.string() + ": a material needs \"shader\": \"<shader name>\"";
     return nullptr;
@@ -285,16 +291,8 @@ bool ParseFormat(const std::string& name, TextureFormat& out) {
 }
 
 std::shared_ptr<Object> LoadRenderTexture(Assets&, const fs::path& path, std::string& error) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
   Json doc;
-  try {
-    doc = Json::parse(text.str());
-  } catch (const std::exception& e) {
-    error = path.string() + ": " + e.what();
-    return nullptr;
-  }
+  if (!ReadJsonFile(path, doc, error)) return nullptr;
   auto fail = [&](const std::string& why) {
     error = path.string() + ": " + why;
     return nullptr;
