@@ -14,13 +14,13 @@ EventSystem* EventSystem::Current(const Engine& engine) {
   return engine.FindObjectOfType<EventSystem>();
 }
 
-bool EventSystem::IsPointerOverGameObject() const {
+bool EventSystem::IsPointerOverObject() const {
   for (auto& [finger, over] : over_)
     if (over) return true;
   return false;
 }
 
-bool EventSystem::IsPointerOverGameObject(int fingerId) const {
+bool EventSystem::IsPointerOverObject(int fingerId) const {
   auto it = over_.find(fingerId);
   return it != over_.end() && it->second;
 }

@@ -21,12 +21,12 @@ class EventSystem : public Component {
   // The first active event system, or null.
   static EventSystem* Current(const Engine& engine);
 
-  SceneObject* CurrentSelectedGameObject() const { return selected_.Get(); }
-  void SetSelectedGameObject(SceneObject* object) { selected_ = object; }
+  SceneObject* CurrentSelectedObject() const { return selected_.Get(); }
+  void SetSelectedObject(SceneObject* object) { selected_ = object; }
 
   // Whether a pointer of this frame is over a UI graphic that takes pointers.
-  bool IsPointerOverGameObject() const;
-  bool IsPointerOverGameObject(int fingerId) const;
+  bool IsPointerOverObject() const;
+  bool IsPointerOverObject(int fingerId) const;
 
   // Feeds one frame's touches: a touch that begins on a control presses it (sliders follow the
   // touch while it moves), and one that ends over the control it pressed clicks it.

@@ -139,7 +139,7 @@ TEST_F(InputScriptPlayerTest, ScriptedTouchesPressSceneControls) {
   Frames(13);
   // The tap and the press click; the tap beside it and the drag that leaves it do not.
   EXPECT_EQ(engine.Find("Counter")->GetComponent<ClickCounter>()->count, 2);
-  EXPECT_EQ(EventSystem::Current(engine)->CurrentSelectedGameObject(), engine.Find("Go"));
+  EXPECT_EQ(EventSystem::Current(engine)->CurrentSelectedObject(), engine.Find("Go"));
   EXPECT_FLOAT_EQ(engine.Find("Fog")->GetComponent<Slider>()->Value, 0.5f);
   EXPECT_FALSE(engine.Find("Check")->GetComponent<Toggle>()->IsOn);
   EXPECT_FALSE(player->Failed());

@@ -42,7 +42,7 @@ class EventSystemTest : public UiFixture {
 TEST_F(EventSystemTest, ATapReleasedOverTheButtonClicksIt) {
   Tap({500, 1000}, {550, 1020});
   EXPECT_EQ(clicks, 1);
-  EXPECT_EQ(events->CurrentSelectedGameObject(), buttonObject);
+  EXPECT_EQ(events->CurrentSelectedObject(), buttonObject);
 
   Tap({500, 1000}, {800, 1000});  // dragged off before release
   EXPECT_EQ(clicks, 1);
@@ -53,17 +53,17 @@ TEST_F(EventSystemTest, ATapReleasedOverTheButtonClicksIt) {
 
   Tap({100, 100}, {100, 100});  // on nothing: no click, nothing selected
   EXPECT_EQ(clicks, 1);
-  EXPECT_EQ(events->CurrentSelectedGameObject(), nullptr);
+  EXPECT_EQ(events->CurrentSelectedObject(), nullptr);
 }
 
 TEST_F(EventSystemTest, PointerOverUiFollowsTheTouches) {
   events->ProcessTouches(
       {At({100, 100}, TouchPhase::Began, 0), At({500, 1000}, TouchPhase::Began, 1)});
-  EXPECT_TRUE(events->IsPointerOverGameObject());
-  EXPECT_FALSE(events->IsPointerOverGameObject(0));
-  EXPECT_TRUE(events->IsPointerOverGameObject(1));
+  EXPECT_TRUE(events->IsPointerOverObject());
+  EXPECT_FALSE(events->IsPointerOverObject(0));
+  EXPECT_TRUE(events->IsPointerOverObject(1));
   events->ProcessTouches({});
-  EXPECT_FALSE(events->IsPointerOverGameObject());
+  EXPECT_FALSE(events->IsPointerOverObject());
 }
 
 TEST_F(EventSystemTest, CoversAndCanvasGroupsDecideWhoGetsThePointer) {
