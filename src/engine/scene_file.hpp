@@ -10,7 +10,7 @@
 //           { "type": "Spinner", "id": "spin", "enabled": true,
 //             "settings": { "Speed": 90, "Target": { "ref": "cube" },
 //                           "Light": { "ref": "lamp", "component": "Light" },
-//                           "Prefab": "templates/ball.json",
+//                           "Ball": "templates/ball.json",
 //                           "OnDone": [ { "target": { "ref": "spin" }, "method": "Stop" } ] } } ],
 //         "children": [ ... ] },
 //       { "template": "templates/ball.json", "name": "Ball", "position": [1, 0, 2] } ] }
