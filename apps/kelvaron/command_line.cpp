@@ -43,6 +43,12 @@ CommandLine::CommandLine(std::vector<std::string> args, std::set<std::string> va
   }
 }
 
+bool CommandLine::ExpectNoPositional() {
+  if (error_.empty() && !positional_.empty())
+    error_ = "unexpected argument \"" + positional_.front() + "\"";
+  return Ok();
+}
+
 std::string CommandLine::Get(const std::string& option, const std::string& fallback) const {
   auto it = values_.find(option);
   return it == values_.end() ? fallback : it->second;

@@ -17,6 +17,9 @@ class CommandLine {
   bool Ok() const { return error_.empty(); }
   const std::string& Error() const { return error_; }
   const std::vector<std::string>& Positional() const { return positional_; }
+  // For commands that take options only: sets the parse error when a plain argument was given.
+  // Returns Ok().
+  bool ExpectNoPositional();
 
   bool Has(const std::string& option) const { return values_.count(option) > 0; }
   std::string Get(const std::string& option, const std::string& fallback = {}) const;

@@ -56,12 +56,8 @@ bool ParseRunOptions(const std::vector<std::string>& args, RunOptions& o, std::s
                  {"scene", "frames", "fixed-dt", "seed", "world", "dataset", "screen", "camera",
                   "orientation", "dump-depth", "script", "out"},
                  {"headless"});
-  if (!cl.Ok()) {
+  if (!cl.ExpectNoPositional()) {
     error = cl.Error();
-    return false;
-  }
-  if (!cl.Positional().empty()) {
-    error = "unexpected argument \"" + cl.Positional().front() + "\"";
     return false;
   }
   o.scene = cl.Get("scene", o.scene);

@@ -9,12 +9,8 @@ bool ParseTourOptions(const std::vector<std::string>& args, TourOptions& o, std:
                  {"out", "world", "screen", "camera", "orientation", "frames-per-demo", "fixed-dt",
                   "seed", "load-timeout"},
                  {"headless"});
-  if (!cl.Ok()) {
+  if (!cl.ExpectNoPositional()) {
     error = cl.Error();
-    return false;
-  }
-  if (!cl.Positional().empty()) {
-    error = "unexpected argument \"" + cl.Positional().front() + "\"";
     return false;
   }
   // A steady frame clock: the video plays at the pace the demos ran at, and runs repeat.
