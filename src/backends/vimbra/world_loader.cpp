@@ -212,13 +212,15 @@ class Reader {
              "unknown pattern \"" + name + "\" (solid, checker, stripes, noise or wood)");
       m.pattern = found->second;
     }
-    if (v.contains("scale")) m.scale = Positive(v["scale"], at.Key("scale"), "the pattern scale");
+    // Pattern and texture periods from a tenth of a millimetre to ten kilometres: finer ones
+    // only shade as their average, and their arithmetic would overflow.
+    if (v.contains("scale")) m.scale = InRange(v["scale"], at.Key("scale"), 1e-4f, 1e4f);
     if (v.contains("amount")) m.amount = InRange(v["amount"], at.Key("amount"), 0, 1);
     if (v.contains("specular")) m.specular = InRange(v["specular"], at.Key("specular"), 0, 1);
     if (v.contains("shininess"))
       m.shininess = Positive(v["shininess"], at.Key("shininess"), "the shininess");
     if (v.contains("textureScale"))
-      m.textureScale = Positive(v["textureScale"], at.Key("textureScale"), "the texture scale");
+      m.textureScale = InRange(v["textureScale"], at.Key("textureScale"), 1e-4f, 1e4f);
     if (v.contains("texture")) m.texture = ReadTexture(v["texture"], at.Key("texture"));
     return m;
   }
