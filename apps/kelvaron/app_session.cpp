@@ -1,5 +1,7 @@
 #include "app_session.hpp"
 
+#include "interrupt.hpp"
+
 #include <GLFW/glfw3.h>
 
 #include <cstdlib>
@@ -15,6 +17,7 @@
 #include "backends/physics/bullet_physics_world.hpp"
 #include "backends/vimbra/vimbra_engine_system.hpp"
 #include "backends/vimbra/vimbra_runtime.hpp"
+#include "core/file_read.hpp"
 #include "core/log.hpp"
 #include "depth_dump.hpp"
 #include "engine/ui/ui_system.hpp"
@@ -155,6 +158,10 @@ bool AppSession::Capture(const std::string& name, std::string& error) {
     Log::Info("Capture \"" + name + "\" not saved: give --out DIR to keep captures");
     return true;
   }
+  if (!IsPlainFileName(name)) {
+    error = "a capture's name is a plain file name inside --out, got \"" + name + "\"";
+    return false;
+  }
   // Between frames the screen still holds the frame drawn last.
   const std::string path = (std::filesystem::path(options_.out) / (name + ".png")).string();
   if (auto written = WritePng(path, renderer_->Device().ReadScreen(), 3); !written) {
@@ -178,6 +185,13 @@ void AppSession::FlyPhone() {
 
 bool AppSession::Step() {
   if (engine_.QuitRequested()) return false;
+  if (InterruptSignal()) {
+    if (!interruptLogged_) Log::Warning(std::string("Interrupted by ") + InterruptName() + "; stopping");
+    interruptLogged_ = true;
+    return false;
+  }
+  // A full disk stops the run instead of writing on.
+  if (output_ && !output_->Error().empty()) return false;
   if (HasWindow()) {
     glfwPollEvents();
     if (renderer_->Context().WindowShouldClose()) return false;
@@ -188,6 +202,7 @@ bool AppSession::Step() {
 }
 
 bool AppSession::Run(long long frames) {
+  CatchInterrupts();
   Progress progress("frames", frames);
   for (long long frame = 0; frames == 0 || frame < frames; ++frame) {
     if (!Step()) break;
@@ -201,7 +216,7 @@ bool AppSession::Run(long long frames) {
     }
   }
   if (script_ && script_->Failed()) return false;
-  return true;
+  return InterruptSignal() == 0;
 }
 
 }  // namespace kelvaron::app

@@ -58,6 +58,11 @@ int main(int argc, char** argv) {
   }
   const std::string command = args[0];
   args.erase(args.begin());
+  for (const std::string& a : args)
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
   if (command == "run") return kelvaron::app::RunCommand(args, kUsage);
   if (command == "tour") return kelvaron::app::TourCommand(args, kUsage);
   if (command == "worlds") return kelvaron::app::WorldsCommand(args, kUsage);

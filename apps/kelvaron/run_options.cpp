@@ -27,8 +27,9 @@ bool ReadSessionOptions(CommandLine& cl, RunOptions& o, std::string& error) {
     error = cl.Error();
     return false;
   }
-  if (cl.Has("fixed-dt") && !(o.fixedDt > 0 && o.fixedDt <= 1)) {
-    error = "--fixed-dt needs a time between 0 and 1 second";
+  // Shorter frames than a tenth of a millisecond would make the frame clock stand still.
+  if (cl.Has("fixed-dt") && !(o.fixedDt >= 1e-4 && o.fixedDt <= 1)) {
+    error = "--fixed-dt needs a time from 0.0001 to 1 second";
     return false;
   }
   if (cl.Has("screen") && !ParseSize(cl.Get("screen"), o.screenWidth, o.screenHeight)) {

@@ -69,7 +69,9 @@ std::string ReportJson(const TourReport& r) {
     demos.push_back(std::move(e));
   }
   j["demos"] = std::move(demos);
-  return j.dump(2) + "\n";
+  // Messages quote file bytes (a Latin-1 caption, say): bytes that are not UTF-8 are replaced,
+  // so the report is always valid JSON.
+  return j.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
 std::string ReportText(const TourReport& r) {
