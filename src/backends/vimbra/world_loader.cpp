@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "backends/vimbra/texture_image.hpp"
+#include "core/asset_root.hpp"
 #include "core/file_read.hpp"
 #include "core/math_ops.hpp"
 #include "engine/json_file.hpp"
@@ -427,12 +428,7 @@ class Reader {
 }  // namespace
 
 std::filesystem::path AssetRoot() {
-  if (const char* env = std::getenv("KELVARON_ASSETS"); env && *env) return env;
-#ifdef KELVARON_ASSET_DIR
-  return KELVARON_ASSET_DIR;
-#else
-  return "assets";
-#endif
+  return DefaultAssetRoot();
 }
 
 Result<World> ParseWorld(const std::string& text, const std::string& sourceName,
