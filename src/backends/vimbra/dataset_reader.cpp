@@ -200,7 +200,10 @@ bool DatasetReader::Pull() {
     eof_ = true;
     return false;
   }
-  if (track >= 0) {
+  // Text tracks get empty samples between records where sample times leave gaps: no records.
+  const bool filler = track == int(DatasetTrack::Frames) && d.packet->size >= 2 &&
+                      d.packet->data[0] == 0 && d.packet->data[1] == 0;
+  if (track >= 0 && !filler) {
     Packet p;
     p.data.assign(d.packet->data, d.packet->data + d.packet->size);
     p.pts = d.packet->pts;

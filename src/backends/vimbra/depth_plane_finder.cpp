@@ -1,5 +1,6 @@
 #include "backends/vimbra/depth_plane_finder.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -9,12 +10,13 @@ namespace kelvaron::vimbra {
 namespace {
 
 constexpr int kStep = 2;               // every other pixel is plenty for planes
-constexpr float kFlatCos = 0.9848f;    // within 10 degrees of up or down
-constexpr float kUprightSin = 0.1736f; // within 10 degrees of vertical
+constexpr int kSpan = 4;               // normals from neighbours this far: wide enough for noise
+constexpr float kFlatCos = 0.9397f;    // within 20 degrees of up or down
+constexpr float kUprightSin = 0.3420f; // within 20 degrees of vertical
 constexpr float kJoinDistance = 0.03f;
-constexpr float kJoinCos = 0.966f;     // 15 degrees
+constexpr float kJoinCos = 0.906f;     // 25 degrees: normals of noisy depth stray
 constexpr float kBin = 0.03f;
-constexpr int kMinPoints = 120;
+constexpr int kMinShare = 60;          // a new plane needs this share (1 / n) of the samples
 constexpr float kHalfSize = 6.0f;      // each plane's grid spans 12 m
 
 }  // namespace
@@ -66,17 +68,18 @@ void DepthPlaneFinder::Observe(const DepthImage16& raw, const CameraIntrinsics& 
     Vec3 normal;
   };
   std::vector<Loose> loose;
-  for (int y = kStep; y < h - kStep; y += kStep) {
-    for (int x = kStep; x < w - kStep; x += kStep) {
+  const int minPoints = std::max(10, (w / kStep) * (h / kStep) / kMinShare);
+  for (int y = kSpan; y < h - kSpan; y += kStep) {
+    for (int x = kSpan; x < w - kSpan; x += kStep) {
       Vec3 p, l, r, d, u;
-      if (!pointAt(x, y, p) || !pointAt(x - kStep, y, l) || !pointAt(x + kStep, y, r) ||
-          !pointAt(x, y - kStep, u) || !pointAt(x, y + kStep, d))
+      if (!pointAt(x, y, p) || !pointAt(x - kSpan, y, l) || !pointAt(x + kSpan, y, r) ||
+          !pointAt(x, y - kSpan, u) || !pointAt(x, y + kSpan, d))
         continue;
       const float z = float(raw.At(x, y)) * 0.001f;
       // A depth edge between the neighbours is no surface.
-      const float edge = 0.1f * z;
+      const float edge = 0.15f * z;
       bool onEdge = false;
-      for (Vec2i q : {Vec2i(x - kStep, y), Vec2i(x + kStep, y), Vec2i(x, y - kStep), Vec2i(x, y + kStep)})
+      for (Vec2i q : {Vec2i(x - kSpan, y), Vec2i(x + kSpan, y), Vec2i(x, y - kSpan), Vec2i(x, y + kSpan)})
         onEdge = onEdge || std::abs(float(raw.At(q.x, q.y)) * 0.001f - z) > edge;
       if (onEdge) continue;
       Vec3 n = glm::cross(r - l, d - u);
@@ -127,7 +130,7 @@ void DepthPlaneFinder::Observe(const DepthImage16& raw, const CameraIntrinsics& 
     groups[{facing, int(std::floor(glm::dot(axis, l.point) / kBin))}].push_back(&l);
   }
   for (const auto& [key, members] : groups) {
-    if (int(members.size()) < kMinPoints || int(faces_.size()) >= kMaxPlanes) continue;
+    if (int(members.size()) < minPoints || int(faces_.size()) >= kMaxPlanes) continue;
     std::vector<Vec3> points;
     Vec3 normal(0.0f);
     for (const Loose* l : members) {

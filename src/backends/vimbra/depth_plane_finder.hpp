@@ -3,7 +3,7 @@
 // images (a dataset's, whose world is not known) and hands what each image measured of them to a
 // PlaneDetector, which grows and merges planes as it does for simulated worlds. Each image's
 // points are back-projected into the world with the image's sensor pose; surface normals come
-// from neighbouring points; points that agree with a plane found before (within 3 cm and 15
+// from neighbouring points; points that agree with a plane found before (within 3 cm and 25
 // degrees) join it, and the rest are grouped by height (horizontal) or by facing and offset
 // (vertical) into new planes once enough points agree. Holes and depth edges are skipped.
 #include <cstdint>

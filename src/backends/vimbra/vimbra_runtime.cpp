@@ -1,5 +1,6 @@
 #include "backends/vimbra/vimbra_runtime.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "backends/vimbra/surface_shading.hpp"
@@ -436,7 +437,17 @@ bool VimbraRuntime::HitRecordedDepth(const Vec3& origin, const Vec3& direction,
   };
   Vec3 centre;
   if (!pointAt(x, y, centre)) return false;
-  const float z = float(depth->At(x, y)) * 0.001f;
+  // Between pixel centres the depth is interpolated, unless the four disagree (an edge).
+  float z = float(depth->At(x, y)) * 0.001f;
+  const int x0 = std::clamp(int(std::floor(pixel.x)), 0, depth->width - 2);
+  const int y0 = std::clamp(int(std::floor(pixel.y)), 0, depth->height - 2);
+  const float a = depth->At(x0, y0), b = depth->At(x0 + 1, y0), c = depth->At(x0, y0 + 1),
+              e = depth->At(x0 + 1, y0 + 1);
+  const float lo = std::min({a, b, c, e}), hi = std::max({a, b, c, e});
+  if (lo > 0 && hi - lo < 0.1f * lo) {
+    const float fx = std::clamp(pixel.x - float(x0), 0.0f, 1.0f), fy = std::clamp(pixel.y - float(y0), 0.0f, 1.0f);
+    z = ((a * (1 - fx) + b * fx) * (1 - fy) + (c * (1 - fx) + e * fx) * fy) * 0.001f;
+  }
   const Vec3 point = origin + direction * (z / local.z);
   Vec3 up = -direction;
   Vec3 l, r, u, d;
