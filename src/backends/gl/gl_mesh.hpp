@@ -1,6 +1,8 @@
 #pragma once
-// GPU side of meshes: one vertex array with interleaved position, normal, UV and colour, and one
-// index range per sub-mesh. Attribute locations: 0 position, 1 normal, 2 UV, 3 colour.
+// GPU side of meshes: one vertex array with interleaved position, normal, UV, colour and tangent,
+// and one index range per sub-mesh (drawn up to the mesh's draw count). Attribute locations:
+// 0 position, 1 normal, 2 UV, 3 colour, 4 tangent. When only a range of vertices changed since the
+// last upload (Mesh::UpdateVertices), only that range is sent.
 #include <epoxy/gl.h>
 
 #include <cstdint>
@@ -20,12 +22,15 @@ class GlMesh : public GpuResource {
   // Draws one sub-mesh with whatever program and state are bound.
   void Draw(int subMesh) const;
   int SubMeshCount() const { return static_cast<int>(ranges_.size()); }
+  // Vertex bytes sent to the GPU so far (for tests and benchmarks of partial updates).
+  std::size_t UploadedVertexBytes() const { return uploadedBytes_; }
 
  private:
   struct Range {
     std::size_t offsetBytes;
     GLsizei count;
     GLenum mode;
+    GLsizei all;  // indices held on the GPU
   };
   void Upload(Mesh& mesh);
 
@@ -35,6 +40,7 @@ class GlMesh : public GpuResource {
   GLenum indexType_ = GL_UNSIGNED_SHORT;
   std::vector<Range> ranges_;
   std::uint64_t version_ = 0;
+  std::size_t uploadedBytes_ = 0;
 };
 
 }  // namespace kelvaron

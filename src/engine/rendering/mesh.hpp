@@ -1,7 +1,11 @@
 #pragma once
-// A mesh: vertex streams (positions, normals, UVs, colours) and sub-meshes of indices, each with its
-// topology. The render device uploads it when its version changes. A mesh that is no longer
+// A mesh: vertex streams (positions, normals, tangents, UVs, colours) and sub-meshes of indices, each
+// with its topology. The render device uploads it when its version changes. A mesh that is no longer
 // readable keeps no CPU copy once uploaded, and its accessors return empty arrays.
+//
+// Meshes that change a little at a time (a ring buffer of points) rewrite a range of positions and
+// colours with UpdateVertices and draw a prefix of their indices with SetDrawCount: the device then
+// sends only the changed range, not the whole mesh.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -23,10 +27,13 @@ class Mesh : public Object {
   void SetNormals(std::vector<Vec3> normals);
   void SetUVs(std::vector<Vec2> uvs);
   void SetColors(std::vector<Color> colors);
+  // Tangents: xyz along growing UV u in the surface, w = +1 or -1 for the direction of v.
+  void SetTangents(std::vector<Vec4> tangents);
   const std::vector<Vec3>& Vertices() const { return Readable(vertices_); }
   const std::vector<Vec3>& Normals() const { return Readable(normals_); }
   const std::vector<Vec2>& UVs() const { return Readable(uvs_); }
   const std::vector<Color>& Colors() const { return Readable(colors_); }
+  const std::vector<Vec4>& Tangents() const { return Readable(tangents_); }
   int VertexCount() const { return vertexCount_; }
 
   // 16-bit indices address at most 65535 vertices; set 32-bit before larger index data.
@@ -52,6 +59,26 @@ class Mesh : public Object {
   // Smooth normals: each vertex gets the area-weighted mean of its triangles' normals, with the
   // winding that faces the viewer clockwise.
   void RecalculateNormals();
+  // Tangents from the triangles' positions and UVs (channel 0), made orthogonal to the normals
+  // (which must be set). Vertices of no triangle, or with degenerate UVs, get (1, 0, 0, 1).
+  void RecalculateTangents();
+
+  // Rewrites `count` positions (and colours, when given) from vertex `first` on; the vertex count
+  // stays. False (nothing changed) for a range outside the vertices.
+  bool UpdateVertices(int first, const Vec3* positions, const Color* colors, int count);
+  // Draws only the first `count` indices of a sub-mesh (-1 or more than there are: all).
+  void SetDrawCount(int subMesh, int count);
+  int DrawCount(int subMesh) const;
+  int RequestedDrawCount(int subMesh) const {  // as set: -1 for all
+    return subMesh >= 0 && subMesh < SubMeshCount() ? subMeshes_[std::size_t(subMesh)].drawCount : -1;
+  }
+  // What changed since the device last took the data: everything, or a range of vertices only.
+  struct PendingUpload {
+    bool everything = true;
+    int firstVertex = 0, endVertex = 0;  // the range, when not everything
+  };
+  const PendingUpload& Pending() const { return pending_; }
+  void MarkUploaded() { pending_ = {false, 0, 0}; }
 
   // Hints that the mesh changes often (the device keeps its buffers for updates in place).
   void MarkDynamic() { dynamic_ = true; }
@@ -71,8 +98,9 @@ class Mesh : public Object {
     const std::vector<Vec3>& normals;
     const std::vector<Vec2>& uvs;
     const std::vector<Color>& colors;
+    const std::vector<Vec4>& tangents;
   };
-  Streams DeviceStreams() const { return {vertices_, normals_, uvs_, colors_}; }
+  Streams DeviceStreams() const { return {vertices_, normals_, uvs_, colors_, tangents_}; }
   const std::vector<std::uint32_t>& DeviceIndices(int subMesh) const;
   void ReleaseCpuDataIfUnreadable();
 
@@ -80,19 +108,25 @@ class Mesh : public Object {
   struct SubMesh {
     std::vector<std::uint32_t> indices;
     MeshTopology topology = MeshTopology::Triangles;
+    int drawCount = -1;
   };
   template <typename T>
   const std::vector<T>& Readable(const std::vector<T>& v) const {
     static const std::vector<T> empty;
     return readable_ ? v : empty;
   }
-  void Touch() { ++version_; }
+  void Touch() {
+    ++version_;
+    pending_.everything = true;
+  }
 
   std::vector<Vec3> vertices_;
   std::vector<Vec3> normals_;
   std::vector<Vec2> uvs_;
   std::vector<Color> colors_;
+  std::vector<Vec4> tangents_;
   int vertexCount_ = 0;
+  PendingUpload pending_;
   std::vector<SubMesh> subMeshes_{1};
   IndexFormat indexFormat_ = IndexFormat::UInt16;
   Bounds bounds_;
