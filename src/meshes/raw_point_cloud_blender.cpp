@@ -142,6 +142,84 @@ void RawPointCloudBlender::FlushToMesh() {
   _dirtyFirst = _dirtyEnd = -1;
 }
 
+namespace {
+
+// The terms of ConvertYuvToRgb per byte value, computed with the same float operations, so that
+// a lookup gives exactly what the conversion gives.
+struct YuvTables {
+  float y[256], rv[256], gu[256], gv[256], bu[256];
+  YuvTables() {
+    for (int i = 0; i < 256; ++i) {
+      const float uf = i * 0.872f / 255.0f - 0.436f, vf = i * 1.23f / 255.0f - 0.615f;
+      y[i] = i / 255.0f;
+      rv[i] = 1.13983f * vf;
+      gu[i] = 0.39465f * uf;
+      gv[i] = 0.5806f * vf;
+      bu[i] = 2.03211f * uf;
+    }
+  }
+};
+
+std::uint8_t Channel(float c) {
+  return static_cast<std::uint8_t>(std::clamp(c, 0.0f, 1.0f) * 255.0f);
+}
+
+}  // namespace
+
+void RawPointCloudBlender::AddDepthFrame(const DepthFrame& f) {
+  if (_cameraBufferY.empty() || f.width <= 0 || f.height <= 0) return;
+  static const YuvTables tables;
+  const int cw = _cameraWidth, ch = _cameraHeight, chromaWidth = (cw + 1) / 2;
+  _columns.resize(std::size_t(f.width));
+  for (int j = 0; j < f.width; ++j) _columns[std::size_t(j)] = std::min(j * cw / f.width, cw - 1);
+  // The ring's counters live in locals: the colour bytes written below may alias any member.
+  int count = _verticesCount, index = _verticesIndex, dirtyFirst = _dirtyFirst, dirtyEnd = _dirtyEnd;
+  Vec3* vertices = _vertices.data();
+  Rgba* colors = _colors.data();
+  const int* columns = _columns.data();
+  const std::uint8_t* bufferU = _cameraBufferU.data();
+  const std::uint8_t* bufferV = _cameraBufferV.data();
+  for (int i = 0; i < f.height; ++i) {
+    const int cy = CameraRow(i, f.width, f.height, cw, ch);
+    const std::uint8_t* yRow = &_cameraBufferY[std::size_t(cy) * std::size_t(cw)];
+    const std::size_t chromaRow = std::size_t(cy / 2) * std::size_t(chromaWidth);
+    const float ny = -(float(i) - f.principalPoint.y) / f.focalLength.y;
+    const std::int16_t* depthRow = f.depth + std::size_t(i) * std::size_t(f.width);
+    const std::uint8_t* confidenceRow = f.confidence + std::size_t(i) * std::size_t(f.width);
+    for (int j = 0; j < f.width; ++j) {
+      const float z = depthRow[j] * DepthSource::MillimeterToMeter;
+      const std::uint8_t c = confidenceRow[j];
+      if (z <= 0 || c == 0) continue;
+      // The hub's vertex computation, inlined: this loop runs for every pixel of every update.
+      const Vec3 local((float(j) - f.principalPoint.x) * z / f.focalLength.x, ny * z, z);
+      const int cx = columns[j];
+      const std::uint8_t y = yRow[cx];
+      const std::size_t k = chromaRow + std::size_t(cx / 2);
+      const std::uint8_t u = bufferU[k], v = bufferV[k];
+      if (count <= _maxVerticesInBuffer - 2) ++count;
+      if (index >= _maxVerticesInBuffer) {
+        // What was written at the end goes before the ring starts over.
+        _verticesCount = count, _dirtyFirst = dirtyFirst, _dirtyEnd = dirtyEnd;
+        FlushToMesh();
+        dirtyFirst = dirtyEnd = -1;
+        index = 0;
+      }
+      const int slot = index++;
+      vertices[slot] = Vec3(f.depthToWorld * Vec4(local, 1.0f));
+      const Rgba colour{{Channel(tables.y[y] + tables.rv[v]),
+                         Channel(tables.y[y] - tables.gu[u] - tables.gv[v]),
+                         Channel(tables.y[y] + tables.bu[u]), c}};
+      colors[slot] = colour;
+      if (dirtyFirst < 0) dirtyFirst = slot;
+      dirtyEnd = slot + 1;
+    }
+  }
+  _verticesCount = count;
+  _verticesIndex = index;
+  _dirtyFirst = dirtyFirst;
+  _dirtyEnd = dirtyEnd;
+}
+
 void RawPointCloudBlender::UpdateRawPointCloud() {
   if (!_initialized || _cameraBufferY.empty()) return;
   const double now = GetEngine().GetTime().RealtimeSinceStartup();
@@ -154,28 +232,15 @@ void RawPointCloudBlender::UpdateRawPointCloud() {
   const auto& confidence = DepthSource::ConfidenceArray();
   const std::size_t pixels = std::size_t(dw) * std::size_t(dh);
   if (depth.size() < pixels || confidence.size() < pixels) return;
-  const Mat4 toWorld = DepthSource::LocalToWorldMatrix();
-  const Vec2 focal = DepthSource::FocalLength(), principal = DepthSource::PrincipalPoint();
-  const int cw = _cameraWidth, ch = _cameraHeight, chromaWidth = (cw + 1) / 2;
-  for (int i = 0; i < dh; ++i) {
-    const int cy = CameraRow(i, dw, dh, cw, ch);
-    for (int j = 0; j < dw; ++j) {
-      const std::size_t p = std::size_t(j) + std::size_t(i) * std::size_t(dw);
-      const float z = depth[p] * DepthSource::MillimeterToMeter;
-      const std::uint8_t c = confidence[p];
-      if (z <= 0 || c == 0) continue;
-      // The hub's vertex computation, inlined: this loop runs for every pixel of every update.
-      const Vec3 local((float(j) - principal.x) * z / focal.x, -((float(i) - principal.y) * z / focal.y), z);
-      const Vec3 point(toWorld * Vec4(local, 1.0f));
-      const int cx = std::min(j * cw / dw, cw - 1);
-      const std::uint8_t y = _cameraBufferY[std::size_t(cx) + std::size_t(cy) * std::size_t(cw)];
-      const std::size_t k = std::size_t(cy / 2) * std::size_t(chromaWidth) + std::size_t(cx / 2);
-      std::uint8_t rgba[4];
-      ConvertYuvToRgb(y, _cameraBufferU[k], _cameraBufferV[k], rgba);
-      rgba[3] = c;
-      AddPoint(point, rgba);
-    }
-  }
+  DepthFrame frame;
+  frame.depth = depth.data();
+  frame.confidence = confidence.data();
+  frame.width = dw;
+  frame.height = dh;
+  frame.focalLength = DepthSource::FocalLength();
+  frame.principalPoint = DepthSource::PrincipalPoint();
+  frame.depthToWorld = DepthSource::LocalToWorldMatrix();
+  AddDepthFrame(frame);
   if (_verticesCount == 0) return;
   FlushToMesh();
   _mesh->SetDrawCount(0, _verticesCount);

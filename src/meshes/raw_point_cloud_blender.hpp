@@ -60,6 +60,16 @@ class RawPointCloudBlender : public Component {
   const Vec3& Vertex(int slot) const { return _vertices[std::size_t(slot)]; }
   const std::uint8_t* ColorBytes(int slot) const { return _colors[std::size_t(slot)].rgba; }
   const std::shared_ptr<Mesh>& GetMesh() const { return _mesh; }
+  // One depth image with its confidence and camera, as an update reads it from the depth hub.
+  struct DepthFrame {
+    const std::int16_t* depth = nullptr;  // millimetres, width x height
+    const std::uint8_t* confidence = nullptr;
+    int width = 0, height = 0;
+    Vec2 focalLength{1.0f}, principalPoint{0.0f};
+    Mat4 depthToWorld{1.0f};
+  };
+  // Adds a point for every pixel with depth and confidence, coloured from the camera buffers.
+  void AddDepthFrame(const DepthFrame& frame);
   // Adds one point (for the ring's own bookkeeping and its tests).
   void AddPoint(const Vec3& point, const std::uint8_t rgba[4]);
   // Sends the slots written since the last call to the mesh.
@@ -74,6 +84,7 @@ class RawPointCloudBlender : public Component {
   std::vector<Vec3> _vertices;
   std::vector<Rgba> _colors;
   std::vector<Color> _colorScratch;
+  std::vector<int> _columns;  // camera column of each depth column
   int _verticesCount = 0;
   int _verticesIndex = 0;
   int _dirtyFirst = -1, _dirtyEnd = -1;  // slots written since the last flush
