@@ -125,7 +125,7 @@ void BM_RingUpload(benchmark::State& state) {
   mesh.SetIndices(indices, MeshTopology::Points, 0, false);
   GlMesh& gl = GlMesh::Sync(mesh);
   int first = 0;
-  const std::size_t before = gl.UploadedVertexBytes();
+  double bytes = 0;
   for (auto _ : state) {
     if (partial) {
       mesh.UpdateVertices(first, vertices.data() + first, colours.data() + first, 19200);
@@ -134,10 +134,10 @@ void BM_RingUpload(benchmark::State& state) {
       mesh.SetVertices(vertices);
     }
     GlMesh::Sync(mesh);
+    bytes += double(gl.LastUploadBytes());
     glFinish();
   }
-  state.counters["MB/frame"] =
-      double(gl.UploadedVertexBytes() - before) / double(state.iterations()) / 1e6;
+  state.counters["MB/frame"] = bytes / double(state.iterations()) / 1e6;
 }
 BENCHMARK(BM_RingUpload)->ArgNames({"partial"})->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 

@@ -116,13 +116,12 @@ TEST(PartialUpload, OnlyTheRewrittenRangeIsSent) {
   for (std::uint32_t i = 0; i < 1000; ++i) indices[i] = i;
   mesh.SetIndices(indices, MeshTopology::Points);
   GlMesh& gl = GlMesh::Sync(mesh);
-  const std::size_t full = gl.UploadedVertexBytes();
   const Vec3 points[5] = {};
   const Color colours[5] = {};
   ASSERT_TRUE(mesh.UpdateVertices(10, points, colours, 5));
   mesh.SetDrawCount(0, 15);
   GlMesh::Sync(mesh);
-  EXPECT_EQ(gl.UploadedVertexBytes() - full, full / 1000 * 5);
+  EXPECT_EQ(gl.LastUploadBytes(), 5 * (sizeof(Vec3) + sizeof(Color)));  // positions and colours
   EXPECT_EQ(mesh.DrawCount(0), 15);
   EXPECT_FALSE(mesh.UpdateVertices(998, points, colours, 5));  // past the end
 }

@@ -1,8 +1,9 @@
 #pragma once
-// GPU side of meshes: one vertex array with interleaved position, normal, UV, colour and tangent,
-// and one index range per sub-mesh (drawn up to the mesh's draw count). Attribute locations:
-// 0 position, 1 normal, 2 UV, 3 colour, 4 tangent. When only a range of vertices changed since the
-// last upload (Mesh::UpdateVertices), only that range is sent.
+// GPU side of meshes: one vertex array with a buffer per stream (position, normal, UV, colour,
+// tangent) and one index range per sub-mesh, drawn up to the mesh's draw count. Attribute
+// locations: 0 position, 1 normal, 2 UV, 3 colour, 4 tangent. An upload sends only the streams the
+// mesh reports changed (Mesh::TakeChanges), so meshes whose positions move every frame send
+// positions only, and a range rewritten in place (Mesh::UpdateVertices) sends that range only.
 #include <epoxy/gl.h>
 
 #include <cstdint>
@@ -22,8 +23,8 @@ class GlMesh : public GpuResource {
   // Draws one sub-mesh with whatever program and state are bound.
   void Draw(int subMesh) const;
   int SubMeshCount() const { return static_cast<int>(ranges_.size()); }
-  // Vertex bytes sent to the GPU so far (for tests and benchmarks of partial updates).
-  std::size_t UploadedVertexBytes() const { return uploadedBytes_; }
+  // Bytes sent to the GPU by the latest upload (for tests and benchmarks).
+  std::size_t LastUploadBytes() const { return lastUploadBytes_; }
 
  private:
   struct Range {
@@ -32,15 +33,20 @@ class GlMesh : public GpuResource {
     GLenum mode;
     GLsizei all;  // indices held on the GPU
   };
-  void Upload(Mesh& mesh);
+  static constexpr int kStreams = 5;
+  void Upload(Mesh& mesh, unsigned changes);
 
   GlOwner owner_ = GlContext::CurrentOwner();
-  GLuint vao_ = 0, vbo_ = 0, ibo_ = 0;
-  std::size_t vboBytes_ = 0, iboBytes_ = 0;
+  GLuint vao_ = 0, ibo_ = 0;
+  GLuint vbo_[kStreams] = {0, 0, 0, 0, 0};
+  std::size_t vboBytes_[kStreams] = {0, 0, 0, 0, 0};
+  std::size_t iboBytes_ = 0;
+  std::size_t vertexCount_ = 0;
+  bool uploaded_ = false;
   GLenum indexType_ = GL_UNSIGNED_SHORT;
   std::vector<Range> ranges_;
   std::uint64_t version_ = 0;
-  std::size_t uploadedBytes_ = 0;
+  std::size_t lastUploadBytes_ = 0;
 };
 
 }  // namespace kelvaron

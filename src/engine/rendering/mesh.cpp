@@ -8,29 +8,31 @@
 namespace kelvaron {
 
 void Mesh::SetVertices(std::vector<Vec3> vertices) {
+  // A new vertex count changes every stream's size on the device.
+  const bool sameCount = vertices.size() == static_cast<std::size_t>(vertexCount_);
   vertices_ = std::move(vertices);
   vertexCount_ = static_cast<int>(vertices_.size());
-  Touch();
+  Touch(sameCount ? kPositions : kEverything);
 }
 
 void Mesh::SetNormals(std::vector<Vec3> normals) {
   normals_ = std::move(normals);
-  Touch();
+  Touch(kNormals);
 }
 
 void Mesh::SetUVs(std::vector<Vec2> uvs) {
   uvs_ = std::move(uvs);
-  Touch();
+  Touch(kUVs);
 }
 
 void Mesh::SetColors(std::vector<Color> colors) {
   colors_ = std::move(colors);
-  Touch();
+  Touch(kColors);
 }
 
 void Mesh::SetTangents(std::vector<Vec4> tangents) {
   tangents_ = std::move(tangents);
-  Touch();
+  Touch(kTangents);
 }
 
 bool Mesh::UpdateVertices(int first, const Vec3* positions, const Color* colors, int count) {
@@ -41,16 +43,14 @@ bool Mesh::UpdateVertices(int first, const Vec3* positions, const Color* colors,
     if (colors_.size() < vertices_.size()) colors_.resize(vertices_.size(), Color::White());
     std::copy(colors, colors + count, colors_.begin() + first);
   }
-  ++version_;
-  if (!pending_.everything) {
-    if (pending_.endVertex <= pending_.firstVertex) {
-      pending_.firstVertex = first;
-      pending_.endVertex = first + count;
-    } else {
-      pending_.firstVertex = std::min(pending_.firstVertex, first);
-      pending_.endVertex = std::max(pending_.endVertex, first + count);
-    }
+  if (rangeEnd_ <= rangeFirst_) {
+    rangeFirst_ = first;
+    rangeEnd_ = first + count;
+  } else {
+    rangeFirst_ = std::min(rangeFirst_, first);
+    rangeEnd_ = std::max(rangeEnd_, first + count);
   }
+  Touch(kVertexRange);
   return true;
 }
 
@@ -59,7 +59,7 @@ void Mesh::SetDrawCount(int subMesh, int count) {
   int& drawCount = subMeshes_[static_cast<std::size_t>(subMesh)].drawCount;
   if (drawCount == count) return;
   drawCount = count;
-  ++version_;  // the device re-reads the counts; no data is sent again
+  Touch(kDrawCounts);
 }
 
 int Mesh::DrawCount(int subMesh) const {
@@ -101,7 +101,7 @@ void Mesh::RecalculateTangents() {
     tangents[i] = Vec4(t, w);
   }
   tangents_ = std::move(tangents);
-  Touch();
+  Touch(kTangents);
 }
 
 void Mesh::SetIndexFormat(IndexFormat format) {
@@ -113,12 +113,12 @@ void Mesh::SetIndexFormat(IndexFormat format) {
           return;
         }
   indexFormat_ = format;
-  Touch();
+  Touch(kIndices);
 }
 
 void Mesh::SetSubMeshCount(int count) {
   subMeshes_.resize(static_cast<std::size_t>(std::max(1, count)));
-  Touch();
+  Touch(kIndices);
 }
 
 bool Mesh::SetIndices(std::vector<std::uint32_t> indices, MeshTopology topology, int subMesh,
@@ -138,7 +138,7 @@ bool Mesh::SetIndices(std::vector<std::uint32_t> indices, MeshTopology topology,
     }
   subMeshes_[static_cast<std::size_t>(subMesh)] = {std::move(indices), topology};
   if (calculateBounds) RecalculateBounds();
-  Touch();
+  Touch(kIndices);
   return true;
 }
 
@@ -188,12 +188,12 @@ void Mesh::RecalculateNormals() {
     n = len > 1e-20f ? n / len : Vec3(0.0f);
   }
   normals_ = std::move(normals);
-  Touch();
+  Touch(kNormals);
 }
 
 void Mesh::UploadMeshData(bool markNoLongerReadable) {
   if (markNoLongerReadable) readable_ = false;
-  Touch();
+  Touch(0);
 }
 
 void Mesh::ReleaseCpuDataIfUnreadable() {
@@ -215,7 +215,7 @@ void Mesh::Clear() {
   vertexCount_ = 0;
   for (auto& s : subMeshes_) s.indices.clear();
   readable_ = true;
-  Touch();
+  Touch(kEverything);
 }
 
 }  // namespace kelvaron

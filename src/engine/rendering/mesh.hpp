@@ -1,11 +1,12 @@
 #pragma once
-// A mesh: vertex streams (positions, normals, tangents, UVs, colours) and sub-meshes of indices, each
-// with its topology. The render device uploads it when its version changes. A mesh that is no longer
+// A mesh: vertex streams (positions, normals, UVs, colours) and sub-meshes of indices, each with its
+// topology. The render device uploads it when its version changes, and only the parts that changed
+// since its last upload (TakeChanges): a mesh whose positions move each frame sends positions only. A mesh that is no longer
 // readable keeps no CPU copy once uploaded, and its accessors return empty arrays.
 //
 // Meshes that change a little at a time (a ring buffer of points) rewrite a range of positions and
 // colours with UpdateVertices and draw a prefix of their indices with SetDrawCount: the device then
-// sends only the changed range, not the whole mesh.
+// sends only that range of those two streams, and no indices.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -21,6 +22,19 @@ enum class IndexFormat { UInt16, UInt32 };
 
 class Mesh : public Object {
  public:
+  // What changed since the device last took the changes, as bit flags.
+  enum Change : unsigned {
+    kPositions = 1,
+    kNormals = 2,
+    kUVs = 4,
+    kColors = 8,
+    kIndices = 16,
+    kTangents = 32,
+    kEverything = 63,
+    kVertexRange = 64,  // positions and colours of VertexRange() only
+    kDrawCounts = 128,  // the sub-meshes' draw counts only
+  };
+
   Mesh() = default;
 
   void SetVertices(std::vector<Vec3> vertices);
@@ -29,11 +43,11 @@ class Mesh : public Object {
   void SetColors(std::vector<Color> colors);
   // Tangents: xyz along growing UV u in the surface, w = +1 or -1 for the direction of v.
   void SetTangents(std::vector<Vec4> tangents);
+  const std::vector<Vec4>& Tangents() const { return Readable(tangents_); }
   const std::vector<Vec3>& Vertices() const { return Readable(vertices_); }
   const std::vector<Vec3>& Normals() const { return Readable(normals_); }
   const std::vector<Vec2>& UVs() const { return Readable(uvs_); }
   const std::vector<Color>& Colors() const { return Readable(colors_); }
-  const std::vector<Vec4>& Tangents() const { return Readable(tangents_); }
   int VertexCount() const { return vertexCount_; }
 
   // 16-bit indices address at most 65535 vertices; set 32-bit before larger index data.
@@ -64,7 +78,7 @@ class Mesh : public Object {
   void RecalculateTangents();
 
   // Rewrites `count` positions (and colours, when given) from vertex `first` on; the vertex count
-  // stays. False (nothing changed) for a range outside the vertices.
+  // stays. False (nothing changed) for a range outside the vertices or an unreadable mesh.
   bool UpdateVertices(int first, const Vec3* positions, const Color* colors, int count);
   // Draws only the first `count` indices of a sub-mesh (-1 or more than there are: all).
   void SetDrawCount(int subMesh, int count);
@@ -72,13 +86,8 @@ class Mesh : public Object {
   int RequestedDrawCount(int subMesh) const {  // as set: -1 for all
     return subMesh >= 0 && subMesh < SubMeshCount() ? subMeshes_[std::size_t(subMesh)].drawCount : -1;
   }
-  // What changed since the device last took the data: everything, or a range of vertices only.
-  struct PendingUpload {
-    bool everything = true;
-    int firstVertex = 0, endVertex = 0;  // the range, when not everything
-  };
-  const PendingUpload& Pending() const { return pending_; }
-  void MarkUploaded() { pending_ = {false, 0, 0}; }
+  // The vertices rewritten by UpdateVertices since the device last took the changes: [first, end).
+  Vec2i VertexRange() const { return {rangeFirst_, rangeEnd_}; }
 
   // Hints that the mesh changes often (the device keeps its buffers for updates in place).
   void MarkDynamic() { dynamic_ = true; }
@@ -103,6 +112,14 @@ class Mesh : public Object {
   Streams DeviceStreams() const { return {vertices_, normals_, uvs_, colors_, tangents_}; }
   const std::vector<std::uint32_t>& DeviceIndices(int subMesh) const;
   void ReleaseCpuDataIfUnreadable();
+  // The changes since the last call (everything for a new mesh), cleared.
+  unsigned TakeChanges() {
+    const unsigned c = changes_;
+    changes_ = 0;
+    rangeFirst_ = rangeEnd_ = 0;
+    return c;
+  }
+  unsigned PendingChanges() const { return changes_; }
 
  private:
   struct SubMesh {
@@ -115,9 +132,9 @@ class Mesh : public Object {
     static const std::vector<T> empty;
     return readable_ ? v : empty;
   }
-  void Touch() {
+  void Touch(unsigned changes) {
+    changes_ |= changes;
     ++version_;
-    pending_.everything = true;
   }
 
   std::vector<Vec3> vertices_;
@@ -126,13 +143,14 @@ class Mesh : public Object {
   std::vector<Color> colors_;
   std::vector<Vec4> tangents_;
   int vertexCount_ = 0;
-  PendingUpload pending_;
+  int rangeFirst_ = 0, rangeEnd_ = 0;
   std::vector<SubMesh> subMeshes_{1};
   IndexFormat indexFormat_ = IndexFormat::UInt16;
   Bounds bounds_;
   bool dynamic_ = false;
   bool readable_ = true;
   std::uint64_t version_ = 1;
+  unsigned changes_ = kEverything;
   mutable std::shared_ptr<GpuResource> gpu_;
 };
 
