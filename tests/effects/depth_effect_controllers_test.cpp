@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "effects/depth_motion_lights_controller.hpp"
 #include "effects/depth_of_field_effect_controller.hpp"
 #include "effects/depth_range_scan.hpp"
 #include "effects/lights_drawer.hpp"
@@ -20,6 +21,7 @@
 #include "engine/transform.hpp"
 #include "engine/ui/canvas_group.hpp"
 #include "engine/ui/event_system.hpp"
+#include "interaction/avatar_source.hpp"
 #include "support/engine_fixture.hpp"
 
 namespace kelvaron::testing {
@@ -216,6 +218,52 @@ TEST_F(DepthEffectControllersTest, DrawerIgnoresRequestsWhileFadingAndClosesOnTo
   EXPECT_FALSE(drawer->IsDrawerOpen());
   EXPECT_FLOAT_EQ(group->Alpha, 0.0f);
   EXPECT_FALSE(group->Interactable);
+}
+
+// The avatar's scene controller as the motion lights see it.
+class FakeAvatarController : public Component, public AvatarSource {
+ public:
+  Ref<SceneObject> Avatar;
+  SceneObject* AvatarObject() const override { return Avatar.Get(); }
+};
+
+TEST_F(DepthEffectControllersTest, MotionLightsFadeInGlideUpAndLogOnce) {
+  auto* lights = Create("Lights")->AddComponent<DepthMotionLightsController>();
+  lights->MotionLightsMaterial = material;
+  Frames(1);
+  lights->EnableLights(true);
+  EXPECT_TRUE(log.Contains("Avatar scene controller is not set."));
+  auto* controller = Create("Avatar scene")->AddComponent<FakeAvatarController>();
+  lights->AvatarSceneController = controller;
+  log.Clear();
+  lights->EnableLights(true);
+  EXPECT_TRUE(log.Contains("Avatar is not set."));
+  SceneObject* avatar = Create("Andy");
+  avatar->GetTransform().SetPosition({1, 0, 2});
+  controller->Avatar = avatar;
+
+  log.Clear();
+  lights->EnableLights(false);
+  EXPECT_EQ(log.Count("Lights enabled."), 1);
+  EXPECT_FALSE(lights->Enabled());
+  lights->EnableLights(true);
+  ASSERT_TRUE(lights->IsActiveAndEnabled());
+  Frames(1);
+  EXPECT_EQ(lights->GlobalAlphaValue(), 0.0f) << "dark for the first second";
+  const Vec3 source = lights->SunPosition();
+  EXPECT_NEAR(glm::distance(source, Vec3(1, 0.25f, 1.6f)), 0, 1e-4f);
+  Frames(49);  // one second
+  EXPECT_EQ(lights->GlobalAlphaValue(), 0.0f);
+  Frames(51);  // past two seconds
+  EXPECT_EQ(lights->GlobalAlphaValue(), 1.0f);
+  EXPECT_GT(lights->SunPosition().y, source.y) << "gliding up towards the point above the avatar";
+  EXPECT_EQ(log.Count("Lights anchor set."), 1) << "once, not every frame";
+  EXPECT_EQ(log.Count("Lights initialized in update."), 1);
+  EXPECT_NE(camera->GetComponent<ImageEffectRelay>(), nullptr);
+  lights->EnableLights(false);
+  Frames(1);
+  EXPECT_EQ(camera->GetComponent<ImageEffectRelay>(), nullptr) << "disabled lights leave the camera";
+  EXPECT_EQ(camera->DepthTextureMode, kDepthTextureNone);
 }
 
 }  // namespace
