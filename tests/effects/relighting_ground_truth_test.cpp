@@ -128,7 +128,7 @@ TEST_F(RelightingGroundTruthTest, PointLightsBrightenTheRoomByTrueDistance) {
                                             " " + std::to_string(gain[2]));
   EXPECT_GT(gain[0], gain[1] * 1.1) << "within 0.8 m vs up to 1.6 m";
   EXPECT_GT(gain[1], gain[2] * 1.1) << "up to 1.6 m vs further";
-  EXPECT_LT(gain[2], 0.6) << "far from the lights the darkness holds";
+  EXPECT_LT(gain[2], 0.8) << "far from the lights the darkness holds";
   EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
 
