@@ -61,27 +61,41 @@ Vec3 LaserBeam::ComputeNormalMapFromDepthWeightedMeanGradient(Vec2 screenUV) {
   const float c = DepthSource::GetDepthFromUV(uv, depth);
   if (c == DepthSource::InvalidDepthValue) return NoNormal();
   // Mean depth gradients along the depth image's columns (gx) and rows (gy), metres per pixel,
-  // over the neighbours that lie on the same surface as the centre.
-  float gx = 0, gy = 0;
-  int nx = 0, ny = 0;
+  // over the neighbours on the window's axes through the centre that lie on the same surface as
+  // the centre, taken on each side of the centre apart. Beside a silhouette, another object within
+  // the outlier ratio (a sofa's back in front of the wall) fills one side of the window; the
+  // flatter side is the centre's surface.
+  struct Side {
+    float sum = 0;
+    int count = 0;
+    float Mean() const { return sum / static_cast<float>(count); }
+  };
+  Side x[2], y[2];  // [0]: negative offsets, [1]: positive
   for (int dy = -_windowRadiusPixels; dy <= _windowRadiusPixels; ++dy)
     for (int dx = -_windowRadiusPixels; dx <= _windowRadiusPixels; ++dx) {
-      if (dx == 0 && dy == 0) continue;
+      if ((dx == 0) == (dy == 0)) continue;  // the centre, and pixels off both axes
       const float d = DepthSource::GetDepthFromXY(xy.x + dx, xy.y + dy, depth);
       if (d == DepthSource::InvalidDepthValue || std::abs(d - c) > _outlierDepthRatio * c)
         continue;
       if (dx != 0) {
-        gx += (d - c) / static_cast<float>(dx);
-        ++nx;
+        Side& side = x[dx > 0];
+        side.sum += (d - c) / static_cast<float>(dx);
+        ++side.count;
       }
       if (dy != 0) {
-        gy += (d - c) / static_cast<float>(dy);
-        ++ny;
+        Side& side = y[dy > 0];
+        side.sum += (d - c) / static_cast<float>(dy);
+        ++side.count;
       }
     }
-  if (nx == 0 && ny == 0) return NoNormal();
-  gx = nx > 0 ? gx / static_cast<float>(nx) : 0.0f;
-  gy = ny > 0 ? gy / static_cast<float>(ny) : 0.0f;
+  auto gradient = [](const Side* sides) {
+    if (sides[0].count == 0) return sides[1].count ? sides[1].Mean() : 0.0f;
+    if (sides[1].count == 0) return sides[0].Mean();
+    const float a = sides[0].Mean(), b = sides[1].Mean();
+    return std::abs(a) < std::abs(b) ? a : b;
+  };
+  if (x[0].count + x[1].count == 0 && y[0].count + y[1].count == 0) return NoNormal();
+  const float gx = gradient(x), gy = gradient(y);
   // The surface's tangents along a column and a row step, in depth camera space (x right, y up,
   // z forward), with each pixel's own ray: off the image's centre the rays fan out, and a
   // gradient taken as if they were parallel tilts the normal by tens of degrees.

@@ -65,9 +65,10 @@ class LaserBeam : public Component, public LaserBeamState {
   // leaves the surface it hit, even when the normal estimate is rough.
   static Vec3 Reflect(const Vec3& direction, const Vec3& normal);
   // The unit normal (main camera space: x right, y up, z forward, facing the camera) of the real
-  // surface at a screen UV, from the mean depth gradients of a 9 x 9 window of depth pixels
-  // (neighbours more than 20 % off the centre's depth left out) and the rays of the depth
-  // camera; (-inf, -inf, -inf) where the centre has no depth or no neighbour agrees with it. A
+  // surface at a screen UV, from the mean depth gradients along the axes of a 9 x 9 window of
+  // depth pixels (neighbours more than 20 % off the centre's depth left out; of the two sides of
+  // the centre the flatter, so that a silhouette beside it does not tilt it) and the rays of the
+  // depth camera; (-inf, -inf, -inf) where the centre has no depth or no neighbour agrees with it. A
   // gradient with no neighbour on its axis counts as flat.
   static Vec3 ComputeNormalMapFromDepthWeightedMeanGradient(Vec2 screenUV);
   // Screen pixels to screen UV (divided by the screen size).
