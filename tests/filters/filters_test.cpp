@@ -119,10 +119,13 @@ TEST(PositionFilterTest, HysteresisWindow) {
   EXPECT_FALSE(std::isnan(single.Filter(0.0f)));
 }
 
-// A slow trajectory sampled at 60 Hz with 1 cm noise per axis: the filter must at least halve the
-// error, and follow a clean 10 cm step past half way within 3 samples.
+// A slow trajectory sampled at 60 Hz with 1 cm noise per axis: tuned for tracking noise (a 3 Hz
+// cut-off at rest), the filter must at least halve the error and still follow a clean 10 cm step
+// past half way within 3 samples.
 TEST(PositionFilterTest, HalvesCentimetreNoiseWithLittleLagOnAStep) {
+  constexpr float kMinCutoff = 3.0f;
   PositionFilter filter;
+  filter.MinCutoff = kMinCutoff;
   TestClock clock;
   filter.SetClock(clock.Fn());
   std::mt19937 rng(7);
@@ -145,6 +148,7 @@ TEST(PositionFilterTest, HalvesCentimetreNoiseWithLittleLagOnAStep) {
   EXPECT_LT(filteredRms, 0.5 * noisyRms) << noisyRms << " " << filteredRms;
 
   PositionFilter step;
+  step.MinCutoff = kMinCutoff;
   TestClock stepClock;
   step.SetClock(stepClock.Fn());
   for (int i = 0; i < 30; ++i, stepClock.Tick()) step.Filter(Vec3(0, 1, 2));
@@ -154,6 +158,7 @@ TEST(PositionFilterTest, HalvesCentimetreNoiseWithLittleLagOnAStep) {
     stepClock.Tick();
   }
   EXPECT_LT(lag, 3);
+  RecordProperty("step_lag_samples", lag);
 }
 
 TEST(QuaternionFilterTest, FirstSamplePassesAndTheOppositeSignDoesNotSwing) {
