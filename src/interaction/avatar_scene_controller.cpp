@@ -90,12 +90,16 @@ void AvatarSceneController::PlaceAvatarScene(const ArHit& hit) {
   _sceneContainer = engine.CreateObject("", scene);
   Transform& container = _sceneContainer->GetTransform();
 
-  SceneObject* anchor = engine.CreateObject("Anchor", scene);
-  anchor->GetTransform().SetPositionAndRotation(hit.pose.position, hit.pose.rotation);
   const IArAnchor* arAnchor = nullptr;
   if (IArSession* session = engine.Service<IArSession>(); session && hit.trackable)
     arAnchor = session->CreateAnchor(*hit.trackable, hit.pose);
-  anchor->AddComponent<ArAnchorObject>()->SetAnchor(arAnchor);
+  SceneObject* anchor = ArAnchorObject::Create(engine, arAnchor, &container);
+  if (!anchor) {
+    // No anchor (tracking lost in between): the scene still goes at the hit, just not pinned.
+    anchor = engine.CreateObject("Anchor", scene);
+    anchor->GetTransform().SetParent(&container, false);
+    anchor->GetTransform().SetPositionAndRotation(hit.pose.position, hit.pose.rotation);
+  }
 
   const Quat turned = hit.pose.rotation * math::AngleAxis(_modelRotation, Vec3(0, 1, 0));
   SceneObject* avatar = AvatarPrefab ? engine.Instantiate(*AvatarPrefab) : nullptr;
@@ -120,12 +124,10 @@ void AvatarSceneController::PlaceAvatarScene(const ArHit& hit) {
           break;
         }
     if (avatar) avatar->GetTransform().SetParent(&manipulator->GetTransform());
-    anchor->GetTransform().SetParent(&container);
     manipulator->GetTransform().SetParent(&anchor->GetTransform());
     if (auto* selection = manipulator->GetComponentInChildren<SelectionManipulator>())
       selection->Select();
   } else {
-    anchor->GetTransform().SetParent(&container);
     if (avatar) avatar->GetTransform().SetParent(&container);
   }
 

@@ -1,23 +1,44 @@
 #include "platform/ar/ar_anchor_object.hpp"
 
+#include "engine/engine.hpp"
 #include "engine/reflection.hpp"
 #include "engine/scene_object.hpp"
-#include "platform/ar/ar_trackables.hpp"
+#include "platform/ar/ar_session.hpp"
 
 namespace kelvaron {
 
-void ArAnchorObject::SetAnchor(const IArAnchor* anchor) {
-  anchor_ = anchor;
-  Follow();
+SceneObject* ArAnchorObject::Create(Engine& engine, const IArAnchor* anchor, Transform* parent) {
+  if (!anchor) return nullptr;
+  Scene* scene = parent ? parent->Object().GetScene() : nullptr;
+  SceneObject* object = engine.CreateObject("Anchor", scene);
+  if (parent) object->GetTransform().SetParent(parent, false);
+  auto* follower = object->AddComponent<ArAnchorObject>();
+  follower->_anchor = anchor;
+  follower->_session = engine.Service<IArSession>();
+  const Pose pose = anchor->GetPose();
+  object->GetTransform().SetPositionAndRotation(pose.position, pose.rotation);
+  return object;
 }
 
-void ArAnchorObject::LateUpdate() {
+const IArAnchor* ArAnchorObject::Anchor() const {
+  return _session && GetEngine().Service<IArSession>() == _session ? _anchor : nullptr;
+}
+
+void ArAnchorObject::Update() {
+  Transform& transform = GetTransform();
+  if (transform.ChildCount() > 0) {
+    _hadChildren = true;
+  } else if (_hadChildren) {
+    GetEngine().Destroy(&GetObject());
+    return;
+  }
   Follow();
 }
 
 void ArAnchorObject::Follow() {
-  if (!anchor_ || anchor_->GetTrackingState() != TrackingState::Tracking) return;
-  const Pose pose = anchor_->GetPose();
+  const IArAnchor* anchor = Anchor();
+  if (!anchor || anchor->GetTrackingState() != TrackingState::Tracking) return;
+  const Pose pose = anchor->GetPose();
   GetTransform().SetPositionAndRotation(pose.position, pose.rotation);
 }
 
