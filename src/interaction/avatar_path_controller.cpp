@@ -6,6 +6,7 @@
 #include "engine/object_template.hpp"
 #include "engine/reflection.hpp"
 #include "engine/rendering/camera.hpp"
+#include "engine/spawn_container.hpp"
 #include "interaction/avatar_controller.hpp"
 
 namespace kelvaron {
@@ -32,7 +33,7 @@ void AvatarPathController::DropWaypoint() {
     Log::Warning("AvatarPathController: a waypoint needs DepthCursor and Waypoint");
     return;
   }
-  if (!_root) _root = GetEngine().CreateObject("Waypoints", GetObject().GetScene());
+  if (!_root) _root = CreateSpawnContainer(*this, "Waypoints");
   SceneObject* waypoint = GetEngine().Instantiate(*Waypoint, &_root->GetTransform());
   if (!waypoint) return;
   waypoint->GetTransform().SetPositionAndRotation(

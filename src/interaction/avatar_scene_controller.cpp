@@ -11,6 +11,7 @@
 #include "engine/physics/rigidbody.hpp"
 #include "engine/reflection.hpp"
 #include "engine/rendering/camera.hpp"
+#include "engine/spawn_container.hpp"
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/event_system.hpp"
 #include "interaction/avatar_controller.hpp"
@@ -86,8 +87,7 @@ void AvatarSceneController::HandleTouch() {
 
 void AvatarSceneController::PlaceAvatarScene(const ArHit& hit) {
   Engine& engine = GetEngine();
-  Scene* scene = GetObject().GetScene();
-  _sceneContainer = engine.CreateObject("", scene);
+  _sceneContainer = CreateSpawnContainer(*this, "");
   Transform& container = _sceneContainer->GetTransform();
 
   const IArAnchor* arAnchor = nullptr;
@@ -96,13 +96,13 @@ void AvatarSceneController::PlaceAvatarScene(const ArHit& hit) {
   SceneObject* anchor = ArAnchorObject::Create(engine, arAnchor, &container);
   if (!anchor) {
     // No anchor (tracking lost in between): the scene still goes at the hit, just not pinned.
-    anchor = engine.CreateObject("Anchor", scene);
+    anchor = engine.CreateObject("Anchor", _sceneContainer->GetScene());
     anchor->GetTransform().SetParent(&container, false);
     anchor->GetTransform().SetPositionAndRotation(hit.pose.position, hit.pose.rotation);
   }
 
   const Quat turned = hit.pose.rotation * math::AngleAxis(_modelRotation, Vec3(0, 1, 0));
-  SceneObject* avatar = AvatarPrefab ? engine.Instantiate(*AvatarPrefab) : nullptr;
+  SceneObject* avatar = AvatarPrefab ? engine.Instantiate(*AvatarPrefab, &container) : nullptr;
   if (!avatar) Log::Error("AvatarSceneController: AvatarPrefab is not set.");
   if (avatar) {
     avatar->GetTransform().SetPositionAndRotation(hit.pose.position, turned);
@@ -112,7 +112,7 @@ void AvatarSceneController::PlaceAvatarScene(const ArHit& hit) {
   }
 
   SceneObject* manipulator = EnableAvatarManipulation && CollisionAwareManipulatorPrefab
-                                 ? engine.Instantiate(*CollisionAwareManipulatorPrefab)
+                                 ? engine.Instantiate(*CollisionAwareManipulatorPrefab, &container)
                                  : nullptr;
   if (manipulator) {
     manipulator->GetTransform().SetPositionAndRotation(hit.pose.position, hit.pose.rotation);
@@ -132,7 +132,7 @@ void AvatarSceneController::PlaceAvatarScene(const ArHit& hit) {
   }
 
   if (GroundPlane)
-    if (SceneObject* ground = engine.Instantiate(*GroundPlane)) {
+    if (SceneObject* ground = engine.Instantiate(*GroundPlane, &anchor->GetTransform())) {
       ground->GetTransform().SetPositionAndRotation(hit.pose.position, turned);
       ground->GetTransform().SetParent(&anchor->GetTransform());
     }
@@ -156,7 +156,8 @@ void AvatarSceneController::ToggleDepth() {
 void AvatarSceneController::ThrowProjectile() {
   Camera* camera = FirstPersonCamera.Get();
   if (!camera || !Projectile) return;
-  SceneObject* cube = GetEngine().Instantiate(*Projectile);
+  SceneObject* projectiles = FindOrCreateSpawnContainer(*this, "Projectiles");
+  SceneObject* cube = GetEngine().Instantiate(*Projectile, &projectiles->GetTransform());
   if (!cube) return;
   Transform& from = camera->GetTransform();
   cube->GetTransform().SetPositionAndRotation(from.Position(), Quat(1, 0, 0, 0));

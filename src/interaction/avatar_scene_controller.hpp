@@ -6,9 +6,11 @@
 // After placement every accepted tap raises TouchDetected. Bound to controls: throwing cubes from
 // the camera, occlusion and depth-map toggles, hiding the UI, reloading the whole scene, quitting.
 //
+// Everything it spawns lives in spawn containers of its own scene and goes with the demo; the
+// destroy hook also removes them when the controller alone is destroyed.
+//
 // Hooks: start (camera, UI, collision detector), every frame (back key, sleep timeout, taps),
-// destroy (the container and the thrown cubes go with the demo: they were made in the base scene,
-// which stays).
+// destroy.
 #include <memory>
 #include <vector>
 
