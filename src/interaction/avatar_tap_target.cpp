@@ -5,6 +5,7 @@
 #include "engine/reflection.hpp"
 #include "engine/spawn_container.hpp"
 #include "interaction/avatar_controller.hpp"
+#include "engine/object_template.hpp"
 #include "interaction/avatar_navigation_helper.hpp"
 
 namespace kelvaron {

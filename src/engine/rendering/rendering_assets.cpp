@@ -6,7 +6,8 @@
 //      "_Color": [1, 0.5, 0, 1],                 vectors and colours: 2 to 4 numbers
 //      "_Glossiness": 0.4,                       floats
 //      "_Steps": {"int": 8},
-//      "_MainTex": "textures/wood.png",          or {"texture": ..., "scale": [u, v], "offset": [u, v]}
+//      "_MainTex": "textures/wood.png",          or {"texture": ..., "scale": [u, v], "offset": [u, v]};
+//                                                a ".json" path names a render texture file
 //      "_Weights": {"floats": [0.2, 0.6, 0.2]},
 //      "_Points": {"vectors": [[0, 0, 0, 1], [1, 0, 0, 1]]},
 //      "_Frame": {"matrix": [16 numbers, column by column]}}}
@@ -71,7 +72,11 @@ bool ReadProperty(Assets& assets, Material& m, const std::string& name, const Js
   auto texture = [&](const Json& path) -> bool {
     if (!path.is_string()) return false;
     std::string err;
-    auto t = assets.Load<Texture2D>(path.get<std::string>(), &err);
+    const std::string file = path.get<std::string>();
+    // Render texture files (JSON) bind the same shared target their other users load.
+    std::shared_ptr<Texture> t;
+    if (file.ends_with(".json")) t = assets.Load<RenderTexture>(file, &err);
+    else t = assets.Load<Texture2D>(file, &err);
     if (!t) {
       // A texture that cannot be had leaves the material visibly wrong (magenta), not the scene
       // unloadable.
