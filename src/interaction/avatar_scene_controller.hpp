@@ -17,6 +17,7 @@
 #include "engine/component.hpp"
 #include "engine/event.hpp"
 #include "engine/ref.hpp"
+#include "interaction/avatar_source.hpp"
 
 namespace kelvaron {
 
@@ -27,7 +28,7 @@ class SceneObject;
 class ToggleOcclusions;
 struct ArHit;
 
-class AvatarSceneController : public Component {
+class AvatarSceneController : public Component, public AvatarSource {
  public:
   static constexpr float _modelRotation = 180.0f;
   // The screen's sleep timeout while the session is not tracking.
@@ -59,6 +60,7 @@ class AvatarSceneController : public Component {
   void Update() override;
   void OnDestroy() override;
 
+  SceneObject* AvatarObject() const override { return Avatar.Get(); }
   bool AvatarPlaced() const { return _avatarPlaced; }
   SceneObject* SceneContainer() const { return _sceneContainer.Get(); }
 
