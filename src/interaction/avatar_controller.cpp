@@ -57,12 +57,14 @@ void AvatarController::Update() {
       c + Vec3(0, _raycastEndOffsetInMeter, 0), _raycastStepSizeInMeter);
   if (!AvatarNavigationHelper::IsHit(q)) q = c;
   q.y = std::min(q.y, t.y + _maxHeightAbovePawnInMeter);
-  const Vec3 n = math::MoveTowards(g, q, s);
-  // Stuck: the ground step makes far less headway than a free step would. The free step itself is
-  // only BaseSpeed x frame time (1.7 mm at 60 fps), so the threshold scales with it; a fixed 5 mm
-  // would call every step stuck and the avatar would never follow the ground.
-  const float stuck = std::min(_minimumDistanceChange, 0.5f * s);
-  g = glm::distance(g, n) < stuck ? c : n;
+  // The ground step walks the plain step's way and follows the ground's height. Moving towards
+  // q with the plain step's length alone would spend that length on the height changes that
+  // depth noise and the probe's 2 cm grid bring every frame (the avatar then crawls), and a fixed
+  // 5 mm stuck limit is longer than any step at phone frame rates (the ground would never be
+  // followed). The height follows at up to _maxClimbPerStep plain steps per frame.
+  Vec3 n = c;
+  n.y = math::MoveTowards(g.y, q.y, _maxClimbPerStep * s);
+  g = n;
 
   Vec3 position = g;
   if (auto* filter = GetComponent<PositionFilter>()) position = filter->Filter(position);

@@ -35,6 +35,8 @@ class AvatarController : public Component {
   static constexpr float _maxHeightAbovePawnInMeter = 1.0f;
   static constexpr float _minimumDistanceChange = 0.005f;
   static constexpr float _maxChaseDistanceInMeter = 10.0f;
+  // How fast the feet follow the ground's height, in plain steps per step.
+  static constexpr float _maxClimbPerStep = 4.0f;
 
   float BaseSpeed = 0.1f;
   bool EnableAvatarManipulation = false;
