@@ -20,6 +20,7 @@ uniform float _FarFadePortion = 0.15;
 uniform float _HalfTransitionHighlightWidth = 0.15;
 uniform float _ApplyAntiAliasing = 0.0;
 uniform float _Brightness = 1.0;
+uniform float _ShowColorOnly = 0.0;  // 1: the plain camera image
 
 #pass Background
 #state zwrite=off ztest=always cull=off
@@ -37,6 +38,10 @@ out vec4 fragColor;
 void main() {
   vec2 uv = KvDepthUv(v_uv, _UvTopLeftRight, _UvBottomLeftRight);
   vec3 camera = texture(_MainTex, uv).rgb * _Brightness;
+  if (_ShowColorOnly > 0.5) {
+    fragColor = vec4(camera, 1.0);
+    return;
+  }
   float depth = KvSampleDepthMetres(_CurrentDepthTexture, uv);
   float range = max(_MaxVisualizationDistance - _MinVisualizationDistance, 1e-3);
   float x = (depth - _MinVisualizationDistance) / range;

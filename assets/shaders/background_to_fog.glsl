@@ -13,6 +13,7 @@ uniform float _FogDistance = 0.01;
 uniform float _FogThickness = 4.0;
 uniform vec4 _FogColor = vec4(1.0);
 uniform float _Brightness = 1.0;
+uniform float _ShowColorOnly = 0.0;  // 1: the plain camera image
 
 #pass Background
 #state zwrite=off ztest=always cull=off
@@ -30,6 +31,10 @@ out vec4 fragColor;
 void main() {
   vec2 uv = KvDepthUv(v_uv, _UvTopLeftRight, _UvBottomLeftRight);
   vec3 camera = texture(_MainTex, uv).rgb * _Brightness;
+  if (_ShowColorOnly > 0.5) {
+    fragColor = vec4(camera, 1.0);
+    return;
+  }
   float depth = KvSampleDepthMetres(_CurrentDepthTexture, uv);
   if (depth <= 0.0) depth = 20.0;
   float fog = 1.0 - exp(-max(depth - _FogDistance, 0.0) / max(_FogThickness, 1e-3));

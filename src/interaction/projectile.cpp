@@ -16,8 +16,16 @@ void Projectile::Start() {
   _rigidbody = GetComponent<Rigidbody>();
 }
 
+bool Projectile::AtRest() const {
+  return _rigidbody && (_rigidbody->IsSleeping() || _slowSeconds >= _kRestSeconds);
+}
+
 void Projectile::Update() {
-  if (!_rigidbody || !_rigidbody->IsSleeping() || _rigidbody->IsKinematic) return;
+  if (!_rigidbody || _rigidbody->IsKinematic) return;
+  const bool slow = glm::length(_rigidbody->Velocity()) < _kRestSpeed &&
+                    glm::length(_rigidbody->AngularVelocity()) < _kRestAngularSpeed;
+  _slowSeconds = slow ? _slowSeconds + GetEngine().GetTime().DeltaTime() : 0.0f;
+  if (!AtRest()) return;
   _rigidbody->IsKinematic = true;
   Anchor();
 }

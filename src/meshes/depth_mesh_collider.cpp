@@ -129,6 +129,9 @@ void DepthMeshCollider::SetUpMesh() {
   _mesh->UploadMeshData(false);
   if (Render)
     if (auto* filter = GetComponent<MeshFilter>()) filter->SetMesh(_mesh);
+  // The physics world builds its collision data for the grid now, below the floor where the
+  // placeholder vertices lie, so that every refresh only refits it to moved vertices.
+  if (_meshCollider) _meshCollider->SetSharedMesh(_mesh);
 }
 
 void DepthMeshCollider::UpdateMesh() {
