@@ -6,6 +6,7 @@
 #include "ar_rig.hpp"
 #include "depth/depth_region_confidence_warnings_manager.hpp"
 #include "depth/notice_helper.hpp"
+#include "depth/utilities.hpp"
 #include "engine/physics/box_collider.hpp"
 #include "engine/rendering/mesh_filter.hpp"
 #include "engine/rendering/mesh_renderer.hpp"
@@ -19,11 +20,13 @@ using testing::LookingAt;
 
 SceneObject* MakeBox(Engine& engine, Vec3 at) {
   SceneObject* box = engine.CreateObject("Model");
+  box->SetActive(false);  // the filter makes its mesh when created: set the primitive first
   box->GetTransform().SetPosition(at);
   box->GetTransform().SetLocalScale(Vec3(0.3f));
   box->AddComponent<MeshFilter>()->Primitive = "Cube";
   box->AddComponent<MeshRenderer>();
   box->AddComponent<BoxCollider>();
+  box->SetActive(true);
   return box;
 }
 

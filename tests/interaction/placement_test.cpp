@@ -45,11 +45,13 @@ float TrueBehindFraction(ArRig& rig, const std::vector<Vec3>& points, float marg
 
 SceneObject* MakeModel(Engine& engine, const char* primitive, Vec3 at, Vec3 scale) {
   SceneObject* model = engine.CreateObject("Model");
+  model->SetActive(false);  // the filter makes its mesh when created: set the primitive first
   model->GetTransform().SetPosition(at);
   model->GetTransform().SetLocalScale(scale);
   model->AddComponent<MeshFilter>()->Primitive = primitive;
   model->AddComponent<MeshRenderer>();
   model->AddComponent<BoxCollider>();
+  model->SetActive(true);
   return model;
 }
 
