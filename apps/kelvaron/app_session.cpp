@@ -105,12 +105,14 @@ Result<void> AppSession::Init() {
   auto runtime = vimbra::VimbraRuntime::Create(options_.world, ar);
   if (!runtime) return Fail("cannot open world \"" + options_.world + "\": " + runtime.Error());
   runtime_ = std::move(runtime).Value();
+  if (!options_.depthSupported) runtime_->SetDepthModeSupported(false);
   arSystem_ = std::make_unique<vimbra::VimbraEngineSystem>(engine_, *runtime_);
 
   if (auto r = OpenRenderer(); !r) return r;
   physics_ = std::make_unique<BulletPhysicsWorld>(engine_);
   bridge_ = std::make_unique<DesktopAndroidBridge>(engine_);
   services_ = std::make_unique<DesktopAppServices>(engine_);
+  services_->SetQuitEndsRun(options_.quitEndsRun);
 
   // Input comes before the UI system, so the UI sees this frame's touches.
   if (HasWindow())

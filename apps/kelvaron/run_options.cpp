@@ -21,6 +21,7 @@ bool ReadSessionOptions(CommandLine& cl, RunOptions& o, std::string& error) {
   o.world = cl.Get("world", o.world);
   o.dataset = cl.Get("dataset");
   o.headless = cl.Has("headless");
+  o.depthSupported = !cl.Has("no-depth");
   if (auto d = cl.GetNumber("fixed-dt")) o.fixedDt = *d;
   if (auto s = cl.GetInt("seed")) o.seed = static_cast<unsigned long long>(*s);
   if (!cl.Ok()) {
@@ -56,7 +57,7 @@ bool ParseRunOptions(const std::vector<std::string>& args, RunOptions& o, std::s
   CommandLine cl(args,
                  {"scene", "frames", "fixed-dt", "seed", "world", "dataset", "screen", "camera",
                   "orientation", "dump-depth", "script", "out"},
-                 {"headless"});
+                 {"headless", "no-depth"});
   if (!cl.ExpectNoPositional()) {
     error = cl.Error();
     return false;

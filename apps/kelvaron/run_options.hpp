@@ -25,6 +25,10 @@ struct RunOptions {
   std::string script;
   std::string out;
   bool headless = false;
+  // Whether the simulated device reports depth support (--no-depth turns it off).
+  bool depthSupported = true;
+  // Whether the app's own quit (a demo's Quit control, the back key) ends the run; a tour keeps going.
+  bool quitEndsRun = true;
 };
 
 // False with a message for a bad command line.

@@ -106,6 +106,8 @@ int TourCommand(const std::vector<std::string>& args, const char* usage) {
   };
 
   options.session.scene = "base";
+  // A demo's Quit control is one of the controls the tour works: it must not end the tour.
+  options.session.quitEndsRun = false;
   auto created = AppSession::Create(options.session);
   if (!created) {
     Log::Error(created.Error());
