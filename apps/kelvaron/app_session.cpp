@@ -91,23 +91,27 @@ Result<void> AppSession::Init() {
   engine_.GetRandom().Seed(options_.seed);
   if (options_.fixedDt > 0)
     engine_.GetTime().SetFixedFrameTime(static_cast<float>(options_.fixedDt));
-  engine_.GetInput().SetScreenSize(options_.screenWidth, options_.screenHeight);
-  engine_.GetInput().SetOrientation(options_.orientation);
-
   // The AR runtime on its world first: the renderer's background and the depth hub read it.
   vimbra::VimbraRuntimeOptions ar;
   ar.screenSize = {options_.screenWidth, options_.screenHeight};
   ar.orientation = options_.orientation;
+  ar.loopPlayback = true;
   ResizeCamera(ar.sensors, options_.cameraWidth, options_.cameraHeight);
   auto runtime = vimbra::VimbraRuntime::Create(options_.world, ar);
   if (!runtime) return Fail("cannot open world \"" + options_.world + "\": " + runtime.Error());
   runtime_ = std::move(runtime).Value();
+  if (!options_.dataset.empty()) {
+    if (auto r = PlayDataset(); !r) return r;
+  }
+  engine_.GetInput().SetScreenSize(options_.screenWidth, options_.screenHeight);
+  engine_.GetInput().SetOrientation(options_.orientation);
+  runtime_->SetScreen({options_.screenWidth, options_.screenHeight}, options_.orientation);
   arSystem_ = std::make_unique<vimbra::VimbraEngineSystem>(engine_, *runtime_);
 
   if (auto r = OpenRenderer(); !r) return r;
   physics_ = std::make_unique<BulletPhysicsWorld>(engine_);
   bridge_ = std::make_unique<DesktopAndroidBridge>(engine_);
-  services_ = std::make_unique<DesktopAppServices>(engine_);
+  services_ = std::make_unique<DesktopAppServices>(engine_, options_.dataDir);
 
   // Input comes before the UI system, so the UI sees this frame's touches.
   if (HasWindow())
@@ -135,6 +139,30 @@ Result<void> AppSession::Init() {
     out.pngEvery = 1;
     out.videoFile = (std::filesystem::path(options_.out) / "run.mp4").string();
     output_ = std::make_unique<FrameOutput>(renderer_->Device(), out);
+  }
+  return {};
+}
+
+Result<void> AppSession::PlayDataset() {
+  // Playback needs a paused session; the runtime finds its frames' screen from then on.
+  runtime_->SetEnabled(false);
+  if (runtime_->SetPlaybackDataset(options_.dataset) != AR_SUCCESS)
+    return Fail("cannot play dataset " + options_.dataset + ": " + runtime_->RecordingMessage());
+  runtime_->SetEnabled(true);
+  const vimbra::DatasetPlayback& playback = *runtime_->Playback();
+  Log::Info("Playing " + options_.dataset + " (" + playback.Header().world + ") in place of the world");
+  if (!playback.Header().attribution.empty()) Log::Info("Dataset credit: " + playback.Header().attribution);
+  // Held as it was recorded, unless the command line says how to hold the phone.
+  const ScreenOrientation recorded = playback.Current().orientation;
+  if (!options_.screenGiven && recorded != options_.orientation &&
+      (recorded == ScreenOrientation::LandscapeLeft || recorded == ScreenOrientation::LandscapeRight ||
+       recorded == ScreenOrientation::Portrait || recorded == ScreenOrientation::PortraitUpsideDown)) {
+    const auto landscape = [](ScreenOrientation o) {
+      return o == ScreenOrientation::LandscapeLeft || o == ScreenOrientation::LandscapeRight;
+    };
+    if (landscape(recorded) != landscape(options_.orientation))
+      std::swap(options_.screenWidth, options_.screenHeight);
+    options_.orientation = recorded;
   }
   return {};
 }

@@ -36,6 +36,8 @@ class AppSession {
   AppSession& operator=(const AppSession&) = delete;
 
   Engine& GetEngine() { return engine_; }
+  // The options as the session runs them (a dataset may have turned the screen).
+  const RunOptions& Options() const { return options_; }
   GlRenderer* Renderer() { return renderer_.get(); }
   vimbra::VimbraRuntime* Runtime() { return runtime_.get(); }
   InputScriptPlayer* Script() { return script_.get(); }
@@ -56,6 +58,7 @@ class AppSession {
   explicit AppSession(const RunOptions& options);
   Result<void> Init();
   Result<void> OpenRenderer();
+  Result<void> PlayDataset();
   // Saves the screen as DIR/<name>.png for the script's captures (with --out).
   bool Capture(const std::string& name, std::string& error);
   void FlyPhone();
