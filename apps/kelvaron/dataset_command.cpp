@@ -50,8 +50,11 @@ int Record(const std::vector<std::string>& args, const char* usage) {
   vimbra::VimbraRuntime& rt = **runtime;
   if (rt.StartRecording({out}) != AR_SUCCESS) return 1;  // the runtime said why
   Progress progress("recording", frames);
+  // Frames step as the app's frame clock does (in float seconds), so that `kelvaron run` with the
+  // same --fixed-dt meets the recording's frames at the same times.
+  const double step = static_cast<double>(static_cast<float>(dt));
   for (long long i = 0; i < frames; ++i) {
-    rt.Update(dt);
+    rt.Update(step);
     if (rt.RecordingStatus() == ArRecordingStatus::IoError) break;
     progress.Update(i + 1);
   }

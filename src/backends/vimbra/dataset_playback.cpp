@@ -86,6 +86,12 @@ bool DatasetPlayback::ReadNext() {
 
 void DatasetPlayback::Advance(double seconds) {
   if (status_ != ArPlaybackStatus::Ok) return;
+  // The first frame is the one that the first update shows, as a live session's first update
+  // shows the first frame anyone sees.
+  if (!started_) {
+    started_ = true;
+    return;
+  }
   if (seconds > 0) clock_ += seconds;
   const std::int64_t now = std::int64_t(clock_ * 1e9) + kSlackNs;
   bool moved = false;

@@ -155,7 +155,7 @@ TEST(Dataset, PlaybackInTheRuntimeMatchesTheLiveRun) {
   ASSERT_EQ(rt.SetPlaybackDataset(rec.file.string()), AR_SUCCESS) << rt.RecordingMessage();
   rt.SetEnabled(true);
   for (int i = 0; i < 45; ++i) {
-    if (i > 0) rt.Update(1.0 / 30.0);
+    rt.Update(1.0 / 30.0);  // the first update shows the first frame
     SCOPED_TRACE("frame " + std::to_string(i));
     const Seen played = Look(rt.CurrentFrame());
     const Seen& live = rec.frames[std::size_t(i)];
@@ -183,7 +183,7 @@ TEST(Dataset, PlaybackFindsTheFloorAndHitsRecordedDepth) {
   rt.SetEnabled(false);
   ASSERT_EQ(rt.SetPlaybackDataset(rec.file.string()), AR_SUCCESS);
   rt.SetEnabled(true);
-  for (int i = 0; i < 44; ++i) {
+  for (int i = 0; i < 45; ++i) {
     rt.Update(1.0 / 30.0);
     std::vector<const IArDetectedPlane*> planes;
     rt.GetPlanes(planes, TrackableQueryFilter::All);
