@@ -95,7 +95,6 @@ Result<void> AppSession::Init() {
   vimbra::VimbraRuntimeOptions ar;
   ar.screenSize = {options_.screenWidth, options_.screenHeight};
   ar.orientation = options_.orientation;
-  ar.loopPlayback = true;
   ResizeCamera(ar.sensors, options_.cameraWidth, options_.cameraHeight);
   auto runtime = vimbra::VimbraRuntime::Create(options_.world, ar);
   if (!runtime) return Fail("cannot open world \"" + options_.world + "\": " + runtime.Error());
@@ -145,8 +144,12 @@ Result<void> AppSession::Init() {
 
 Result<void> AppSession::PlayDataset() {
   // Playback needs a paused session; the runtime finds its frames' screen from then on.
+  // The command line's dataset loops; a recording the recorder plays later ends at its end.
   runtime_->SetEnabled(false);
-  if (runtime_->SetPlaybackDataset(options_.dataset) != AR_SUCCESS)
+  runtime_->SetLoopPlayback(true);
+  const ArStatus played = runtime_->SetPlaybackDataset(options_.dataset);
+  runtime_->SetLoopPlayback(false);
+  if (played != AR_SUCCESS)
     return Fail("cannot play dataset " + options_.dataset + ": " + runtime_->RecordingMessage());
   runtime_->SetEnabled(true);
   const vimbra::DatasetPlayback& playback = *runtime_->Playback();

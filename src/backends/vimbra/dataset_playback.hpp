@@ -49,6 +49,7 @@ class DatasetPlayback {
   std::int64_t firstNs_ = 0;
   std::int64_t lastNs_ = 0;
   std::int64_t loopOffsetNs_ = 0;
+  std::int64_t periodNs_ = 0;
   std::uint32_t rawOffset_ = 0;
   std::uint32_t rawCount_ = 0;
   std::uint64_t indexOffset_ = 0;
