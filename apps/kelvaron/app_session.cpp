@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "backends/desktop/android_bridge.hpp"
 #include "backends/desktop/app_services.hpp"
@@ -133,6 +134,7 @@ Result<void> AppSession::Init() {
     std::error_code ec;
     std::filesystem::create_directories(options_.out, ec);
     if (ec) return Fail("cannot create " + options_.out + ": " + ec.message());
+    WriteCredit(options_.out);
     FrameOutput::Options out;
     out.directory = options_.out;
     out.pngEvery = 1;
@@ -154,7 +156,8 @@ Result<void> AppSession::PlayDataset() {
   runtime_->SetEnabled(true);
   const vimbra::DatasetPlayback& playback = *runtime_->Playback();
   Log::Info("Playing " + options_.dataset + " (" + playback.Header().world + ") in place of the world");
-  if (!playback.Header().attribution.empty()) Log::Info("Dataset credit: " + playback.Header().attribution);
+  credit_ = playback.Header().attribution;
+  if (!credit_.empty()) Log::Info("Dataset credit: " + credit_);
   // Held as it was recorded, unless the command line says how to hold the phone.
   const ScreenOrientation recorded = playback.Current().orientation;
   if (!options_.screenGiven && recorded != options_.orientation &&
@@ -168,6 +171,12 @@ Result<void> AppSession::PlayDataset() {
     options_.orientation = recorded;
   }
   return {};
+}
+
+void AppSession::WriteCredit(const std::string& dir) const {
+  if (credit_.empty()) return;
+  std::ofstream(std::filesystem::path(dir) / "CREDITS.txt")
+      << "Made from the dataset " << options_.dataset << ".\n" << credit_ << "\n";
 }
 
 InputScriptPlayer& AppSession::EnsureScript() {
