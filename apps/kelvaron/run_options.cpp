@@ -20,6 +20,8 @@ bool ParseSize(const std::string& text, int& width, int& height) {
 bool ReadSessionOptions(CommandLine& cl, RunOptions& o, std::string& error) {
   o.world = cl.Get("world", o.world);
   o.dataset = cl.Get("dataset");
+  o.dataDir = cl.Get("data-dir", o.dataDir);
+  o.screenGiven = cl.Has("screen") || cl.Has("orientation");
   o.headless = cl.Has("headless");
   o.depthSupported = !cl.Has("no-depth");
   if (auto d = cl.GetNumber("fixed-dt")) o.fixedDt = *d;
@@ -46,6 +48,10 @@ bool ReadSessionOptions(CommandLine& cl, RunOptions& o, std::string& error) {
         "--orientation is one of portrait, landscape-left, landscape-right, portrait-upside-down";
     return false;
   }
+  if (cl.Has("data-dir") && o.dataDir.empty()) {
+    error = "--data-dir needs a folder";
+    return false;
+  }
   if (cl.Has("world") && cl.Has("dataset")) {
     error = "--world and --dataset exclude each other";
     return false;
@@ -56,7 +62,7 @@ bool ReadSessionOptions(CommandLine& cl, RunOptions& o, std::string& error) {
 bool ParseRunOptions(const std::vector<std::string>& args, RunOptions& o, std::string& error) {
   CommandLine cl(args,
                  {"scene", "frames", "fixed-dt", "seed", "world", "dataset", "screen", "camera",
-                  "orientation", "dump-depth", "script", "out"},
+                  "orientation", "dump-depth", "script", "out", "data-dir"},
                  {"headless", "no-depth"});
   if (!cl.ExpectNoPositional()) {
     error = cl.Error();

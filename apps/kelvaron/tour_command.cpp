@@ -115,6 +115,11 @@ int TourCommand(const std::vector<std::string>& args, const char* usage) {
   }
   AppSession& session = **created;
   Engine& engine = session.GetEngine();
+  // What the run plays on, and the screen it settled on (a dataset holds the phone as recorded).
+  if (!session.Options().dataset.empty()) report.world = "dataset " + session.Options().dataset;
+  session.WriteCredit(dir.string());
+  report.screenWidth = session.Options().screenWidth;
+  report.screenHeight = session.Options().screenHeight;
   if (std::string failed = engine.LoadScene("base"); !failed.empty()) return abort(failed);
   auto* catalog = engine.FindObjectOfType<DemoCatalog>();
   if (!catalog || catalog->Demos().empty()) {

@@ -175,6 +175,9 @@ class VimbraRuntime final : public IArSession {
   ArPlaybackStatus PlaybackStatus() const override;
   std::string RecordingMessage() const override { return message_; }
   bool IsPlayingBack() const { return playback_ != nullptr; }
+  // Whether datasets set from now on start again at their end (those already playing keep how
+  // they were set).
+  void SetLoopPlayback(bool loop) { options_.loopPlayback = loop; }
   const DatasetPlayback* Playback() const { return playback_.get(); }
   const DatasetWriter* Recording() const { return recorder_.get(); }
   // The dataset header a recording of this runtime starts with.
