@@ -64,7 +64,8 @@ float PatternMix(const SurfaceMaterial& m, const RayHit& hit, float footprint) {
 }  // namespace
 
 Vec3 SurfaceAlbedo(const SurfaceMaterial& m, const RayHit& hit, float footprint) {
-  Vec3 albedo = Mix(m.color, m.color2, PatternMix(m, hit, footprint));
+  // Vertex colours of a scanned mesh are its colour; patterns belong to materials without them.
+  Vec3 albedo = hit.hasColor ? hit.color : Mix(m.color, m.color2, PatternMix(m, hit, footprint));
   if (m.texture) {
     const Vec3 texel = m.texture->Sample(hit.surfaceUv / m.textureScale);
     const float texelSize = m.textureScale / float(std::max(m.texture->width, 1));
