@@ -14,11 +14,13 @@ const char* kUsage =
     "  run       run a scene headless (or in a window) for a number of frames\n"
     "  tour      visit every demo through the carousel; write a video, a contact sheet, a report\n"
     "  worlds    list the built-in simulated worlds\n"
+    "  sensors   list the sensor profiles (how simulated depth misbehaves)\n"
+    "  evaluate  print the ground-truth scores of the depth under a sensor profile and world\n"
     "  --help    show this message\n"
     "  --version show the version\n"
     "\n"
     "kelvaron run [--scene FILE|NAME] [--frames N] [--fixed-dt S] [--seed N]\n"
-    "             [--world NAME|FILE] [--screen WxH] [--camera WxH] [--orientation O]\n"
+    "             [--world NAME|FILE] [--sensor NAME|FILE] [--screen WxH] [--camera WxH] [--orientation O]\n"
     "             [--dump-depth DIR] [--script FILE] [--out DIR] [--headless]\n"
     "  --scene        scene file or name (default: the base scene)\n"
     "  --frames       frames to run (default: 100 headless, until the window closes in a window;\n"
@@ -26,6 +28,8 @@ const char* kUsage =
     "  --fixed-dt     fixed frame time in seconds, for deterministic runs\n"
     "  --seed         seed of the random numbers (default 1)\n"
     "  --world        simulated world by name or file (default: room)\n"
+    "  --sensor       sensor profile by name or file (default: the world's, else phone;\n"
+    "                 see kelvaron sensors)\n"
     "  --screen       screen size in pixels (default 540x1170)\n"
     "  --camera       the simulated camera image's size (default 640x480; smaller is faster)\n"
     "  --orientation  portrait | landscape-left | landscape-right | portrait-upside-down\n"
@@ -34,7 +38,7 @@ const char* kUsage =
     "  --out          write rendered frames, run.mp4 and the script's captures to this folder\n"
     "  --headless     render off-screen even when a display is there\n"
     "\n"
-    "kelvaron tour [--out DIR] [--world NAME|FILE] [--screen WxH] [--camera WxH]\n"
+    "kelvaron tour [--out DIR] [--world NAME|FILE] [--sensor NAME|FILE] [--screen WxH] [--camera WxH]\n"
     "              [--frames-per-demo N] [--fixed-dt S] [--load-timeout S] [--headless]\n"
     "  --out              where tour.mp4, contact-sheet.png, report.json and report.txt go\n"
     "                     (default out/tour); each demo's last frame is kept as DEMO.png\n"
@@ -61,6 +65,8 @@ int main(int argc, char** argv) {
   if (command == "run") return kelvaron::app::RunCommand(args, kUsage);
   if (command == "tour") return kelvaron::app::TourCommand(args, kUsage);
   if (command == "worlds") return kelvaron::app::WorldsCommand(args, kUsage);
+  if (command == "sensors") return kelvaron::app::SensorsCommand(args, kUsage);
+  if (command == "evaluate") return kelvaron::app::EvaluateCommand(args, kUsage);
   std::fprintf(stderr, "kelvaron: unknown command \"%s\"\n\n%s", command.c_str(), kUsage);
   return 2;
 }

@@ -19,6 +19,7 @@ bool ParseSize(const std::string& text, int& width, int& height) {
 
 bool ReadSessionOptions(CommandLine& cl, RunOptions& o, std::string& error) {
   o.world = cl.Get("world", o.world);
+  o.sensor = cl.Get("sensor");
   o.dataset = cl.Get("dataset");
   o.headless = cl.Has("headless");
   if (auto d = cl.GetNumber("fixed-dt")) o.fixedDt = *d;
@@ -54,7 +55,7 @@ bool ReadSessionOptions(CommandLine& cl, RunOptions& o, std::string& error) {
 bool ParseRunOptions(const std::vector<std::string>& args, RunOptions& o, std::string& error) {
   CommandLine cl(args,
                  {"scene", "frames", "fixed-dt", "seed", "world", "dataset", "screen", "camera",
-                  "orientation", "dump-depth", "script", "out"},
+                  "orientation", "dump-depth", "script", "out", "sensor"},
                  {"headless"});
   if (!cl.ExpectNoPositional()) {
     error = cl.Error();

@@ -14,6 +14,8 @@ struct RunOptions {
   double fixedDt = 0;
   unsigned long long seed = 1;
   std::string world = "room";
+  // Sensor profile by name or file; empty: the world's choice, else "phone".
+  std::string sensor;
   std::string dataset;
   int screenWidth = 540;
   int screenHeight = 1170;

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "app_session.hpp"
+#include "backends/vimbra/vimbra_runtime.hpp"
 #include "backends/desktop/input_script_player.hpp"
 #include "backends/gl/gl_renderer.hpp"
 #include "backends/gl/video_writer.hpp"
@@ -100,6 +101,8 @@ int TourCommand(const std::vector<std::string>& args, const char* usage) {
     return abort(created.Error());
   }
   AppSession& session = **created;
+  report.sensor = session.Runtime() ? session.Runtime()->Profile().name : std::string();
+  Say("with sensor profile \"" + report.sensor + "\"");
   Engine& engine = session.GetEngine();
   if (std::string failed = engine.LoadScene("base"); !failed.empty()) return abort(failed);
   auto* catalog = engine.FindObjectOfType<DemoCatalog>();

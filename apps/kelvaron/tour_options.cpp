@@ -7,7 +7,7 @@ namespace kelvaron::app {
 bool ParseTourOptions(const std::vector<std::string>& args, TourOptions& o, std::string& error) {
   CommandLine cl(args,
                  {"out", "world", "screen", "camera", "orientation", "frames-per-demo", "fixed-dt",
-                  "seed", "load-timeout"},
+                  "seed", "load-timeout", "sensor"},
                  {"headless"});
   if (!cl.ExpectNoPositional()) {
     error = cl.Error();

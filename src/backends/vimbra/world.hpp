@@ -87,6 +87,7 @@ struct World {
   Vec3 background{0.0f};  // what a ray that hits nothing sees
   std::vector<CameraKeyframe> cameraPath;
   bool loopCameraPath = true;
+  std::string sensorProfile;  // the sensor profile the world asks for; empty: the run's choice
 };
 
 }  // namespace kelvaron::vimbra

@@ -64,7 +64,8 @@ class Reader {
     const Place top;
     if (!root.is_object()) Fail(top, "a world is a JSON object");
     CheckKeys(root, top,
-              {"name", "ambient", "background", "materials", "surfaces", "lights", "cameraPath"});
+              {"name", "ambient", "background", "materials", "surfaces", "lights", "cameraPath",
+               "sensor"});
     World world;
     world.source = source_;
     world.name = root.contains("name") ? String(root["name"], top.Key("name")) : std::string();
@@ -78,6 +79,7 @@ class Reader {
     }
     if (root.contains("lights")) ReadLights(root["lights"], top.Key("lights"), world);
     ReadCameraPath(root, top, world);
+    ReadSensorProfileName(root, top, world);
     return world;
   }
 
@@ -457,6 +459,13 @@ class Reader {
       }
       world.lights.push_back(light);
     }
+  }
+
+  // "sensor": the name of a sensor profile (assets/sensors/), or a profile file's path.
+  void ReadSensorProfileName(const Json& root, const Place& top, World& world) const {
+    if (!root.contains("sensor")) return;
+    world.sensorProfile = String(root["sensor"], top.Key("sensor"));
+    if (world.sensorProfile.empty()) Fail(top.Key("sensor"), "names no sensor profile");
   }
 
   // A recorded camera pose as a TUM ground-truth line gives it: [tx, ty, tz, qx, qy, qz, qw].

@@ -26,7 +26,9 @@
 //     "cameraPath": { "loop": true, "keyframes": [ { "time": s, "position": [...],
 //                     "rotation": [...] | "lookAt": [...] | "tumPose": [tx, ty, tz, qx, qy, qz,
 //                     qw] (a recorded pose in a TUM world frame, tum_frame.hpp) }, ... ] }
-//                     (required, not empty)
+//                     (required, not empty),
+//     "sensor": "phone"   (a sensor profile by name or file, sensor_profile_loader.hpp: the
+//                          world's choice, which a run's own choice overrides)
 //   }
 // A texture or mesh path is relative to the world file's folder, else to the asset root. Unknown keys are
 // errors, so that a misspelt setting does not go unnoticed.
