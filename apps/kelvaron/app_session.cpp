@@ -100,6 +100,9 @@ Result<void> AppSession::Init() {
   ar.screenSize = {options_.screenWidth, options_.screenHeight};
   ar.orientation = options_.orientation;
   ResizeCamera(ar.sensors, options_.cameraWidth, options_.cameraHeight);
+  // What a user sees is phone-like depth unless the run or the world asks for another profile.
+  ar.sensorProfile = options_.sensor;
+  ar.defaultSensorProfile = "phone";
   auto runtime = vimbra::VimbraRuntime::Create(options_.world, ar);
   if (!runtime) return Fail("cannot open world \"" + options_.world + "\": " + runtime.Error());
   runtime_ = std::move(runtime).Value();

@@ -19,6 +19,7 @@ bool ParseSize(const std::string& text, int& width, int& height) {
 
 bool ReadSessionOptions(CommandLine& cl, RunOptions& o, std::string& error) {
   o.world = cl.Get("world", o.world);
+  o.sensor = cl.Get("sensor");
   o.dataset = cl.Get("dataset");
   o.dataDir = cl.Get("data-dir", o.dataDir);
   o.screenGiven = cl.Has("screen") || cl.Has("orientation");
@@ -62,7 +63,7 @@ bool ReadSessionOptions(CommandLine& cl, RunOptions& o, std::string& error) {
 bool ParseRunOptions(const std::vector<std::string>& args, RunOptions& o, std::string& error) {
   CommandLine cl(args,
                  {"scene", "frames", "fixed-dt", "seed", "world", "dataset", "screen", "camera",
-                  "orientation", "dump-depth", "script", "out", "data-dir"},
+                  "orientation", "dump-depth", "script", "out", "data-dir", "sensor"},
                  {"headless", "no-depth"});
   if (!cl.ExpectNoPositional()) {
     error = cl.Error();

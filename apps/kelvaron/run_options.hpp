@@ -14,6 +14,8 @@ struct RunOptions {
   double fixedDt = 0;
   unsigned long long seed = 1;
   std::string world = "room";
+  // Sensor profile by name or file; empty: the world's choice, else "phone".
+  std::string sensor;
   // A dataset played (looping) in place of the simulated world.
   std::string dataset;
   // The app's persistent data directory (where the recorder keeps its file); empty: the user's

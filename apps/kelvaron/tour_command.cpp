@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "app_session.hpp"
+#include "backends/vimbra/vimbra_runtime.hpp"
 #include "backends/desktop/input_script_player.hpp"
 #include "backends/gl/gl_renderer.hpp"
 #include "backends/gl/video_writer.hpp"
@@ -114,6 +115,8 @@ int TourCommand(const std::vector<std::string>& args, const char* usage) {
     return abort(created.Error());
   }
   AppSession& session = **created;
+  report.sensor = session.Runtime() ? session.Runtime()->Profile().name : std::string();
+  Say("with sensor profile \"" + report.sensor + "\"");
   Engine& engine = session.GetEngine();
   // What the run plays on, and the screen it settled on (a dataset holds the phone as recorded).
   if (!session.Options().dataset.empty()) report.world = "dataset " + session.Options().dataset;
