@@ -25,8 +25,9 @@ float KvGridDepthAt(ivec2 p) {
   return (mm >= 32768.0 ? 0.0 : mm) * 0.001;
 }
 
-// This vertex's depth pixel, its world position, and whether it is valid (1) or not (0).
-vec4 KvDepthGridWorldPosition(out ivec2 pixel, out float valid) {
+// This vertex's depth pixel, its point in depth camera space, and whether it is valid (1) or not
+// (0).
+vec3 KvDepthGridCameraPoint(out ivec2 pixel, out float valid) {
   int w = max(_ImageDimensionsX, 1);
   pixel = ivec2(gl_VertexID % w, gl_VertexID / w);
   float z = KvGridDepthAt(pixel);
@@ -37,9 +38,13 @@ vec4 KvDepthGridWorldPosition(out ivec2 pixel, out float valid) {
     if (d > 0.0 && abs(d - z) > _TriangleConnectivityCutOff) valid = 0.0;
   }
   float depth = max(z, 1e-3);
-  vec3 camera = vec3((float(pixel.x) - _PrincipalPointX) * depth / _FocalLengthX,
-                     -((float(pixel.y) - _PrincipalPointY) * depth / _FocalLengthY), depth);
-  return _VertexModelTransform * vec4(camera, 1.0);
+  return vec3((float(pixel.x) - _PrincipalPointX) * depth / _FocalLengthX,
+              -((float(pixel.y) - _PrincipalPointY) * depth / _FocalLengthY), depth);
+}
+
+// The same vertex placed in the world by _VertexModelTransform.
+vec4 KvDepthGridWorldPosition(out ivec2 pixel, out float valid) {
+  return _VertexModelTransform * vec4(KvDepthGridCameraPoint(pixel, valid), 1.0);
 }
 #endif
 #endif
