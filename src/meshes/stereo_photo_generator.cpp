@@ -4,7 +4,6 @@
 
 #include "core/log.hpp"
 #include "core/math_ops.hpp"
-#include "depth/background/background_renderer_lookup.hpp"
 #include "depth/depth_source.hpp"
 #include "engine/engine.hpp"
 #include "engine/reflection.hpp"
@@ -12,8 +11,9 @@
 #include "engine/rendering/material.hpp"
 #include "engine/rendering/mesh.hpp"
 #include "engine/rendering/mesh_filter.hpp"
+#include "engine/rendering/mesh_renderer.hpp"
 #include "engine/rendering/render_texture.hpp"
-#include "engine/rendering/renderer.hpp"
+#include "engine/rendering/shader_properties.hpp"
 #include "engine/rendering/texture.hpp"
 #include "engine/scene_object.hpp"
 #include "meshes/depth_mesh_grid.hpp"
@@ -23,14 +23,19 @@
 namespace kelvaron {
 namespace {
 
-const char* const kHiddenUi[] = {"Carousel UI", "InfoCanvas", "Canvas"};
+const char* const kDepthTexture = "_CurrentDepthTexture";
+const char* const kCameraTexture = "_MainTex";
+const char* const kCameraViewMatrix = "_CameraViewMatrix";
+const char* const kTextureProjectionMatrix = "_TextureProjectionMatrix";
+const char* const kDemoCameraImage = "_DemoBackgroundCameraImage";
+const char* const kUiObjects[] = {"Carousel UI", "InfoCanvas", "Canvas"};
 
 bool Finite(const Vec3& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
-float Smooth(float a, float b, float t) {
-  return a + (b - a) * (3 * t * t - 2 * t * t * t);
+float SmoothBetween(float a, float b, float t) {
+  return a + (b - a) * math::SmoothStep(t);
 }
 
 }  // namespace
@@ -39,172 +44,195 @@ std::vector<std::int32_t> StereoPhotoGenerator::GenerateTriangles(int width, int
   return GenerateGridTriangles(width, height);
 }
 
-Vec2 StereoPhotoGenerator::LeanAndRadius(float distance) {
+StereoPhotoGenerator::OrbitSize StereoPhotoGenerator::OrbitSizeForDistance(float distance) {
+  // By distance, not by the target's world z: a world z means nothing about how far away the
+  // target is once the phone has turned away from the world's +Z.
   const float t = math::Clamp01(distance / _maximumDistance);
-  return Vec2(Smooth(_cachedCameraLeaningTargetPercetangeMin,
-                     _cachedCameraLeaningTargetPercetangeMax, t),
-              Smooth(_cameraRotationRadiusMin, _cameraRotationRadiusMax, t));
+  return {SmoothBetween(_cachedCameraLeaningTargetPercetangeMin,
+                        _cachedCameraLeaningTargetPercetangeMax, t),
+          SmoothBetween(_cameraRotationRadiusMin, _cameraRotationRadiusMax, t)};
 }
 
-bool StereoPhotoGenerator::OrbitPlane(Vec3 d, Vec3& axisA, Vec3& axisB) {
-  Vec3 a;
-  if (std::abs(d.z) > _epsilon) a = Vec3(1, 1, (d.x + d.y) / -d.z);
-  else if (std::abs(d.x) > _epsilon) a = Vec3((d.y + d.z) / -d.x, 1, 1);
-  else if (std::abs(d.y) > _epsilon) a = Vec3(1, (d.x + d.z) / -d.y, 1);
-  else return false;
-  axisA = glm::normalize(a);
-  axisB = glm::normalize(glm::cross(axisA, d));
-  return true;
+std::optional<Vec3> StereoPhotoGenerator::PerpendicularAxis(const Vec3& d) {
+  if (std::abs(d.z) > _epsilon) return Vec3(1.0f, 1.0f, (d.x + d.y) / -d.z);
+  if (std::abs(d.x) > _epsilon) return Vec3((d.y + d.z) / -d.x, 1.0f, 1.0f);
+  if (std::abs(d.y) > _epsilon) return Vec3(1.0f, (d.x + d.z) / -d.y, 1.0f);
+  return std::nullopt;
+}
+
+Vec3 StereoPhotoGenerator::OrbitOffset(const Vec3& axisA, const Vec3& axisB, float radius,
+                                       double seconds) {
+  const double angle = _cameraRotationSpeed * seconds;
+  return radius * (axisA * static_cast<float>(std::cos(angle)) +
+                   axisB * static_cast<float>(std::sin(angle)));
 }
 
 void StereoPhotoGenerator::Start() {
   if (StereoPhotoCamera) StereoPhotoCamera->SetEnabled(false);
-  if (!DemoRenderer) DemoRenderer = FindBackgroundRenderer(GetEngine(), kDemoBackgroundRendererClass);
-  Camera* main = Camera::Main(GetEngine());
-  if (DemoRenderer || !main) return;
-  // The AR camera has only the plain background renderer: the demo variant, which keeps the
-  // screen-sized camera image, joins it while this component lives.
-  auto created = std::dynamic_pointer_cast<Component>(
-      ClassRegistry::Get().Create(kDemoBackgroundRendererClass));
-  if (!created) return;
-  DemoRenderer = dynamic_cast<Renderer*>(main->GetObject().AddComponent(created));
-  _addedRenderer = DemoRenderer;
 }
 
 void StereoPhotoGenerator::InitializeMesh() {
   _mesh = DepthMeshGrid::Create(DepthSource::DepthWidth(), DepthSource::DepthHeight());
   if (!_mesh) return;
   if (auto* filter = GetComponent<MeshFilter>()) filter->SetMesh(_mesh);
-  if (auto* renderer = GetComponent<Renderer>())
-    if (Material* material = renderer->GetMaterial()) DepthMeshGrid::SetCreationProperties(*material);
+  if (auto* renderer = GetComponent<MeshRenderer>())
+    if (Material* material = renderer->GetMaterial()) {
+      DepthMeshGrid::SetCreationProperties(*material);
+      material->SetFloat("_TriangleConnectivityCutOff", _triangleConnectivityCutOff);
+      // Preview keeps live depth; a capture in photo mode keeps its snapshot.
+      if (_freezeMesh && _staticDepthTexture) material->SetTexture(kDepthTexture, _staticDepthTexture);
+    }
   _initialized = true;
-}
-
-void StereoPhotoGenerator::SetCaptureMatrices() {
-  auto* renderer = GetComponent<Renderer>();
-  Camera* main = Camera::Main(GetEngine());
-  Material* material = renderer ? renderer->GetMaterial() : nullptr;
-  if (!material || !main) return;
-  material->SetMatrix(DepthMeshGrid::_vertexModelTransformPropertyName,
-                      DepthSource::LocalToWorldMatrix());
-  material->SetMatrix("_CameraViewMatrix", main->WorldToCameraMatrix());
-  material->SetMatrix("_TextureProjectionMatrix", main->ProjectionMatrix());
-}
-
-void StereoPhotoGenerator::Update() {
-  auto* renderer = GetComponent<Renderer>();
-  if (renderer) {
-    if (_freezeMesh && !renderer->Enabled()) renderer->SetEnabled(true);
-    else if (!_freezeMesh && renderer->Enabled()) renderer->SetEnabled(false);
-  }
-  if (!_initialized && DepthSource::Initialized()) InitializeMesh();
-  if (!renderer || !renderer->Enabled() || !StereoPhotoCamera) return;
-  const float t = static_cast<float>(GetEngine().GetTime().RealtimeSinceStartup());
-  Transform& orbit = StereoPhotoCamera->GetTransform();
-  orbit.SetPosition(_cachedCameraPosition +
-                    _cameraRotationRadius * (_cachedCameraPlaneAxisA * std::cos(_cameraRotationSpeed * t) +
-                                             _cachedCameraPlaneAxisB * std::sin(_cameraRotationSpeed * t)));
-  orbit.LookAt(_cachedTargetPosition, _cachedCameraUp);
-  const Mat4 v = StereoPhotoCamera->WorldToCameraMatrix();
-  const Mat4 p = StereoPhotoCamera->ProjectionMatrix();
-  if (Material* material = renderer->GetMaterial())
-    material->SetMatrix("_TextureProjectionMatrix",
-                        p * _cachedModelViewMatrix * glm::inverse(v * _cachedModeMatrix));
 }
 
 void StereoPhotoGenerator::CaptureStereoPhoto() {
   StartSequence(CaptureStereoPhotoCoroutine(), "CaptureStereoPhotoCoroutine");
 }
 
-void StereoPhotoGenerator::SetHiddenUi(bool hidden) {
-  if (hidden) {
-    for (const char* name : kHiddenUi)
-      if (SceneObject* object = GetEngine().Find(name)) {
-        object->SetActive(false);
-        _hiddenUi.push_back(object);
+void StereoPhotoGenerator::SetUiActive(bool active) {
+  if (!active) {
+    _hiddenUi.clear();
+    for (const char* name : kUiObjects)
+      if (SceneObject* ui = GetEngine().Find(name); ui && ui->ActiveSelf()) {
+        ui->SetActive(false);
+        _hiddenUi.emplace_back(ui);
       }
     return;
   }
-  for (const Ref<SceneObject>& object : _hiddenUi)
-    if (object) object->SetActive(true);
+  for (const Ref<SceneObject>& ui : _hiddenUi)
+    if (ui) ui->SetActive(true);
   _hiddenUi.clear();
 }
 
 Sequence StereoPhotoGenerator::CaptureStereoPhotoCoroutine() {
-  SetHiddenUi(true);
+  SetUiActive(false);
   co_await NextFrame{};
+
   Camera* main = Camera::Main(GetEngine());
-  if (!main || !DepthSource::Initialized()) {
-    SetHiddenUi(false);
+  if (!main || !StereoPhotoCamera || !DepthSource::Initialized()) {
+    Log::Warning(std::string("StereoPhotoGenerator: cannot capture without ") +
+                 (!main ? "a main camera" : !StereoPhotoCamera ? "a StereoPhotoCamera" : "depth"));
+    SetUiActive(true);
     co_return;
   }
   _freezeMesh = true;
+  _photoShown = false;  // the next frame step hands this capture's matrices to the material
   const Transform& view = main->GetTransform();
   _cachedCameraPosition = view.Position();
   const Input& input = GetEngine().GetInput();
   _cachedTargetPosition = DepthSource::GetVertexInWorldSpaceFromScreenXY(
       input.ScreenWidth() / 2, input.ScreenHeight() / 2, &DepthSource::DepthArray());
-  // Without depth at the centre the target would not be a point; look ahead instead.
-  if (!Finite(_cachedTargetPosition))
-    _cachedTargetPosition = _cachedCameraPosition + view.Forward() * (_maximumDistance * 0.5f);
-  _cachedModelViewMatrix = main->WorldToCameraMatrix() * DepthSource::LocalToWorldMatrix();
-  _cachedModeMatrix = DepthSource::LocalToWorldMatrix();
-  const Vec3 d = math::Normalized(_cachedTargetPosition - _cachedCameraPosition);
-  // Sized by how far the target is from the camera.
-  const Vec2 sizes = LeanAndRadius(glm::distance(_cachedTargetPosition, _cachedCameraPosition));
-  _cameraRotationRadius = sizes.y;
-  _cachedCameraPosition += d * sizes.x;
-  if (!OrbitPlane(d, _cachedCameraPlaneAxisA, _cachedCameraPlaneAxisB))
-    Log::Error("Error: Camera is too close to the target object.");
-
-  auto* renderer = GetComponent<Renderer>();
-  Material* material = renderer ? renderer->GetMaterial() : nullptr;
-  _staticDepthTexture = DepthSource::GetDepthTextureSnapshot(nullptr);
-  if (material) material->SetTexture("_CurrentDepthTexture", _staticDepthTexture);
-  CaptureColours();
-  // Every capture sets the matrices again, also when the photo is already showing.
-  SetCaptureMatrices();
-  if (StereoPhotoCamera) {
-    StereoPhotoCamera->SetEnabled(true);
-    StereoPhotoCamera->SetProjectionMatrix(main->ProjectionMatrix());
-    _cachedCameraUp = view.Up();
-    StereoPhotoCamera->GetTransform().SetPositionAndRotation(_cachedCameraPosition, view.Rotation());
+  if (!Finite(_cachedTargetPosition) || _cachedTargetPosition == _cachedCameraPosition) {
+    Log::Warning("StereoPhotoGenerator: no depth at the centre of the screen; orbiting a point 1 m ahead");
+    _cachedTargetPosition = _cachedCameraPosition + view.Forward();
   }
-  SetHiddenUi(false);
+  _cachedModeMatrix = DepthSource::LocalToWorldMatrix();
+  _cachedModelViewMatrix = main->WorldToCameraMatrix() * _cachedModeMatrix;
+  _cachedProjection = main->ProjectionMatrix();
+
+  const Vec3 toTarget = _cachedTargetPosition - _cachedCameraPosition;
+  const Vec3 direction = glm::normalize(toTarget);
+  const OrbitSize size = OrbitSizeForDistance(glm::length(toTarget));
+  _cameraRotationRadius = size.radius;
+  _cachedCameraPosition += direction * size.lean;
+  if (const std::optional<Vec3> axis = PerpendicularAxis(direction)) {
+    _cachedCameraPlaneAxisA = glm::normalize(*axis);
+    _cachedCameraPlaneAxisB = glm::normalize(glm::cross(_cachedCameraPlaneAxisA, direction));
+  } else {
+    Log::Error("Error: Camera is too close to the target object.");
+  }
+
+  _staticDepthTexture = DepthSource::GetDepthTextureSnapshot(nullptr);
+  auto* renderer = GetComponent<MeshRenderer>();
+  Material* material = renderer ? renderer->GetMaterial() : nullptr;
+  if (material) material->SetTexture(kDepthTexture, _staticDepthTexture);
+  CopyCameraImage();
+  if (material && _staticColorTexture) material->SetTexture(kCameraTexture, _staticColorTexture);
+
+  StereoPhotoCamera->SetEnabled(true);
+  StereoPhotoCamera->SetProjectionMatrix(_cachedProjection);
+  _cachedCameraUp = view.Up();
+  StereoPhotoCamera->GetTransform().SetPositionAndRotation(_cachedCameraPosition, view.Rotation());
+  SetUiActive(true);
 }
 
-void StereoPhotoGenerator::CaptureColours() {
+void StereoPhotoGenerator::CopyCameraImage() {
   auto* device = GetEngine().Service<IRenderDevice>();
-  auto* image = device ? dynamic_cast<RenderTexture*>(
-                             device->Globals().GetTexture(PropertyToId(kDemoBackgroundCameraImageProperty)))
+  auto* image = device ? dynamic_cast<RenderTexture*>(device->Globals().GetTexture(
+                             PropertyToId(kDemoCameraImage)))
                        : nullptr;
   if (!image) {
-    Log::Warning("StereoPhotoGenerator: no camera image to capture (\"" + kDemoBackgroundCameraImageProperty +
-                 "\" is not set)");
+    Log::Warning(
+        "StereoPhotoGenerator: no camera image from the demo background renderer; the photo has "
+        "no colour");
     return;
   }
-  const Input& input = GetEngine().GetInput();
-  const int w = std::min(input.ScreenWidth(), image->Width());
-  const int h = std::min(input.ScreenHeight(), image->Height());
-  if (!_staticColorTexture || _staticColorTexture->Width() != w || _staticColorTexture->Height() != h) {
-    _staticColorTexture = std::make_shared<Texture2D>(w, h, TextureFormat::RGBA8, false);
+  const int width = image->Width(), height = image->Height();
+  if (!_staticColorTexture || _staticColorTexture->Width() != width ||
+      _staticColorTexture->Height() != height) {
+    _staticColorTexture = std::make_shared<Texture2D>(width, height, TextureFormat::RGBA8, false);
+    _staticColorTexture->SetName("StereoPhotoColor");
     _staticColorTexture->SetFilter(FilterMode::Point);
+    _staticColorTexture->Apply();
   }
+  // Read from the camera image, then give the frame back the target it had.
   RenderTexture* previous = device->ActiveRenderTarget();
   device->SetActiveRenderTarget(image);
-  device->ReadPixels(*_staticColorTexture, RectI{0, 0, w, h}, 0, 0);
+  device->ReadPixels(*_staticColorTexture, RectI{0, 0, width, height}, 0, 0);
   device->SetActiveRenderTarget(previous);
   _staticColorTexture->Apply();
-  if (auto* renderer = GetComponent<Renderer>())
+}
+
+void StereoPhotoGenerator::ShowPhoto() {
+  auto* renderer = GetComponent<MeshRenderer>();
+  if (!renderer) return;
+  if (Material* material = renderer->GetMaterial()) {
+    // The capture's own matrices, so that a second capture never draws with the first one's.
+    material->SetMatrix(DepthMeshGrid::_vertexModelTransformPropertyName, _cachedModeMatrix);
+    material->SetMatrix(kCameraViewMatrix, _cachedModelViewMatrix * glm::inverse(_cachedModeMatrix));
+    material->SetMatrix(kTextureProjectionMatrix, _cachedProjection);
+  }
+  renderer->SetEnabled(true);
+  _photoShown = true;
+}
+
+void StereoPhotoGenerator::MoveOrbitCamera() {
+  if (!StereoPhotoCamera) return;
+  const double t = GetEngine().GetTime().RealtimeSinceStartup();
+  Transform& orbit = StereoPhotoCamera->GetTransform();
+  orbit.SetPosition(_cachedCameraPosition + OrbitOffset(_cachedCameraPlaneAxisA,
+                                                        _cachedCameraPlaneAxisB,
+                                                        _cameraRotationRadius, t));
+  orbit.LookAt(_cachedTargetPosition, _cachedCameraUp);
+  const Mat4 v = StereoPhotoCamera->WorldToCameraMatrix();
+  const Mat4 p = StereoPhotoCamera->ProjectionMatrix();
+  if (auto* renderer = GetComponent<MeshRenderer>())
     if (Material* material = renderer->GetMaterial())
-      material->SetTexture("_MainTex", _staticColorTexture);
+      material->SetMatrix(kTextureProjectionMatrix,
+                          p * _cachedModelViewMatrix * glm::inverse(v * _cachedModeMatrix));
+}
+
+void StereoPhotoGenerator::Update() {
+  auto* renderer = GetComponent<MeshRenderer>();
+  if (_freezeMesh && !_photoShown) ShowPhoto();
+  if (!_freezeMesh && renderer && renderer->Enabled()) renderer->SetEnabled(false);
+
+  if (DepthSource::Initialized()) {
+    // A depth image of another size (a played-back recording) needs a new grid, except while a
+    // photo made with the old size is on show.
+    const bool resized = _mesh && (_mesh->VertexCount() !=
+                                   DepthSource::DepthWidth() * DepthSource::DepthHeight());
+    if (!_initialized || (resized && !_freezeMesh)) InitializeMesh();
+  }
+  if (!renderer || !renderer->Enabled()) return;
+  MoveOrbitCamera();
 }
 
 void StereoPhotoGenerator::UnfreezeToPreviewMode() {
   _freezeMesh = false;
-  if (auto* renderer = GetComponent<Renderer>())
+  if (auto* renderer = GetComponent<MeshRenderer>())
     if (Material* material = renderer->GetMaterial())
-      material->SetTexture("_CurrentDepthTexture", DepthSource::DepthTexture());
+      material->SetTexture(kDepthTexture, DepthSource::DepthTexture());
   _staticDepthTexture.reset();
   Transform& transform = GetTransform();
   transform.SetLocalPosition(Vec3(0.0f));
@@ -214,8 +242,9 @@ void StereoPhotoGenerator::UnfreezeToPreviewMode() {
 }
 
 void StereoPhotoGenerator::OnDestroy() {
-  SetHiddenUi(false);
-  if (_addedRenderer) GetEngine().Destroy(_addedRenderer.Get());
+  // A capture cut short between hiding the UI and showing the photo must not leave the UI hidden.
+  SetUiActive(true);
+  _staticDepthTexture.reset();
 }
 
 KELVARON_REGISTER_CLASS(StereoPhotoGenerator, [](auto& c) {
