@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libassimp-dev libembree-dev
   fonts-dejavu-core xvfb xauth
+  libfreetype-dev
 )
 
 missing=()

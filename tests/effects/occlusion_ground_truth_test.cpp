@@ -54,7 +54,18 @@ class OcclusionGroundTruthTest : public ::testing::Test {
   }
 };
 
+// Under the ideal sensor the effect is judged at its own bounds. Under the phone profile the depth
+// it reads is wrong in the ways a phone's is: near silhouettes by 1.5 pixels of bleeding (at this
+// scene's object edges about 2 % of the judged pixels), on bare regions by dropout (no depth: the
+// virtual object shows) and everywhere by a few centimetres of noise within 3 m; the bounds give
+// that much: 90 % of the pixels behind real surfaces hidden, 97 % of those in front shown.
 TEST_F(OcclusionGroundTruthTest, VirtualPixelsBehindRealSurfacesAreHiddenAndOthersShown) {
+  struct Bounds {
+    const char* sensor;
+    double hidden, shown;
+  };
+  for (const Bounds bounds : {Bounds{"ideal", 0.97, 0.99}, Bounds{"phone", 0.90, 0.97}}) {
+  SCOPED_TRACE(bounds.sensor);
   struct View {
     ScreenOrientation orientation;
     Vec2i screen;
@@ -70,20 +81,26 @@ TEST_F(OcclusionGroundTruthTest, VirtualPixelsBehindRealSurfacesAreHiddenAndOthe
        }) {
     SCOPED_TRACE(::testing::Message() << ToString(view.orientation) << " from " << view.position.x
                                       << ", " << view.position.y << ", " << view.position.z);
-    ArTestScene scene(view.screen, view.orientation);
+    ArTestScene scene(view.screen, view.orientation, "room", bounds.sensor);
     ASSERT_TRUE(scene.runtime) << scene.error;
     OcclusionImageEffect& effect = AddOcclusion(scene);
     const auto objects = AddVirtualObjects(scene);
     scene.runtime->SetCameraPose({view.position, math::LookRotation(view.lookAt - view.position)});
     scene.runtime->Update(1.0 / 30.0);
+    scene.runtime->Update(1.0 / 30.0);  // a still frame: the phone's depth lags by one
     LogCapture log;
     const OcclusionTally t = JudgeOcclusion(scene, effect, objects);
     EXPECT_EQ(log.Count(LogLevel::Error), 0)
         << (log.Entries().empty() ? "" : log.Entries()[0].message);
     ASSERT_GT(t.behind, 500) << "the view must put virtual objects behind real ones";
     ASSERT_GT(t.front, 500);
-    EXPECT_GE(t.behindHidden, 0.97 * t.behind) << "of " << t.behind << " pixels behind";
-    EXPECT_GE(t.frontShown, 0.99 * t.front) << "of " << t.front << " pixels in front";
+    EXPECT_GE(t.behindHidden, bounds.hidden * t.behind) << "of " << t.behind << " pixels behind";
+    EXPECT_GE(t.frontShown, bounds.shown * t.front) << "of " << t.front << " pixels in front";
+    RecordProperty(std::string(bounds.sensor) + "HiddenPercent",
+                   std::to_string(100.0 * t.behindHidden / t.behind));
+    RecordProperty(std::string(bounds.sensor) + "ShownPercent",
+                   std::to_string(100.0 * t.frontShown / t.front));
+  }
   }
 }
 

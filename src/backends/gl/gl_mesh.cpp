@@ -1,16 +1,10 @@
 #include "backends/gl/gl_mesh.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 namespace kelvaron {
 namespace {
-
-struct Vertex {
-  float position[3];
-  float normal[3];
-  float uv[2];
-  float color[4];
-};
 
 GLenum Mode(MeshTopology t) {
   switch (t) {
@@ -38,7 +32,8 @@ void Store(GLuint buffer, std::size_t& capacity, const void* data, std::size_t s
 GlMesh::~GlMesh() {
   owner_.Release([this] {
     if (vao_) glDeleteVertexArrays(1, &vao_);
-    if (vbo_) glDeleteBuffers(1, &vbo_);
+    for (GLuint& b : vbo_)
+      if (b) glDeleteBuffers(1, &b);
     if (ibo_) glDeleteBuffers(1, &ibo_);
   });
 }
@@ -51,43 +46,61 @@ GlMesh& GlMesh::Sync(Mesh& mesh) {
     gl = static_cast<GlMesh*>(slot.get());
   }
   if (gl->version_ != mesh.Version()) {
-    gl->Upload(mesh);
+    const unsigned changes = mesh.TakeChanges();
+    // A new resource (first use, or a new context) takes everything.
+    gl->Upload(mesh, gl->uploaded_ ? changes : Mesh::kEverything);
+    gl->uploaded_ = true;
     gl->version_ = mesh.Version();
     mesh.ReleaseCpuDataIfUnreadable();
   }
   return *gl;
 }
 
-void GlMesh::Upload(Mesh& mesh) {
+template <typename T>
+std::vector<T> Filled(const std::vector<T>& stream, std::size_t n, const T& fallback) {
+  std::vector<T> out(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(std::min(n, stream.size())));
+  out.resize(n, fallback);
+  return out;
+}
+
+void GlMesh::Upload(Mesh& mesh, unsigned changes) {
   if (!vao_) {
     glCreateVertexArrays(1, &vao_);
-    glCreateBuffers(1, &vbo_);
+    glCreateBuffers(4, vbo_);
     glCreateBuffers(1, &ibo_);
-    glVertexArrayVertexBuffer(vao_, 0, vbo_, 0, sizeof(Vertex));
     glVertexArrayElementBuffer(vao_, ibo_);
-    const GLuint sizes[4] = {3, 3, 2, 4};
-    const GLuint offsets[4] = {offsetof(Vertex, position), offsetof(Vertex, normal),
-                               offsetof(Vertex, uv), offsetof(Vertex, color)};
+    const GLint sizes[4] = {3, 3, 2, 4};
     for (GLuint a = 0; a < 4; ++a) {
+      glVertexArrayVertexBuffer(vao_, a, vbo_[a], 0, static_cast<GLsizei>(sizes[a] * sizeof(float)));
       glEnableVertexArrayAttrib(vao_, a);
-      glVertexArrayAttribFormat(vao_, a, static_cast<GLint>(sizes[a]), GL_FLOAT, GL_FALSE, offsets[a]);
-      glVertexArrayAttribBinding(vao_, a, 0);
+      glVertexArrayAttribFormat(vao_, a, sizes[a], GL_FLOAT, GL_FALSE, 0);
+      glVertexArrayAttribBinding(vao_, a, a);
     }
   }
   const Mesh::Streams s = mesh.DeviceStreams();
   const std::size_t n = s.vertices.size();
-  std::vector<Vertex> vertices(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    Vertex& v = vertices[i];
-    std::memcpy(v.position, &s.vertices[i], sizeof v.position);
-    const Vec3 normal = i < s.normals.size() ? s.normals[i] : Vec3(0, 0, -1);
-    std::memcpy(v.normal, &normal, sizeof v.normal);
-    const Vec2 uv = i < s.uvs.size() ? s.uvs[i] : Vec2(0.0f);
-    std::memcpy(v.uv, &uv, sizeof v.uv);
-    const Color c = i < s.colors.size() ? s.colors[i] : Color::White();
-    v.color[0] = c.r, v.color[1] = c.g, v.color[2] = c.b, v.color[3] = c.a;
+  if (n != vertexCount_) changes |= Mesh::kPositions | Mesh::kNormals | Mesh::kUVs | Mesh::kColors;
+  vertexCount_ = n;
+  const bool dynamic = mesh.IsDynamic();
+  lastUploadBytes_ = 0;
+  auto send = [&](int stream, const void* data, std::size_t bytes) {
+    Store(vbo_[stream], vboBytes_[stream], data, bytes, dynamic);
+    lastUploadBytes_ += bytes;
+  };
+  if (changes & Mesh::kPositions) send(0, s.vertices.data(), n * sizeof(Vec3));
+  if (changes & Mesh::kNormals) {
+    const auto normals = Filled(s.normals, n, Vec3(0, 0, -1));
+    send(1, normals.data(), n * sizeof(Vec3));
   }
-  Store(vbo_, vboBytes_, vertices.data(), vertices.size() * sizeof(Vertex), mesh.IsDynamic());
+  if (changes & Mesh::kUVs) {
+    const auto uvs = Filled(s.uvs, n, Vec2(0.0f));
+    send(2, uvs.data(), n * sizeof(Vec2));
+  }
+  if (changes & Mesh::kColors) {
+    const auto colours = Filled(s.colors, n, Color::White());
+    send(3, colours.data(), n * sizeof(Color));
+  }
+  if (!(changes & Mesh::kIndices)) return;
 
   const bool wide = mesh.GetIndexFormat() == IndexFormat::UInt32;
   indexType_ = wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
@@ -106,7 +119,8 @@ void GlMesh::Upload(Mesh& mesh) {
     }
     ranges_.push_back({offset, static_cast<GLsizei>(indices.size()), Mode(mesh.GetTopology(sub))});
   }
-  Store(ibo_, iboBytes_, indexBytes.data(), indexBytes.size(), mesh.IsDynamic());
+  Store(ibo_, iboBytes_, indexBytes.data(), indexBytes.size(), dynamic);
+  lastUploadBytes_ += indexBytes.size();
 }
 
 void GlMesh::Draw(int subMesh) const {

@@ -1,6 +1,8 @@
 #pragma once
-// GPU side of meshes: one vertex array with interleaved position, normal, UV and colour, and one
-// index range per sub-mesh. Attribute locations: 0 position, 1 normal, 2 UV, 3 colour.
+// GPU side of meshes: one vertex array with a buffer per stream (position, normal, UV, colour) and
+// one index range per sub-mesh. Attribute locations: 0 position, 1 normal, 2 UV, 3 colour. An
+// upload sends only the streams the mesh reports changed (Mesh::TakeChanges), so meshes whose
+// positions move every frame send positions only.
 #include <epoxy/gl.h>
 
 #include <cstdint>
@@ -20,6 +22,8 @@ class GlMesh : public GpuResource {
   // Draws one sub-mesh with whatever program and state are bound.
   void Draw(int subMesh) const;
   int SubMeshCount() const { return static_cast<int>(ranges_.size()); }
+  // Bytes sent to the GPU by the latest upload (for tests and benchmarks).
+  std::size_t LastUploadBytes() const { return lastUploadBytes_; }
 
  private:
   struct Range {
@@ -27,14 +31,19 @@ class GlMesh : public GpuResource {
     GLsizei count;
     GLenum mode;
   };
-  void Upload(Mesh& mesh);
+  void Upload(Mesh& mesh, unsigned changes);
 
   GlOwner owner_ = GlContext::CurrentOwner();
-  GLuint vao_ = 0, vbo_ = 0, ibo_ = 0;
-  std::size_t vboBytes_ = 0, iboBytes_ = 0;
+  GLuint vao_ = 0, ibo_ = 0;
+  GLuint vbo_[4] = {0, 0, 0, 0};
+  std::size_t vboBytes_[4] = {0, 0, 0, 0};
+  std::size_t iboBytes_ = 0;
+  std::size_t vertexCount_ = 0;
+  bool uploaded_ = false;
   GLenum indexType_ = GL_UNSIGNED_SHORT;
   std::vector<Range> ranges_;
   std::uint64_t version_ = 0;
+  std::size_t lastUploadBytes_ = 0;
 };
 
 }  // namespace kelvaron

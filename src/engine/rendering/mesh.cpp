@@ -7,24 +7,26 @@
 namespace kelvaron {
 
 void Mesh::SetVertices(std::vector<Vec3> vertices) {
+  // A new vertex count changes every stream's size on the device.
+  const bool sameCount = vertices.size() == static_cast<std::size_t>(vertexCount_);
   vertices_ = std::move(vertices);
   vertexCount_ = static_cast<int>(vertices_.size());
-  Touch();
+  Touch(sameCount ? kPositions : kEverything);
 }
 
 void Mesh::SetNormals(std::vector<Vec3> normals) {
   normals_ = std::move(normals);
-  Touch();
+  Touch(kNormals);
 }
 
 void Mesh::SetUVs(std::vector<Vec2> uvs) {
   uvs_ = std::move(uvs);
-  Touch();
+  Touch(kUVs);
 }
 
 void Mesh::SetColors(std::vector<Color> colors) {
   colors_ = std::move(colors);
-  Touch();
+  Touch(kColors);
 }
 
 void Mesh::SetIndexFormat(IndexFormat format) {
@@ -36,12 +38,12 @@ void Mesh::SetIndexFormat(IndexFormat format) {
           return;
         }
   indexFormat_ = format;
-  Touch();
+  Touch(kIndices);
 }
 
 void Mesh::SetSubMeshCount(int count) {
   subMeshes_.resize(static_cast<std::size_t>(std::max(1, count)));
-  Touch();
+  Touch(kIndices);
 }
 
 bool Mesh::SetIndices(std::vector<std::uint32_t> indices, MeshTopology topology, int subMesh,
@@ -61,7 +63,7 @@ bool Mesh::SetIndices(std::vector<std::uint32_t> indices, MeshTopology topology,
     }
   subMeshes_[static_cast<std::size_t>(subMesh)] = {std::move(indices), topology};
   if (calculateBounds) RecalculateBounds();
-  Touch();
+  Touch(kIndices);
   return true;
 }
 
@@ -111,12 +113,12 @@ void Mesh::RecalculateNormals() {
     n = len > 1e-20f ? n / len : Vec3(0.0f);
   }
   normals_ = std::move(normals);
-  Touch();
+  Touch(kNormals);
 }
 
 void Mesh::UploadMeshData(bool markNoLongerReadable) {
   if (markNoLongerReadable) readable_ = false;
-  Touch();
+  Touch(0);
 }
 
 void Mesh::ReleaseCpuDataIfUnreadable() {
@@ -136,7 +138,7 @@ void Mesh::Clear() {
   vertexCount_ = 0;
   for (auto& s : subMeshes_) s.indices.clear();
   readable_ = true;
-  Touch();
+  Touch(kEverything);
 }
 
 }  // namespace kelvaron

@@ -1,6 +1,7 @@
 #pragma once
 // A mesh: vertex streams (positions, normals, UVs, colours) and sub-meshes of indices, each with its
-// topology. The render device uploads it when its version changes. A mesh that is no longer
+// topology. The render device uploads it when its version changes, and only the parts that changed
+// since its last upload (TakeChanges): a mesh whose positions move each frame sends positions only. A mesh that is no longer
 // readable keeps no CPU copy once uploaded, and its accessors return empty arrays.
 #include <cstdint>
 #include <memory>
@@ -17,6 +18,16 @@ enum class IndexFormat { UInt16, UInt32 };
 
 class Mesh : public Object {
  public:
+  // What changed since the device last took the changes, as bit flags.
+  enum Change : unsigned {
+    kPositions = 1,
+    kNormals = 2,
+    kUVs = 4,
+    kColors = 8,
+    kIndices = 16,
+    kEverything = 31,
+  };
+
   Mesh() = default;
 
   void SetVertices(std::vector<Vec3> vertices);
@@ -75,6 +86,13 @@ class Mesh : public Object {
   Streams DeviceStreams() const { return {vertices_, normals_, uvs_, colors_}; }
   const std::vector<std::uint32_t>& DeviceIndices(int subMesh) const;
   void ReleaseCpuDataIfUnreadable();
+  // The changes since the last call (everything for a new mesh), cleared.
+  unsigned TakeChanges() {
+    const unsigned c = changes_;
+    changes_ = 0;
+    return c;
+  }
+  unsigned PendingChanges() const { return changes_; }
 
  private:
   struct SubMesh {
@@ -86,7 +104,10 @@ class Mesh : public Object {
     static const std::vector<T> empty;
     return readable_ ? v : empty;
   }
-  void Touch() { ++version_; }
+  void Touch(unsigned changes) {
+    changes_ |= changes;
+    ++version_;
+  }
 
   std::vector<Vec3> vertices_;
   std::vector<Vec3> normals_;
@@ -99,6 +120,7 @@ class Mesh : public Object {
   bool dynamic_ = false;
   bool readable_ = true;
   std::uint64_t version_ = 1;
+  unsigned changes_ = kEverything;
   mutable std::shared_ptr<GpuResource> gpu_;
 };
 

@@ -1,0 +1,30 @@
+#pragma once
+// Makes a splat conform to the real surface under it: on start, the 0.2 m square of the object's
+// x-z plane is projected to a screen window, sampled Width x Height times through the depth map
+// and turned into a small readable mesh of world-axis offsets from the object's position, given to
+// the mesh filter and the mesh collider; the object's rotation becomes the identity.
+//
+// A sample without depth lies on the splat's own plane, where the camera ray through it meets the
+// plane (or at the object's position when the ray runs along the plane), never at the camera. A
+// grid below 1 x 1 makes no mesh; a one-wide or one-high grid has its UVs at 0.5 across that axis.
+// Without an initialised depth hub or a main camera the splat keeps its template's mesh.
+#include "core/math.hpp"
+#include "engine/component.hpp"
+
+namespace kelvaron {
+
+class SplatMeshFromDepth : public Component {
+ public:
+  int Width = 10;
+  int Height = 10;
+
+  // The screen window (pixels) that the splat's square covers.
+  Rect GetViewAlignedProjectedBoundingBox() const;
+  void CreateMesh(Rect screenSpaceWindow);
+
+  void Start() override;
+
+  static std::vector<std::int32_t> GenerateTriangles(int width, int height);
+};
+
+}  // namespace kelvaron
