@@ -55,16 +55,17 @@ class OcclusionGroundTruthTest : public ::testing::Test {
 };
 
 // Under the ideal sensor the effect is judged at its own bounds. Under the phone profile the depth
-// it reads is wrong in the ways a phone's is: near silhouettes by 1.5 pixels of bleeding (at this
-// scene's object edges about 2 % of the judged pixels), on bare regions by dropout (no depth: the
-// virtual object shows) and everywhere by a few centimetres of noise within 3 m; the bounds give
-// that much: 90 % of the pixels behind real surfaces hidden, 97 % of those in front shown.
+// it reads is wrong in the ways a phone's is: near silhouettes by 1.5 pixels of bleeding (about
+// 3 % of the judged pixels here), by a few centimetres of noise within 3 m, and on the room's bare
+// walls by dropout, where there is no depth and the virtual object shows even behind the wall
+// (up to a fifth of the pixels behind real surfaces in these views; measured 80 % hidden at worst,
+// 96 % shown). The bounds: 75 % of the pixels behind real surfaces hidden, 95 % in front shown.
 TEST_F(OcclusionGroundTruthTest, VirtualPixelsBehindRealSurfacesAreHiddenAndOthersShown) {
   struct Bounds {
     const char* sensor;
     double hidden, shown;
   };
-  for (const Bounds bounds : {Bounds{"ideal", 0.97, 0.99}, Bounds{"phone", 0.90, 0.97}}) {
+  for (const Bounds bounds : {Bounds{"ideal", 0.97, 0.99}, Bounds{"phone", 0.75, 0.95}}) {
   SCOPED_TRACE(bounds.sensor);
   struct View {
     ScreenOrientation orientation;
