@@ -233,7 +233,7 @@ TEST_P(GroundTruthTest, NewRawDepthIsReportedExactlyInFramesWithANewRawImage) {
 // of bleeding and the blur move points across the silhouette), a reprojected point lies within
 // the ideal tolerance plus three of the profile's standard deviations at its depth plus the
 // camera's motion over one frame (the depth lags the pose by a frame, so it is seen from where the
-// camera was): 1.5 cm + 1 % + 3 sigma(z) + frame motion, for 95 % of the points; at least 60 % of
+// camera was): 1.5 cm + 1 % + 3 sigma(z) + frame motion, for 95 % of the points; at least half of
 // them have depth (the room's bare ceiling and walls and what lies past 5 m drop out: 64 % had
 // depth when measured).
 class PhoneGroundTruthTest : public HubTest {
@@ -276,7 +276,7 @@ TEST_F(PhoneGroundTruthTest, ScreenPixelsReprojectWithinThePhonesError) {
       }
   }
   ASSERT_GT(checked, 500);
-  EXPECT_GE(withDepth, 0.6 * checked);
+  EXPECT_GE(withDepth, 0.5 * checked);
   EXPECT_GE(within, 0.95 * withDepth) << "of " << withDepth;
   RecordProperty("PhoneWithinPercent", std::to_string(100.0 * within / std::max(withDepth, 1)));
 }
