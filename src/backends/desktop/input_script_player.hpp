@@ -53,6 +53,7 @@ class InputScriptPlayer : public EngineSystem {
     std::size_t action;  // index into the script's actions, which may grow
     ScriptTouch touch;
     bool keyRelease = false;
+    bool controlRelease = false;  // the end of a hold
   };
 
   bool Due(const ScriptAction& action, long long frame, double now) const;
@@ -60,6 +61,7 @@ class InputScriptPlayer : public EngineSystem {
   void ApplyTouch(const ScriptAction& action, const ScriptTouch& touch);
   void PressControl(const ScriptAction& action);
   void HoldControl(std::size_t index, long long frame);
+  void ReleaseControl(const ScriptAction& action);
   void SetSlider(const ScriptAction& action);
   void SetToggle(const ScriptAction& action);
   void Capture(const ScriptAction& action);

@@ -146,7 +146,7 @@ TEST_F(InputScriptPlayerTest, ScriptedTouchesPressSceneControls) {
   EXPECT_FALSE(player->Failed());
 }
 
-// A hold puts a finger on the control for its frames: a hold button reports each frame it is held,
+// A hold keeps the control pressed for its frames: a hold button reports each frame it is held,
 // once it begins and once it ends; a hold of something that is no control fails with its line.
 TEST_F(InputScriptPlayerTest, HoldsKeepAControlDown) {
   UseTempAssets();
