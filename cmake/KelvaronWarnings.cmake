@@ -5,6 +5,6 @@ target_compile_options(kelvaron_warnings INTERFACE
   $<$<COMPILE_LANGUAGE:C>:-Wall -Wextra>)
 
 if(KELVARON_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  add_link_options(-fsanitize=address,undefined)
+  add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer -fno-sanitize-recover=undefined,float-cast-overflow)
+  add_link_options(-fsanitize=address,undefined,float-cast-overflow)
 endif()

@@ -20,6 +20,9 @@ std::string Slug(const std::string& text) {
   return out.empty() ? "demo" : out;
 }
 
+// A demo's own share of the tour, far beyond what any demo needs.
+constexpr long long kMaxStopFrames = 100000;
+
 TourStop ReadTourStop(const std::string& name, const std::string& caption,
                       const std::filesystem::path& file) {
   using Json = nlohmann::json;
@@ -47,8 +50,10 @@ TourStop ReadTourStop(const std::string& name, const std::string& caption,
       return stop;
     }
   if (section.contains("frames")) {
-    if (!section["frames"].is_number_integer() || section["frames"].get<long long>() < 0) {
-      stop.error = where + "/frames: expected a number of frames";
+    if (!section["frames"].is_number_integer() || section["frames"].get<long long>() < 0 ||
+        section["frames"].get<long long>() > kMaxStopFrames) {
+      stop.error = where + "/frames: expected a number of frames from 0 to " +
+                   std::to_string(kMaxStopFrames);
       return stop;
     }
     stop.frames = static_cast<int>(section["frames"].get<long long>());
@@ -63,7 +68,8 @@ TourStop ReadTourStop(const std::string& name, const std::string& caption,
     // the event's place in the list, counted from 1.
     std::string listed = "{\"events\": [\n";
     for (std::size_t i = 0; i < events.size(); ++i)
-      listed += events[i].dump() + (i + 1 < events.size() ? ",\n" : "\n");
+      listed += events[i].dump(-1, ' ', false, Json::error_handler_t::replace) +
+                (i + 1 < events.size() ? ",\n" : "\n");
     listed += "]}";
     auto script = ParseInputScript(listed, where + "/events");
     if (!script) {

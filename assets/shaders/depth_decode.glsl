@@ -26,22 +26,26 @@ float KvDepthTexelMillimetres(sampler2D depthTexture, ivec2 texel, ivec2 size) {
 // would move the edge; there the nearest texel is taken, snapped to the nearer or the farther
 // surface of its neighbourhood, whichever it is closer to, so the edge stays where it is.
 // Texels without depth are left out; 0 comes back where there is no depth at all.
+// The four interpolated texels are always among the nearest texel's 3 x 3 neighbourhood, so each
+// of the nine is fetched and decoded once.
 float KvSampleDepthMetres(sampler2D depthTexture, vec2 depthUv) {
   ivec2 size = textureSize(depthTexture, 0);
   vec2 p = clamp(depthUv, 0.0, 1.0) * vec2(size - ivec2(1)) - 0.5;  // texel centres at integers
   ivec2 centre = ivec2(floor(p + 0.5));
-  float mid = KvDepthTexelMillimetres(depthTexture, centre, size);
+  float n[9];  // row-major, (dx, dy) from (-1, -1)
+  for (int dy = -1; dy <= 1; ++dy)
+    for (int dx = -1; dx <= 1; ++dx)
+      n[(dy + 1) * 3 + dx + 1] = KvDepthTexelMillimetres(depthTexture, centre + ivec2(dx, dy), size);
+  float mid = n[4];
   float lowest = 1e9;
   float highest = 0.0;
   int alike = 0;  // neighbours on the same surface as the centre
-  for (int dy = -1; dy <= 1; ++dy) {
-    for (int dx = -1; dx <= 1; ++dx) {
-      float mm = KvDepthTexelMillimetres(depthTexture, centre + ivec2(dx, dy), size);
-      if (mm <= 0.0) continue;
-      lowest = min(lowest, mm);
-      highest = max(highest, mm);
-      if ((dx != 0 || dy != 0) && abs(mm - mid) < 0.25 * KV_DEPTH_EDGE_STEP * mid) ++alike;
-    }
+  for (int k = 0; k < 9; ++k) {
+    float mm = n[k];
+    if (mm <= 0.0) continue;
+    lowest = min(lowest, mm);
+    highest = max(highest, mm);
+    if (k != 4 && abs(mm - mid) < 0.25 * KV_DEPTH_EDGE_STEP * mid) ++alike;
   }
   if (highest <= 0.0) return 0.0;
   if (highest - lowest > KV_DEPTH_EDGE_STEP * lowest) {
@@ -52,12 +56,13 @@ float KvSampleDepthMetres(sampler2D depthTexture, vec2 depthUv) {
     return (mid - lowest < highest - mid ? lowest : highest) * 0.001;
   }
   ivec2 base = ivec2(floor(p));
+  ivec2 offset = base - centre + ivec2(1);  // base's place in the neighbourhood: 0 or 1
   vec2 f = p - vec2(base);
   float sum = 0.0;
   float weights = 0.0;
   for (int dy = 0; dy <= 1; ++dy) {
     for (int dx = 0; dx <= 1; ++dx) {
-      float mm = KvDepthTexelMillimetres(depthTexture, base + ivec2(dx, dy), size);
+      float mm = n[(offset.y + dy) * 3 + offset.x + dx];
       float w = (dx == 1 ? f.x : 1.0 - f.x) * (dy == 1 ? f.y : 1.0 - f.y);
       if (mm > 0.0) {
         sum += w * mm;

@@ -25,6 +25,19 @@ uniform vec4 kv_LightColor[8];
 uniform vec4 kv_LightSpot[8];
 uniform vec4 kv_AmbientColor;
 
+// Shadow maps (the renderer's gl_shadow_maps.hpp): per light of the list above, kv_LightShadow =
+// (map index or -1, strength, 1 for soft edges, bias in metres). Each map holds the nearest
+// caster's distance along its light's view axis; kv_ShadowMatrix takes a world point to map UV,
+// kv_ShadowDepthRow to that distance; kv_ShadowInfo = (normal bias, texel size).
+uniform vec4 kv_LightShadow[8];
+uniform sampler2D kv_ShadowMap0;
+uniform sampler2D kv_ShadowMap1;
+uniform mat4 kv_ShadowMatrix0;
+uniform mat4 kv_ShadowMatrix1;
+uniform vec4 kv_ShadowDepthRow[2];
+uniform vec4 kv_ShadowInfo[2];
+uniform int kv_ReceiveShadows = 1;  // 0 for renderers that do not receive shadows
+
 // Depth images keep millimetres in the 16 bits of a 5-6-5 texel: red holds the top five bits,
 // green the middle six, blue the low five.
 float KvDecodeDepthMillimetres(vec3 rgb) {
@@ -51,6 +64,40 @@ float KvLinear01Depth(float d) { return 1.0 / (_ZBufferParams.x * d + _ZBufferPa
 vec2 KvScreenUv() { return gl_FragCoord.xy / _ScreenParams.xy; }
 #endif
 
+// How much of light `i` reaches a surface point: 1 lit .. 1 - strength in full shadow. Soft
+// shadows filter a 5 x 5 neighbourhood of the map (percentage-closer filtering); points outside
+// the map are lit.
+float KvShadow(int i, vec3 worldPos, vec3 normal) {
+  vec4 s = kv_LightShadow[i];
+  if (s.x < -0.5 || kv_ReceiveShadows == 0) return 1.0;
+  int slot = int(s.x + 0.5);
+  vec4 info = kv_ShadowInfo[slot];
+  vec3 p = worldPos + normalize(normal) * info.x;
+  vec4 clip = (slot == 0 ? kv_ShadowMatrix0 : kv_ShadowMatrix1) * vec4(p, 1.0);
+  vec3 uvz = clip.xyz / clip.w;
+  if (clip.w <= 0.0 || any(lessThan(uvz.xy, vec2(0.0))) || any(greaterThan(uvz.xy, vec2(1.0))))
+    return 1.0;
+  float z = dot(kv_ShadowDepthRow[slot], vec4(p, 1.0)) - s.w;
+  float lit = 0.0;
+  float taps = 0.0;
+  int reach = s.z > 0.5 ? 2 : 0;
+  for (int dy = -reach; dy <= reach; ++dy) {
+    for (int dx = -reach; dx <= reach; ++dx) {
+      vec2 uv = uvz.xy + vec2(dx, dy) * info.y * 1.5;
+      float caster = slot == 0 ? texture(kv_ShadowMap0, uv).r : texture(kv_ShadowMap1, uv).r;
+      lit += z <= caster ? 1.0 : 0.0;
+      taps += 1.0;
+    }
+  }
+  return mix(1.0 - s.y, 1.0, lit / taps);
+}
+
+// The light that shadows of light `i` take away at a point (0 none .. strength), for shadow
+// receivers that draw only the shadow.
+float KvShadowAmount(int i, vec3 worldPos, vec3 normal) {
+  return 1.0 - KvShadow(i, worldPos, normal);
+}
+
 // Diffuse and specular light at a surface point (Blinn-Phong), ambient included.
 vec3 KvLighting(vec3 albedo, vec3 worldPos, vec3 normal, float glossiness) {
   vec3 n = normalize(normal);
@@ -69,6 +116,7 @@ vec3 KvLighting(vec3 albedo, vec3 worldPos, vec3 normal, float glossiness) {
       float cone = kv_LightSpot[i].w;
       if (cone > -1.5) attenuation *= smoothstep(cone, mix(cone, 1.0, 0.2), dot(-toLight, kv_LightSpot[i].xyz));
     }
+    attenuation *= KvShadow(i, worldPos, n);
     float diffuse = max(dot(n, toLight), 0.0);
     vec3 halfway = normalize(toLight + toEye);
     float specular = diffuse > 0.0 ? pow(max(dot(n, halfway), 0.0), mix(4.0, 128.0, glossiness)) * glossiness : 0.0;

@@ -10,6 +10,7 @@
 #include "backends/vimbra/vimbra_runtime.hpp"
 #include "core/log.hpp"
 #include "depth/depth_source.hpp"
+#include "depth/depth_unprojector.hpp"
 #include "engine/engine.hpp"
 #include "engine/rendering/camera.hpp"
 #include "engine/scene_object.hpp"
@@ -128,6 +129,23 @@ void BM_AllPixelsToWorld_PlainLoop(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * w * h);
 }
 BENCHMARK(BM_AllPixelsToWorld_PlainLoop)->ArgNames({"w", "h"})->Args({160, 120})->Args({640, 480});
+
+// The same points through the batch conversion that point clouds, meshes and pulses use; the bar
+// is the plain loop above (goal: within 1.5x of it).
+void BM_AllPixelsToWorld_Batch(benchmark::State& state) {
+  HubBench bench(DepthSize(state));
+  if (!bench.Ready()) return state.SkipWithError("no runtime");
+  const auto& depth = DepthSource::DepthArray();
+  const int w = DepthSource::DepthWidth(), h = DepthSource::DepthHeight();
+  std::vector<Vec3> points(depth.size());
+  for (auto _ : state) {
+    const DepthUnprojector unprojector = DepthUnprojector::FromDepthSource();
+    benchmark::DoNotOptimize(unprojector.ToWorld(depth, unprojector.WholeImage(), points.data()));
+    benchmark::DoNotOptimize(points.data());
+  }
+  state.SetItemsProcessed(state.iterations() * w * h);
+}
+BENCHMARK(BM_AllPixelsToWorld_Batch)->ArgNames({"w", "h"})->Args({160, 120})->Args({640, 480});
 
 }  // namespace
 }  // namespace kelvaron

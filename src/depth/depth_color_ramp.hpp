@@ -1,7 +1,9 @@
 #pragma once
 // Depth as pictures for people: a Turbo-like colour ramp from near (dark blue) through cyan, green
 // and yellow to far (dark red), with black for pixels without depth, and confidence as grey.
-// Used by the program's depth dump and anything else that shows depth images.
+// Used by the program's depth dump and anything else that writes depth images to files. The
+// depth effects and point clouds on screen colour distances with the polynomial Turbo map of
+// effects/color_ramp_generator.hpp instead (no black for missing depth, inputs clamped to 0..1).
 #include <array>
 #include <cstdint>
 #include <vector>

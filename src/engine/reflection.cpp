@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
+#include <sstream>
 
 #include "core/math_ops.hpp"
 
@@ -15,6 +17,20 @@ namespace {
 bool Expect(bool ok, const SettingValue& v, const char* what, std::string& err) {
   if (!ok) err = std::string("expected ") + what + ", got " + v.KindName();
   return ok;
+}
+
+// A number a float field can hold: finite doubles beyond float range (1e39) would turn into
+// infinity. Infinity itself is let through: it only arrives from a live field being copied.
+bool ReadFloat(const SettingValue& v, float& out, std::string& err) {
+  const double d = v.AsNumber();
+  if (std::isfinite(d) && std::abs(d) > double(std::numeric_limits<float>::max())) {
+    std::ostringstream text;
+    text << "expected a number a float can hold, got " << d;
+    err = text.str();
+    return false;
+  }
+  out = static_cast<float>(d);
+  return true;
 }
 
 // Reads a fixed-size list of numbers, or a map with the given component names.
@@ -29,7 +45,7 @@ bool ReadNumbers(const SettingValue& v, const char* const (&names)[N], float (&o
     }
     for (std::size_t i = 0; i < list.size(); ++i) {
       if (!list[i].IsNumber()) return Expect(false, v, what, err);
-      out[i] = static_cast<float>(list[i].AsNumber());
+      if (!ReadFloat(list[i], out[i], err)) return false;
     }
     return true;
   }
@@ -42,7 +58,7 @@ bool ReadNumbers(const SettingValue& v, const char* const (&names)[N], float (&o
         continue;
       }
       if (!it->second.IsNumber()) return Expect(false, v, what, err);
-      out[i] = static_cast<float>(it->second.AsNumber());
+      if (!ReadFloat(it->second, out[i], err)) return false;
     }
     for (auto& [key, value] : map) {
       bool known = false;
@@ -90,8 +106,7 @@ SettingValue SettingConverter<int>::Write(const int& value) {
 bool SettingConverter<float>::Read(const SettingValue& v, float& out, SettingContext&,
                                    std::string& err) {
   if (!Expect(v.IsNumber(), v, "a number", err)) return false;
-  out = static_cast<float>(v.AsNumber());
-  return true;
+  return ReadFloat(v, out, err);
 }
 SettingValue SettingConverter<float>::Write(const float& value) {
   return value;

@@ -1,8 +1,7 @@
 #include "engine/scene_file.hpp"
 
-#include <fstream>
+#include <algorithm>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <unordered_map>
 
 #include "core/log.hpp"
@@ -10,6 +9,7 @@
 #include "core/result.hpp"
 #include "engine/data_asset.hpp"
 #include "engine/engine.hpp"
+#include "engine/json_file.hpp"
 #include "engine/object_template.hpp"
 #include "engine/reflection.hpp"
 
@@ -72,27 +72,7 @@ std::string Place(const std::string& file, const std::string& pointer) {
 }
 
 Result<Json> ReadJson(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  if (!in) return kelvaron::Fail(path.string() + ": cannot open the file");
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  std::string text = buffer.str();
-  try {
-    return Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    // Turn the byte offset into a line and column a person can find.
-    std::size_t line = 1, column = 1;
-    for (std::size_t i = 0; i + 1 < e.byte && i < text.size(); ++i) {
-      if (text[i] == '\n') {
-        ++line;
-        column = 1;
-      } else {
-        ++column;
-      }
-    }
-    return kelvaron::Fail(path.string() + ":" + std::to_string(line) + ":" +
-                          std::to_string(column) + ": not valid JSON (" + e.what() + ")");
-  }
+  return json::ReadFile(path);
 }
 
 // The string under `key`, or `fallback` when it is missing or not a string.
@@ -147,10 +127,10 @@ SettingValue ToSetting(const Json& j) {
 Vec3 ReadVec3(const Json& j, const std::string& where) {
   if (!j.is_array() || j.size() != 3) Fail(where, "expected a list of 3 numbers");
   Vec3 v;
-  for (int i = 0; i < 3; ++i) {
-    if (!j[i].is_number()) Fail(where, "expected a list of 3 numbers");
-    v[i] = j[i].get<float>();
-  }
+  for (int i = 0; i < 3; ++i)
+    if (!json::ReadFloat(j[i], v[i]))
+      Fail(where + "/" + std::to_string(i),
+           "expected a number a float can hold, got " + json::Describe(j[i]));
   return v;
 }
 
@@ -224,10 +204,13 @@ class DescriptionReader {
   Quat ReadRotation(const Json& j, const std::string& pointer) {
     const std::string where = Place(file_, pointer);
     if (j.is_array() && j.size() == 4) {
-      for (const auto& x : j)
-        if (!x.is_number()) Fail(where, "expected 3 Euler angles or a quaternion [x, y, z, w]");
-      return math::Normalize(
-          Quat(j[3].get<float>(), j[0].get<float>(), j[1].get<float>(), j[2].get<float>()));
+      float q[4];
+      for (int i = 0; i < 4; ++i)
+        if (!json::ReadFloat(j[i], q[i]))
+          Fail(where + "/" + std::to_string(i),
+               "expected 3 Euler angles or a quaternion [x, y, z, w], got " +
+                   json::Describe(j[i]));
+      return math::Normalize(Quat(q[3], q[0], q[1], q[2]));
     }
     if (!j.is_array() || j.size() != 3)
       Fail(where, "expected 3 Euler angles or a quaternion [x, y, z, w]");
@@ -594,14 +577,37 @@ class AssetOnlyContext : public SettingContext {
   Assets& assets_;
 };
 
+// Templates placing templates: deep enough for any real use, bounded so that the nesting of
+// descriptions (and the recursive build of their objects) stays bounded too.
+constexpr std::size_t kMaxTemplateNesting = 16;
+
 const bool kTemplateLoader =
     Assets::RegisterLoader<ObjectTemplate>([](Assets& assets, const std::filesystem::path& path,
                                               std::string& error) -> std::shared_ptr<Object> {
+      // Templates that include each other, directly or through others, would load forever.
+      thread_local std::vector<std::filesystem::path> loading;
+      std::error_code ec;
+      const std::filesystem::path key = std::filesystem::weakly_canonical(path, ec);
+      if (std::find(loading.begin(), loading.end(), key) != loading.end()) {
+        error = path.string() + ": the template includes itself (";
+        for (const auto& p : loading) error += p.filename().string() + " -> ";
+        error += path.filename().string() + ")";
+        return nullptr;
+      }
+      if (loading.size() >= kMaxTemplateNesting) {
+        error = path.string() + ": templates nested more than " +
+                std::to_string(kMaxTemplateNesting) + " deep";
+        return nullptr;
+      }
       auto json = ReadJson(path);
       if (!json) {
         error = json.Error();
         return nullptr;
       }
+      loading.push_back(key);
+      struct Pop {
+        ~Pop() { loading.pop_back(); }
+      } pop;
       try {
         if (!json->is_object() || !json->contains("object"))
           Fail(path.string(), "a template file holds {\"object\": {...}}");

@@ -279,6 +279,16 @@ std::string WithSettings(const std::string& settings) {
                   settings + "}]}");
 }
 
+// `open` `count` times, then `inner`, then `close` as often.
+std::string Nested(const std::string& open, const std::string& inner, const std::string& close,
+                   int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += open;
+  text += inner;
+  for (int i = 0; i < count; ++i) text += close;
+  return text;
+}
+
 std::vector<BadCase> BadCases() {
   return {
       {"missing file", "", {"scenes/bad.json", "scene not found"}},
@@ -343,6 +353,38 @@ std::vector<BadCase> BadCases() {
        WithSettings(R"({"OnFire": [{"target": {"ref": "faulty"}, "method": "Nope"}]})"),
        {"settings/OnFire: [0]: \"Nope\" is not a bound method of the target"}},
       {"duplicate id", BadScene(R"({"id": "rec"})"), {"bad.json: /objects/1/id: duplicate id"}},
+      // Hostile input: numbers past double and float range, nesting without end, templates
+      // that include themselves.
+      {"number past double range",
+       BadScene(R"({"position": [0, 1e400, 0]})"),
+       {"bad.json: /objects/1/position/1: number out of range, got 1e400"}},
+      {"a file holding only a huge number", "4e922", {"bad.json: /: number out of range"}},
+      {"number past float range in a pose",
+       BadScene(R"({"scale": [1, 1, 1e39]})"),
+       {"bad.json: /objects/1/scale/2: expected a number a float can hold, got 1e+39"}},
+      {"number past float range in a quaternion",
+       BadScene(R"({"rotation": [0, 0, -1e39, 1]})"),
+       {"bad.json: /objects/1/rotation/2: expected 3 Euler angles or a quaternion"}},
+      {"number past float range in a setting",
+       WithSettings(R"({"Speed": 1e39})"),
+       {"settings/Speed: expected a number a float can hold, got 1e+39"}},
+      {"number past float range in a vector setting",
+       WithSettings(R"({"Offset": {"x": 0, "y": -3.5e38, "z": 0}})"),
+       {"settings/Offset: expected a number a float can hold"}},
+      {"children nested without end",
+       BadScene(Nested(R"({"children": [)", "{}", "]}", 9000)),
+       {"bad.json: /objects/1/children/0/children/0/", "nested deeper than 128 levels"}},
+      {"setting values nested without end",
+       WithSettings(R"({"Weights": )" + Nested("[", "1", "]", 25000) + "}"),
+       {"bad.json: /objects/1/components/0/", "nested deeper than 128 levels"}},
+      {"template including itself",
+       BadScene(R"({"template": "templates/self.json"})"),
+       {"bad.json: /objects/1/template: ", "self.json: the template includes itself"}},
+      {"templates including each other",
+       BadScene(R"({"template": "templates/ping.json"})"),
+       {"bad.json: /objects/1/template: ",
+        "ping.json: the template includes itself (ping.json -> pong.json -> ping.json)"}},
+      {"scene file that is a folder", "", {"scenes/bad.json: scene not found"}},
   };
 }
 
@@ -350,11 +392,17 @@ TEST_F(SceneFileTest, ABadSceneGivesOneErrorNamingTheFileAndPlaceAndLeavesNothin
   files.Write("templates/broken.json",
               R"({"object": {"name": "Broken", "components": [{"type": "Nope"}]}})");
   files.Write("templates/notjson.json", R"({"object": )");
+  files.Write("templates/self.json",
+              R"({"object": {"name": "Self", "children": [{"template": "templates/self.json"}]}})");
+  files.Write("templates/ping.json", R"({"object": {"template": "templates/pong.json"}})");
+  files.Write("templates/pong.json", R"({"object": {"template": "templates/ping.json"}})");
   const std::size_t scenesBefore = engine.LoadedScenes().size();
   for (const BadCase& c : BadCases()) {
     SCOPED_TRACE(c.what);
-    std::filesystem::remove(files.Path() / "scenes/bad.json");
+    std::filesystem::remove_all(files.Path() / "scenes/bad.json");
     if (!c.scene.empty()) files.Write("scenes/bad.json", c.scene);
+    if (c.what == "scene file that is a folder")
+      std::filesystem::create_directories(files.Path() / "scenes/bad.json");
     engine.GetAssets().ClearCache();
     log.Clear();
     testing::CallLog::Shared().Clear();

@@ -1,17 +1,28 @@
 #include "backends/desktop/input_script.hpp"
 
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 
+#include "core/file_read.hpp"
+#include "engine/json_file.hpp"
+
 namespace kelvaron {
+
 namespace {
 
 using Json = nlohmann::ordered_json;
+
+// Bounds on what a script may ask for, far beyond any real run, so that no count in a script
+// overflows or makes the player hold more than a few steps.
+constexpr long long kMaxFrame = 1'000'000'000;
+constexpr long long kMaxDragFrames = 1'000'000;
+constexpr long long kMaxFinger = 255;
+constexpr int kMaxScreen = 16384;
+constexpr std::size_t kMaxScriptBytes = std::size_t(16) << 20;
 
 struct ScriptError {
   int line;
@@ -101,7 +112,9 @@ class Reader {
     Keys(root, {"screen", "events"});
     if (root.contains("screen")) {
       Vec2 s = Point(root, root["screen"], "screen");
-      if (s.x < 1 || s.y < 1) throw ScriptError{Line(root), "\"screen\" needs a positive size"};
+      if (s.x < 1 || s.y < 1 || s.x > kMaxScreen || s.y > kMaxScreen)
+        throw ScriptError{Line(root), "\"screen\" needs a size from 1 to " +
+                                          std::to_string(kMaxScreen) + " pixels"};
       script.screenSize = Vec2i(static_cast<int>(s.x), static_cast<int>(s.y));
     }
     if (!root.contains("events") || !root["events"].is_array())
@@ -125,9 +138,25 @@ class Reader {
   }
 
   Vec2 Point(const Json& owner, const Json& j, const std::string& what) {
-    if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number())
+    Vec2 p;
+    if (!j.is_array() || j.size() != 2 || !json::ReadFloat(j[0], p.x) ||
+        !json::ReadFloat(j[1], p.y))
       throw ScriptError{Line(owner), "\"" + what + "\" needs two numbers [x, y]"};
-    return {j[0].get<float>(), j[1].get<float>()};
+    return p;
+  }
+
+  // A whole number in lo..hi; anything else (a fraction, a number past the range) is an error.
+  long long Whole(const Json& owner, const Json& j, long long lo, long long hi,
+                  const std::string& what) {
+    // Unsigned values past the signed range would read as negative numbers.
+    const bool fits = j.is_number_integer() &&
+                      !(j.is_number_unsigned() && j.get<unsigned long long>() > 1ull << 62) &&
+                      j.get<long long>() >= lo && j.get<long long>() <= hi;
+    if (!fits)
+      throw ScriptError{Line(owner), "\"" + what + "\" needs a whole number from " +
+                                         std::to_string(lo) + " to " + std::to_string(hi) +
+                                         ", got " + json::Describe(j)};
+    return j.get<long long>();
   }
 
   std::string String(const Json& owner, const char* key) {
@@ -156,10 +185,7 @@ class Reader {
 
   int Finger(const Json& owner) {
     if (!owner.contains("finger")) return 0;
-    const Json& f = owner["finger"];
-    if (!f.is_number_integer() || f.get<int>() < 0)
-      throw ScriptError{Line(owner), "\"finger\" needs a whole number from 0"};
-    return f.get<int>();
+    return static_cast<int>(Whole(owner, owner["finger"], 0, kMaxFinger, "finger"));
   }
 
   ScriptTouch Touch(const Json& j, int fallbackLine) {
@@ -188,11 +214,10 @@ class Reader {
     if (e.contains("frame") == e.contains("time"))
       throw ScriptError{a.line, "an event needs either a \"frame\" or a \"time\""};
     if (e.contains("frame")) {
-      if (!e["frame"].is_number_integer() || e["frame"].get<long long>() < 1)
-        throw ScriptError{a.line, "\"frame\" needs a frame number from 1"};
-      a.frame = e["frame"].get<long long>();
+      a.frame = Whole(e, e["frame"], 1, kMaxFrame, "frame");
     } else {
-      if (!e["time"].is_number() || e["time"].get<double>() < 0)
+      if (!e["time"].is_number() || !(e["time"].get<double>() >= 0) ||
+          e["time"].get<double>() > double(kMaxFrame))
         throw ScriptError{a.line, "\"time\" needs seconds from 0"};
       a.time = e["time"].get<double>();
     }
@@ -264,9 +289,7 @@ class Reader {
       a.to.finger = from.finger;
       a.touches.push_back(from);
       if (v.contains("frames")) {
-        if (!v["frames"].is_number_integer() || v["frames"].get<int>() < 1)
-          throw ScriptError{Line(v), "\"frames\" needs a whole number from 1"};
-        a.frames = v["frames"].get<int>();
+        a.frames = static_cast<int>(Whole(v, v["frames"], 1, kMaxDragFrames, "frames"));
       }
     } else if (action == "key") {
       Keys(e, {"frame", "time", "key"});
@@ -287,9 +310,8 @@ class Reader {
       Keys(e, {"frame", "time", "slider", "value"});
       a.kind = ScriptActionKind::SetSlider;
       a.target = String(e, "slider");
-      if (!e.contains("value") || !e["value"].is_number())
+      if (!e.contains("value") || !json::ReadFloat(e["value"], a.value))
         throw ScriptError{a.line, "\"slider\" needs a number \"value\""};
-      a.value = e["value"].get<float>();
     } else if (action == "toggle") {
       Keys(e, {"frame", "time", "toggle", "on"});
       a.kind = ScriptActionKind::SetToggle;
@@ -315,6 +337,9 @@ class Reader {
       Keys(e, {"frame", "time", "capture"});
       a.kind = ScriptActionKind::Capture;
       a.target = String(e, "capture");
+      if (!IsPlainFileName(a.target))
+        throw ScriptError{a.line, "\"capture\" needs a plain file name (no folders), got \"" +
+                                      a.target + "\""};
     } else {
       Keys(e, {"frame", "time", "quit"});
       a.kind = ScriptActionKind::Quit;
@@ -324,19 +349,6 @@ class Reader {
 
   std::map<const Json*, int> lines_;
 };
-
-std::string LineColumn(const std::string& text, std::size_t byte) {
-  std::size_t line = 1, column = 1;
-  for (std::size_t i = 0; i + 1 < byte && i < text.size(); ++i) {
-    if (text[i] == '\n') {
-      ++line;
-      column = 1;
-    } else {
-      ++column;
-    }
-  }
-  return std::to_string(line) + ":" + std::to_string(column);
-}
 
 }  // namespace
 
@@ -360,12 +372,11 @@ bool ParseDeviceOrientation(const std::string& text, DeviceOrientation& out) {
 }
 
 Result<InputScript> ParseInputScript(const std::string& text, const std::string& path) {
-  Json root;
-  try {
-    root = Json::parse(text, nullptr, true, /*ignore_comments=*/true);
-  } catch (const Json::parse_error& e) {
-    return Fail(path + ":" + LineColumn(text, e.byte) + ": not valid JSON (" + e.what() + ")");
-  }
+  json::ParseOptions options;
+  options.comments = true;
+  auto parsed = json::Parse<Json>(text, path, options);
+  if (!parsed) return Fail(parsed.Error());
+  const Json& root = *parsed;
   const char* cursor = text.data();
   ObjectLines sax(text.data(), &cursor);
   TrackingIterator first{text.data(), &cursor}, last{text.data() + text.size(), &cursor};
@@ -390,11 +401,10 @@ Result<InputScript> LoadInputScript(const std::string& path, const std::string& 
   }
   for (const fs::path& p : candidates) {
     std::error_code ec;
-    if (!fs::is_regular_file(p, ec)) continue;
-    std::ifstream in(p);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return ParseInputScript(buffer.str(), p.string());
+    if (!fs::exists(p, ec)) continue;
+    auto text = ReadRegularFile(p, kMaxScriptBytes);
+    if (!text) return Fail(text.Error());
+    return ParseInputScript(*text, p.string());
   }
   return Fail("input script not found: " + path);
 }

@@ -108,6 +108,8 @@ void InputScriptPlayer::BeginFrame(Engine& engine) {
       engine.GetInput().ReleaseKey(action.target);
     else if (s.controlRelease)
       ReleaseControl(action);
+    else if (s.dragStep > 0)
+      PlayDragStep(s);
     else
       ApplyTouch(action, s.touch);
   }
@@ -142,15 +144,12 @@ void InputScriptPlayer::Fire(std::size_t index, long long frame) {
       from.phase = TouchPhase::Began;
       ApplyTouch(a, from);
       // Positions are resolved now, so a screen turned mid-drag does not bend it.
-      Vec2 p0 = ToPixels(from), p1 = ToPixels(a.to);
-      for (int k = 1; k <= a.frames + 1; ++k) {
-        ScriptTouch t = from;
-        t.uv = false;
-        t.phase = k <= a.frames ? TouchPhase::Moved : TouchPhase::Ended;
-        float f = static_cast<float>(std::min(k, a.frames)) / static_cast<float>(a.frames);
-        t.position = p0 + (p1 - p0) * f;
-        steps_.push_back({frame + k, index, t});
-      }
+      Step first{frame + 1, index, from};
+      first.touch.uv = false;
+      first.dragStep = 1;
+      first.dragFrom = ToPixels(from);
+      first.dragTo = ToPixels(a.to);
+      steps_.push_back(first);
       break;
     }
     case ScriptActionKind::Key:
@@ -182,6 +181,20 @@ void InputScriptPlayer::Fire(std::size_t index, long long frame) {
       engine_.Quit();
       break;
   }
+}
+
+void InputScriptPlayer::PlayDragStep(const Step& s) {
+  const ScriptAction& a = script_.actions[s.action];
+  const int frames = std::max(a.frames, 1);
+  Step step = s;
+  step.touch.phase = s.dragStep <= frames ? TouchPhase::Moved : TouchPhase::Ended;
+  const float f = static_cast<float>(std::min(s.dragStep, frames)) / static_cast<float>(frames);
+  step.touch.position = s.dragFrom + (s.dragTo - s.dragFrom) * f;
+  ApplyTouch(a, step.touch);
+  if (Failed() || s.dragStep > frames) return;
+  ++step.dragStep;
+  ++step.frame;
+  steps_.push_back(step);
 }
 
 void InputScriptPlayer::ApplyTouch(const ScriptAction& a, const ScriptTouch& t) {

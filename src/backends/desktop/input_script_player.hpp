@@ -45,6 +45,8 @@ class InputScriptPlayer : public EngineSystem {
   // Every action has fired and every touch it started has ended.
   bool Finished() const;
   const InputScript& Script() const { return script_; }
+  // Continuations waiting for a later frame (a drag holds one, however long it is).
+  std::size_t PendingSteps() const { return steps_.size(); }
 
  private:
   // One frame's part of an action that spans frames (taps, drags, key releases).
@@ -53,8 +55,13 @@ class InputScriptPlayer : public EngineSystem {
     std::size_t action;  // index into the script's actions, which may grow
     ScriptTouch touch;
     bool keyRelease = false;
+    // A drag holds one step at a time: its k-th move between the pixel positions it was
+    // resolved to, each step queueing the next, so a long drag costs no memory up front.
+    int dragStep = 0;
+    Vec2 dragFrom{0.0f}, dragTo{0.0f};
     bool controlRelease = false;  // the end of a hold
   };
+  void PlayDragStep(const Step& step);
 
   bool Due(const ScriptAction& action, long long frame, double now) const;
   void Fire(std::size_t index, long long frame);

@@ -25,6 +25,7 @@ constexpr int kMaxLights = 8;
 
 struct QueuedItem {
   RenderItem item;
+  bool receiveShadows;
   int queue;
   int sortingOrder;
   float distance;  // along the camera's view axis
@@ -60,7 +61,7 @@ std::vector<QueuedItem> CollectItems(Engine& engine, Camera& camera) {
     for (const RenderItem& item : items) {
       if (!item.mesh || !item.material) continue;
       const Vec3 position(item.objectToWorld[3]);
-      out.push_back({item, item.material->RenderQueue(), r->SortingOrder,
+      out.push_back({item, r->ReceiveShadows, item.material->RenderQueue(), r->SortingOrder,
                      glm::dot(position - eye, forward)});
     }
   }
@@ -107,9 +108,11 @@ void GlCameraRenderer::SetLights(Engine& engine, const Camera& camera) {
   std::stable_partition(lights.begin(), lights.end(),
                         [](const Light* l) { return l->Type == LightType::Directional; });
   std::vector<Vec4> positions, colors, spots;
+  std::vector<Light*> used;
   for (Light* l : lights) {
     if (static_cast<int>(positions.size()) == kMaxLights) break;
     if (!(l->CullingMask & camera.CullingMask)) continue;
+    used.push_back(l);
     const Transform& t = l->GetTransform();
     // Directional lights: w = 0 and xyz the direction towards the light.
     if (l->Type == LightType::Directional) positions.emplace_back(-t.Forward(), 0.0f);
@@ -132,6 +135,7 @@ void GlCameraRenderer::SetLights(Engine& engine, const Camera& camera) {
   g.SetColor(PropertyToId("kv_AmbientColor"), RenderSettings::AmbientLight());
   g.SetTexture(PropertyToId("kv_ReflectionTexture"), RenderSettings::CustomReflection());
   g.SetInt(PropertyToId("kv_HasReflectionTexture"), RenderSettings::CustomReflection() ? 1 : 0);
+  shadows_.Render(engine, camera, used);
 }
 
 void GlCameraRenderer::Clear(Camera& camera, RenderTexture& target, RenderTexture* finalTarget) {
@@ -200,8 +204,8 @@ void GlCameraRenderer::Render(Camera& camera) {
   context.cameraTarget = &colorTarget;
   context.cameraSize = {width, height};
   device_.SetActiveRenderTarget(&colorTarget);
+  SetLights(engine, camera);  // draws the shadow maps with the lights' own views
   SetCameraGlobals(camera, width, height);
-  SetLights(engine, camera);
   Clear(camera, colorTarget, finalTarget);
 
   std::vector<QueuedItem> items = CollectItems(engine, camera);
@@ -221,8 +225,11 @@ void GlCameraRenderer::Render(Camera& camera) {
                    });
   auto draw = [&](const std::vector<QueuedItem>& queue) {
     device_.BindTarget(&colorTarget);
-    for (const QueuedItem& q : queue)
+    const int receive = PropertyToId("kv_ReceiveShadows");
+    for (const QueuedItem& q : queue) {
+      device_.Globals().SetInt(receive, q.receiveShadows ? 1 : 0);
       device_.DrawMesh(*q.item.mesh, q.item.subMesh, q.item.objectToWorld, *q.item.material, -1);
+    }
   };
 
   RunEvent(camera, CameraEvent::BeforeForwardOpaque, context);

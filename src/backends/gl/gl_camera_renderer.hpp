@@ -1,6 +1,7 @@
 #pragma once
 // Renders cameras, in increasing depth order, each through these steps:
 //   OnPreRender of the camera object's components
+//   shadow maps of the lights that cast shadows (gl_shadow_maps.hpp)
 //   clear (background colour, depth only, or nothing)          BeforeForwardOpaque buffers
 //   opaque renderers (queues up to 2500, near to far)          AfterForwardOpaque buffers
 //   the camera depth texture "_CameraDepthTexture" when asked  (Before/AfterDepthTexture buffers)
@@ -15,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "backends/gl/gl_shadow_maps.hpp"
 #include "engine/rendering/camera.hpp"
 #include "engine/ref.hpp"
 
@@ -27,12 +29,13 @@ struct GlCommandContext;
 
 class GlCameraRenderer {
  public:
-  explicit GlCameraRenderer(GlRenderDevice& device) : device_(device) {}
+  explicit GlCameraRenderer(GlRenderDevice& device) : device_(device), shadows_(device) {}
   void RenderAll(Engine& engine);
   void Render(Camera& camera);
 
  private:
   void SetCameraGlobals(Camera& camera, int width, int height);
+  // The lights of the camera's lighting, with their shadow maps rendered.
   void SetLights(Engine& engine, const Camera& camera);
   void Clear(Camera& camera, RenderTexture& target, RenderTexture* finalTarget);
   void DrawQueues(Camera& camera, bool opaque);
@@ -45,6 +48,7 @@ class GlCameraRenderer {
   };
   GlRenderDevice& device_;
   std::map<std::int64_t, DepthEntry> depthTextures_;
+  GlShadowMaps shadows_;
 };
 
 }  // namespace kelvaron

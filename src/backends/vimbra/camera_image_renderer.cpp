@@ -29,7 +29,7 @@ class GammaTable {
       table_[std::size_t(i)] = 255.0f * std::pow(float(i) / kSize, 1.0f / 2.2f);
   }
   float Encode(float linear) const {
-    const float x = std::clamp(linear, 0.0f, 1.0f) * kSize;
+    const float x = (linear > 0.0f ? std::min(linear, 1.0f) : 0.0f) * kSize;  // NaN reads as 0
     const int i = std::min(int(x), kSize - 1);
     const float t = x - float(i);
     return table_[std::size_t(i)] + (table_[std::size_t(i) + 1] - table_[std::size_t(i)]) * t;

@@ -114,14 +114,25 @@ PlaneDetector::PlaneDetector(const World& world, const SessionTracking* session)
     : session_(session), candidates_(FindPlaneCandidates(world)) {
   facesOfSurface_.resize(world.surfaces.size());
   for (std::size_t i = 0; i < candidates_.size(); ++i) {
-    const PlaneCandidate& c = candidates_[i];
-    facesOfSurface_[std::size_t(c.surface)].push_back(int(i));
-    Face face;
-    face.width = std::max(1, int(std::ceil(2.0f * c.half.x / kCellSize)));
-    face.height = std::max(1, int(std::ceil(2.0f * c.half.y / kCellSize)));
-    face.owner.assign(std::size_t(face.width * face.height), kUnseen);
-    faces_.push_back(std::move(face));
+    facesOfSurface_[std::size_t(candidates_[i].surface)].push_back(int(i));
+    AddFace(candidates_[i]);
   }
+}
+
+void PlaneDetector::AddFace(const PlaneCandidate& c) {
+  Face face;
+  face.width = std::max(1, int(std::ceil(2.0f * c.half.x / kCellSize)));
+  face.height = std::max(1, int(std::ceil(2.0f * c.half.y / kCellSize)));
+  face.owner.assign(std::size_t(face.width * face.height), kUnseen);
+  faces_.push_back(std::move(face));
+}
+
+int PlaneDetector::AddCandidate(PlaneCandidate candidate) {
+  candidate.surface = int(facesOfSurface_.size());
+  facesOfSurface_.push_back({int(candidates_.size())});
+  candidates_.push_back(candidate);
+  AddFace(candidate);
+  return candidate.surface;
 }
 
 void PlaneDetector::Observe(const DepthScan& scan, const DepthImage16& raw, const Pose& sensorPose,

@@ -38,6 +38,10 @@ class PlaneDetector {
 
   PlaneDetector(const World& world, const SessionTracking* session);
 
+  // Adds a face to look for, found by other means than the world (planes fitted to recorded
+  // depth); returns the surface id that scans given to Observe use for it.
+  int AddCandidate(PlaneCandidate candidate);
+
   // Marks what one raw depth image measured: pixels with raw depth on a candidate face.
   void Observe(const DepthScan& scan, const DepthImage16& raw, const Pose& sensorPose,
                std::uint64_t frameIndex);
@@ -65,6 +69,7 @@ class PlaneDetector {
     std::vector<Vec2i> cells;
   };
 
+  void AddFace(const PlaneCandidate& c);
   void Mark(int faceIndex, Vec2i cell, std::vector<int>& touched);
   void Adopt(int slot, int faceIndex, Vec2i cell);
   void MergeTouching(int faceIndex, std::vector<int>& touched);

@@ -5,7 +5,7 @@
 namespace kelvaron::vimbra {
 
 RowPool::RowPool(int threads) {
-  if (threads <= 0) threads = std::clamp(int(std::thread::hardware_concurrency()), 1, 8);
+  if (threads <= 0) threads = std::max(1, int(std::thread::hardware_concurrency()));
   for (int i = 1; i < threads; ++i) workers_.emplace_back([this] { WorkerLoop(); });
 }
 

@@ -12,7 +12,7 @@ namespace kelvaron::vimbra {
 
 class RowPool {
  public:
-  // `threads` in all, the calling thread included; 0 picks one per core, at most 8.
+  // `threads` in all, the calling thread included; 0 picks one per core of the machine.
   explicit RowPool(int threads = 0);
   ~RowPool();
   RowPool(const RowPool&) = delete;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "backends/vimbra/sensor_noise.hpp"
 
@@ -10,6 +11,19 @@ namespace {
 
 float Fract(float v) {
   return v - std::floor(v);
+}
+
+// Whether cell number `cell` (a whole number of any size, or not finite) is odd, without the
+// overflow of converting it to an int.
+bool Odd(double cell) {
+  return std::isfinite(cell) && std::fmod(cell, 2.0) != 0.0;
+}
+
+// A 32-bit id for a cell number of any size.
+std::uint32_t CellId(double cell) {
+  if (!std::isfinite(cell)) return 0;
+  const double wrapped = std::fmod(cell, 4294967296.0);
+  return std::uint32_t(std::int64_t(wrapped));
 }
 
 // How much of a pattern of period `period` survives at this footprint: 1 while a period spans
@@ -28,8 +42,9 @@ float PatternMix(const SurfaceMaterial& m, const RayHit& hit, float footprint) {
     case SurfacePattern::Solid:
       return 0.0f;
     case SurfacePattern::Checker: {
-      const int cell = int(std::floor(hit.surfaceUv.x / p)) + int(std::floor(hit.surfaceUv.y / p));
-      const float sharp = (cell & 1) ? 1.0f : 0.0f;
+      const double cell =
+          std::floor(double(hit.surfaceUv.x) / p) + std::floor(double(hit.surfaceUv.y) / p);
+      const float sharp = Odd(cell) ? 1.0f : 0.0f;
       return 0.5f + (sharp - 0.5f) * Detail(p, footprint);
     }
     case SurfacePattern::Stripes: {
@@ -45,8 +60,7 @@ float PatternMix(const SurfaceMaterial& m, const RayHit& hit, float footprint) {
       // Planks `scale` wide across local z, each cut from its own part of the log: grain rings
       // around an axis along x, bent by noise; a dark seam between planks.
       const Vec3 l = hit.localPoint;
-      const float plank = std::floor(l.z / p);
-      const std::uint32_t id = std::uint32_t(int(plank));
+      const std::uint32_t id = CellId(std::floor(double(l.z) / p));
       const Vec2 axis(Uniform(Hash32(id, 7u)) * 0.3f, Uniform(Hash32(id, 8u)) * 0.3f - 0.15f);
       const float warp = FractalNoise(Vec3(l.x * 0.5f, l.y, l.z) / p * 2.0f) * 2.0f * m.amount;
       const float ringPeriod = p * 0.12f;
@@ -63,13 +77,22 @@ float PatternMix(const SurfaceMaterial& m, const RayHit& hit, float footprint) {
 
 }  // namespace
 
+bool Finite(const Vec3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
 Vec3 SurfaceAlbedo(const SurfaceMaterial& m, const RayHit& hit, float footprint) {
-  Vec3 albedo = Mix(m.color, m.color2, PatternMix(m, hit, footprint));
+  // Patterns far finer than a pixel or points far from the origin can make the pattern
+  // arithmetic overflow; the surface then shows its average instead of a NaN.
+  float mix = PatternMix(m, hit, footprint);
+  if (!std::isfinite(mix)) mix = 0.5f;
+  Vec3 albedo = Mix(m.color, m.color2, mix);
   if (m.texture) {
     const Vec3 texel = m.texture->Sample(hit.surfaceUv / m.textureScale);
     const float texelSize = m.textureScale / float(std::max(m.texture->width, 1));
     albedo *= Mix(m.texture->mean, texel, Detail(texelSize * 4.0f, footprint));
   }
+  if (!Finite(albedo)) albedo = m.color;
   return glm::clamp(albedo, Vec3(0.0f), Vec3(1.0f));
 }
 
@@ -99,7 +122,8 @@ Vec3 ShadeSurface(const World& world, const SurfaceMaterial& m, const RayHit& hi
                                   std::pow(std::max(glm::dot(hit.normal, h), 0.0f), m.shininess));
     }
   }
-  return albedo * diffuse + highlight;
+  const Vec3 radiance = albedo * diffuse + highlight;
+  return Finite(radiance) ? radiance : Vec3(0.0f);
 }
 
 }  // namespace kelvaron::vimbra

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "core/file_read.hpp"
+
 // Private copy of the decoder, so that other libraries' copies never clash with this one.
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
@@ -10,9 +12,17 @@
 #include <stb/stb_image.h>
 
 namespace kelvaron::vimbra {
+namespace {
+constexpr std::size_t kMaxTextureFileBytes = std::size_t(64) << 20;
+constexpr int kMaxTextureSide = 8192;
+}  // namespace
 
 Vec3 TextureImage::Sample(Vec2 uv) const {
   if (width <= 0 || height <= 0) return Vec3(1.0f);
+  // The texture repeats: only the fraction of uv matters, which keeps the texel numbers small
+  // however far out uv lies (and leaves no NaN to index with).
+  if (!std::isfinite(uv.x) || !std::isfinite(uv.y)) return mean;
+  uv -= glm::floor(uv);
   const float x = uv.x * float(width) - 0.5f;
   const float y = uv.y * float(height) - 0.5f;
   const float fx = std::floor(x), fy = std::floor(y);
@@ -29,8 +39,17 @@ Vec3 TextureImage::Sample(Vec2 uv) const {
 }
 
 Result<std::shared_ptr<const TextureImage>> LoadTextureImage(const std::filesystem::path& path) {
+  auto bytes = ReadRegularFile(path, kMaxTextureFileBytes);
+  if (!bytes) return Fail(bytes.Error());
+  const auto* data = reinterpret_cast<const stbi_uc*>(bytes->data());
+  const int size = int(bytes->size());
   int w = 0, h = 0, channels = 0;
-  unsigned char* pixels = stbi_load(path.string().c_str(), &w, &h, &channels, 3);
+  if (stbi_info_from_memory(data, size, &w, &h, &channels) &&
+      (w > kMaxTextureSide || h > kMaxTextureSide))
+    return Fail(path.string() + ": the texture is " + std::to_string(w) + " x " +
+                std::to_string(h) + ", more than " + std::to_string(kMaxTextureSide) +
+                " pixels on a side");
+  unsigned char* pixels = stbi_load_from_memory(data, size, &w, &h, &channels, 3);
   if (!pixels) {
     return Fail(path.string() + ": cannot read the texture (" + stbi_failure_reason() + ")");
   }

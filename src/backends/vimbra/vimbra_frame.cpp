@@ -10,7 +10,7 @@ namespace kelvaron::vimbra {
 std::shared_ptr<const RawDepthImages> RawCapture::Images(
     const std::function<std::shared_ptr<const DepthScan>()>& sameView) const {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!images_) {
+  if (!images_ && sim_) {
     scan_ = sameView ? sameView() : std::make_shared<const DepthScan>(sim_->Scan(sensorPose_));
     images_ = std::make_shared<const RawDepthImages>(sim_->Raw(*scan_, index_, timestamp_));
   }
@@ -51,6 +51,7 @@ ArStatus VimbraFrame::RawDepthStatus() const {
 
 std::shared_ptr<const CameraImages> VimbraFrame::Camera() const {
   if (state_.cameraStatus != AR_SUCCESS) return nullptr;
+  if (state_.recorded) return state_.camera;
   std::lock_guard<std::mutex> lock(mutex_);
   if (!camera_) {
     const std::uint32_t seed = Hash32(sim_->Config().seed, std::uint32_t(state_.index), 0xca3e);
@@ -68,6 +69,7 @@ std::shared_ptr<const DepthScan> VimbraFrame::GetScan() const {
 
 std::shared_ptr<const DepthImage16> VimbraFrame::Depth() const {
   if (state_.depthStatus != AR_SUCCESS) return nullptr;
+  if (state_.recorded) return state_.depth;
   auto scan = GetScan();
   std::lock_guard<std::mutex> lock(mutex_);
   if (!depth_) {
@@ -78,6 +80,7 @@ std::shared_ptr<const DepthImage16> VimbraFrame::Depth() const {
 
 std::shared_ptr<const RawDepthImages> VimbraFrame::Raw() const {
   if (RawDepthStatus() != AR_SUCCESS) return nullptr;
+  if (state_.raw->Recorded()) return state_.raw->Images();
   // The frame that took the raw image sees the same view.
   if (state_.raw->TimestampNs() == state_.timestampNs &&
       state_.raw->SensorPose() == state_.sensorPose)

@@ -23,6 +23,11 @@ class RawCapture {
   RawCapture(std::shared_ptr<SensorSimulator> sim, std::uint32_t index, std::int64_t timestampNs,
              const Pose& sensorPose)
       : sim_(std::move(sim)), index_(index), timestamp_(timestampNs), sensorPose_(sensorPose) {}
+  // A raw image that was recorded: its images are given, and it has no scan of the world.
+  RawCapture(std::shared_ptr<const RawDepthImages> recorded, std::uint32_t index,
+             std::int64_t timestampNs, const Pose& sensorPose)
+      : index_(index), timestamp_(timestampNs), sensorPose_(sensorPose), images_(std::move(recorded)) {}
+  bool Recorded() const { return !sim_; }
   std::uint32_t Index() const { return index_; }
   std::int64_t TimestampNs() const { return timestamp_; }
   const Pose& SensorPose() const { return sensorPose_; }
@@ -30,7 +35,7 @@ class RawCapture {
   // the raw image scans the same view for its smoothed depth).
   std::shared_ptr<const RawDepthImages> Images(
       const std::function<std::shared_ptr<const DepthScan>()>& sameView = nullptr) const;
-  // What the sensor faced when it took the image (made with the images).
+  // What the sensor faced when it took the image (made with the images); null when recorded.
   std::shared_ptr<const DepthScan> Scan() const;
 
  private:
@@ -67,6 +72,11 @@ class VimbraFrame final : public IArFrame {
     ArStatus cameraStatus = AR_SUCCESS;
     ArStatus depthStatus = AR_SUCCESS;
     std::shared_ptr<const RawCapture> raw;  // latest raw capture, if any
+    // A frame played from a dataset: its images are these (null when it had none), never
+    // simulated.
+    bool recorded = false;
+    std::shared_ptr<const CameraImages> camera;
+    std::shared_ptr<const DepthImage16> depth;
   };
 
   VimbraFrame(std::shared_ptr<SensorSimulator> sim, State state);

@@ -1,10 +1,12 @@
 #include "backends/vimbra/vimbra_runtime.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "backends/vimbra/surface_shading.hpp"
 #include "backends/vimbra/view_geometry.hpp"
 #include "backends/vimbra/world_loader.hpp"
+#include "core/log.hpp"
 #include "core/math_ops.hpp"
 
 namespace kelvaron::vimbra {
@@ -24,9 +26,11 @@ VimbraRuntime::VimbraRuntime(World world, const Options& options)
       screenSize_(options.screenSize),
       orientation_(IsKnownOrientation(options.orientation) ? options.orientation
                                                            : ScreenOrientation::Portrait),
-      planes_(world, &tracking_) {
+      planes_(std::make_unique<PlaneDetector>(world, &tracking_)) {
+  if (options_.worldName.empty()) options_.worldName = world.name;
   sim_ = std::make_shared<SensorSimulator>(std::make_shared<const World>(std::move(world)),
                                            options.sensors);
+  liveSim_ = sim_;
   sessionHandle_.runtime = this;
   frameHandle_.runtime = this;
   native_.SessionHandle = &sessionHandle_;
@@ -35,6 +39,8 @@ VimbraRuntime::VimbraRuntime(World world, const Options& options)
 }
 
 VimbraRuntime::~VimbraRuntime() {
+  // A recording in progress is finished, not left half-written.
+  if (recorder_) (void)StopRecording();
   if (current_ == this) current_ = nullptr;
 }
 
@@ -58,6 +64,7 @@ void VimbraRuntime::Update(double deltaSeconds) {
   if (!enabled_) return;
   if (deltaSeconds > 0.0 && std::isfinite(deltaSeconds)) time_ += deltaSeconds;  // never back
   ++frameIndex_;
+  if (playback_) playback_->Advance(deltaSeconds);
   MakeFrame();
 }
 
@@ -78,6 +85,8 @@ SessionStatus VimbraRuntime::Status() const {
   if (!enabled_) return SessionStatus::NotTracking;
   if (time_ < options_.trackingStartDelay) return SessionStatus::Initializing;
   if (trackingLost_) return SessionStatus::LostTracking;
+  if (playback_ && playback_->Current().tracking != TrackingState::Tracking)
+    return SessionStatus::LostTracking;
   return SessionStatus::Tracking;
 }
 
@@ -93,6 +102,15 @@ ArStatus VimbraRuntime::DepthAvailability() const {
 }
 
 void VimbraRuntime::MakeFrame() {
+  if (playback_) {
+    MakePlaybackFrame();
+  } else {
+    MakeLiveFrame();
+  }
+  if (recorder_) RecordFrame();
+}
+
+void VimbraRuntime::MakeLiveFrame() {
   RefreshTracking();
   VimbraFrame::State s;
   s.index = frameIndex_;
@@ -156,14 +174,17 @@ void VimbraRuntime::DetectPlanes() const {
   if (!capture || capture->Index() == observedRaw_) return;
   auto raw = frame_->Raw();
   if (!raw) return;
-  planes_.Observe(*capture->Scan(), raw->depth, capture->SensorPose(), frameIndex_);
+  if (planeFinder_)
+    planeFinder_->Observe(raw->depth, sim_->DepthIntrinsics(), capture->SensorPose(), frameIndex_);
+  else
+    planes_->Observe(*capture->Scan(), raw->depth, capture->SensorPose(), frameIndex_);
   observedRaw_ = capture->Index();
 }
 
 void VimbraRuntime::GetPlanes(std::vector<const IArDetectedPlane*>& planes,
                               TrackableQueryFilter filter) const {
   DetectPlanes();
-  planes_.GetPlanes(planes, filter, frameIndex_);
+  planes_->GetPlanes(planes, filter, frameIndex_);
 }
 
 bool VimbraRuntime::HitFeaturePoint(const Vec3& origin, const Vec3& direction,
@@ -200,8 +221,9 @@ bool VimbraRuntime::Raycast(Vec2 screenPoint, TrackableHitFlags filter, ArHit& h
   const Pose camera = frame_->CameraPose();
   const Vec3 direction = glm::normalize(camera.rotation * ScreenUvRay(frame_->GetViewWindow(), uv));
   ArHit planeHit, pointHit;
-  const bool onPlane = planes_.Raycast(camera.position, direction, filter, planeHit);
-  const bool onPoint = HitFeaturePoint(camera.position, direction, filter, pointHit);
+  const bool onPlane = planes_->Raycast(camera.position, direction, filter, planeHit);
+  const bool onPoint = playback_ ? HitRecordedDepth(camera.position, direction, filter, pointHit)
+                                 : HitFeaturePoint(camera.position, direction, filter, pointHit);
   if (!onPlane && !onPoint) return false;
   hit = onPlane && (!onPoint || planeHit.distance <= pointHit.distance) ? planeHit : pointHit;
   return true;
@@ -209,7 +231,7 @@ bool VimbraRuntime::Raycast(Vec2 screenPoint, TrackableHitFlags filter, ArHit& h
 
 const IArAnchor* VimbraRuntime::CreateAnchor(const IArTrackable& trackable, const Pose& pose) {
   AnchorList* list = nullptr;
-  if (VimbraPlane* plane = planes_.Find(&trackable)) list = &plane->anchors;
+  if (VimbraPlane* plane = planes_->Find(&trackable)) list = &plane->anchors;
   for (VimbraFeaturePoint& point : featurePoints_)
     if (&point == &trackable) list = &point.anchors;
   if (!list || trackable.GetTrackingState() != TrackingState::Tracking) return nullptr;
@@ -221,6 +243,229 @@ const IArAnchor* VimbraRuntime::CreateAnchor(const IArTrackable& trackable, cons
 void VimbraRuntime::SetDepthModeSupported(bool supported) {
   depthSupported_ = supported;
   frame_->SetDepthStatus(DepthAvailability());
+}
+
+// ---- Recording ----
+
+DatasetHeader VimbraRuntime::RecordingHeader() const {
+  DatasetHeader header;
+  if (playback_) {
+    header = playback_->Header();
+  } else {
+    header.world = options_.worldName;
+    header.source = "simulated";
+    header.seed = options_.sensors.seed;
+    header.sensors = options_.sensors;
+  }
+  return header;
+}
+
+ArStatus VimbraRuntime::StartRecording(const ArRecordingConfig& config) {
+  if (recorder_ || playback_) return AR_ERROR_ILLEGAL_STATE;
+  if (config.Mp4DatasetFilePath.empty()) return AR_ERROR_INVALID_ARGUMENT;
+  auto writer = DatasetWriter::Open(config.Mp4DatasetFilePath, RecordingHeader());
+  if (!writer) {
+    message_ = writer.Error();
+    Log::Error("Cannot start recording: " + message_);
+    return AR_ERROR_FATAL;
+  }
+  recorder_ = std::move(writer).Value();
+  recordingFailed_ = false;
+  message_.clear();
+  return AR_SUCCESS;
+}
+
+void VimbraRuntime::RecordFrame() {
+  if (recordingFailed_) return;
+  const VimbraFrame& f = *frame_;
+  const VimbraFrame::State& s = f.GetState();
+  DatasetFrame d;
+  d.index = s.index;
+  d.timestampNs = s.timestampNs;
+  d.tracking = s.tracking;
+  d.cameraPose = s.cameraPose;
+  d.sensorPose = s.sensorPose;
+  d.orientation = s.orientation;
+  d.screenSize = s.screenSize;
+  d.textureIntrinsics = f.TextureIntrinsics();
+  d.depthStatus = s.depthStatus;
+  d.camera = f.Camera();
+  d.depth = f.Depth();
+  if (const RawCapture* raw = f.RawCaptureInfo(); raw && f.RawDepthStatus() == AR_SUCCESS) {
+    d.hasRaw = true;
+    d.rawIndex = raw->Index();
+    d.rawTimestampNs = raw->TimestampNs();
+    d.rawSensorPose = raw->SensorPose();
+    // The frame that took the raw image carries it.
+    d.rawIsNew = raw->TimestampNs() == s.timestampNs;
+    if (d.rawIsNew) d.raw = f.Raw();
+  }
+  if (auto r = recorder_->Append(std::move(d)); !r) {
+    recordingFailed_ = true;
+    message_ = r.Error();
+    Log::Error("Recording failed: " + message_);
+  }
+}
+
+ArStatus VimbraRuntime::StopRecording() {
+  if (!recorder_) return AR_ERROR_ILLEGAL_STATE;
+  auto finished = recorder_->Finish();
+  const std::string path = recorder_->Path();
+  const std::int64_t frames = recorder_->FramesWritten();
+  recorder_.reset();
+  recordingFailed_ = false;
+  if (!finished) {
+    message_ = finished.Error();
+    Log::Error("Recording failed, the previous file is kept: " + message_);
+    return AR_ERROR_FATAL;
+  }
+  Log::Info("Recorded " + std::to_string(frames) + " frames to " + path);
+  return AR_SUCCESS;
+}
+
+ArRecordingStatus VimbraRuntime::RecordingStatus() const {
+  if (!recorder_) return ArRecordingStatus::None;
+  return recordingFailed_ || recorder_->Failed() ? ArRecordingStatus::IoError
+                                                 : ArRecordingStatus::Ok;
+}
+
+// ---- Playback ----
+
+void VimbraRuntime::ReplacePlanes(const World& world) {
+  // Trackables handed out stay valid: the old detector is kept, its planes no longer updated.
+  retiredPlanes_.push_back(std::move(planes_));
+  planes_ = std::make_unique<PlaneDetector>(world, &tracking_);
+  observedRaw_ = ~0u;
+}
+
+ArStatus VimbraRuntime::SetPlaybackDataset(const std::optional<std::string>& path) {
+  if (enabled_) return AR_ERROR_ILLEGAL_STATE;
+  if (recorder_) return AR_ERROR_ILLEGAL_STATE;
+  if (!path) {
+    if (!playback_) return AR_SUCCESS;
+    playback_.reset();
+    planeFinder_.reset();
+    sim_ = liveSim_;
+    raw_.reset();
+    ReplacePlanes(sim_->GetWorld());
+    MakeFrame();
+    return AR_SUCCESS;
+  }
+  auto playback = DatasetPlayback::Open(*path, options_.loopPlayback);
+  if (!playback) {
+    message_ = playback.Error();
+    Log::Error("Cannot play back: " + message_);
+    return AR_ERROR_INVALID_ARGUMENT;
+  }
+  playback_ = std::move(playback).Value();
+  message_.clear();
+  sim_ = playback_->Simulator();
+  raw_.reset();
+  ReplacePlanes(sim_->GetWorld());
+  planeFinder_ = std::make_unique<DepthPlaneFinder>(*planes_);
+  MakeFrame();
+  return AR_SUCCESS;
+}
+
+ArPlaybackStatus VimbraRuntime::PlaybackStatus() const {
+  return playback_ ? playback_->Status() : ArPlaybackStatus::None;
+}
+
+void VimbraRuntime::MakePlaybackFrame() {
+  const DatasetFrame& d = playback_->Current();
+  if (playback_->Status() != ArPlaybackStatus::Ok && message_ != playback_->Message() &&
+      !playback_->Message().empty()) {
+    message_ = playback_->Message();
+    if (playback_->Status() == ArPlaybackStatus::IoError)
+      Log::Error("Playback failed: " + message_);
+    else
+      Log::Warning(message_);
+  }
+  RefreshTracking();
+  VimbraFrame::State s;
+  s.index = frameIndex_;
+  s.timestampNs = d.timestampNs;
+  s.sensorPose = d.sensorPose;
+  // The camera turns with today's screen; the recorded pose stands when the screen is as it was.
+  s.cameraPose = orientation_ == d.orientation
+                     ? d.cameraPose
+                     : Pose{d.sensorPose.position,
+                            math::Normalize(d.sensorPose.rotation *
+                                            math::Inverse(ScreenRotation(orientation_)))};
+  s.tracking = d.tracking;
+  s.orientation = orientation_;
+  s.screenSize = screenSize_;
+  s.recorded = true;
+  s.camera = d.camera;
+  s.depth = d.depth;
+  s.cameraStatus = d.camera ? AR_SUCCESS : AR_ERROR_NOT_YET_AVAILABLE;
+  const ArStatus configured = DepthAvailability();
+  s.depthStatus = configured != AR_SUCCESS ? configured
+                  : d.depthStatus != AR_SUCCESS ? d.depthStatus
+                  : d.depth ? AR_SUCCESS
+                            : AR_ERROR_NOT_YET_AVAILABLE;
+  if (d.hasRaw && d.raw) {
+    if (!raw_ || raw_->Index() != d.rawIndex)
+      raw_ = std::make_shared<const RawCapture>(d.raw, d.rawIndex, d.rawTimestampNs, d.rawSensorPose);
+  } else {
+    raw_.reset();
+  }
+  s.raw = raw_;
+  frame_ = std::make_unique<VimbraFrame>(sim_, std::move(s));
+}
+
+bool VimbraRuntime::HitRecordedDepth(const Vec3& origin, const Vec3& direction,
+                                     TrackableHitFlags filter, ArHit& hit) const {
+  const bool withNormal = Any(filter & TrackableHitFlags::FeaturePointWithSurfaceNormal);
+  if (!withNormal && !Any(filter & TrackableHitFlags::FeaturePoint)) return false;
+  auto depth = frame_->Depth();
+  if (!depth || depth->width < 3 || depth->height < 3) return false;
+  const Pose sensor = frame_->SensorPose();
+  const Vec3 local = math::Inverse(sensor.rotation) * direction;
+  if (local.z <= 1e-6f) return false;
+  const CameraIntrinsics intr = sim_->DepthIntrinsics();
+  // The depth pixel the ray meets, by the depth image's own intrinsics.
+  const Vec2 pixel(intr.PrincipalPoint.x + intr.FocalLength.x * local.x / local.z,
+                   intr.PrincipalPoint.y - intr.FocalLength.y * local.y / local.z);
+  const int x = int(std::lround(pixel.x)), y = int(std::lround(pixel.y));
+  if (x < 1 || y < 1 || x >= depth->width - 1 || y >= depth->height - 1) return false;
+  auto pointAt = [&](int px, int py, Vec3& p) {
+    const std::uint16_t mm = depth->At(px, py);
+    if (mm == 0) return false;
+    p = sensor.TransformPoint(ImagePixelRay(intr, Vec2(float(px), float(py))) * (float(mm) * 0.001f));
+    return true;
+  };
+  Vec3 centre;
+  if (!pointAt(x, y, centre)) return false;
+  // Between pixel centres the depth is interpolated, unless the four disagree (an edge).
+  float z = float(depth->At(x, y)) * 0.001f;
+  const int x0 = std::clamp(int(std::floor(pixel.x)), 0, depth->width - 2);
+  const int y0 = std::clamp(int(std::floor(pixel.y)), 0, depth->height - 2);
+  const float a = depth->At(x0, y0), b = depth->At(x0 + 1, y0), c = depth->At(x0, y0 + 1),
+              e = depth->At(x0 + 1, y0 + 1);
+  const float lo = std::min({a, b, c, e}), hi = std::max({a, b, c, e});
+  if (lo > 0 && hi - lo < 0.1f * lo) {
+    const float fx = std::clamp(pixel.x - float(x0), 0.0f, 1.0f), fy = std::clamp(pixel.y - float(y0), 0.0f, 1.0f);
+    z = ((a * (1 - fx) + b * fx) * (1 - fy) + (c * (1 - fx) + e * fx) * fy) * 0.001f;
+  }
+  const Vec3 point = origin + direction * (z / local.z);
+  Vec3 up = -direction;
+  Vec3 l, r, u, d;
+  if (withNormal && pointAt(x - 1, y, l) && pointAt(x + 1, y, r) && pointAt(x, y - 1, u) &&
+      pointAt(x, y + 1, d)) {
+    Vec3 n = glm::cross(r - l, d - u);
+    if (glm::length(n) > 1e-9f) {
+      n = glm::normalize(n);
+      up = glm::dot(n, direction) > 0 ? -n : n;
+    }
+  }
+  hit.pose = {point, math::FromToRotation(Vec3(0, 1, 0), up)};
+  hit.distance = glm::length(point - origin);
+  featurePoints_.emplace_back(&tracking_, hit.pose);
+  hit.trackable = &featurePoints_.back();
+  hit.flags = withNormal ? TrackableHitFlags::FeaturePointWithSurfaceNormal
+                         : TrackableHitFlags::FeaturePoint;
+  return true;
 }
 
 }  // namespace kelvaron::vimbra

@@ -59,6 +59,14 @@
 //   is due; they keep the timestamp and sensor pose of the frame that took them, and frames in
 //   between return the latest one again.
 //
+// - Recording and playback. A recording takes every frame made while it runs (its camera image,
+//   depth, the raw images it took, poses and intrinsics) into an MP4 dataset (dataset_writer.hpp),
+//   written off the main thread. Playback (paused sessions only) replaces the simulation: frames,
+//   poses, images and tracking come from the dataset on the session clock; planes are found in the
+//   recorded raw depth and hit tests meet the recorded depth; the world's ground truth is empty.
+//   The screen may turn during playback: the sensor pose is the recorded one, the camera pose
+//   follows the screen. Returning to the live world picks the camera path up where it was.
+//
 // The C library (platform/vimbra_sdk_c.h) serves the runtime bound with SetCurrent(): a C API
 // has no context argument, so the binding is class-level. The app binds its runtime at start-up;
 // tests bind the runtime they create (VimbraEngineSystem binds it for the engine too). A runtime
@@ -70,6 +78,9 @@
 #include <string>
 
 #include "backends/vimbra/camera_path.hpp"
+#include "backends/vimbra/dataset_playback.hpp"
+#include "backends/vimbra/dataset_writer.hpp"
+#include "backends/vimbra/depth_plane_finder.hpp"
 #include "backends/vimbra/plane_detector.hpp"
 #include "backends/vimbra/sensor_config.hpp"
 #include "backends/vimbra/sensor_simulator.hpp"
@@ -91,6 +102,10 @@ struct VimbraRuntimeOptions {
   double depthStartDelay = 0.0;
   Vec2i screenSize{540, 1170};
   ScreenOrientation orientation = ScreenOrientation::Portrait;
+  // Playback starts the dataset again at its end instead of finishing (for runs on a dataset).
+  bool loopPlayback = false;
+  // The world's name as recordings name it (the world file's own name when empty).
+  std::string worldName;
 };
 
 class VimbraRuntime final : public IArSession {
@@ -153,6 +168,17 @@ class VimbraRuntime final : public IArSession {
                  TrackableQueryFilter filter) const override;
   bool Raycast(Vec2 screenPoint, TrackableHitFlags filter, ArHit& hit) const override;
   const IArAnchor* CreateAnchor(const IArTrackable& trackable, const Pose& pose) override;
+  ArStatus StartRecording(const ArRecordingConfig& config) override;
+  ArStatus StopRecording() override;
+  ArRecordingStatus RecordingStatus() const override;
+  ArStatus SetPlaybackDataset(const std::optional<std::string>& path) override;
+  ArPlaybackStatus PlaybackStatus() const override;
+  std::string RecordingMessage() const override { return message_; }
+  bool IsPlayingBack() const { return playback_ != nullptr; }
+  const DatasetPlayback* Playback() const { return playback_.get(); }
+  const DatasetWriter* Recording() const { return recorder_.get(); }
+  // The dataset header a recording of this runtime starts with.
+  DatasetHeader RecordingHeader() const;
 
   // ---- The simulation ----
   const VimbraFrame& CurrentFrame() const { return *frame_; }
@@ -163,14 +189,21 @@ class VimbraRuntime final : public IArSession {
 
  private:
   void MakeFrame();
+  void MakeLiveFrame();
   void RefreshTracking() { tracking_.tracking = Status() == SessionStatus::Tracking; }
   ArStatus DepthAvailability() const;
   void DetectPlanes() const;
   bool HitFeaturePoint(const Vec3& origin, const Vec3& direction, TrackableHitFlags filter,
                        ArHit& hit) const;
   Pose CameraPoseNow() const;
+  void MakePlaybackFrame();
+  void RecordFrame();
+  bool HitRecordedDepth(const Vec3& origin, const Vec3& direction, TrackableHitFlags filter,
+                        ArHit& hit) const;
+  void ReplacePlanes(const World& world);
 
   std::shared_ptr<SensorSimulator> sim_;
+  std::shared_ptr<SensorSimulator> liveSim_;
   Options options_;
   CameraPath path_;
   std::unique_ptr<VimbraFrame> frame_;
@@ -191,7 +224,14 @@ class VimbraRuntime final : public IArSession {
   int nextListenerId_ = 1;
   // Trackables; detection runs lazily from const queries.
   SessionTracking tracking_;
-  mutable PlaneDetector planes_;
+  mutable std::unique_ptr<PlaneDetector> planes_;
+  mutable std::unique_ptr<DepthPlaneFinder> planeFinder_;  // during playback
+  // Detectors of worlds left behind: their planes and anchors stay readable (not tracking).
+  std::vector<std::unique_ptr<PlaneDetector>> retiredPlanes_;
+  std::unique_ptr<DatasetWriter> recorder_;
+  std::unique_ptr<DatasetPlayback> playback_;
+  bool recordingFailed_ = false;
+  std::string message_;
   mutable std::uint32_t observedRaw_ = ~0u;
   mutable std::deque<VimbraFeaturePoint> featurePoints_;
   std::deque<VimbraAnchor> anchors_;

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <initializer_list>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -10,7 +9,9 @@
 #include <stdexcept>
 
 #include "backends/vimbra/texture_image.hpp"
+#include "core/file_read.hpp"
 #include "core/math_ops.hpp"
+#include "engine/json_file.hpp"
 
 namespace kelvaron::vimbra {
 namespace {
@@ -23,16 +24,7 @@ struct LoadError : std::runtime_error {
 };
 
 std::string EscapePointerToken(const std::string& token) {
-  std::string out;
-  for (char c : token) {
-    if (c == '~')
-      out += "~0";
-    else if (c == '/')
-      out += "~1";
-    else
-      out += c;
-  }
-  return out;
+  return json::PointerToken(token);
 }
 
 // A place in the document: the JSON pointer and, when known, the object it belongs to.
@@ -103,9 +95,9 @@ class Reader {
 
   float Number(const Json& v, const Place& at) const {
     if (!v.is_number()) Fail(at, "expected a number");
-    const double d = v.get<double>();
-    if (!std::isfinite(d)) Fail(at, "expected a finite number");
-    return static_cast<float>(d);
+    float f = 0.0f;
+    if (!json::ReadFloat(v, f)) Fail(at, "expected a number a float can hold, got " + v.dump());
+    return f;
   }
 
   float Positive(const Json& v, const Place& at, const char* what) const {
@@ -220,13 +212,15 @@ class Reader {
              "unknown pattern \"" + name + "\" (solid, checker, stripes, noise or wood)");
       m.pattern = found->second;
     }
-    if (v.contains("scale")) m.scale = Positive(v["scale"], at.Key("scale"), "the pattern scale");
+    // Pattern and texture periods from a tenth of a millimetre to ten kilometres: finer ones
+    // only shade as their average, and their arithmetic would overflow.
+    if (v.contains("scale")) m.scale = InRange(v["scale"], at.Key("scale"), 1e-4f, 1e4f);
     if (v.contains("amount")) m.amount = InRange(v["amount"], at.Key("amount"), 0, 1);
     if (v.contains("specular")) m.specular = InRange(v["specular"], at.Key("specular"), 0, 1);
     if (v.contains("shininess"))
       m.shininess = Positive(v["shininess"], at.Key("shininess"), "the shininess");
     if (v.contains("textureScale"))
-      m.textureScale = Positive(v["textureScale"], at.Key("textureScale"), "the texture scale");
+      m.textureScale = InRange(v["textureScale"], at.Key("textureScale"), 1e-4f, 1e4f);
     if (v.contains("texture")) m.texture = ReadTexture(v["texture"], at.Key("texture"));
     return m;
   }
@@ -443,28 +437,19 @@ std::filesystem::path AssetRoot() {
 
 Result<World> ParseWorld(const std::string& text, const std::string& sourceName,
                          const std::filesystem::path& baseDir) {
-  Json root;
+  auto root = json::Parse(text, sourceName);
+  if (!root) return Fail(root.Error());
   try {
-    root = Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    // nlohmann's message reads "[json.exception.parse_error.101] parse error at line 3, ...".
-    std::string what = e.what();
-    if (auto pos = what.find("] "); pos != std::string::npos) what = what.substr(pos + 2);
-    return Fail(sourceName + ": malformed JSON: " + what);
-  }
-  try {
-    return Reader(sourceName, baseDir).Read(root);
+    return Reader(sourceName, baseDir).Read(*root);
   } catch (const LoadError& e) {
     return Fail(e.what());
   }
 }
 
 Result<World> LoadWorldFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Fail(path.string() + ": cannot open the world file");
-  std::ostringstream text;
-  text << in.rdbuf();
-  return ParseWorld(text.str(), path.string(), path.parent_path());
+  auto text = ReadRegularFile(path);
+  if (!text) return Fail(text.Error());
+  return ParseWorld(*text, path.string(), path.parent_path());
 }
 
 Result<World> LoadWorld(const std::string& nameOrPath) {

@@ -68,6 +68,8 @@ void Renderer::CollectRenderItems(const Camera&, std::vector<RenderItem>& out) {
 KELVARON_REGISTER_CLASS(Renderer, [](auto& c) {
   c.Field("Materials", &Renderer::SharedMaterials);
   c.Field("SortingOrder", &Renderer::SortingOrder);
+  c.Field("CastShadows", &Renderer::CastShadows);
+  c.Field("ReceiveShadows", &Renderer::ReceiveShadows);
 })
 
 }  // namespace kelvaron

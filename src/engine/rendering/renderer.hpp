@@ -26,6 +26,8 @@ class Renderer : public Component {
   // Settings: one material per sub-mesh ("Materials").
   std::vector<std::shared_ptr<Material>> SharedMaterials;
   int SortingOrder = 0;  // within a queue, lower orders draw first
+  bool CastShadows = true;     // drawn into the shadow maps of lights that cast shadows
+  bool ReceiveShadows = true;  // lit shaders darken it where a shadow map says so
 
   // The first shared material; setting it replaces the first slot.
   Material* SharedMaterial() const;

@@ -6,7 +6,8 @@
 //      "_Color": [1, 0.5, 0, 1],                 vectors and colours: 2 to 4 numbers
 //      "_Glossiness": 0.4,                       floats
 //      "_Steps": {"int": 8},
-//      "_MainTex": "textures/wood.png",          or {"texture": ..., "scale": [u, v], "offset": [u, v]}
+//      "_MainTex": "textures/wood.png",          or {"texture": ..., "scale": [u, v], "offset": [u, v]};
+//                                                a ".json" path names a render texture file
 //      "_Weights": {"floats": [0.2, 0.6, 0.2]},
 //      "_Points": {"vectors": [[0, 0, 0, 1], [1, 0, 0, 1]]},
 //      "_Frame": {"matrix": [16 numbers, column by column]}}}
@@ -19,6 +20,7 @@
 // A render texture file:
 //   {"width": 256, "height": 256, "format": "RGBAHalf", "depthBuffer": false, "mipmaps": false,
 //    "filter": "Point", "wrap": "Clamp"}
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -27,6 +29,7 @@
 
 #include "core/image.hpp"
 #include "engine/assets.hpp"
+#include "engine/json_file.hpp"
 #include "engine/rendering/material.hpp"
 #include "engine/rendering/mesh.hpp"
 #include "core/log.hpp"
@@ -43,8 +46,9 @@ namespace {
 bool ReadNumbers(const Json& v, std::vector<float>& out) {
   if (!v.is_array()) return false;
   for (const Json& n : v) {
-    if (!n.is_number()) return false;
-    out.push_back(n.get<float>());
+    float f = 0.0f;
+    if (!json::ReadFloat(n, f)) return false;
+    out.push_back(f);
   }
   return true;
 }
@@ -60,7 +64,10 @@ bool ReadVector(const Json& v, Vec4& out) {
 bool ReadProperty(Assets& assets, Material& m, const std::string& name, const Json& v,
                   std::string& error) {
   if (v.is_number()) {
-    m.SetFloat(name, v.get<float>());
+    float f = 0.0f;
+    if (!json::ReadFloat(v, f))
+      return error = "expected a number a float can hold, got " + json::Describe(v), false;
+    m.SetFloat(name, f);
     return true;
   }
   Vec4 vec;
@@ -71,7 +78,11 @@ bool ReadProperty(Assets& assets, Material& m, const std::string& name, const Js
   auto texture = [&](const Json& path) -> bool {
     if (!path.is_string()) return false;
     std::string err;
-    auto t = assets.Load<Texture2D>(path.get<std::string>(), &err);
+    const std::string file = path.get<std::string>();
+    // Render texture files (JSON) bind the same shared target their other users load.
+    std::shared_ptr<Texture> t;
+    if (file.ends_with(".json")) t = assets.Load<RenderTexture>(file, &err);
+    else t = assets.Load<Texture2D>(file, &err);
     if (!t) {
       // A texture that cannot be had leaves the material visibly wrong (magenta), not the scene
       // unloadable.
@@ -88,8 +99,13 @@ bool ReadProperty(Assets& assets, Material& m, const std::string& name, const Js
     error = "expected a number, 2 to 4 numbers, a texture path or an object";
     return false;
   }
-  if (v.contains("int") && v["int"].is_number_integer()) {
-    m.SetInt(name, v["int"].get<int>());
+  if (v.contains("int")) {
+    const Json& n = v["int"];
+    if (!n.is_number_integer() || n.get<long long>() < INT32_MIN || n.get<long long>() > INT32_MAX ||
+        (n.is_number_unsigned() && n.get<unsigned long long>() > INT32_MAX))
+      return error = "\"int\" needs a whole number that fits 32 bits, got " + json::Describe(n),
+             false;
+    m.SetInt(name, n.get<int>());
     return true;
   }
   if (v.contains("texture")) {
@@ -130,18 +146,16 @@ bool ReadProperty(Assets& assets, Material& m, const std::string& name, const Js
   return false;
 }
 
-// Reads a whole JSON file; false with the file named in `error` when it does not parse.
+// Reads a whole JSON file; false with the file and the place named in `error` when it does not
+// parse.
 bool ReadJsonFile(const fs::path& path, Json& doc, std::string& error) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  try {
-    doc = Json::parse(text.str());
-    return true;
-  } catch (const std::exception& e) {
-    error = path.string() + ": " + e.what();
+  auto read = json::ReadFile(path);
+  if (!read) {
+    error = read.Error();
     return false;
   }
+  doc = std::move(read).Value();
+  return true;
 }
 
 std::shared_ptr<Object> LoadMaterial(Assets& assets, const fs::path& path, std::string& error) {
@@ -157,17 +171,23 @@ std::shared_ptr<Object> LoadMaterial(Assets& assets, const fs::path& path, std::
     Log::Error(path.string() + ": /shader: " + shaderError + "; drawing the material in magenta");
   auto material = std::make_shared<Material>(shader);
   material->SetName(path.stem().string());
-  if (doc.contains("renderQueue") && doc["renderQueue"].is_number_integer())
+  if (doc.contains("renderQueue") && doc["renderQueue"].is_number_integer() &&
+      doc["renderQueue"].get<long long>() >= 0 && doc["renderQueue"].get<long long>() <= 5000)
     material->SetRenderQueue(doc["renderQueue"].get<int>());
   if (doc.contains("keywords") && doc["keywords"].is_array())
     for (const Json& k : doc["keywords"])
       if (k.is_string()) material->EnableKeyword(k.get<std::string>());
   if (doc.contains("properties")) {
     const Json& props = doc["properties"];
+    if (!props.is_object()) {
+      error = path.string() + ": /properties: expected an object of named properties, got " +
+              json::Describe(props);
+      return nullptr;
+    }
     for (auto it = props.begin(); it != props.end(); ++it) {
       std::string why;
       if (!ReadProperty(assets, *material, it.key(), it.value(), why)) {
-        error = path.string() + ": /properties/" + it.key() + ": " + why;
+        error = path.string() + ": /properties/" + json::PointerToken(it.key()) + ": " + why;
         return nullptr;
       }
     }
@@ -297,16 +317,31 @@ std::shared_ptr<Object> LoadRenderTexture(Assets&, const fs::path& path, std::st
     error = path.string() + ": " + why;
     return nullptr;
   };
-  if (!doc.is_object() || !doc.value("width", Json()).is_number_integer() ||
-      !doc.value("height", Json()).is_number_integer() || doc["width"].get<int>() < 1 ||
-      doc["height"].get<int>() < 1)
-    return fail("a render texture needs a positive integer \"width\" and \"height\"");
+  if (!doc.is_object()) return fail("a render texture file holds an object");
+  auto size = [&](const char* key, int& out) {
+    const Json& n = doc.value(key, Json());
+    const bool fits = n.is_number_integer() &&
+                      !(n.is_number_unsigned() && n.get<unsigned long long>() > 16384) &&
+                      n.get<long long>() >= 1 && n.get<long long>() <= 16384;
+    if (fits) out = n.get<int>();
+    return fits;
+  };
+  int width = 0, height = 0;
+  if (!size("width", width) || !size("height", height))
+    return fail("a render texture needs an integer \"width\" and \"height\" from 1 to 16384");
   TextureFormat format = TextureFormat::RGBA8;
   if (doc.contains("format") &&
       (!doc["format"].is_string() || !ParseFormat(doc["format"].get<std::string>(), format)))
     return fail("/format: unknown texture format");
-  auto texture = std::make_shared<RenderTexture>(doc["width"].get<int>(), doc["height"].get<int>(),
-                                                 format, doc.value("depthBuffer", true),
+  for (const char* key : {"depthBuffer", "mipmaps"})
+    if (doc.contains(key) && !doc[key].is_boolean())
+      return fail(std::string("/") + key + ": expected true or false, got " +
+                  json::Describe(doc[key]));
+  for (const char* key : {"filter", "wrap"})
+    if (doc.contains(key) && !doc[key].is_string())
+      return fail(std::string("/") + key + ": expected a string, got " + json::Describe(doc[key]));
+  auto texture = std::make_shared<RenderTexture>(width, height, format,
+                                                 doc.value("depthBuffer", true),
                                                  doc.value("mipmaps", false));
   texture->SetName(path.stem().string());
   const std::string filter = doc.value("filter", std::string("Bilinear"));

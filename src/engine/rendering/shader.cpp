@@ -5,14 +5,18 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "core/file_read.hpp"
 #include "core/log.hpp"
 #include "engine/assets.hpp"
 #include "engine/engine.hpp"
+#include "engine/json_file.hpp"
 
 namespace kelvaron {
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr std::size_t kMaxShaderFileBytes = std::size_t(4) << 20;
 
 // "#shader <name>" near the top of a shader file names it too.
 std::string DeclaredName(const fs::path& file) {
@@ -47,15 +51,27 @@ const std::map<std::string, std::string>& Index(Assets& assets) {
     if (!name.empty())
       index[name] = "shaders/" + fs::relative(entry->path(), folder).generic_string();
   }
-  std::string text;
   const fs::path path = folder / "index.json";
-  if (!ReadShaderFile(path, text)) return index;
-  try {
-    const nlohmann::json entries = nlohmann::json::parse(text);
-    for (auto e = entries.begin(); e != entries.end(); ++e)
-      index[e.key()] = "shaders/" + e.value().get<std::string>();
-  } catch (const std::exception& e) {
-    Log::Error(path.string() + ": " + e.what());
+  std::error_code exists;
+  if (!fs::exists(path, exists)) return index;
+  auto entries = json::ReadFile(path);
+  if (!entries) {
+    Log::Error(entries.Error());
+    return index;
+  }
+  if (!entries->is_object()) {
+    Log::Error(path.string() + ": the shader index maps shader names to files, got " +
+               json::Describe(*entries));
+    return index;
+  }
+  for (auto e = entries->begin(); e != entries->end(); ++e) {
+    if (!e.value().is_string()) {
+      Log::Error(path.string() + ": /" + json::PointerToken(e.key()) + " (shader \"" + e.key() +
+                 "\"): expected the shader's file under shaders/, got " +
+                 json::Describe(e.value()));
+      continue;
+    }
+    index[e.key()] = "shaders/" + e.value().get<std::string>();
   }
   return index;
 }
@@ -83,11 +99,9 @@ const bool kShaderLoader = Assets::RegisterLoader<Shader>(
 }  // namespace
 
 bool ReadShaderFile(const fs::path& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  text = s.str();
+  auto read = ReadRegularFile(path, kMaxShaderFileBytes);
+  if (!read) return false;
+  text = std::move(read).Value();
   return true;
 }
 

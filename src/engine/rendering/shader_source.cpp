@@ -1,7 +1,9 @@
 #include "engine/rendering/shader_source.hpp"
 
-#include <regex>
+#include <algorithm>
+#include <cctype>
 #include <sstream>
+#include <string>
 
 namespace kelvaron {
 namespace {
@@ -39,6 +41,17 @@ class Expander {
       error = fileName + ": includes nested too deeply (a cycle?)";
       return false;
     }
+    if (out_.files.size() >= kMaxIncludes) {
+      error = fileName + ": more than " + std::to_string(kMaxIncludes) +
+              " includes in one shader (files including each other over and over?)";
+      return false;
+    }
+    expandedBytes_ += text.size();
+    if (expandedBytes_ > kMaxExpandedBytes) {
+      error = fileName + ": the shader grows past " + std::to_string(kMaxExpandedBytes >> 20) +
+              " MiB with its includes";
+      return false;
+    }
     int file = static_cast<int>(out_.files.size());
     out_.files.push_back(fileName);
     std::istringstream in(text);
@@ -63,8 +76,14 @@ class Expander {
   }
 
  private:
+  // Far beyond any real shader, so that includes repeated at every level (each file including
+  // the next eight times) end with an error instead of growing without bound.
+  static constexpr std::size_t kMaxIncludes = 256;
+  static constexpr std::size_t kMaxExpandedBytes = std::size_t(4) << 20;
+
   const IncludeReader& reader_;
   ShaderSource& out_;
+  std::size_t expandedBytes_ = 0;
 };
 
 // Appends a line to a section, with a #line directive whenever the source position jumps.
@@ -91,26 +110,105 @@ class Section {
   int next_ = -1;
 };
 
-void CollectUniforms(const std::string& code, std::set<std::string>& names) {
-  // "uniform <type> a, b[4];" and "layout(...) uniform sampler2D t;"
-  static const std::regex decl(R"(\buniform\s+(?:(?:lowp|mediump|highp)\s+)?\w+\s+([^;{]+);)");
-  static const std::regex name(R"(^\s*(\w+))");
-  for (std::sregex_iterator it(code.begin(), code.end(), decl), end; it != end; ++it) {
-    std::string list = (*it)[1];
-    std::stringstream items(list);
-    std::string item;
-    while (std::getline(items, item, ',')) {
-      std::smatch m;
-      if (std::regex_search(item, m, name)) names.insert(m[1]);
+bool IsWordChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+// A cursor over code for the scanners below: each step looks at characters once, so their cost
+// is linear in the code whatever it holds.
+struct Scan {
+  const std::string& code;
+  std::size_t at = 0;
+
+  bool End() const { return at >= code.size(); }
+  std::size_t Spaces() {
+    const std::size_t start = at;
+    while (!End() && IsSpace(code[at])) ++at;
+    return at - start;
+  }
+  std::string Word() {
+    const std::size_t start = at;
+    while (!End() && IsWordChar(code[at])) ++at;
+    return code.substr(start, at - start);
+  }
+  // Moves past the next `word` that stands on its own; false when there is none.
+  bool Find(const char* word) {
+    const std::size_t n = std::char_traits<char>::length(word);
+    for (;;) {
+      const std::size_t found = code.find(word, at);
+      if (found == std::string::npos) {
+        at = code.size();
+        return false;
+      }
+      at = found + n;
+      if (found == 0 || !IsWordChar(code[found - 1])) return true;
     }
+  }
+};
+
+// Names declared by "uniform <type> a, b[4];" and "layout(...) uniform highp sampler2D t;";
+// uniform blocks ("uniform Name { ... }") declare none.
+void CollectUniforms(const std::string& code, std::set<std::string>& names) {
+  Scan scan{code};
+  while (scan.Find("uniform")) {
+    const std::size_t resume = scan.at;
+    if (scan.Spaces() == 0) continue;
+    std::string type = scan.Word();
+    if (type == "lowp" || type == "mediump" || type == "highp") {
+      // A precision qualifier, unless what follows leaves it standing as the type itself.
+      const std::size_t afterQualifier = scan.at;
+      if (scan.Spaces() > 0 && !scan.Word().empty() && !scan.End() && IsSpace(code[scan.at]))
+        type = "qualified";
+      else
+        scan.at = afterQualifier;
+    }
+    if (type.empty() || scan.Spaces() == 0) {
+      scan.at = resume;
+      continue;
+    }
+    const std::size_t listStart = scan.at;
+    const std::size_t listEnd = code.find_first_of(";{", listStart);
+    if (listEnd == std::string::npos || code[listEnd] == '{' || listEnd == listStart) {
+      scan.at = resume;
+      continue;
+    }
+    // Each item of the list: its leading word is the name ("b" of "b[4]").
+    for (std::size_t item = listStart; item < listEnd;) {
+      std::size_t comma = code.find(',', item);
+      if (comma == std::string::npos || comma > listEnd) comma = listEnd;
+      std::size_t k = item;
+      while (k < comma && IsSpace(code[k])) ++k;
+      const std::size_t nameStart = k;
+      while (k < comma && IsWordChar(code[k])) ++k;
+      if (k > nameStart) names.insert(code.substr(nameStart, k - nameStart));
+      item = comma + 1;
+    }
+    scan.at = listEnd + 1;
   }
 }
 
+// "layout(local_size_x = 8, local_size_y = 8) in;"; axes not given are 1.
 std::array<int, 3> ThreadGroupSize(const std::string& code) {
   std::array<int, 3> size{1, 1, 1};
-  static const std::regex axis(R"(local_size_([xyz])\s*=\s*(\d+))");
-  for (std::sregex_iterator it(code.begin(), code.end(), axis), end; it != end; ++it)
-    size[static_cast<std::size_t>((*it)[1].str()[0] - 'x')] = std::stoi((*it)[2]);
+  for (std::size_t at = code.find("local_size_"); at != std::string::npos;
+       at = code.find("local_size_", at + 1)) {
+    std::size_t k = at + 11;
+    if (k >= code.size() || code[k] < 'x' || code[k] > 'z') continue;
+    const std::size_t axis = std::size_t(code[k] - 'x');
+    ++k;
+    while (k < code.size() && IsSpace(code[k])) ++k;
+    if (k >= code.size() || code[k] != '=') continue;
+    ++k;
+    while (k < code.size() && IsSpace(code[k])) ++k;
+    long long value = 0;
+    std::size_t digits = 0;
+    for (; k < code.size() && std::isdigit(static_cast<unsigned char>(code[k])); ++k, ++digits)
+      value = std::min(value * 10 + (code[k] - '0'), 1LL << 20);  // the driver rejects any more
+    if (digits > 0) size[axis] = int(value);
+  }
   return size;
 }
 

@@ -1,37 +1,46 @@
 #include "engine/ui/font.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
+#include "core/file_read.hpp"
 #include "core/log.hpp"
 #include "engine/rendering/texture.hpp"
 
-#define STB_TRUETYPE_IMPLEMENTATION
-#define STBTT_STATIC
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#include <stb/stb_truetype.h>
-#pragma GCC diagnostic pop
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 namespace kelvaron {
 
+// A FreeType face over the font file's bytes, which it reads in place. FreeType checks every
+// table it reads, so a truncated or corrupt file fails to open or yields empty glyphs instead of
+// reading past its end.
 struct Font::Face {
-  std::vector<unsigned char> bytes;
-  stbtt_fontinfo info{};
+  std::string bytes;
+  FT_Library library = nullptr;
+  FT_Face face = nullptr;
+  ~Face() {
+    if (face) FT_Done_Face(face);
+    if (library) FT_Done_FreeType(library);
+  }
   float Scale(int pixelSize) const {
-    return stbtt_ScaleForMappingEmToPixels(&info, static_cast<float>(pixelSize));
+    return face->units_per_EM > 0 ? float(pixelSize) / float(face->units_per_EM) : 0.0f;
   }
 };
 
 namespace {
 constexpr int kDefaultAtlasSize = 1024;
 constexpr int kPadding = 1;
+constexpr int kMaxPixelSize = 1024;  // larger text than the atlas holds is drawn as nothing anyway
+constexpr std::size_t kMaxFontFileBytes = std::size_t(64) << 20;
 constexpr const char* kSystemFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// 26.6 fixed point to pixels.
+float Pixels(FT_Pos v) {
+  return float(v) / 64.0f;
+}
 }  // namespace
 
 Font::Font(std::string path, std::unique_ptr<Face> face, int atlasSize)
@@ -45,33 +54,48 @@ Font::Font(std::string path, std::unique_ptr<Face> face, int atlasSize)
 Font::~Font() = default;
 
 std::shared_ptr<Font> Font::Load(const std::string& path, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot open font " + path;
+  auto bytes = ReadRegularFile(path, kMaxFontFileBytes);
+  if (!bytes) {
+    error = "cannot read font " + bytes.Error();
     return nullptr;
   }
   auto face = std::make_unique<Face>();
-  face->bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  int offset = stbtt_GetFontOffsetForIndex(face->bytes.data(), 0);
-  if (face->bytes.size() < 12 || offset < 0 ||
-      !stbtt_InitFont(&face->info, face->bytes.data(), offset)) {
-    error = path + " is not a TrueType font";
+  face->bytes = std::move(bytes).Value();
+  if (FT_Init_FreeType(&face->library) != 0) {
+    error = path + ": cannot start the font engine";
+    return nullptr;
+  }
+  const FT_Error opened = FT_New_Memory_Face(
+      face->library, reinterpret_cast<const FT_Byte*>(face->bytes.data()),
+      FT_Long(face->bytes.size()), 0, &face->face);
+  if (opened != 0 || !FT_IS_SCALABLE(face->face) || face->face->units_per_EM == 0) {
+    error = path + " is not a font that can be read (" +
+            (opened != 0 ? std::string(FT_Error_String(opened) ? FT_Error_String(opened)
+                                                               : "FreeType error " +
+                                                                     std::to_string(opened))
+                         : std::string("no scalable outlines")) +
+            ")";
     return nullptr;
   }
   return std::shared_ptr<Font>(new Font(path, std::move(face), kDefaultAtlasSize));
 }
 
 Font::LineMetrics Font::Metrics(int pixelSize) const {
-  int ascent = 0, descent = 0, gap = 0;
-  stbtt_GetFontVMetrics(&face_->info, &ascent, &descent, &gap);
-  float s = face_->Scale(pixelSize);
+  const FT_Face f = face_->face;
+  const float s = face_->Scale(std::clamp(pixelSize, 1, kMaxPixelSize));
+  const float ascent = float(f->ascender), descent = float(f->descender);
+  const float gap = std::max(0.0f, float(f->height) - (ascent - descent));
   return {ascent * s, descent * s, gap * s};
 }
 
 float Font::Kerning(char32_t left, char32_t right, int pixelSize) const {
-  return stbtt_GetCodepointKernAdvance(&face_->info, static_cast<int>(left),
-                                       static_cast<int>(right)) *
-         face_->Scale(pixelSize);
+  const FT_Face f = face_->face;
+  if (!FT_HAS_KERNING(f)) return 0.0f;
+  FT_Vector delta{};
+  if (FT_Get_Kerning(f, FT_Get_Char_Index(f, FT_ULong(left)), FT_Get_Char_Index(f, FT_ULong(right)),
+                     FT_KERNING_UNSCALED, &delta) != 0)
+    return 0.0f;
+  return float(delta.x) * face_->Scale(std::clamp(pixelSize, 1, kMaxPixelSize));
 }
 
 // Shelf packing: glyphs fill rows left to right; a row is as tall as its tallest glyph.
@@ -100,39 +124,48 @@ void Font::ResetAtlas() {
 }
 
 const Font::Glyph& Font::GetGlyph(char32_t codepoint, int pixelSize) {
-  pixelSize = std::max(1, pixelSize);
+  pixelSize = std::clamp(pixelSize, 1, kMaxPixelSize);
   auto key = std::make_pair(pixelSize, codepoint);
   if (auto it = glyphs_.find(key); it != glyphs_.end()) return it->second;
 
-  const stbtt_fontinfo* info = &face_->info;
-  int index = stbtt_FindGlyphIndex(info, static_cast<int>(codepoint));
-  float scale = face_->Scale(pixelSize);
-  int advance = 0, bearing = 0;
-  stbtt_GetGlyphHMetrics(info, index, &advance, &bearing);
-  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  stbtt_GetGlyphBitmapBox(info, index, scale, scale, &x0, &y0, &x1, &y1);
-
   Glyph glyph;
-  glyph.advance = advance * scale;
-  glyph.width = std::max(0, x1 - x0);
-  glyph.height = std::max(0, y1 - y0);
-  // stb's boxes are y down from the baseline.
-  glyph.bitmapMin = Vec2(static_cast<float>(x0), static_cast<float>(-y1));
-  glyph.bitmapMax = Vec2(static_cast<float>(x1), static_cast<float>(-y0));
+  const FT_Face f = face_->face;
+  // Unhinted outlines at the em size, as the layout's metrics assume.
+  if (FT_Set_Pixel_Sizes(f, 0, FT_UInt(pixelSize)) != 0 ||
+      FT_Load_Glyph(f, FT_Get_Char_Index(f, FT_ULong(codepoint)), FT_LOAD_NO_HINTING) != 0)
+    return glyphs_[key] = glyph;  // a glyph the font cannot give is drawn as nothing
+  const FT_GlyphSlot slot = f->glyph;
+  glyph.advance = float(slot->linearHoriAdvance) / 65536.0f;
+  // Glyphs larger than the whole atlas are drawn as nothing, so they are never rendered.
+  if (Pixels(slot->metrics.width) + 2 * kPadding >= float(atlasSize_) ||
+      Pixels(slot->metrics.height) + 2 * kPadding >= float(atlasSize_) ||
+      FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
+    return glyphs_[key] = glyph;
+  const FT_Bitmap& bitmap = slot->bitmap;
+  if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) return glyphs_[key] = glyph;
+  glyph.width = int(bitmap.width);
+  glyph.height = int(bitmap.rows);
+  glyph.bitmapMin = Vec2(float(slot->bitmap_left), float(slot->bitmap_top - glyph.height));
+  glyph.bitmapMax = Vec2(float(slot->bitmap_left + glyph.width), float(slot->bitmap_top));
   if (!glyph.Empty()) {
     int ax = 0, ay = 0;
     if (!Place(glyph.width, glyph.height, ax, ay)) {
       ResetAtlas();
       if (!Place(glyph.width, glyph.height, ax, ay)) {
-        glyph.width = glyph.height = 0;  // larger than the whole atlas: drawn as nothing
+        glyph.width = glyph.height = 0;
         return glyphs_[key] = glyph;
       }
     }
     glyph.atlasX = ax;
     glyph.atlasY = ay;
     auto& data = atlas_->MutableRawData();
-    stbtt_MakeGlyphBitmap(info, data.data() + ay * atlasSize_ + ax, glyph.width, glyph.height,
-                          atlasSize_, scale, scale, index);
+    for (int row = 0; row < glyph.height; ++row) {
+      const unsigned char* from =
+          bitmap.pitch >= 0 ? bitmap.buffer + std::ptrdiff_t(row) * bitmap.pitch
+                            : bitmap.buffer + std::ptrdiff_t(glyph.height - 1 - row) * -bitmap.pitch;
+      std::memcpy(data.data() + std::size_t(ay + row) * std::size_t(atlasSize_) + std::size_t(ax),
+                  from, std::size_t(glyph.width));
+    }
     atlas_->Apply();
   }
   return glyphs_[key] = glyph;
@@ -150,7 +183,11 @@ std::shared_ptr<Font> FontLibrary::Get(const std::string& path) {
   std::string error;
   auto font = Font::Load(file, error);
   if (!font) {
-    Log::Error(error + (path.empty() ? " (the UI's default font; install fonts-dejavu-core)" : ""));
+    // Text falls back to the system's face rather than disappearing.
+    const bool fallback = file != kSystemFont;
+    Log::Error(error + (fallback ? "; text uses " + std::string(kSystemFont) + " instead"
+                                 : " (the UI's default font; install fonts-dejavu-core)"));
+    if (fallback) font = Get(kSystemFont);
   }
   fonts_[file] = font;
   return font;

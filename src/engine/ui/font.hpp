@@ -1,6 +1,8 @@
 #pragma once
-// TrueType fonts for the UI: glyphs rasterised on first use into one single-channel atlas texture
-// per font (coverage 0..255), at the pixel sizes text is drawn at.
+// TrueType and OpenType fonts for the UI, read through FreeType: glyphs rasterised on first use
+// into one single-channel atlas texture per font (coverage 0..255), at the pixel sizes text is
+// drawn at (1 to 1024 pixels). A file that is not a font, or is truncated or corrupt, fails to
+// load with an error naming it; glyphs a damaged font cannot give are drawn as nothing.
 #include <map>
 #include <memory>
 #include <string>
@@ -67,8 +69,9 @@ class FontLibrary {
  public:
   // $KELVARON_FONT when set, else the system's DejaVu Sans.
   static std::string DefaultFontPath();
-  // The font at `path` (the default for an empty path), loaded once; null when it cannot be read,
-  // which is logged once per path.
+  // The font at `path` (the default for an empty path), loaded once. A font that cannot be read
+  // is logged once, naming it, and the system's DejaVu Sans stands in for it; null only when
+  // that cannot be read either.
   std::shared_ptr<Font> Get(const std::string& path = {});
 
  private:

@@ -1,14 +1,16 @@
 #pragma once
 // The AR runtime's session, as the Parts call it: status, enabling (pause and resume) with its
 // notification, configuration, depth support, the current frame, the native handles for the
-// runtime's C library (platform/vimbra_sdk_c.h), detected planes, hit tests and anchors.
-//
-// Still to come on this interface: dataset recording and playback.
+// runtime's C library (platform/vimbra_sdk_c.h), detected planes, hit tests and anchors, and
+// dataset recording and playback (platform/ar/ar_recording.hpp).
 #include <functional>
+#include <optional>
+#include <string>
 
 #include <vector>
 
 #include "platform/ar/ar_frame.hpp"
+#include "platform/ar/ar_recording.hpp"
 #include "platform/ar/ar_trackables.hpp"
 #include "platform/ar/ar_types.hpp"
 #include "platform/vimbra_sdk_c.h"
@@ -66,6 +68,28 @@ class IArSession {
     (void)trackable, (void)pose;
     return nullptr;
   }
+
+  // ---- Recording and playback; a session without them refuses every start ----
+  // Starts recording the frames made from now on into the config's file. AR_SUCCESS, or an error
+  // (already recording or playing back, no path, the file cannot be written) with nothing
+  // started and the previous file untouched.
+  virtual ArStatus StartRecording(const ArRecordingConfig& config) {
+    (void)config;
+    return AR_ERROR_UNSUPPORTED_CONFIGURATION;
+  }
+  // Finishes the recording and puts the file in place; an error when it failed on the way (the
+  // previous file is then kept) or nothing was recording.
+  virtual ArStatus StopRecording() { return AR_ERROR_ILLEGAL_STATE; }
+  virtual ArRecordingStatus RecordingStatus() const { return ArRecordingStatus::None; }
+  // Plays a dataset in place of the live camera, or with none returns to the live camera. The
+  // session must be paused (disabled); AR_ERROR_ILLEGAL_STATE otherwise. A dataset that cannot
+  // be opened is refused with an error and the live camera stays.
+  virtual ArStatus SetPlaybackDataset(const std::optional<std::string>& path) {
+    return path ? AR_ERROR_UNSUPPORTED_CONFIGURATION : AR_SUCCESS;
+  }
+  virtual ArPlaybackStatus PlaybackStatus() const { return ArPlaybackStatus::None; }
+  // Why recording or playback failed or ended early, for messages; empty when nothing did.
+  virtual std::string RecordingMessage() const { return {}; }
 };
 
 }  // namespace kelvaron

@@ -1,6 +1,7 @@
 #include "platform/ar/ar_types.hpp"
 
 #include "core/math_ops.hpp"
+#include "platform/ar/ar_recording.hpp"
 #include "platform/ar/ar_trackables.hpp"
 
 namespace kelvaron {
@@ -73,6 +74,25 @@ const char* ToString(DetectedPlaneType type) {
       return "HorizontalDownwardFacing";
     case DetectedPlaneType::Vertical:
       return "Vertical";
+  }
+  return "Unknown";
+}
+
+const char* ToString(ArRecordingStatus status) {
+  switch (status) {
+    case ArRecordingStatus::None: return "None";
+    case ArRecordingStatus::Ok: return "Ok";
+    case ArRecordingStatus::IoError: return "IoError";
+  }
+  return "Unknown";
+}
+
+const char* ToString(ArPlaybackStatus status) {
+  switch (status) {
+    case ArPlaybackStatus::None: return "None";
+    case ArPlaybackStatus::Ok: return "Ok";
+    case ArPlaybackStatus::IoError: return "IoError";
+    case ArPlaybackStatus::Finished: return "Finished";
   }
   return "Unknown";
 }

@@ -95,6 +95,21 @@ TEST_F(InputScriptPlayerTest, TapsDragsKeysAndTimes) {
   EXPECT_FALSE(engine.GetInput().GetKey("Escape"));
 }
 
+// The longest drag a script may ask for is played a frame at a time, not expanded up front.
+TEST_F(InputScriptPlayerTest, ALongDragHoldsOneStepAtATime) {
+  auto* rec = Create("Recorder")->AddComponent<TouchRecorder>();
+  Play(R"({ "frame": 1, "drag": { "from": [0, 0], "to": [1000000, 0], "frames": 1000000 } })");
+  for (int i = 0; i < 4; ++i) {
+    Frames();
+    EXPECT_LE(player->PendingSteps(), 1u);
+  }
+  ASSERT_EQ(rec->frames.size(), 4u);
+  EXPECT_EQ(rec->frames[0].at(0).phase, TouchPhase::Began);
+  EXPECT_EQ(rec->frames[3].at(0).phase, TouchPhase::Moved);
+  EXPECT_FLOAT_EQ(rec->frames[3].at(0).position.x, 3.0f);
+  EXPECT_FALSE(player->Finished());
+}
+
 TEST_F(InputScriptPlayerTest, OrientationsCapturesAndQuit) {
   std::vector<std::string> captured;
   Play(R"({ "frame": 1, "screenOrientation": "landscape-right" },

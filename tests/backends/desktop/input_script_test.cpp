@@ -89,6 +89,28 @@ TEST(InputScriptParse, ErrorsNameTheLine) {
       {"{ \"events\": [\n  { \"frame\": 1, \"press\": \"B\" }\n  { \"frame\": 2 } ] }",
        "s.json:3:3: not valid JSON"},
       {"[]", "s.json:1: a script is an object"},
+      // Hostile input: counts that overflow, numbers no float holds, nesting without end, and
+      // capture names that would write outside the output folder.
+      {"{ \"events\": [\n  { \"frame\": 1, \"drag\": { \"from\": [0, 0], \"to\": [1, 1], "
+       "\"frames\": 2147483647 } } ] }",
+       "s.json:2: \"frames\" needs a whole number from 1 to 1000000, got 2147483647"},
+      {"{ \"events\": [\n  { \"frame\": 1, \"tap\": [0, 0], \"finger\": 4294967296 } ] }",
+       "s.json:2: \"finger\" needs a whole number from 0 to 255"},
+      {"{ \"events\": [\n  { \"frame\": 18446744073709551615, \"quit\": true } ] }",
+       "s.json:2: \"frame\" needs a whole number from 1"},
+      {"{ \"events\": [\n  { \"frame\": 1, \"tap\": [1e39, 0] } ] }",
+       "s.json:2: \"tap\" needs two numbers"},
+      {"{ \"events\": [\n  { \"frame\": 1, \"slider\": \"S\", \"value\": -1e39 } ] }",
+       "s.json:2: \"slider\" needs a number"},
+      {"{ \"screen\": [1e30, 1e30], \"events\": [] }", "s.json:1: \"screen\" needs a size"},
+      {"{ \"events\": [\n  { \"frame\": 1, \"tap\": [1e400, 0] } ] }",
+       "s.json: /events/0/tap/0: number out of range, got 1e400"},
+      {"{ \"events\": [\n  { \"frame\": 1, \"capture\": \"/tmp/evil\" } ] }",
+       "s.json:2: \"capture\" needs a plain file name (no folders), got \"/tmp/evil\""},
+      {"{ \"events\": [\n  { \"frame\": 1, \"capture\": \"../up\" } ] }",
+       "s.json:2: \"capture\" needs a plain file name"},
+      {"{ \"events\": [\n  { \"frame\": 1, \"capture\": \"..\" } ] }",
+       "s.json:2: \"capture\" needs a plain file name"},
   };
   for (const Case& c : cases) {
     auto script = ParseInputScript(c.text, "s.json");
@@ -96,6 +118,20 @@ TEST(InputScriptParse, ErrorsNameTheLine) {
     EXPECT_NE(script.Error().find(c.expected), std::string::npos)
         << "got: " << script.Error() << "\nwanted: " << c.expected;
   }
+  const std::string deep = "{ \"events\": " + std::string(27500, '[') + std::string(27500, ']') + "}";
+  auto script = ParseInputScript(deep, "s.json");
+  ASSERT_FALSE(script);
+  EXPECT_NE(script.Error().find("s.json: /events/0/0/0/"), std::string::npos) << script.Error();
+  EXPECT_NE(script.Error().find("nested deeper than 128 levels"), std::string::npos);
+}
+
+TEST(InputScriptParse, AFolderIsNotAScript) {
+  const auto dir = std::filesystem::temp_directory_path() / "kelvaron-script-folder.json";
+  std::filesystem::create_directories(dir);
+  auto script = LoadInputScript(dir.string());
+  std::filesystem::remove_all(dir);
+  ASSERT_FALSE(script);
+  EXPECT_EQ(script.Error(), dir.string() + ": not a regular file");
 }
 
 TEST(InputScriptParse, MissingFilesAreNamed) {

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <cmath>
 #include <set>
 #include <string>
@@ -163,6 +167,68 @@ TEST(WorldLoader, BadCameraPaths) {
   }
 }
 
+std::string Repeated(const std::string& text, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += text;
+  return out;
+}
+
+// Numbers no float holds and nesting without end fail at their place instead of aborting the
+// program, loading as infinity or overflowing the stack.
+TEST(WorldLoader, HostileNumbersAndNestingAreErrorsAtTheirPlace) {
+  const std::string path = kPath;
+  const std::string deepGroups = R"({"surfaces": )" +
+                                 Repeated(R"([{"type": "group", "surfaces": )", 7500) + "[]" +
+                                 Repeated("}]", 7500) + ", " + path + "}";
+  const struct {
+    const char* what;
+    std::string json;
+    const char* place;
+    const char* message;
+  } cases[] = {
+      {"past double range", R"({"surfaces": [{"type": "sphere", "radius": 1e400}], )" + path + "}",
+       "/surfaces/0/radius", "number out of range, got 1e400"},
+      {"a file holding only a huge number", "4e922", "/", "number out of range, got 4e922"},
+      {"past float range in a size",
+       R"({"surfaces": [{"type": "box", "size": [1, 1e39, 1]}], )" + path + "}",
+       "/surfaces/0/size/1 (unnamed surface)", "a float can hold, got 1e+39"},
+      {"past float range in a position",
+       R"({"surfaces": [{"type": "sphere", "radius": 1, "position": [0, 0, -1e39]}], )" + path +
+           "}",
+       "/surfaces/0/position/2 (unnamed surface)", "a float can hold"},
+      {"past float range in a keyframe time",
+       R"({"cameraPath": {"loop": true, "keyframes": [{"time": 0}, {"time": 1e39}]}})",
+       "/cameraPath/keyframes/1/time (keyframe 1)", "a float can hold"},
+      {"past float range in a texture scale",
+       R"({"materials": {"m": {"textureScale": 3.5e38}}, )" + path + "}",
+       "/materials/m/textureScale (material \"m\")", "a float can hold"},
+      {"groups nested without end", deepGroups, "/surfaces/0/surfaces/0/", "nested deeper than"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto world = ParseWorld(c.json, "bad.json");
+    ASSERT_FALSE(world);
+    EXPECT_NE(world.Error().find(std::string("bad.json: ") + c.place), std::string::npos)
+        << world.Error();
+    EXPECT_NE(world.Error().find(c.message), std::string::npos) << world.Error();
+  }
+}
+
+// Only regular files are read: a device would be read without end, a FIFO would block.
+TEST(WorldLoader, ThingsThatAreNotFilesAreRefused) {
+  const auto dir = std::filesystem::temp_directory_path() / ("kelvaron-worlds-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir / "folder.json");
+  const auto fifo = dir / "fifo.json";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::filesystem::path& p : {std::filesystem::path("/dev/zero"), dir / "folder.json", fifo}) {
+    SCOPED_TRACE(p.string());
+    auto world = LoadWorldFile(p);
+    ASSERT_FALSE(world);
+    EXPECT_EQ(world.Error(), p.string() + ": not a regular file");
+  }
+  std::filesystem::remove_all(dir);
+}
+
 TEST(WorldLoader, UnreadableFilesNameTheFile) {
   auto missing = LoadWorldFile("/no/such/dir/world.json");
   ASSERT_FALSE(missing);
@@ -174,7 +240,8 @@ TEST(WorldLoader, UnreadableFilesNameTheFile) {
 
   auto malformed = ParseWorld("{\"surfaces\": [\n  {\"type\": \"box\",,}]}", "broken.json");
   ASSERT_FALSE(malformed);
-  EXPECT_EQ(malformed.Error().rfind("broken.json: malformed JSON", 0), 0u) << malformed.Error();
+  EXPECT_EQ(malformed.Error().rfind("broken.json:2:", 0), 0u) << malformed.Error();
+  EXPECT_NE(malformed.Error().find("not valid JSON"), std::string::npos) << malformed.Error();
   EXPECT_NE(malformed.Error().find("line 2"), std::string::npos) << malformed.Error();
 
   auto runtime = VimbraRuntime::Create("atlantis");

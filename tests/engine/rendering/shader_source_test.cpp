@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 
 #include "engine/assets.hpp"
 #include "engine/rendering/shader.hpp"
@@ -115,6 +116,72 @@ TEST(ShaderSourceTest, IncludeCyclesAreReportedNotFollowedForever) {
   EXPECT_FALSE(ParseShaderSource("a.glsl", "#include \"a.glsl\"\n",
                                  FakeFiles({{"a.glsl", "#include \"a.glsl\"\n"}}), s, error));
   EXPECT_NE(error.find("nested too deeply"), std::string::npos) << error;
+}
+
+// The uniform names each declaration form gives; a scan of cost linear in the code.
+TEST(ShaderSourceTest, UniformDeclarationsOfEveryForm) {
+  const struct {
+    const char* code;
+    std::set<std::string> names;
+  } cases[] = {
+      {"uniform vec4 a, b[4];", {"a", "b"}},
+      {"layout(location = 2) uniform highp sampler2D t;", {"t"}},
+      {"uniform\n  mediump float\n  f ;", {"f"}},
+      {"uniform highp x;", {"x"}},  // "highp" read as the type when nothing follows it
+      {"uniform Block { vec4 inBlock; };", {}},
+      {"myuniform float no; uniformity = 1; uniform;", {}},
+      {"uniform float a;uniform int b;", {"a", "b"}},
+      {"uniform float unterminated", {}},
+  };
+  for (const auto& c : cases) {
+    ShaderSource s;
+    std::string error;
+    ASSERT_TRUE(ParseShaderSource("u.glsl", std::string(c.code) + "\n#pass P\n#fragment\nvoid main() {}\n",
+                                  FakeFiles({}), s, error))
+        << error;
+    EXPECT_EQ(s.uniforms, c.names) << c.code;
+  }
+  // One declaration of 40 KB once overflowed the stack of the regular expression scanning it.
+  std::string names;
+  for (int i = 0; i < 4000; ++i) names += (i ? ", u" : "u") + std::to_string(i);
+  ShaderSource s;
+  std::string error;
+  ASSERT_TRUE(ParseShaderSource("big.glsl", "uniform float " + names + ";\n#pass P\n#fragment\nvoid main() {}\n",
+                                FakeFiles({}), s, error));
+  EXPECT_EQ(s.uniforms.size(), 4000u);
+  EXPECT_TRUE(s.uniforms.count("u3999"));
+}
+
+TEST(ShaderSourceTest, IncludesRepeatedAtEveryLevelStopWithAnError) {
+  // 16 files, each including the next one 8 times: 8^15 copies of the last if nothing stops it.
+  std::map<std::string, std::string> files;
+  for (int i = 0; i < 16; ++i) {
+    std::string text = "float f" + std::to_string(i) + ";\n";
+    if (i < 15)
+      for (int k = 0; k < 8; ++k) text += "#include \"f" + std::to_string(i + 1) + ".glsl\"\n";
+    files["f" + std::to_string(i) + ".glsl"] = text;
+  }
+  ShaderSource s;
+  std::string error;
+  EXPECT_FALSE(ParseShaderSource("a.glsl", "#include \"f0.glsl\"\n#pass P\n#fragment\nvoid main() {}\n",
+                                 FakeFiles(files), s, error));
+  EXPECT_NE(error.find("more than 256 includes in one shader"), std::string::npos) << error;
+  // So does one file that is large once its includes are in.
+  const std::string big(1 << 20, ' ');
+  EXPECT_FALSE(ParseShaderSource(
+      "a.glsl", "#include \"b\"\n#include \"b\"\n#include \"b\"\n#include \"b\"\n#include \"b\"\n",
+      FakeFiles({{"b", big}}), s, error));
+  EXPECT_NE(error.find("grows past 4 MiB"), std::string::npos) << error;
+}
+
+TEST(ShaderSourceTest, AnAbsurdGroupSizeIsCappedNotThrown) {
+  ShaderSource s;
+  std::string error;
+  ASSERT_TRUE(ParseShaderSource(
+      "k.glsl", "#compute\n#kernel K\nlayout(local_size_x = 99999999999999999999) in;\n",
+      FakeFiles({}), s, error))
+      << error;
+  EXPECT_EQ(s.kernels[0].threadGroupSize, (std::array<int, 3>{1 << 20, 1, 1}));
 }
 
 TEST(ShaderTest, ShadersAreFoundByTheirIndexNames) {

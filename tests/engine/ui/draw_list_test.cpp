@@ -120,10 +120,11 @@ TEST_F(DrawListTest, ImmediateLabelsMeasureFromTheTopLeft) {
   EXPECT_LT(e.x, 10);
 }
 
-TEST_F(DrawListTest, AMissingFontIsReportedOnce) {
-  EXPECT_FALSE(ui.Fonts().Get("/no/such/font.ttf"));
-  EXPECT_FALSE(ui.Fonts().Get("/no/such/font.ttf"));
-  EXPECT_EQ(log.Count("cannot open font /no/such/font.ttf"), 1);
+TEST_F(DrawListTest, AMissingFontIsReportedOnceAndTheDefaultStandsIn) {
+  auto fallback = ui.Fonts().Get("/no/such/font.ttf");
+  EXPECT_EQ(ui.Fonts().Get("/no/such/font.ttf"), fallback);
+  EXPECT_EQ(log.Count("cannot read font /no/such/font.ttf"), 1);
+  if (fallback) EXPECT_EQ(fallback, ui.Fonts().Get("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
 }
 
 }  // namespace

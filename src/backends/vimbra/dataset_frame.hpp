@@ -1,0 +1,52 @@
+#pragma once
+// What a dataset holds: a header (where the frames came from and the sensors that took them) and
+// one record per camera frame with its images. Images are shared, never copied: a frame being
+// recorded holds the same images the live frame hands out.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "backends/vimbra/camera_image_renderer.hpp"
+#include "backends/vimbra/depth_sensor.hpp"
+#include "backends/vimbra/sensor_config.hpp"
+#include "engine/input.hpp"
+#include "platform/ar/ar_types.hpp"
+#include "platform/vimbra_sdk_c.h"
+
+namespace kelvaron::vimbra {
+
+struct DatasetHeader {
+  std::string world;   // the simulated world's name, or what the frames were imported from
+  std::string source;  // "simulated" or "imported"
+  std::uint32_t seed = 0;
+  // The sensors' settings: camera and depth sizes and intrinsics, ranges, raw rate, noise.
+  SensorConfig sensors;
+  // Credit that the frames' origin asks for (imported data); empty for simulated runs.
+  std::string attribution;
+};
+
+struct DatasetFrame {
+  std::uint64_t index = 0;
+  std::int64_t timestampNs = 0;
+  TrackingState tracking = TrackingState::Tracking;
+  Pose cameraPose;
+  Pose sensorPose;
+  ScreenOrientation orientation = ScreenOrientation::Portrait;
+  Vec2i screenSize{0};
+  CameraIntrinsics textureIntrinsics;
+  // What an acquisition of the depth images returned when the frame was made.
+  ArStatus depthStatus = AR_SUCCESS;
+  // Null when the frame had none.
+  std::shared_ptr<const CameraImages> camera;
+  std::shared_ptr<const DepthImage16> depth;
+  // The latest raw depth image: its index, timestamp and sensor pose; `raw` carries its images
+  // only in the frame that took it (`rawIsNew`), later frames name it by index alone.
+  bool hasRaw = false;
+  bool rawIsNew = false;
+  std::uint32_t rawIndex = 0;
+  std::int64_t rawTimestampNs = 0;
+  Pose rawSensorPose;
+  std::shared_ptr<const RawDepthImages> raw;
+};
+
+}  // namespace kelvaron::vimbra

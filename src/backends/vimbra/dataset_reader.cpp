@@ -1,0 +1,384 @@
+#include "backends/vimbra/dataset_reader.hpp"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include <algorithm>
+#include <cstring>
+
+#include "backends/vimbra/dataset_records.hpp"
+#include "core/image.hpp"
+
+namespace kelvaron::vimbra {
+namespace {
+
+std::uint8_t ToByte(float v) {
+  return static_cast<std::uint8_t>(std::clamp(v + 0.5f, 0.0f, 255.0f));
+}
+
+int AlignUp(int value, int alignment) {
+  return alignment > 1 ? (value + alignment - 1) / alignment * alignment : value;
+}
+
+// Bytes in memory behind an AVIOContext.
+struct MemoryFile {
+  std::vector<std::uint8_t> bytes;
+  std::int64_t position = 0;
+
+  static int Read(void* opaque, std::uint8_t* buffer, int size) {
+    auto* f = static_cast<MemoryFile*>(opaque);
+    const std::int64_t left = std::int64_t(f->bytes.size()) - f->position;
+    if (left <= 0) return AVERROR_EOF;
+    const int n = int(std::min<std::int64_t>(left, size));
+    std::memcpy(buffer, f->bytes.data() + f->position, std::size_t(n));
+    f->position += n;
+    return n;
+  }
+  static std::int64_t Seek(void* opaque, std::int64_t offset, int whence) {
+    auto* f = static_cast<MemoryFile*>(opaque);
+    const std::int64_t size = std::int64_t(f->bytes.size());
+    switch (whence & ~AVSEEK_FORCE) {
+      case AVSEEK_SIZE: return size;
+      case SEEK_SET: break;
+      case SEEK_CUR: offset += f->position; break;
+      case SEEK_END: offset += size; break;
+      default: return -1;
+    }
+    if (offset < 0 || offset > size) return -1;
+    f->position = offset;
+    return offset;
+  }
+};
+
+}  // namespace
+
+struct DatasetReader::Demuxer {
+  AVFormatContext* format = nullptr;
+  AVIOContext* io = nullptr;
+  std::unique_ptr<MemoryFile> memory;
+  AVCodecContext* video = nullptr;
+  AVFrame* frame = nullptr;
+  AVPacket* packet = nullptr;
+  int trackOfStream[64];
+  int streamOfTrack[kDatasetTrackCount];
+
+  Demuxer() {
+    std::fill(std::begin(trackOfStream), std::end(trackOfStream), -1);
+    std::fill(std::begin(streamOfTrack), std::end(streamOfTrack), -1);
+  }
+  ~Demuxer() {
+    av_packet_free(&packet);
+    av_frame_free(&frame);
+    avcodec_free_context(&video);
+    avformat_close_input(&format);
+    if (io) {
+      av_freep(&io->buffer);
+      avio_context_free(&io);
+    }
+  }
+};
+
+DatasetReader::~DatasetReader() = default;
+
+Result<std::unique_ptr<DatasetReader>> DatasetReader::Open(const std::string& path,
+                                                           const Options& options) {
+  std::unique_ptr<DatasetReader> r(new DatasetReader());
+  r->path_ = path;
+  r->demuxer_ = std::make_unique<Demuxer>();
+  if (auto ok = r->Init(options); !ok) return kelvaron::Fail(ok.Error());
+  return r;
+}
+
+Result<std::unique_ptr<DatasetReader>> DatasetReader::OpenBytes(std::vector<std::uint8_t> bytes,
+                                                                const std::string& name,
+                                                                const Options& options) {
+  std::unique_ptr<DatasetReader> r(new DatasetReader());
+  r->path_ = name;
+  r->demuxer_ = std::make_unique<Demuxer>();
+  Demuxer& d = *r->demuxer_;
+  d.memory = std::make_unique<MemoryFile>();
+  d.memory->bytes = std::move(bytes);
+  constexpr int kBuffer = 1 << 16;
+  auto* buffer = static_cast<std::uint8_t*>(av_malloc(kBuffer));
+  d.io = avio_alloc_context(buffer, kBuffer, 0, d.memory.get(), &MemoryFile::Read, nullptr,
+                            &MemoryFile::Seek);
+  if (!d.io) {
+    av_free(buffer);
+    return kelvaron::Fail(name + ": out of memory");
+  }
+  if (auto ok = r->Init(options); !ok) return kelvaron::Fail(ok.Error());
+  return r;
+}
+
+Result<void> DatasetReader::Init(const Options& options) {
+  options_ = options;
+  // The demuxer's complaints about cut-off files would only repeat what Read reports.
+  if (av_log_get_level() > AV_LOG_FATAL) av_log_set_level(AV_LOG_FATAL);
+  Demuxer& d = *demuxer_;
+  d.format = avformat_alloc_context();
+  if (!d.format) return kelvaron::Fail(path_ + ": out of memory");
+  if (d.io) d.format->pb = d.io;
+  const AVInputFormat* mp4 = av_find_input_format("mp4");
+  int rc = avformat_open_input(&d.format, d.io ? nullptr : path_.c_str(), mp4, nullptr);
+  if (rc < 0) {
+    d.format = nullptr;  // freed by the failed open
+    return kelvaron::Fail(path_ + ": cannot open as an MP4 file (" + AvErrorText(rc) + ")");
+  }
+  const AVDictionaryEntry* tag = av_dict_get(d.format->metadata, kHeaderTag, nullptr, 0);
+  if (!tag) return kelvaron::Fail(path_ + ": not a Kelvaron dataset (no \"" + std::string(kHeaderTag) + "\" metadata)");
+  auto header = ReadDatasetHeader(tag->value);
+  if (!header) return kelvaron::Fail(path_ + ": " + header.Error());
+  header_ = std::move(header).Value();
+
+  tracks_.resize(kDatasetTrackCount);
+  for (unsigned i = 0; i < d.format->nb_streams && i < 64; ++i) {
+    const AVStream* s = d.format->streams[i];
+    const AVDictionaryEntry* handler = av_dict_get(s->metadata, "handler_name", nullptr, 0);
+    if (!handler) continue;
+    for (int t = 0; t < kDatasetTrackCount; ++t) {
+      if (std::strcmp(handler->value, TrackName(DatasetTrack(t))) != 0 || d.streamOfTrack[t] >= 0)
+        continue;
+      d.streamOfTrack[t] = int(i);
+      d.trackOfStream[i] = t;
+      DatasetTrackInfo& info = tracks_[std::size_t(t)];
+      info.name = TrackName(DatasetTrack(t));
+      info.codec = avcodec_get_name(s->codecpar->codec_id);
+      info.width = s->codecpar->width;
+      info.height = s->codecpar->height;
+    }
+  }
+  for (int t = 0; t < kDatasetTrackCount; ++t)
+    if (d.streamOfTrack[t] < 0)
+      return kelvaron::Fail(path_ + ": the dataset has no \"" + std::string(TrackName(DatasetTrack(t))) + "\" track");
+  const AVStream* camera = d.format->streams[d.streamOfTrack[0]];
+  const Vec2i cameraSize = header_.sensors.cameraSize;
+  if (camera->codecpar->width < cameraSize.x || camera->codecpar->height < cameraSize.y)
+    return kelvaron::Fail(path_ + ": the camera track is " + std::to_string(camera->codecpar->width) +
+                          " x " + std::to_string(camera->codecpar->height) + ", smaller than the header's camera");
+  d.packet = av_packet_alloc();
+  d.frame = av_frame_alloc();
+  if (!d.packet || !d.frame) return kelvaron::Fail(path_ + ": out of memory");
+  if (options_.decodeImages) {
+    const AVCodec* codec = avcodec_find_decoder(camera->codecpar->codec_id);
+    if (!codec) return kelvaron::Fail(path_ + ": no decoder for the camera track's " + tracks_[0].codec);
+    d.video = avcodec_alloc_context3(codec);
+    avcodec_parameters_to_context(d.video, camera->codecpar);
+    d.video->thread_count = 1;  // a picture out for every packet in
+    d.video->flags |= AV_CODEC_FLAG_LOW_DELAY;
+    if ((rc = avcodec_open2(d.video, codec, nullptr)) < 0)
+      return kelvaron::Fail(path_ + ": cannot open the camera decoder (" + AvErrorText(rc) + ")");
+  }
+  return {};
+}
+
+DatasetReader::Next DatasetReader::Fail(const std::string& track, const std::string& what) {
+  failed_ = true;
+  error_ = path_ + ": track \"" + track + "\", frame " + std::to_string(framesRead_) + ": " + what;
+  return Next::Error;
+}
+
+bool DatasetReader::Pull() {
+  if (eof_ || failed_) return false;
+  Demuxer& d = *demuxer_;
+  const int rc = av_read_frame(d.format, d.packet);
+  if (rc == AVERROR_EOF || rc == AVERROR_INVALIDDATA || (rc < 0 && d.format->pb && avio_feof(d.format->pb))) {
+    eof_ = true;
+    return false;
+  }
+  if (rc < 0) {
+    failed_ = true;
+    error_ = path_ + ": reading failed after frame " + std::to_string(framesRead_) + " (" + AvErrorText(rc) + ")";
+    return false;
+  }
+  const int stream = d.packet->stream_index;
+  const int track = stream >= 0 && stream < 64 ? d.trackOfStream[stream] : -1;
+  // A sample that runs past the end of the file is where the file was cut.
+  if (d.packet->flags & AV_PKT_FLAG_CORRUPT) {
+    av_packet_unref(d.packet);
+    eof_ = true;
+    return false;
+  }
+  // Text tracks get empty samples between records where sample times leave gaps: no records.
+  const bool filler = track == int(DatasetTrack::Frames) && d.packet->size >= 2 &&
+                      d.packet->data[0] == 0 && d.packet->data[1] == 0;
+  if (track >= 0 && !filler) {
+    Packet p;
+    p.data.assign(d.packet->data, d.packet->data + d.packet->size);
+    p.pts = d.packet->pts;
+    DatasetTrackInfo& info = tracks_[std::size_t(track)];
+    ++info.samples;
+    info.bytes += d.packet->size;
+    queues_[track].push_back(std::move(p));
+  }
+  av_packet_unref(d.packet);
+  return true;
+}
+
+bool DatasetReader::Ready(const DatasetFrame& record, bool camera, bool depth) const {
+  auto has = [&](DatasetTrack t) { return !queues_[int(t)].empty(); };
+  if (camera && !has(DatasetTrack::Camera)) return false;
+  if (depth && !has(DatasetTrack::Depth)) return false;
+  if (record.hasRaw && record.rawIsNew && (!has(DatasetTrack::RawDepth) || !has(DatasetTrack::Confidence)))
+    return false;
+  return true;
+}
+
+Result<std::shared_ptr<const CameraImages>> DatasetReader::DecodeCamera(const Packet& packet) {
+  Demuxer& d = *demuxer_;
+  AVPacket* p = av_packet_alloc();
+  if (!p || av_new_packet(p, int(packet.data.size())) < 0) {
+    av_packet_free(&p);
+    return kelvaron::Fail("out of memory");
+  }
+  std::memcpy(p->data, packet.data.data(), packet.data.size());
+  p->pts = p->dts = packet.pts;
+  int rc = avcodec_send_packet(d.video, p);
+  av_packet_free(&p);
+  if (rc < 0) return kelvaron::Fail("the picture does not decode (" + AvErrorText(rc) + ")");
+  rc = avcodec_receive_frame(d.video, d.frame);
+  if (rc < 0) return kelvaron::Fail("the picture does not decode (" + AvErrorText(rc) + ")");
+  const Vec2i size = header_.sensors.cameraSize;
+  AVFrame* f = d.frame;
+  if (f->width < size.x || f->height < size.y ||
+      (f->format != AV_PIX_FMT_YUV420P && f->format != AV_PIX_FMT_YUVJ420P)) {
+    av_frame_unref(f);
+    return kelvaron::Fail("the picture is not " + std::to_string(size.x) + " x " + std::to_string(size.y) + " YUV 4:2:0");
+  }
+  auto images = std::make_shared<CameraImages>();
+  YuvImage& yuv = images->yuv;
+  yuv.width = size.x;
+  yuv.height = size.y;
+  yuv.yRowStride = AlignUp(size.x, header_.sensors.rowAlignment);
+  yuv.uvRowStride = AlignUp(size.x / 2 * 2, header_.sensors.rowAlignment);
+  yuv.chromaOffset = std::size_t(yuv.yRowStride) * std::size_t(size.y);
+  yuv.buffer.assign(yuv.chromaOffset + std::size_t(yuv.uvRowStride) * std::size_t(size.y / 2 + 1), 128);
+  RgbaImage& rgba = images->rgba;
+  rgba.width = size.x;
+  rgba.height = size.y;
+  rgba.rgba.assign(std::size_t(size.x) * std::size_t(size.y) * 4, 255);
+  for (int y = 0; y < size.y; ++y) {
+    const std::uint8_t* ys = f->data[0] + std::size_t(y) * std::size_t(f->linesize[0]);
+    const std::uint8_t* us = f->data[1] + std::size_t(y / 2) * std::size_t(f->linesize[1]);
+    const std::uint8_t* vs = f->data[2] + std::size_t(y / 2) * std::size_t(f->linesize[2]);
+    std::memcpy(yuv.Y() + std::size_t(y) * std::size_t(yuv.yRowStride), ys, std::size_t(size.x));
+    if (y % 2 == 0 && y / 2 < size.y / 2) {
+      std::uint8_t* vu = yuv.Vu() + std::size_t(y / 2) * std::size_t(yuv.uvRowStride);
+      for (int c = 0; c < size.x / 2; ++c) {
+        vu[c * 2] = vs[c];
+        vu[c * 2 + 1] = us[c];
+      }
+    }
+    std::uint8_t* out = rgba.rgba.data() + std::size_t(y) * std::size_t(size.x) * 4;
+    for (int x = 0; x < size.x; ++x) {
+      // Full-range BT.601, as the runtime's camera delivers it.
+      const float Y = ys[x], U = float(us[x / 2]) - 128.0f, V = float(vs[x / 2]) - 128.0f;
+      out[x * 4] = ToByte(Y + 1.402f * V);
+      out[x * 4 + 1] = ToByte(Y - 0.344136f * U - 0.714136f * V);
+      out[x * 4 + 2] = ToByte(Y + 1.772f * U);
+    }
+  }
+  av_frame_unref(f);
+  return std::shared_ptr<const CameraImages>(std::move(images));
+}
+
+DatasetReader::Next DatasetReader::Assemble(DatasetFrame& frame) {
+  Packet recordPacket = std::move(queues_[int(DatasetTrack::Frames)].front());
+  queues_[int(DatasetTrack::Frames)].pop_front();
+  const std::vector<std::uint8_t>& bytes = recordPacket.data;
+  const std::size_t length = bytes.size() >= 2 ? (std::size_t(bytes[0]) << 8 | bytes[1]) : 0;
+  if (bytes.size() < 2 || length + 2 > bytes.size())
+    return Fail("frames", "the record's length does not match its sample");
+  bool camera = false, depth = false;
+  auto record = ReadFrameRecord(std::string(bytes.begin() + 2, bytes.begin() + 2 + std::ptrdiff_t(length)), camera, depth);
+  if (!record) return Fail("frames", record.Error());
+  DatasetFrame f = std::move(record).Value();
+  auto pop = [&](DatasetTrack t) {
+    Packet p = std::move(queues_[int(t)].front());
+    queues_[int(t)].pop_front();
+    return p;
+  };
+  const Vec2i depthSize = header_.sensors.depthSize;
+  auto decode16 = [&](const Packet& p, DatasetTrack t, std::int64_t ns, DepthImage16& out) -> bool {
+    auto png = DecodePng16(p.data);
+    if (!png) return Fail(TrackName(t), png.Error()), false;
+    if (png->width != depthSize.x || png->height != depthSize.y)
+      return Fail(TrackName(t), "the image is " + std::to_string(png->width) + " x " +
+                                    std::to_string(png->height) + ", the header says " +
+                                    std::to_string(depthSize.x) + " x " + std::to_string(depthSize.y)),
+             false;
+    out.width = png->width;
+    out.height = png->height;
+    out.timestampNs = ns;
+    out.millimetres = std::move(png->pixels);
+    return true;
+  };
+
+  Packet cameraPacket, depthPacket, rawPacket, confidencePacket;
+  if (camera) cameraPacket = pop(DatasetTrack::Camera);
+  if (depth) depthPacket = pop(DatasetTrack::Depth);
+  const bool rawNew = f.hasRaw && f.rawIsNew;
+  if (rawNew) {
+    rawPacket = pop(DatasetTrack::RawDepth);
+    confidencePacket = pop(DatasetTrack::Confidence);
+  }
+  if (options_.decodeImages) {
+    if (camera) {
+      auto images = DecodeCamera(cameraPacket);
+      if (!images) return Fail("camera", images.Error());
+      f.camera = std::move(images).Value();
+    }
+    if (depth) {
+      auto image = std::make_shared<DepthImage16>();
+      if (!decode16(depthPacket, DatasetTrack::Depth, f.timestampNs, *image)) return Next::Error;
+      f.depth = std::move(image);
+    }
+    if (rawNew) {
+      auto raw = std::make_shared<RawDepthImages>();
+      if (!decode16(rawPacket, DatasetTrack::RawDepth, f.rawTimestampNs, raw->depth)) return Next::Error;
+      auto conf = DecodePng8(confidencePacket.data, 1);
+      if (!conf) return Fail("confidence", conf.Error());
+      if (conf->width != depthSize.x || conf->height != depthSize.y)
+        return Fail("confidence", "the image is " + std::to_string(conf->width) + " x " +
+                                      std::to_string(conf->height) + ", not the depth size");
+      raw->confidence.width = conf->width;
+      raw->confidence.height = conf->height;
+      raw->confidence.timestampNs = f.rawTimestampNs;
+      raw->confidence.values = std::move(conf->pixels);
+      lastRaw_ = std::move(raw);
+    }
+    if (f.hasRaw) {
+      f.raw = lastRaw_;
+      if (!f.raw) f.hasRaw = false;  // names a raw image this reader never saw
+    }
+  }
+  frame = std::move(f);
+  ++framesRead_;
+  return Next::Frame;
+}
+
+DatasetReader::Next DatasetReader::Read(DatasetFrame& frame) {
+  if (failed_) return Next::Error;
+  for (;;) {
+    auto& records = queues_[int(DatasetTrack::Frames)];
+    if (!records.empty()) {
+      // Peek at the record to learn which images the frame needs.
+      const std::vector<std::uint8_t>& bytes = records.front().data;
+      const std::size_t length = bytes.size() >= 2 ? (std::size_t(bytes[0]) << 8 | bytes[1]) : 0;
+      if (bytes.size() < 2 || length + 2 > bytes.size())
+        return Fail("frames", "the record's length does not match its sample");
+      bool camera = false, depth = false;
+      auto record = ReadFrameRecord(std::string(bytes.begin() + 2, bytes.begin() + 2 + std::ptrdiff_t(length)), camera, depth);
+      if (!record) return Fail("frames", record.Error());
+      if (Ready(*record, camera, depth)) return Assemble(frame);
+    }
+    if (!Pull()) break;
+  }
+  if (failed_) return Next::Error;
+  for (const auto& queue : queues_)
+    if (!queue.empty()) endedEarly_ = true;
+  return Next::End;
+}
+
+}  // namespace kelvaron::vimbra

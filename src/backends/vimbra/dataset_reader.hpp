@@ -1,0 +1,92 @@
+#pragma once
+// Reads a dataset file (dataset_tracks.hpp) frame by frame, with its images decoded: the camera
+// image into the runtime's RGBA and YUV layouts, depth, raw depth and confidence exactly as they
+// were recorded. A frame is handed out only when its record and every image it names have been
+// read whole, so a file cut off at any byte (a killed recording) yields the frames before the cut
+// and then ends, marked as ended early. Images that do not decode, records that do not parse and
+// read errors are errors: Next reports them with a message naming the file, the track and the
+// frame, and reads nothing more. Nothing here throws or aborts on bad input.
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "backends/vimbra/dataset_frame.hpp"
+#include "backends/vimbra/dataset_tracks.hpp"
+#include "core/result.hpp"
+
+namespace kelvaron::vimbra {
+
+struct DatasetTrackInfo {
+  std::string name;   // the track's handler name ("camera", "depth", ...)
+  std::string codec;  // the codec's name
+  int width = 0, height = 0;
+  std::int64_t samples = 0;  // read so far
+  std::int64_t bytes = 0;
+};
+
+struct DatasetReaderOptions {
+  // Off: frames come with their records only (for listing a file quickly).
+  bool decodeImages = true;
+};
+
+class DatasetReader {
+ public:
+  using Options = DatasetReaderOptions;
+  enum class Next { Frame, End, Error };
+
+  // Fails when the file cannot be opened, is not MP4, has no dataset header, or lacks a track.
+  static Result<std::unique_ptr<DatasetReader>> Open(const std::string& path,
+                                                     const Options& options);
+  static Result<std::unique_ptr<DatasetReader>> Open(const std::string& path) {
+    return Open(path, Options{});
+  }
+  // The same from bytes in memory; `name` stands for the file in messages.
+  static Result<std::unique_ptr<DatasetReader>> OpenBytes(std::vector<std::uint8_t> bytes,
+                                                          const std::string& name,
+                                                          const Options& options);
+  ~DatasetReader();
+  DatasetReader(const DatasetReader&) = delete;
+  DatasetReader& operator=(const DatasetReader&) = delete;
+
+  const DatasetHeader& Header() const { return header_; }
+  const std::string& Path() const { return path_; }
+  // The next frame, the end of the file, or an error (Error() says what).
+  Next Read(DatasetFrame& frame);
+  const std::string& Error() const { return error_; }
+  // At the end: whether the file stopped in the middle of a frame (cut off or unfinished).
+  bool EndedEarly() const { return endedEarly_; }
+  std::int64_t FramesRead() const { return framesRead_; }
+  const std::vector<DatasetTrackInfo>& Tracks() const { return tracks_; }
+
+ private:
+  struct Demuxer;
+  struct Packet {
+    std::vector<std::uint8_t> data;
+    std::int64_t pts = 0;
+  };
+  DatasetReader() = default;
+  Result<void> Init(const Options& options);
+  // Reads one packet into its track's queue; false at the end of the file or on an error.
+  bool Pull();
+  bool Ready(const DatasetFrame& record, bool camera, bool depth) const;
+  Next Assemble(DatasetFrame& frame);
+  Next Fail(const std::string& track, const std::string& what);
+  Result<std::shared_ptr<const CameraImages>> DecodeCamera(const Packet& packet);
+
+  std::string path_;
+  DatasetHeader header_;
+  Options options_;
+  std::unique_ptr<Demuxer> demuxer_;
+  std::vector<DatasetTrackInfo> tracks_;
+  std::deque<Packet> queues_[kDatasetTrackCount];
+  std::shared_ptr<const RawDepthImages> lastRaw_;
+  bool eof_ = false;
+  bool endedEarly_ = false;
+  bool failed_ = false;
+  std::string error_;
+  std::int64_t framesRead_ = 0;
+};
+
+}  // namespace kelvaron::vimbra

@@ -1,0 +1,68 @@
+#pragma once
+// Depth pixels to world points in bulk. The hub's per-pixel conversions (ComputeVertex,
+// TransformVertexToWorldSpace) check the hub and read the intrinsics and the matrix on every call,
+// which costs far more than the arithmetic when a consumer turns a whole image into points (point
+// clouds, meshes, pulses). An unprojector reads them once, when it is made, and converts inline.
+//
+// It is a value: it does not follow the hub after it is made, so make one per frame (or per batch)
+// after the hub's frame step. An unprojector of a hub that is not initialized converts nothing.
+//
+// Spaces are the hub's (depth_source.hpp): pixel (x, y) of a W x H depth image at z metres is the
+// depth camera point ((x - cx) z / fx, -(y - cy) z / fy, z), taken to the world by the hub's
+// LocalToWorldMatrix.
+//
+// Bad input: pixels with no depth (0, negative), pixels past the end of a short array, and pixels
+// of the region outside the image give no point — NaN in the dense outputs, nothing in the compact
+// ones. A region is clipped to the image; an empty or fully outside region converts nothing.
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "core/math.hpp"
+
+namespace kelvaron {
+
+class DepthUnprojector {
+ public:
+  // Converts nothing.
+  DepthUnprojector() = default;
+  DepthUnprojector(Vec2 focalLength, Vec2 principalPoint, Vec2i imageSize, const Mat4& localToWorld);
+
+  // The hub's current intrinsics, image size and matrix (attach check).
+  static DepthUnprojector FromDepthSource();
+
+  bool Valid() const { return size_.x > 0 && size_.y > 0; }
+  Vec2i ImageSize() const { return size_; }
+  RectI WholeImage() const { return RectI{0, 0, size_.x, size_.y}; }
+
+  // The world point of pixel (x, y) at z metres; z must be > 0 (no check).
+  Vec3 PixelToWorld(int x, int y, float z) const {
+    const float px = (static_cast<float>(x) - principal_.x) * z * invFocal_.x;
+    const float py = -(static_cast<float>(y) - principal_.y) * z * invFocal_.y;
+    return Vec3(m_[0][0] * px + m_[1][0] * py + m_[2][0] * z + m_[3][0],
+                m_[0][1] * px + m_[1][1] * py + m_[2][1] * z + m_[3][1],
+                m_[0][2] * px + m_[1][2] * py + m_[2][2] * z + m_[3][2]);
+  }
+
+  // Every pixel of `region` (row by row, left to right) into `out`, which must hold
+  // region.width * region.height points; holes are NaN. Returns the number of valid points.
+  // `out` is indexed by the unclipped region, so a caller's grid keeps its layout at image edges.
+  int ToWorld(const std::vector<std::int16_t>& depthMillimetres, RectI region, Vec3* out) const;
+
+  // The valid pixels of `region` only, appended to `points`; with `pixelIndices`, the image index
+  // (x + y * width) of each appended point is appended there. Returns the number appended.
+  int AppendValid(const std::vector<std::int16_t>& depthMillimetres, RectI region,
+                  std::vector<Vec3>& points, std::vector<int>* pixelIndices = nullptr) const;
+
+ private:
+  // The region clipped to the image and to what the array covers.
+  RectI Clip(RectI region) const;
+
+  Vec2 invFocal_{0.0f};
+  Vec2 principal_{0.0f};
+  Vec2i size_{0};
+  Mat4 m_{1.0f};
+};
+
+}  // namespace kelvaron

@@ -1,0 +1,16 @@
+#include "effects/depth_effect_scene_controller.hpp"
+
+#include "effects/background_to_depth_map_effect_controller.hpp"
+#include "engine/reflection.hpp"
+
+namespace kelvaron {
+
+void DepthEffectSceneController::Start() {
+  if (EffectController) EffectController->StartTransitionToDepth();
+}
+
+KELVARON_REGISTER_CLASS(DepthEffectSceneController, [](auto& c) {
+  c.Field("EffectController", &DepthEffectSceneController::EffectController);
+})
+
+}  // namespace kelvaron

@@ -1,0 +1,72 @@
+#include "effects/sunbeam_relighting_controller.hpp"
+
+#include <cmath>
+
+#include "depth/depth_source.hpp"
+#include "depth/truncate.hpp"
+#include "effects/sun_anchor.hpp"
+#include "engine/engine.hpp"
+#include "engine/reflection.hpp"
+#include "engine/rendering/camera.hpp"
+#include "engine/rendering/material.hpp"
+#include "engine/rendering/render_texture.hpp"
+#include "engine/scene_object.hpp"
+#include "platform/render_device.hpp"
+
+namespace kelvaron {
+
+const Vec3 SunbeamRelightingController::_lightRelativePosition{0.0f, 0.5f, 0.0f};
+
+namespace {
+bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+}  // namespace
+
+void SunbeamRelightingController::Start() {
+  const Vec3 centre = DepthSource::GetVertexInWorldSpaceFromScreenUV({0.5f, 0.5f}, nullptr);
+  if (Finite(centre)) _sunPosition = centre;
+  Camera* camera = Camera::Main(GetEngine());
+  if (!camera) return;
+  _settings.Take(*camera);
+  camera->DepthTextureMode = kDepthTextureDepth;
+  if (&camera->GetObject() != &GetObject())
+    _relay = ImageEffectRelay::Attach(camera, [this](RenderTexture& source, RenderTexture& destination) {
+      OnRenderImage(source, destination);
+    });
+}
+
+void SunbeamRelightingController::Update() {
+  const Input& input = GetEngine().GetInput();
+  if (input.TouchCount() > 0 && input.GetTouch(0).phase == TouchPhase::Began) {
+    const Touch& touch = input.GetTouch(0);
+    const Vec3 surface = DepthSource::GetVertexInWorldSpaceFromScreenXY(
+        TruncateToInt(touch.position.x), TruncateToInt(touch.position.y), nullptr);
+    if (Finite(surface)) {
+      _sunPosition = surface + _lightRelativePosition;
+      _initialized = true;
+    }
+  }
+  Camera* camera = Camera::Main(GetEngine());
+  if (!camera || !RelightingMaterial) return;
+  _lightAnchorPosition = SunAnchorOnScreen(*camera, *RelightingMaterial, _sunPosition);
+  SetSunProperties(*RelightingMaterial, _lightAnchorPosition, _globalAlphaValue);
+}
+
+void SunbeamRelightingController::OnDestroy() {
+  ImageEffectRelay::Detach(_relay);
+  _settings.Restore();
+}
+
+void SunbeamRelightingController::OnRenderImage(RenderTexture& source, RenderTexture& destination) {
+  IRenderDevice* device = GetEngine().Service<IRenderDevice>();
+  if (!device) return;
+  if (RelightingMaterial && _initialized)
+    device->Blit(&source, &destination, RelightingMaterial.get(), 0);
+  else
+    device->Blit(&source, &destination, nullptr, -1);
+}
+
+KELVARON_REGISTER_CLASS(SunbeamRelightingController, [](auto& c) {
+  c.Field("RelightingMaterial", &SunbeamRelightingController::RelightingMaterial);
+})
+
+}  // namespace kelvaron

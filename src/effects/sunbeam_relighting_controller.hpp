@@ -1,0 +1,47 @@
+#pragma once
+// A sun half a metre above the touched real surface relights the camera image. The first touch
+// that begins places it and starts the effect; before that the image passes through unchanged.
+// A held or moving touch does not move the sun, only a new one does.
+//
+// Hooks: start (the sun at the real surface under the screen centre; the main camera renders a
+// depth texture), every frame (touch, then the material's anchor), image post-processing (through
+// RelightingMaterial once initialised). The post-processing runs on the main camera through a
+// relay when this component sits elsewhere. On destroy the relay goes and the camera's depth
+// texture mode is put back. Where depth has no value under the touch the sun stays put.
+#include <memory>
+
+#include "core/math.hpp"
+#include "effects/camera_settings_guard.hpp"
+#include "effects/image_effect_relay.hpp"
+#include "engine/component.hpp"
+
+namespace kelvaron {
+
+class Material;
+
+class SunbeamRelightingController : public Component {
+ public:
+  std::shared_ptr<Material> RelightingMaterial;
+
+  static const Vec3 _lightRelativePosition;  // (0, 0.5, 0)
+
+  bool Initialized() const { return _initialized; }
+  Vec3 SunPosition() const { return _sunPosition; }
+  Vec3 LightAnchorPosition() const { return _lightAnchorPosition; }
+
+  void Start() override;
+  void Update() override;
+  void OnDestroy() override;
+  void OnRenderImage(RenderTexture& source, RenderTexture& destination) override;
+  bool HasRenderImage() const override { return true; }
+
+ private:
+  Vec3 _lightAnchorPosition{0.0f};
+  Vec3 _sunPosition = _lightRelativePosition;
+  bool _initialized = false;
+  float _globalAlphaValue = 1;
+  Ref<ImageEffectRelay> _relay;
+  CameraSettingsGuard _settings;
+};
+
+}  // namespace kelvaron
