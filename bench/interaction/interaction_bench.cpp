@@ -94,7 +94,9 @@ void BM_LaserFrameAtItsCap(benchmark::State& state) {
 }
 BENCHMARK(BM_LaserFrameAtItsCap)->Unit(benchmark::kMicrosecond);
 
+// Painting (true: one drop a frame, the oldest going) or a still painting of 1,000 drops.
 void BM_PaintFrameWith1000Drops(benchmark::State& state) {
+  const bool painting = state.range(0) != 0;
   Room room({0.4f, 1.5f, -0.5f}, {0.3f, 0.6f, 3.0f});
   SceneObject* brush = room.engine.CreateObject("Brush");
   brush->AddComponent<OrientedReticle>();
@@ -104,13 +106,14 @@ void BM_PaintFrameWith1000Drops(benchmark::State& state) {
   room.engine.Step(kFrame);
   for (int i = 0; i < 1000; ++i) emitter->Drop();
   room.engine.Step(kFrame);
+  for (int i = 0; i < 60; ++i) room.engine.Step(kFrame);  // the reveals run out
   for (auto _ : state) {
-    emitter->Drop();
+    if (painting) emitter->Drop();
     room.engine.Step(kFrame);
   }
   state.counters["drops"] = emitter->DropCount();
 }
-BENCHMARK(BM_PaintFrameWith1000Drops)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaintFrameWith1000Drops)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace kelvaron
