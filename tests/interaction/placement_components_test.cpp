@@ -21,9 +21,9 @@
 namespace kelvaron {
 namespace {
 
-class PlacementTest : public testing::EngineFixture {};
+class PlacementComponentsTest : public testing::EngineFixture {};
 
-TEST_F(PlacementTest, TouchAppearClosesTheGapExponentially) {
+TEST_F(PlacementComponentsTest, TouchAppearClosesTheGapExponentially) {
   SceneObject* object = Create("Drop");
   auto* renderer = object->AddComponent<MeshRenderer>();
   renderer->SetSharedMaterial(std::make_shared<Material>());
@@ -35,7 +35,7 @@ TEST_F(PlacementTest, TouchAppearClosesTheGapExponentially) {
   EXPECT_NEAR(renderer->GetMaterial()->GetFloat("_ClipRadius"), 1.0f, 1e-3f);
 }
 
-TEST_F(PlacementTest, RandomScaleAddsToTheScale) {
+TEST_F(PlacementComponentsTest, RandomScaleAddsToTheScale) {
   for (float s : {1.0f, 0.5f}) {
     for (int i = 0; i < 20; ++i) {
       SceneObject* object = Create("Scaled");
@@ -99,7 +99,7 @@ TEST_F(SpawnerTest, LeavesADemoLoadedByTheSwitcherAlone) {
 
 // The floor is the 100th-lowest reticle height: 0 until then, and a single dip far below the
 // floor never becomes it. Without depth the reticle stays where the test puts it.
-TEST_F(PlacementTest, HeightAboveTheHundredthLowestReticleHeight) {
+TEST_F(PlacementComponentsTest, HeightAboveTheHundredthLowestReticleHeight) {
   SceneObject* reticle = Create("Reticle");
   reticle->AddComponent<OrientedReticle>();
   auto* metrics = reticle->AddComponent<UpdateDistanceMetrics>();
