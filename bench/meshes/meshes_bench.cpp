@@ -1,212 +1,168 @@
-// What the plane, water and point-cloud components cost, each beside a plain loop over the same
-// data (the bar it is measured against), in one run:
-// - a new raw depth frame into the million-point ring, colour lookup included, against a loop that
-//   only reprojects and writes positions and colours;
-// - sending the ring's changed slots to the GPU against sending the whole ring;
-// - a frame of the water grid (a hash per vertex) against reseeding a generator per vertex;
-// - frames of a lit scene with and without a shadow-casting light (the shadow pass's share).
+// Costs of the depth meshes and their demos on the simulated room at 160 x 120 depth: the
+// collision mesh's refresh end to end (dispatch, read-back, physics refit) against a rebuild, 100
+// bodies resting on it, the reticle's frame, and a frame of each demo's logic without rendering.
 #include <benchmark/benchmark.h>
 
-#include <memory>
-#include <random>
-
-#include "backends/gl/gl_mesh.hpp"
-#include "backends/gl/gl_renderer.hpp"
-#include "backends/vimbra/background/vimbra_background_renderer.hpp"
-#include "backends/vimbra/vimbra_runtime.hpp"
-#include "core/math_ops.hpp"
-#include "engine/engine.hpp"
-#include "engine/rendering/camera.hpp"
-#include "engine/rendering/light.hpp"
-#include "engine/rendering/material.hpp"
+#include "interaction/ar_physics_scene.hpp"
+#include "engine/object_template.hpp"
+#include "engine/physics/mesh_collider.hpp"
+#include "engine/physics/rigidbody.hpp"
+#include "engine/rendering/compute_shader.hpp"
+#include "engine/rendering/gpu_buffer.hpp"
 #include "engine/rendering/mesh.hpp"
-#include "engine/rendering/mesh_filter.hpp"
-#include "engine/rendering/mesh_renderer.hpp"
-#include "engine/rendering/shader.hpp"
-#include "meshes/raw_point_cloud_blender.hpp"
-#include "meshes/water_grid_manager.hpp"
-#include "platform/ar/ar_cpu_image.hpp"
+#include "interaction/oriented_reticle.hpp"
+#include "interaction/splat_cannon.hpp"
+#include "meshes/depth_mesh_collider.hpp"
+#include "meshes/grid_triangulation.hpp"
+#include "meshes/material_wrap_controller.hpp"
 
 namespace kelvaron {
 namespace {
 
-constexpr float kFrame = 1.0f / 30.0f;
+using testing::ArPhysicsScene;
+using testing::GlDevice;
 
-struct Frame {
-  int w, h;
-  std::vector<std::int16_t> depth;
-  std::vector<std::uint8_t> confidence;
-  std::vector<std::uint8_t> yuv;
-  explicit Frame(int width, int height) : w(width), h(height) {
-    std::mt19937 rng(7);
-    depth.resize(std::size_t(w) * h);
-    confidence.resize(depth.size());
-    for (std::size_t i = 0; i < depth.size(); ++i) {
-      depth[i] = std::int16_t(rng() % 8 == 0 ? 0 : 500 + rng() % 4000);  // an eighth are holes
-      confidence[i] = std::uint8_t(rng() % 256);
-    }
-    yuv.assign(640 * 480 * 3 / 2, 128);
-  }
-  RawPointCloudBlender::DepthFrame View() const {
-    RawPointCloudBlender::DepthFrame f;
-    f.depth = depth.data();
-    f.confidence = confidence.data();
-    f.width = w;
-    f.height = h;
-    f.focalLength = Vec2(w * 0.78f);
-    f.principalPoint = Vec2(w * 0.5f, h * 0.5f);
-    f.depthToWorld = math::Trs(Vec3(0.1f, 1.4f, -0.5f), math::LookRotation(Vec3(0.1f, -0.4f, 1)));
-    return f;
-  }
-  ArCpuImage Camera() const {
-    const std::uint8_t* y = yuv.data();
-    const std::uint8_t* u = y + 640 * 480;
-    return ArCpuImage(ArImageKind::CameraYuv, 640, 480, 0,
-                      {{y, 640 * 480, 640, 1}, {u, 320 * 240, 320, 1}, {u + 320 * 240, 320 * 240, 320, 1}},
-                      std::make_shared<int>(0));
-  }
-};
+const Vec3 kFrom(0.3f, 1.9f, 1.0f), kAt(0.3f, 0.3f, 2.4f);
 
-// The component's update, without the mesh (the upload is measured below).
-void BM_RawCloudFrameIntoRing(benchmark::State& state) {
-  Frame frame(int(state.range(0)), int(state.range(1)));
-  Engine engine;
-  engine.CreateScene("Bench");
-  auto* blender = engine.CreateObject("Cloud")->AddComponent<RawPointCloudBlender>();
-  blender->OnImageAvailable(frame.Camera());
-  const auto view = frame.View();
+std::unique_ptr<ArPhysicsScene> Room() {
+  if (!GlDevice::Get().device) return nullptr;
+  auto scene = std::make_unique<ArPhysicsScene>(Vec2i(270, 585), ScreenOrientation::Portrait);
+  if (!scene->runtime) return nullptr;
+  scene->View(kFrom, kAt);
+  DepthSource::Initialized();
+  scene->Step(3);
+  return scene;
+}
+
+DepthMeshCollider* AddCollider(ArPhysicsScene& scene) {
+  SceneObject* object = scene.engine.CreateObject("ColliderMesh");
+  object->SetActive(false);
+  object->AddComponent<MeshCollider>();
+  auto* collider = object->AddComponent<DepthMeshCollider>();
+  collider->DepthProcessingCS =
+      ComputeShader::Find(scene.engine.GetAssets(), "shaders/depth_processing.glsl");
+  object->SetActive(true);
+  scene.Step(2);
+  return collider;
+}
+
+// What a refresh does, step by step as the collider does it: dispatch the kernel, read the
+// vertices back, hand them to the mesh collider, and let the physics world take them (a refit
+// when the triangles stay, a rebuild when they change).
+void Refresh(benchmark::State& state, bool rebuild) {
+  auto scene = Room();
+  if (!scene) return state.SkipWithError("no OpenGL context or runtime");
+  DepthMeshCollider* collider = AddCollider(*scene);
+  ComputeShader& cs = *collider->DepthProcessingCS;
+  const int w = collider->MeshWidth(), h = collider->MeshHeight();
+  auto* meshCollider = collider->GetComponent<MeshCollider>();
+  std::shared_ptr<Mesh> mesh = collider->ColliderMesh();
+  GpuBuffer buffer(w * h, 12);
+  const int kernel = cs.FindKernel("VertexFromDepth");
+  cs.SetBuffer(kernel, "vertexBuffer", std::shared_ptr<GpuBuffer>(&buffer, [](GpuBuffer*) {}));
+  std::vector<Vec3> vertices(static_cast<std::size_t>(w * h));
+  std::vector<std::uint32_t> indices = GenerateGridIndices(w, h), reversed(indices.rbegin(), indices.rend());
+  bool flip = false;
   for (auto _ : state) {
-    blender->AddDepthFrame(view);
-    benchmark::DoNotOptimize(blender->VerticesIndex());
+    cs.SetMatrix("ModelTransform", DepthSource::LocalToWorldMatrix());
+    scene->Device().Dispatch(cs, kernel, (w + 7) / 8, (h + 7) / 8, 1);
+    scene->Device().GetBufferData(buffer, vertices.data(), vertices.size() * sizeof(Vec3));
+    mesh->SetVertices(vertices);
+    if (rebuild) mesh->SetTriangles((flip = !flip) ? reversed : indices, 0, false);
+    meshCollider->SetSharedMesh(mesh);
+    scene->physics.Step(0.02f);
   }
-  state.counters["pixels"] = double(frame.w * frame.h);
+  const auto stats = scene->physics.Statistics();
+  state.counters["builds"] = static_cast<double>(stats.meshBuilds);
+  state.counters["refits"] = static_cast<double>(stats.meshRefits);
+  cs.SetBuffer(kernel, "vertexBuffer", nullptr);
 }
-BENCHMARK(BM_RawCloudFrameIntoRing)->Args({160, 120})->Args({640, 480})->Unit(benchmark::kMicrosecond);
+void BM_ColliderRefreshByRefit(benchmark::State& state) { Refresh(state, false); }
+void BM_ColliderRefreshByRebuild(benchmark::State& state) { Refresh(state, true); }
+BENCHMARK(BM_ColliderRefreshByRefit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColliderRefreshByRebuild)->Unit(benchmark::kMillisecond);
 
-// The bar: reproject each pixel with depth and confidence into a ring of positions and colours.
-void BM_RawCloudPlainLoop(benchmark::State& state) {
-  Frame frame(int(state.range(0)), int(state.range(1)));
-  const auto f = frame.View();
-  std::vector<Vec3> points(1000000);
-  std::vector<std::uint32_t> colours(1000000);
-  int slot = 0;
+// A frame (hooks and physics, no rendering) with 100 bodies at rest on the collision mesh.
+void BM_HundredBodiesResting(benchmark::State& state) {
+  auto scene = Room();
+  if (!scene) return state.SkipWithError("no OpenGL context or runtime");
+  DepthMeshCollider* collider = AddCollider(*scene);
+  collider->Projectiles = {
+      scene->engine.GetAssets().Load<ObjectTemplate>("templates/projectile_box.json")};
+  collider->UpdateMesh();
+  scene->Step(3);
+  SceneObject* launcher = scene->engine.CreateObject("Launcher");
+  collider->SceneCamera = launcher;
+  collider->ProjectileThrust = 1.0f;
+  for (int i = 0; i < 100; ++i) {
+    const Vec3 target(-0.4f + 0.14f * static_cast<float>(i % 10), 0.0f,
+                      1.4f + 0.15f * static_cast<float>(i / 10));
+    const Vec3 from = target + Vec3(0, 1.2f, 0);
+    launcher->GetTransform().SetPositionAndRotation(from, math::LookRotation(target - from));
+    collider->ShootPrefab();
+    if (i % 10 == 9) scene->Step();
+  }
+  scene->Step(150);
+  scene->engine.RemoveSystem(&scene->Device());
+  int resting = 0;
+  for (const auto& body : collider->SpawnedObjects())
+    resting += body && body->GetComponent<Rigidbody>()->IsKinematic;
+  for (auto _ : state) scene->engine.Step(static_cast<float>(ArPhysicsScene::kFrameTime));
+  state.counters["resting"] = resting;
+}
+BENCHMARK(BM_HundredBodiesResting)->Unit(benchmark::kMillisecond);
+
+void BM_ReticleFrame(benchmark::State& state) {
+  auto scene = Room();
+  if (!scene) return state.SkipWithError("no OpenGL context or runtime");
+  auto* reticle = scene->engine.CreateObject("Reticle")->AddComponent<OrientedReticle>();
+  scene->Step(2);
+  for (auto _ : state) reticle->LateUpdate();
+}
+BENCHMARK(BM_ReticleFrame)->Unit(benchmark::kMicrosecond);
+
+// A frame of a demo's logic: the demo scene loaded into the room, its controls worked now and
+// then, the engine stepped without rendering (the runtime's frame stays, as its cost is not the
+// demo's).
+void DemoFrame(benchmark::State& state, const std::string& demo,
+               const std::function<void(ArPhysicsScene&, int)>& work) {
+  auto scene = Room();
+  if (!scene) return state.SkipWithError("no OpenGL context or runtime");
+  Scene* loaded = nullptr;
+  if (!scene->engine.LoadScene("scenes/demos/" + demo + ".json", &loaded).empty())
+    return state.SkipWithError("the demo did not load");
+  scene->Step(5);
+  scene->engine.RemoveSystem(&scene->Device());
+  int frame = 0;
   for (auto _ : state) {
-    for (int i = 0; i < f.height; ++i)
-      for (int j = 0; j < f.width; ++j) {
-        const std::size_t p = std::size_t(j + i * f.width);
-        const float z = f.depth[p] * 0.001f;
-        if (z <= 0 || f.confidence[p] == 0) continue;
-        const Vec3 local((j - f.principalPoint.x) * z / f.focalLength.x,
-                         -(i - f.principalPoint.y) * z / f.focalLength.y, z);
-        if (slot == 1000000) slot = 0;
-        points[std::size_t(slot)] = Vec3(f.depthToWorld * Vec4(local, 1.0f));
-        colours[std::size_t(slot++)] = 0xFF808080u | (std::uint32_t(f.confidence[p]) << 24);
-      }
-    benchmark::DoNotOptimize(points.data());
+    work(*scene, frame++);
+    scene->engine.Step(static_cast<float>(ArPhysicsScene::kFrameTime));
   }
 }
-BENCHMARK(BM_RawCloudPlainLoop)->Args({160, 120})->Args({640, 480})->Unit(benchmark::kMicrosecond);
-
-// One frame's new points to the GPU: the changed slots (19,200 of a 160 x 120 frame), or, as a
-// mesh without range updates would, the whole ring of a million.
-void BM_RingUpload(benchmark::State& state) {
-  Engine engine;
-  auto renderer = std::move(GlRenderer::Create(engine, {})).Value();
-  const bool partial = state.range(0) != 0;
-  Mesh mesh;
-  mesh.MarkDynamic();
-  mesh.SetIndexFormat(IndexFormat::UInt32);
-  std::vector<Vec3> vertices(1000000, Vec3(0.0f));
-  std::vector<Color> colours(vertices.size(), Color::White());
-  mesh.SetVertices(vertices);
-  mesh.SetColors(colours);
-  std::vector<std::uint32_t> indices(vertices.size());
-  for (std::uint32_t i = 0; i < indices.size(); ++i) indices[i] = i;
-  mesh.SetIndices(indices, MeshTopology::Points, 0, false);
-  GlMesh& gl = GlMesh::Sync(mesh);
-  int first = 0;
-  double bytes = 0;
-  for (auto _ : state) {
-    if (partial) {
-      mesh.UpdateVertices(first, vertices.data() + first, colours.data() + first, 19200);
-      first = (first + 19200) % (1000000 - 19200);
-    } else {
-      mesh.SetVertices(vertices);
-    }
-    GlMesh::Sync(mesh);
-    bytes += double(gl.LastUploadBytes());
-    glFinish();
-  }
-  state.counters["MB/frame"] = bytes / double(state.iterations()) / 1e6;
+void BM_DemoFrameCollider(benchmark::State& state) {
+  DemoFrame(state, "collider", [](ArPhysicsScene& scene, int frame) {
+    auto* collider = scene.engine.FindObjectOfType<DepthMeshCollider>();
+    if (frame % 30 == 0) collider->UpdateMesh();
+    if (frame % 30 == 5 && collider->SpawnedObjects().size() < 20) collider->ShootPrefab();
+  });
 }
-BENCHMARK(BM_RingUpload)->ArgNames({"partial"})->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
-
-void BM_WaterFrame(benchmark::State& state) {
-  Engine engine;
-  engine.CreateScene("Bench");
-  SceneObject* o = engine.CreateObject("Water");
-  o->AddComponent<MeshFilter>();
-  auto* water = o->AddComponent<WaterGridManager>();
-  engine.Step(kFrame);
-  for (auto _ : state) water->UpdateWater();
-  state.counters["vertices"] = 251.0 * 251.0;
+void BM_DemoFrameSplats(benchmark::State& state) {
+  DemoFrame(state, "splats", [](ArPhysicsScene& scene, int frame) {
+    auto* cannon = scene.engine.FindObjectOfType<SplatCannon>();
+    if (frame % 10 == 0) cannon->Shoot();
+    if (frame % 300 == 299) cannon->Clear();
+  });
 }
-BENCHMARK(BM_WaterFrame)->Unit(benchmark::kMicrosecond);
-
-// The bar the hash replaces: a generator reseeded with k + 123 for every vertex, every frame.
-void BM_WaterReseededGenerator(benchmark::State& state) {
-  std::vector<Vec3> vertices(251 * 251);
-  float t = 1.0f;
-  for (auto _ : state) {
-    for (std::size_t k = 0; k < vertices.size(); ++k) {
-      std::mt19937 rng(static_cast<std::uint32_t>(k + 123));
-      std::uniform_real_distribution<float> speed(0.0001f, 0.00025f), amplitude(0.0001f, 0.025f);
-      const float s = speed(rng), a = amplitude(rng);
-      vertices[k].y = 0.0125f + a * std::sin(s * t * float(k));
-    }
-    t += kFrame;
-    benchmark::DoNotOptimize(vertices.data());
-  }
+void BM_DemoFrameMeshWrap(benchmark::State& state) {
+  DemoFrame(state, "mesh_wrap", [](ArPhysicsScene& scene, int frame) {
+    auto* wraps = scene.engine.FindObjectOfType<MaterialWrapController>();
+    if (frame % 60 == 0) wraps->CreateMaterialWrap();
+    if (frame % 300 == 299) wraps->ClearAllMeshes();
+  });
 }
-BENCHMARK(BM_WaterReseededGenerator)->Unit(benchmark::kMicrosecond);
-
-// Frames of lit virtual objects over the room with the sun casting soft shadows or none.
-void BM_LitFrame(benchmark::State& state) {
-  Engine engine;
-  vimbra::VimbraRuntimeOptions options;
-  options.screenSize = {540, 1170};
-  auto runtime = std::move(vimbra::VimbraRuntime::Create("room", options)).Value();
-  engine.Provide<IArSession>(runtime.get());
-  engine.GetInput().SetScreenSize(540, 1170);
-  engine.CreateScene("Bench");
-  auto renderer = std::move(GlRenderer::Create(engine, {})).Value();
-  SceneObject* cameraObject = engine.CreateObject("AR Camera");
-  cameraObject->SetTag("MainCamera");
-  auto* camera = cameraObject->AddComponent<Camera>();
-  cameraObject->AddComponent<VimbraBackgroundRenderer>();
-  const Pose pose = runtime->Frame().CameraPose();
-  camera->GetTransform().SetPositionAndRotation(pose.position, pose.rotation);
-  camera->SetProjectionMatrix(runtime->Frame().ProjectionMatrix(0.05f, 30));
-  SceneObject* sun = engine.CreateObject("Sun");
-  sun->GetTransform().SetEulerAngles({55, -30, 0});
-  sun->AddComponent<Light>()->Shadows = state.range(0) ? LightShadows::Soft : LightShadows::None;
-  auto material = std::make_shared<Material>(Shader::Find("Kelvaron/Lit"));
-  for (int i = 0; i < 8; ++i) {
-    SceneObject* o = engine.CreateObject("Box");
-    o->GetTransform().SetPosition({-0.8f + 0.25f * i, 0.1f, 1.5f + 0.1f * i});
-    o->GetTransform().SetLocalScale(Vec3(0.2f));
-    o->AddComponent<MeshFilter>()->Primitive = i % 2 ? "Sphere" : "Cube";
-    o->AddComponent<MeshRenderer>()->SetSharedMaterial(material);
-  }
-  for (int i = 0; i < 3; ++i) engine.Step(kFrame);
-  Texture2D pixel(1, 1, TextureFormat::RGBA8, false);
-  for (auto _ : state) {
-    engine.Step(kFrame);
-    renderer->Device().ReadPixels(pixel, {0, 0, 1, 1}, 0, 0);
-  }
-  engine.Shutdown();
-}
-BENCHMARK(BM_LitFrame)->ArgNames({"shadows"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DemoFrameCollider)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DemoFrameSplats)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DemoFrameMeshWrap)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kelvaron
