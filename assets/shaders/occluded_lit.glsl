@@ -17,7 +17,7 @@ uniform float _OcclusionOffsetMeters = 0.03;
 uniform float _TransitionSize = 0.05;
 
 #pass Main
-#state blend=alpha
+#state blend=alpha cull=off
 #fragment
 in vec2 v_uv;
 in vec4 v_color;
