@@ -19,7 +19,10 @@ bool ParseSize(const std::string& text, int& width, int& height) {
 
 bool ReadSessionOptions(CommandLine& cl, RunOptions& o, std::string& error) {
   o.world = cl.Get("world", o.world);
+  o.sensor = cl.Get("sensor");
   o.dataset = cl.Get("dataset");
+  o.dataDir = cl.Get("data-dir", o.dataDir);
+  o.screenGiven = cl.Has("screen") || cl.Has("orientation");
   o.headless = cl.Has("headless");
   o.depthSupported = !cl.Has("no-depth");
   if (auto d = cl.GetNumber("fixed-dt")) o.fixedDt = *d;
@@ -28,8 +31,9 @@ bool ReadSessionOptions(CommandLine& cl, RunOptions& o, std::string& error) {
     error = cl.Error();
     return false;
   }
-  if (cl.Has("fixed-dt") && !(o.fixedDt > 0 && o.fixedDt <= 1)) {
-    error = "--fixed-dt needs a time between 0 and 1 second";
+  // Shorter frames than a tenth of a millisecond would make the frame clock stand still.
+  if (cl.Has("fixed-dt") && !(o.fixedDt >= 1e-4 && o.fixedDt <= 1)) {
+    error = "--fixed-dt needs a time from 0.0001 to 1 second";
     return false;
   }
   if (cl.Has("screen") && !ParseSize(cl.Get("screen"), o.screenWidth, o.screenHeight)) {
@@ -45,6 +49,10 @@ bool ReadSessionOptions(CommandLine& cl, RunOptions& o, std::string& error) {
         "--orientation is one of portrait, landscape-left, landscape-right, portrait-upside-down";
     return false;
   }
+  if (cl.Has("data-dir") && o.dataDir.empty()) {
+    error = "--data-dir needs a folder";
+    return false;
+  }
   if (cl.Has("world") && cl.Has("dataset")) {
     error = "--world and --dataset exclude each other";
     return false;
@@ -55,7 +63,7 @@ bool ReadSessionOptions(CommandLine& cl, RunOptions& o, std::string& error) {
 bool ParseRunOptions(const std::vector<std::string>& args, RunOptions& o, std::string& error) {
   CommandLine cl(args,
                  {"scene", "frames", "fixed-dt", "seed", "world", "dataset", "screen", "camera",
-                  "orientation", "dump-depth", "script", "out"},
+                  "orientation", "dump-depth", "script", "out", "data-dir", "sensor"},
                  {"headless", "no-depth"});
   if (!cl.ExpectNoPositional()) {
     error = cl.Error();
