@@ -60,22 +60,26 @@ void LoseThinRuns(float* d, int count, std::ptrdiff_t stride, int maxRun, float 
 }
 
 // Minimum over a square window of radius r (separable), with 0 read as far.
-std::vector<float> WindowMin(const std::vector<float>& d, int w, int h, int r) {
+std::vector<float> WindowMin(const std::vector<float>& d, int w, int h, int r, RowPool& pool) {
   std::vector<float> rows(d.size()), out(d.size());
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      float m = kFar;
-      for (int k = std::max(0, x - r); k <= std::min(w - 1, x + r); ++k)
-        m = std::min(m, Far(d[std::size_t(y * w + k)]));
-      rows[std::size_t(y * w + x)] = m;
-    }
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      float m = kFar;
-      for (int k = std::max(0, y - r); k <= std::min(h - 1, y + r); ++k)
-        m = std::min(m, rows[std::size_t(k * w + x)]);
-      out[std::size_t(y * w + x)] = m;
-    }
+  pool.ParallelFor(h, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y)
+      for (int x = 0; x < w; ++x) {
+        float m = kFar;
+        for (int k = std::max(0, x - r); k <= std::min(w - 1, x + r); ++k)
+          m = std::min(m, Far(d[std::size_t(y * w + k)]));
+        rows[std::size_t(y * w + x)] = m;
+      }
+  });
+  pool.ParallelFor(h, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y)
+      for (int x = 0; x < w; ++x) {
+        float m = kFar;
+        for (int k = std::max(0, y - r); k <= std::min(h - 1, y + r); ++k)
+          m = std::min(m, rows[std::size_t(k * w + x)]);
+        out[std::size_t(y * w + x)] = m;
+      }
+  });
   return out;
 }
 
@@ -101,6 +105,34 @@ struct Integral {
     auto at = [&](int xx, int yy) { return sum[std::size_t(yy * (w + 1) + xx)]; };
     return at(x1, y1) - at(x0, y1) - at(x1, y0) + at(x0, y0);
   }
+};
+
+// CorrelatedNoise over a whole image, with the grid's values drawn once instead of per pixel.
+class NoiseGrid {
+ public:
+  NoiseGrid(std::uint32_t seed, int width, int height, float cell) : cell_(cell) {
+    cols_ = int(std::floor(float(width - 1) / cell)) + 2;
+    const int rows = int(std::floor(float(height - 1) / cell)) + 2;
+    values_.resize(std::size_t(cols_) * std::size_t(rows));
+    for (int b = 0; b < rows; ++b)
+      for (int a = 0; a < cols_; ++a)
+        values_[std::size_t(b * cols_ + a)] =
+            QuickGaussian(Hash32(seed, std::uint32_t(a) * 0x9e37u + 17u, std::uint32_t(b)));
+  }
+  float At(int x, int y) const {
+    const float gx = float(x) / cell_, gy = float(y) / cell_;
+    const int ix = int(gx), iy = int(gy);
+    const float fx = gx - float(ix), fy = gy - float(iy);
+    const float* row = &values_[std::size_t(iy * cols_ + ix)];
+    const float w00 = (1 - fx) * (1 - fy), w10 = fx * (1 - fy), w01 = (1 - fx) * fy, w11 = fx * fy;
+    const float v = w00 * row[0] + w10 * row[1] + w01 * row[cols_] + w11 * row[cols_ + 1];
+    return v / std::sqrt(w00 * w00 + w10 * w10 + w01 * w01 + w11 * w11);
+  }
+
+ private:
+  float cell_;
+  int cols_ = 0;
+  std::vector<float> values_;
 };
 
 }  // namespace
@@ -142,8 +174,8 @@ PhoneDepthField MakePhoneDepthField(const DepthScan& scan, const SensorConfig& c
   if (bleed > 0.0f) {
     const int whole = int(std::floor(bleed));
     const float part = bleed - float(whole);
-    const std::vector<float> inner = whole > 0 ? WindowMin(f.depth, w, h, whole) : f.depth;
-    const std::vector<float> outer = part > 0.0f ? WindowMin(f.depth, w, h, whole + 1) : inner;
+    const std::vector<float> inner = whole > 0 ? WindowMin(f.depth, w, h, whole, pool) : f.depth;
+    const std::vector<float> outer = part > 0.0f ? WindowMin(f.depth, w, h, whole + 1, pool) : inner;
     const std::uint32_t seed = Hash32(config.seed, frame, 0xb1eed);
     std::vector<float> bled = f.depth;
     pool.ParallelFor(h, [&](int y0, int y1) {
@@ -189,7 +221,7 @@ PhoneDepthField MakePhoneDepthField(const DepthScan& scan, const SensorConfig& c
   }
   const Integral poorSum(region > 0 ? poor : std::vector<float>(f.depth.size(), 0.0f), w, h);
   const float cell = std::max(1.0f, p.errorCorrelationPx * scale);
-  const std::uint32_t rangeSeed = Hash32(config.seed, frame, 0x7a9e);
+  const NoiseGrid rangeNoise(Hash32(config.seed, frame, 0x7a9e), w, h, cell);
   pool.ParallelFor(h, [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y)
       for (int x = 0; x < w; ++x) {
@@ -199,7 +231,7 @@ PhoneDepthField MakePhoneDepthField(const DepthScan& scan, const SensorConfig& c
         if (p.maxRange > 0.0f && z > 0.0f) {
           const float fade = Ramp(z, p.rangeFadeStart, p.maxRange);
           drop = z >= p.maxRange ||
-                 (fade > 0.0f && CorrelatedNoise(rangeSeed, float(x), float(y), cell) < 4.0f * fade - 2.5f);
+                 (fade > 0.0f && rangeNoise.At(x, y) < 4.0f * fade - 2.5f);
         }
         if (!drop && region > 0) {
           int n = 0;
@@ -226,8 +258,8 @@ DepthImage16 PhoneSmoothedDepth(const DepthScan& scan, const SensorConfig& confi
     return !f.dropped[i] && z >= config.depthMinRange && z <= config.depthMaxRange;
   };
   const float cell = std::max(1.0f, p.errorCorrelationPx * Scale(scan));
-  const std::uint32_t still = Hash32(config.seed, 0x5717u, 1u);
-  const std::uint32_t moving = Hash32(config.seed, frame, 0xf11cu);
+  const NoiseGrid still(Hash32(config.seed, 0x5717u, 1u), w, h, cell);
+  const NoiseGrid moving(Hash32(config.seed, frame, 0xf11cu), w, h, cell);
   const float stillShare = std::sqrt(std::max(0.0f, 1.0f - p.flicker * p.flicker));
   static constexpr float kWeights[3] = {1.0f, 2.0f, 1.0f};
   pool.ParallelFor(h, [&](int y0, int y1) {
@@ -247,8 +279,7 @@ DepthImage16 PhoneSmoothedDepth(const DepthScan& scan, const SensorConfig& confi
             weight += wgt;
           }
         const float z = weight / sum;
-        const float noise = stillShare * CorrelatedNoise(still, float(x), float(y), cell) +
-                            p.flicker * CorrelatedNoise(moving, float(x), float(y), cell);
+        const float noise = stillShare * still.At(x, y) + p.flicker * moving.At(x, y);
         const float measured = z + p.ErrorAt(z) * noise;
         if (measured > 0.0f) out.millimetres[i] = ToMillimetres(measured);
       }
@@ -262,7 +293,12 @@ RawDepthImages PhoneRawDepth(const DepthScan& scan, const SensorConfig& config,
   // The raw image sees what the smoothed one does: losses, bleeding and dropout, then the sensor
   // settings' holes and the raw image's own noise.
   const PhoneDepthField f = MakePhoneDepthField(scan, config, rawIndex * 2u + 1u, pool);
-  DepthScan seen = scan;
+  DepthScan seen;  // what RawDepth reads of a scan
+  seen.width = scan.width;
+  seen.height = scan.height;
+  seen.facing = scan.facing;
+  seen.luminance = scan.luminance;
+  seen.depth.resize(scan.depth.size());
   for (std::size_t i = 0; i < seen.depth.size(); ++i) seen.depth[i] = f.dropped[i] ? 0.0f : f.depth[i];
   SensorConfig raw = config;
   raw.profile = SensorProfile{};  // the ideal raw model, on the phone's view, without its noise

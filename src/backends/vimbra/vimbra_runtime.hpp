@@ -204,13 +204,13 @@ class VimbraRuntime final : public IArSession {
   bool HitFeaturePoint(const Vec3& origin, const Vec3& direction, TrackableHitFlags filter,
                        ArHit& hit) const;
   Pose CameraPoseNow() const;
+  // The pose the depth images of this frame are seen from, as the sensor profile's lag has it.
+  Pose LaggedDepthPose(const Pose& sensorPose);
   void MakePlaybackFrame();
   void RecordFrame();
   bool HitRecordedDepth(const Vec3& origin, const Vec3& direction, TrackableHitFlags filter,
                         ArHit& hit) const;
   void ReplacePlanes(const World& world);
-  // The pose the depth images of this frame are seen from, as the sensor profile's lag has it.
-  Pose LaggedDepthPose(const Pose& sensorPose);
 
   std::shared_ptr<SensorSimulator> sim_;
   std::shared_ptr<SensorSimulator> liveSim_;
