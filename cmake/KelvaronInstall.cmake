@@ -1,11 +1,15 @@
 # Installs the program, the layer libraries, their headers and the assets, with a CMake package:
 #   find_package(Kelvaron REQUIRED)
 #   target_link_libraries(my_scenes PRIVATE kelvaron::kelvaron)
+# and the AR runtime's C library for C programs, with a pkg-config file:
+#   cc -std=c11 app.c $(pkg-config --cflags --libs vimbra_sdk_c)
+# The install is relocatable: programs and libraries find each other through $ORIGIN, and the
+# assets under share/kelvaron/assets from where the libraries are.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-set(KELVARON_LAYERS kelvaron_core kelvaron_engine kelvaron_platform kelvaron_vimbra kelvaron_parts
-    kelvaron_gl kelvaron_physics kelvaron_desktop)
+set(KELVARON_LAYERS kelvaron_core kelvaron_engine kelvaron_platform kelvaron_vimbra vimbra_sdk_c
+    kelvaron_parts kelvaron_gl kelvaron_physics kelvaron_desktop)
 install(TARGETS kelvaron kelvaron_warnings ${KELVARON_LAYERS} EXPORT KelvaronTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
@@ -14,6 +18,12 @@ install(TARGETS kelvaron_app RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY src/ DESTINATION include/kelvaron FILES_MATCHING PATTERN "*.hpp" PATTERN "*.h")
 install(DIRECTORY assets/ DESTINATION ${CMAKE_INSTALL_DATADIR}/kelvaron/assets)
 install(EXPORT KelvaronTargets NAMESPACE kelvaron:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Kelvaron)
+install(FILES cmake/KelvaronBullet.cmake DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Kelvaron)
+file(RELATIVE_PATH pc_to_prefix "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
+string(REGEX REPLACE "/$" "" pc_to_prefix "${pc_to_prefix}")
+configure_file(cmake/vimbra_sdk_c.pc.in "${CMAKE_CURRENT_BINARY_DIR}/vimbra_sdk_c.pc" @ONLY)
+install(FILES "${CMAKE_CURRENT_BINARY_DIR}/vimbra_sdk_c.pc"
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 configure_package_config_file(cmake/KelvaronConfig.cmake.in
   "${CMAKE_CURRENT_BINARY_DIR}/KelvaronConfig.cmake"

@@ -1,7 +1,8 @@
 # Warnings for the project's own targets, and the sanitizer configuration.
 add_library(kelvaron_warnings INTERFACE)
 target_compile_options(kelvaron_warnings INTERFACE
-  $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Woverloaded-virtual>
+  $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Woverloaded-virtual>
+  $<$<CXX_COMPILER_ID:GNU>:$<$<COMPILE_LANGUAGE:CXX>:-Wshadow=local>>
   $<$<COMPILE_LANGUAGE:C>:-Wall -Wextra>)
 
 if(KELVARON_SANITIZE)

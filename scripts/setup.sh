@@ -9,8 +9,9 @@ packages=(
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg
+  libassimp-dev libembree-dev
   fonts-dejavu-core xvfb xauth
-  libfreetype-dev
+  libfreetype-dev clang libclang-rt-dev
 )
 
 missing=()

@@ -1,5 +1,7 @@
 #include "app_session.hpp"
 
+#include "interrupt.hpp"
+
 #include <GLFW/glfw3.h>
 
 #include <cstdlib>
@@ -16,6 +18,7 @@
 #include "backends/physics/bullet_physics_world.hpp"
 #include "backends/vimbra/vimbra_engine_system.hpp"
 #include "backends/vimbra/vimbra_runtime.hpp"
+#include "core/file_read.hpp"
 #include "core/log.hpp"
 #include "depth_dump.hpp"
 #include "engine/ui/ui_system.hpp"
@@ -97,9 +100,13 @@ Result<void> AppSession::Init() {
   ar.screenSize = {options_.screenWidth, options_.screenHeight};
   ar.orientation = options_.orientation;
   ResizeCamera(ar.sensors, options_.cameraWidth, options_.cameraHeight);
+  // What a user sees is phone-like depth unless the run or the world asks for another profile.
+  ar.sensorProfile = options_.sensor;
+  ar.defaultSensorProfile = "phone";
   auto runtime = vimbra::VimbraRuntime::Create(options_.world, ar);
   if (!runtime) return Fail("cannot open world \"" + options_.world + "\": " + runtime.Error());
   runtime_ = std::move(runtime).Value();
+  if (!options_.depthSupported) runtime_->SetDepthModeSupported(false);
   if (!options_.dataset.empty()) {
     if (auto r = PlayDataset(); !r) return r;
   }
@@ -112,6 +119,7 @@ Result<void> AppSession::Init() {
   physics_ = std::make_unique<BulletPhysicsWorld>(engine_);
   bridge_ = std::make_unique<DesktopAndroidBridge>(engine_);
   services_ = std::make_unique<DesktopAppServices>(engine_, options_.dataDir);
+  services_->SetQuitEndsRun(options_.quitEndsRun);
 
   // Input comes before the UI system, so the UI sees this frame's touches.
   if (HasWindow())
@@ -195,6 +203,10 @@ bool AppSession::Capture(const std::string& name, std::string& error) {
     Log::Info("Capture \"" + name + "\" not saved: give --out DIR to keep captures");
     return true;
   }
+  if (!IsPlainFileName(name)) {
+    error = "a capture's name is a plain file name inside --out, got \"" + name + "\"";
+    return false;
+  }
   // Between frames the screen still holds the frame drawn last.
   const std::string path = (std::filesystem::path(options_.out) / (name + ".png")).string();
   if (auto written = WritePng(path, renderer_->Device().ReadScreen(), 3); !written) {
@@ -218,6 +230,13 @@ void AppSession::FlyPhone() {
 
 bool AppSession::Step() {
   if (engine_.QuitRequested()) return false;
+  if (InterruptSignal()) {
+    if (!interruptLogged_) Log::Warning(std::string("Interrupted by ") + InterruptName() + "; stopping");
+    interruptLogged_ = true;
+    return false;
+  }
+  // A full disk stops the run instead of writing on.
+  if (output_ && !output_->Error().empty()) return false;
   if (HasWindow()) {
     glfwPollEvents();
     if (renderer_->Context().WindowShouldClose()) return false;
@@ -228,6 +247,7 @@ bool AppSession::Step() {
 }
 
 bool AppSession::Run(long long frames) {
+  CatchInterrupts();
   Progress progress("frames", frames);
   for (long long frame = 0; frames == 0 || frame < frames; ++frame) {
     if (!Step()) break;
@@ -241,7 +261,7 @@ bool AppSession::Run(long long frames) {
     }
   }
   if (script_ && script_->Failed()) return false;
-  return true;
+  return InterruptSignal() == 0;
 }
 
 }  // namespace kelvaron::app

@@ -3,6 +3,7 @@
 #include "app_session.hpp"
 #include "commands.hpp"
 #include "core/log.hpp"
+#include "interrupt.hpp"
 #include "run_options.hpp"
 
 namespace kelvaron::app {
@@ -30,6 +31,7 @@ int RunCommand(const std::vector<std::string>& args, const char* usage) {
   bool ok = (*session)->Run(frames);
   Log::Info("Ran " + std::to_string(engine.GetTime().FrameCount()) + " frames, " +
             std::to_string((*session)->ErrorsLogged()) + " errors logged");
+  if (InterruptSignal()) return 128 + InterruptSignal();
   return ok ? 0 : 1;
 }
 

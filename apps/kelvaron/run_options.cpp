@@ -19,18 +19,21 @@ bool ParseSize(const std::string& text, int& width, int& height) {
 
 bool ReadSessionOptions(CommandLine& cl, RunOptions& o, std::string& error) {
   o.world = cl.Get("world", o.world);
+  o.sensor = cl.Get("sensor");
   o.dataset = cl.Get("dataset");
   o.dataDir = cl.Get("data-dir", o.dataDir);
   o.screenGiven = cl.Has("screen") || cl.Has("orientation");
   o.headless = cl.Has("headless");
+  o.depthSupported = !cl.Has("no-depth");
   if (auto d = cl.GetNumber("fixed-dt")) o.fixedDt = *d;
   if (auto s = cl.GetInt("seed")) o.seed = static_cast<unsigned long long>(*s);
   if (!cl.Ok()) {
     error = cl.Error();
     return false;
   }
-  if (cl.Has("fixed-dt") && !(o.fixedDt > 0 && o.fixedDt <= 1)) {
-    error = "--fixed-dt needs a time between 0 and 1 second";
+  // Shorter frames than a tenth of a millisecond would make the frame clock stand still.
+  if (cl.Has("fixed-dt") && !(o.fixedDt >= 1e-4 && o.fixedDt <= 1)) {
+    error = "--fixed-dt needs a time from 0.0001 to 1 second";
     return false;
   }
   if (cl.Has("screen") && !ParseSize(cl.Get("screen"), o.screenWidth, o.screenHeight)) {
@@ -60,8 +63,8 @@ bool ReadSessionOptions(CommandLine& cl, RunOptions& o, std::string& error) {
 bool ParseRunOptions(const std::vector<std::string>& args, RunOptions& o, std::string& error) {
   CommandLine cl(args,
                  {"scene", "frames", "fixed-dt", "seed", "world", "dataset", "screen", "camera",
-                  "orientation", "dump-depth", "script", "out", "data-dir"},
-                 {"headless"});
+                  "orientation", "dump-depth", "script", "out", "data-dir", "sensor"},
+                 {"headless", "no-depth"});
   if (!cl.ExpectNoPositional()) {
     error = cl.Error();
     return false;

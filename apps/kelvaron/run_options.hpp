@@ -14,6 +14,8 @@ struct RunOptions {
   double fixedDt = 0;
   unsigned long long seed = 1;
   std::string world = "room";
+  // Sensor profile by name or file; empty: the world's choice, else "phone".
+  std::string sensor;
   // A dataset played (looping) in place of the simulated world.
   std::string dataset;
   // The app's persistent data directory (where the recorder keeps its file); empty: the user's
@@ -31,6 +33,10 @@ struct RunOptions {
   std::string script;
   std::string out;
   bool headless = false;
+  // Whether the simulated device reports depth support (--no-depth turns it off).
+  bool depthSupported = true;
+  // Whether the app's own quit (a demo's Quit control, the back key) ends the run; a tour keeps going.
+  bool quitEndsRun = true;
 };
 
 // False with a message for a bad command line.

@@ -1,18 +1,22 @@
 // kelvaron tour: the app driven through every demo of the carousel, with a video, a contact sheet
 // and a report of what each demo did.
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 
 #include "app_session.hpp"
+#include "backends/vimbra/vimbra_runtime.hpp"
 #include "backends/desktop/input_script_player.hpp"
 #include "backends/gl/gl_renderer.hpp"
 #include "backends/gl/video_writer.hpp"
 #include "commands.hpp"
 #include "contact_sheet.hpp"
 #include "core/log.hpp"
+#include "interrupt.hpp"
 #include "engine/ui/ui_system.hpp"
 #include "tour_driver.hpp"
 #include "tour_options.hpp"
@@ -32,19 +36,28 @@ void Say(const std::string& line) {
 }
 
 bool WriteText(const std::filesystem::path& path, const std::string& text) {
+  errno = 0;
   std::ofstream out(path);
   out << text;
-  return static_cast<bool>(out);
+  out.close();
+  if (out) return true;
+  std::error_code ec;
+  std::filesystem::remove(path, ec);  // no empty or cut-off report is left to be read
+  return false;
 }
 
-// Writes the report files and prints the summary; the exit code.
+// Writes the report files and prints the summary; the exit code. The summary names the report
+// only when it was written.
 int Finish(TourReport& report, const std::filesystem::path& dir) {
   const std::string text = ReportText(report);
   bool written = WriteText(dir / "report.json", ReportJson(report));
   written = WriteText(dir / "report.txt", text) && written;
   std::fputs(text.c_str(), stdout);
-  std::printf("  report: %s\n", (dir / "report.json").c_str());
-  if (!written) Log::Error("Cannot write the report into " + dir.string());
+  if (written)
+    std::printf("  report: %s\n", (dir / "report.json").c_str());
+  else
+    Log::Error("Cannot write the report into " + dir.string() + ": " + std::strerror(errno));
+  if (InterruptSignal()) return 128 + InterruptSignal();
   return report.Ok() && written ? 0 : 1;
 }
 
@@ -94,12 +107,16 @@ int TourCommand(const std::vector<std::string>& args, const char* usage) {
   };
 
   options.session.scene = "base";
+  // A demo's Quit control is one of the controls the tour works: it must not end the tour.
+  options.session.quitEndsRun = false;
   auto created = AppSession::Create(options.session);
   if (!created) {
     Log::Error(created.Error());
     return abort(created.Error());
   }
   AppSession& session = **created;
+  report.sensor = session.Runtime() ? session.Runtime()->Profile().name : std::string();
+  Say("with sensor profile \"" + report.sensor + "\"");
   Engine& engine = session.GetEngine();
   // What the run plays on, and the screen it settled on (a dataset holds the phone as recorded).
   if (!session.Options().dataset.empty()) report.world = "dataset " + session.Options().dataset;
@@ -148,7 +165,17 @@ int TourCommand(const std::vector<std::string>& args, const char* usage) {
   report.video = (dir / "tour.mp4").string();
 
   Clock::time_point lastProgress = Clock::now();
+  CatchInterrupts();
   while (!tour.Done()) {
+    if (InterruptSignal()) {
+      report.abort = std::string("interrupted by ") + InterruptName();
+      Say("stopping: " + report.abort);
+      break;
+    }
+    if (!tour.WriteFailure().empty()) {
+      report.abort = "cannot write the output: " + tour.WriteFailure();
+      break;
+    }
     tour.BeforeFrame();
     if (tour.Done()) break;
     haveFrame = false;
@@ -174,6 +201,8 @@ int TourCommand(const std::vector<std::string>& args, const char* usage) {
         Log::Error("Cannot write the video: " + written.Error());
         video.reset();
         report.video.clear();
+        report.abort = "cannot write the output: " + written.Error();
+        break;
       }
     if (Clock::now() - lastProgress > std::chrono::seconds(5)) {
       lastProgress = Clock::now();

@@ -288,8 +288,10 @@ void TourDriver::EndVisit() {
             .string();
     if (auto written = WritePng(path, last_, 3); written)
       r.captures.push_back(path);
-    else
+    else {
       Log::Error("Cannot save the frame of " + r.name + ": " + written.Error());
+      if (writeFailure_.empty()) writeFailure_ = written.Error();
+    }
   }
   char line[160];
   std::snprintf(line, sizeof line,
@@ -332,6 +334,7 @@ bool TourDriver::Capture(const std::string& name, std::string& error) {
                                .string();
   if (auto written = WritePng(path, last_, 3); !written) {
     error = written.Error();
+    if (writeFailure_.empty()) writeFailure_ = written.Error();
     return false;
   }
   reports_[visit_].captures.push_back(path);

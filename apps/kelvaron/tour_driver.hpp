@@ -40,6 +40,9 @@ class TourDriver {
              TourDriverOptions options, Say say);
 
   bool Done() const { return visit_ >= stops_.size(); }
+  // The first capture or demo frame that could not be written (a full disk), or empty: the tour
+  // stops then rather than write on.
+  const std::string& WriteFailure() const { return writeFailure_; }
   void BeforeFrame();
   // After the frame: its wall time and what it showed.
   void AfterFrame(double frameMs, const Image8& frame);
@@ -88,6 +91,7 @@ class TourDriver {
   std::vector<DemoReport> reports_;
   std::vector<Image8> sheet_;
   std::vector<std::string> startupWarnings_, startupErrors_;
+  std::string writeFailure_;
 };
 
 }  // namespace kelvaron::app

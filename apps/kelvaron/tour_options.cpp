@@ -7,7 +7,7 @@ namespace kelvaron::app {
 bool ParseTourOptions(const std::vector<std::string>& args, TourOptions& o, std::string& error) {
   CommandLine cl(args,
                  {"out", "world", "dataset", "screen", "camera", "orientation", "frames-per-demo",
-                  "fixed-dt", "seed", "load-timeout", "data-dir"},
+                  "fixed-dt", "seed", "load-timeout", "data-dir", "sensor"},
                  {"headless"});
   if (!cl.ExpectNoPositional()) {
     error = cl.Error();

@@ -220,7 +220,11 @@ Result<void> WriteFile(const std::string& path, const std::vector<std::uint8_t>&
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
   out.close();
-  if (!out) return Fail("cannot write " + path + ": " + SystemError());
+  if (!out) {
+    const std::string why = SystemError();
+    std::remove(path.c_str());  // no empty or cut-off file is left behind
+    return Fail("cannot write " + path + ": " + why);
+  }
   return {};
 }
 

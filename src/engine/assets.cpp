@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <unordered_map>
 
+#include "core/asset_root.hpp"
 #include "engine/scene_file.hpp"
 
 namespace kelvaron {
@@ -14,19 +15,7 @@ std::unordered_map<std::type_index, AssetLoader>& Loaders() {
 }
 }  // namespace
 
-Assets::Assets() {
-  if (const char* env = std::getenv("KELVARON_ASSETS"); env && *env) {
-    root_ = env;
-    return;
-  }
-#ifdef KELVARON_ASSET_DIR
-  if (std::filesystem::is_directory(KELVARON_ASSET_DIR)) {
-    root_ = KELVARON_ASSET_DIR;
-    return;
-  }
-#endif
-  root_ = "assets";
-}
+Assets::Assets() : root_(DefaultAssetRoot()) {}
 
 std::filesystem::path Assets::Resolve(const std::string& path) const {
   if (path.empty()) return {};

@@ -21,7 +21,8 @@ using AssetLoader = std::function<std::shared_ptr<Object>(Assets&, const std::fi
 
 class Assets {
  public:
-  // The root is $KELVARON_ASSETS when set, else the source tree's assets folder, else ./assets.
+  // The root is DefaultAssetRoot() (core/asset_root.hpp): $KELVARON_ASSETS, else the installed
+  // assets beside the libraries, else the source tree's, else ./assets.
   Assets();
   const std::filesystem::path& Root() const { return root_; }
   void SetRoot(std::filesystem::path root) { root_ = std::move(root); }

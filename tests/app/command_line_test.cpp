@@ -22,6 +22,11 @@ TEST(CommandLine, HelpAndVersionSucceed) {
   auto help = RunProgram("--help");
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.output.find("usage: kelvaron"), std::string::npos);
+  for (const char* command : {"run --help", "tour -h", "worlds --help", "run --frames 3 --help"}) {
+    auto o = RunProgram(command);
+    EXPECT_EQ(o.exitCode, 0) << command << "\n" << o.output;
+    EXPECT_NE(o.output.find("usage: kelvaron"), std::string::npos) << command;
+  }
   auto version = RunProgram("--version");
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_NE(version.output.find("kelvaron "), std::string::npos);
@@ -30,7 +35,7 @@ TEST(CommandLine, HelpAndVersionSucceed) {
 TEST(CommandLine, BadCommandLinesGetUsageAndExitTwo) {
   for (const char* args :
        {"", "fly", "run --frobnicate", "run --frames", "run --frames ten", "run --screen 12",
-        "run --orientation sideways", "run --fixed-dt 0", "run extra", "run --camera 8x8",
+        "run --orientation sideways", "run --fixed-dt 0", "run --fixed-dt 1e-45", "run extra", "run --camera 8x8",
         "tour --frames-per-demo 0", "tour --screen 1x1", "tour --load-timeout -1", "tour --out",
         "tour extra", "tour --scene base"}) {
     SCOPED_TRACE(args);

@@ -30,6 +30,7 @@ void FrameOutput::Close() {
 }
 
 void FrameOutput::OnFrame(const Image8& frame) {
+  if (!error_.empty()) return;  // a full disk: nothing more is written
   ++frames_;
   auto fail = [this](const std::string& message) {
     if (error_.empty()) {

@@ -89,8 +89,14 @@ Result<std::unique_ptr<VideoWriter>> VideoWriter::Open(const std::string& path, 
 
   if ((rc = avio_open(&s.format->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0)
     return Fail(path + ": cannot write (" + AvError(rc) + ")");
-  if ((rc = avformat_write_header(s.format, nullptr)) < 0)
-    return Fail(path + ": cannot write the MP4 header (" + AvError(rc) + ")");
+  // Fragmented MP4: the index goes at the front and every keyframe (one a second) starts a
+  // fragment, so a run that is killed leaves a file that plays up to its last fragment.
+  s.format->flush_packets = 1;  // what is muxed reaches the file at once, not at exit
+  AVDictionary* muxing = nullptr;
+  av_dict_set(&muxing, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+  rc = avformat_write_header(s.format, &muxing);
+  av_dict_free(&muxing);
+  if (rc < 0) return Fail(path + ": cannot write the MP4 header (" + AvError(rc) + ")");
   s.headerWritten = true;
 
   s.frame = av_frame_alloc();
@@ -166,6 +172,8 @@ Result<void> VideoWriter::Drain(bool flush) {
     av_packet_rescale_ts(s.packet, s.codec->time_base, s.stream->time_base);
     s.packet->stream_index = s.stream->index;
     rc = av_interleaved_write_frame(s.format, s.packet);
+    // Writes are buffered: a full disk shows in the output's error as the buffer goes out.
+    if (rc >= 0 && s.format->pb && s.format->pb->error < 0) rc = s.format->pb->error;
     if (rc < 0) return Fail(path_ + ": writing failed (" + AvError(rc) + ")");
     (void)flush;
   }
@@ -179,6 +187,10 @@ Result<void> VideoWriter::Close() {
   Result<void> drained = Drain(true);
   if (s.headerWritten) {
     int rc = av_write_trailer(s.format);
+    if (rc >= 0 && s.format->pb) {
+      avio_flush(s.format->pb);
+      if (s.format->pb->error < 0) rc = s.format->pb->error;
+    }
     if (rc < 0 && drained) drained = Fail(path_ + ": cannot finish the file (" + AvError(rc) + ")");
   }
   state_.reset();

@@ -96,6 +96,10 @@ namespace kelvaron::vimbra {
 // Settings of a desktop runtime.
 struct VimbraRuntimeOptions {
   SensorConfig sensors;
+  // Sensor profile by name or file, for Create(): `sensorProfile` when given, else the world's
+  // "sensor", else `defaultSensorProfile`; all empty keeps sensors.profile ("ideal" unless set).
+  std::string sensorProfile;
+  std::string defaultSensorProfile;
   // Seconds from the start until tracking begins (status Initializing before), and from then
   // until depth is available (acquisitions report "not yet available" before).
   double trackingStartDelay = 0.0;
@@ -187,6 +191,7 @@ class VimbraRuntime final : public IArSession {
   const VimbraFrame& CurrentFrame() const { return *frame_; }
   const World& GetWorld() const { return sim_->GetWorld(); }
   const SensorSimulator& Simulator() const { return *sim_; }
+  const SensorProfile& Profile() const { return sim_->Config().profile; }
   // CPU images (IArFrame acquisitions) handed out and not yet released.
   int LiveCpuImages() const { return sim_->LiveCpuImages(); }
 
@@ -204,6 +209,8 @@ class VimbraRuntime final : public IArSession {
   bool HitRecordedDepth(const Vec3& origin, const Vec3& direction, TrackableHitFlags filter,
                         ArHit& hit) const;
   void ReplacePlanes(const World& world);
+  // The pose the depth images of this frame are seen from, as the sensor profile's lag has it.
+  Pose LaggedDepthPose(const Pose& sensorPose);
 
   std::shared_ptr<SensorSimulator> sim_;
   std::shared_ptr<SensorSimulator> liveSim_;
@@ -222,6 +229,7 @@ class VimbraRuntime final : public IArSession {
   bool depthSupported_ = true;
   bool poseOverride_ = false;
   Pose overridePose_;
+  std::deque<Pose> recentPoses_;  // sensor poses of the last frames, for the depth's lag
   ArSessionConfig config_;
   std::map<int, std::function<void(bool)>> enabledListeners_;
   int nextListenerId_ = 1;

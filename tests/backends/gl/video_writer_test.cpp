@@ -1,6 +1,10 @@
 // MP4 output: the file re-opens with the demuxer with the frames and size written.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 extern "C" {
@@ -70,6 +74,37 @@ TEST(VideoWriterTest, WrittenVideoReopensWithItsFrameCountAndSize) {
   EXPECT_EQ(p.height, 48);
   EXPECT_TRUE(p.codec == "h264" || p.codec == "mpeg4") << p.codec;
   std::filesystem::remove(path);
+}
+
+// The file is fragmented MP4: a run killed while writing leaves a video that plays up to its
+// last whole fragment (one a second).
+TEST(VideoWriterTest, AVideoWhoseWriterIsKilledStillPlays) {
+  const auto path = (std::filesystem::temp_directory_path() /
+                     ("kelvaron_killed_" + std::to_string(::getpid()) + ".mp4")).string();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto writer = VideoWriter::Open(path, 64, 48, 30);
+    if (!writer) ::_exit(3);
+    for (int t = 0; t < 100; ++t)
+      if (!(*writer)->Write(Gradient(64, 48, t))) ::_exit(4);
+    ::raise(SIGKILL);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the writer failed before it was killed: " << status;
+  const Probe p = ProbeVideo(path);
+  EXPECT_GE(p.frames, 30);
+  EXPECT_EQ(p.width, 64);
+  std::filesystem::remove(path);
+}
+
+TEST(VideoWriterTest, AFullDiskIsAnError) {
+  auto writer = VideoWriter::Open("/dev/full", 64, 48, 30);
+  bool failed = !writer;
+  for (int t = 0; t < 100 && !failed; ++t) failed = !(*writer)->Write(Gradient(64, 48, t));
+  if (!failed) failed = !(*writer)->Close();
+  EXPECT_TRUE(failed);
 }
 
 TEST(VideoWriterTest, OddSizesBecomeEvenAndBadPathsFail) {

@@ -123,6 +123,28 @@ TEST(MaterialTest, MaterialAndRenderTextureFilesLoadAndReportBadValues) {
       write("badvalue.json", R"({"shader": "Kelvaron/Unlit", "properties": {"_Color": true}})"),
       &error));
   EXPECT_NE(error.find("/properties/_Color"), std::string::npos) << error;
+  // Hostile values: each is an error naming the file and the place.
+  const struct {
+    const char* file;
+    const char* text;
+    const char* expected;
+  } bad[] = {
+      {"props.json", R"({"shader": "Kelvaron/Unlit", "properties": [1, 2]})",
+       "props.json: /properties: expected an object of named properties, got a list of 2"},
+      {"huge.json", R"({"shader": "Kelvaron/Unlit", "properties": {"_Glossiness": 1e39}})",
+       "huge.json: /properties/_Glossiness: expected a number a float can hold"},
+      {"overflow.json", R"({"shader": "Kelvaron/Unlit", "properties": {"_Color": [1e400, 0]}})",
+       "overflow.json: /properties/_Color/0: number out of range, got 1e400"},
+      {"int.json", R"({"shader": "Kelvaron/Unlit", "properties": {"_Steps": {"int": 4294967296}}})",
+       "int.json: /properties/_Steps: \"int\" needs a whole number that fits 32 bits"},
+  };
+  for (const auto& c : bad) {
+    EXPECT_FALSE(assets.Load<Material>(write(c.file, c.text), &error)) << c.file;
+    EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+  }
+  for (const char* text : {R"({"width": 4294967297, "height": 4})", R"({"width": 4, "height": 4, "mipmaps": "yes"})",
+                           R"({"width": 4, "height": 4, "filter": 3})"})
+    EXPECT_FALSE(assets.Load<RenderTexture>(write("hostile_rt.json", text), &error)) << text;
 
   auto target = assets.Load<RenderTexture>(write("state.json", R"({"width": 64, "height": 32,
       "format": "RGBAHalf", "depthBuffer": false, "filter": "Point"})"));

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "core/log.hpp"
 #include "engine/assets.hpp"
 #include "engine/rendering/shader.hpp"
 #include "engine/rendering/shader_source.hpp"
@@ -210,6 +211,20 @@ TEST(ShaderTest, FilesThatDeclareANameAreFoundByIt) {
   ASSERT_TRUE(declared);
   EXPECT_TRUE(declared->IsValid()) << declared->Error();
   EXPECT_EQ(Shader::Find(assets, "Listed/One"), declared);  // the same file, one asset
+  std::filesystem::remove_all(root);
+}
+
+TEST(ShaderTest, ABadIndexEntryIsNamedAndTheOthersStillWork) {
+  const auto root = std::filesystem::temp_directory_path() / "kelvaron_shader_bad_index";
+  std::filesystem::create_directories(root / "shaders");
+  std::ofstream(root / "shaders" / "one.glsl") << "#pass P\n#fragment\nvoid main() {}\n";
+  std::ofstream(root / "shaders" / "index.json") << R"({"Bad/Entry": 3, "Good/One": "one.glsl"})";
+  Assets assets;
+  assets.SetRoot(root);
+  LogCapture log;
+  EXPECT_TRUE(Shader::Find(assets, "Good/One"));
+  EXPECT_TRUE(log.Contains("index.json: /Bad~1Entry (shader \"Bad/Entry\"): expected the shader's file"))
+      << (log.Entries().empty() ? "" : log.Entries()[0].message);
   std::filesystem::remove_all(root);
 }
 
