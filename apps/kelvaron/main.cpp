@@ -59,7 +59,7 @@ const char* kUsage =
     "  The app's data folder is OUT/data unless --data-dir says otherwise.\n"
     "\n"
     "kelvaron dataset record [--world NAME|FILE] [--frames N] --out FILE [--camera WxH]\n"
-    "                        [--fixed-dt S] [--seed N]\n"
+    "                        [--fixed-dt S] [--seed N] [--sensor NAME|FILE]\n"
     "  records a simulated run (default 300 frames at 1/30 s) into a dataset file\n"
     "kelvaron dataset import-tum DIR --out FILE [--depth WxH]\n"
     "  imports a TUM RGB-D sequence folder (depth resampled to 160x120 unless --depth says)\n"
