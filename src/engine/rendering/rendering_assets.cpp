@@ -27,6 +27,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "core/file_read.hpp"
 #include "core/image.hpp"
 #include "engine/assets.hpp"
 #include "engine/json_file.hpp"
@@ -224,6 +225,7 @@ std::shared_ptr<Object> LoadTexture(Assets&, const fs::path& path, std::string& 
 }
 
 std::shared_ptr<Object> LoadObjMesh(Assets&, const fs::path& path, std::string& error) {
+  if (!IsRegularFile(path)) return error = path.string() + ": not a regular file", nullptr;
   std::ifstream in(path);
   if (!in) return error = "cannot read " + path.string(), nullptr;
   std::vector<Vec3> positions, normals;
