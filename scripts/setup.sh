@@ -8,6 +8,8 @@ packages=(
   libepoxy-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libglfw3-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  ffmpeg
+  libassimp-dev libembree-dev
   fonts-dejavu-core xvfb xauth
   libfreetype-dev clang libclang-rt-dev
 )

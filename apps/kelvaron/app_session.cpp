@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "backends/desktop/android_bridge.hpp"
 #include "backends/desktop/app_services.hpp"
@@ -94,23 +95,31 @@ Result<void> AppSession::Init() {
   engine_.GetRandom().Seed(options_.seed);
   if (options_.fixedDt > 0)
     engine_.GetTime().SetFixedFrameTime(static_cast<float>(options_.fixedDt));
-  engine_.GetInput().SetScreenSize(options_.screenWidth, options_.screenHeight);
-  engine_.GetInput().SetOrientation(options_.orientation);
-
   // The AR runtime on its world first: the renderer's background and the depth hub read it.
   vimbra::VimbraRuntimeOptions ar;
   ar.screenSize = {options_.screenWidth, options_.screenHeight};
   ar.orientation = options_.orientation;
   ResizeCamera(ar.sensors, options_.cameraWidth, options_.cameraHeight);
+  // What a user sees is phone-like depth unless the run or the world asks for another profile.
+  ar.sensorProfile = options_.sensor;
+  ar.defaultSensorProfile = "phone";
   auto runtime = vimbra::VimbraRuntime::Create(options_.world, ar);
   if (!runtime) return Fail("cannot open world \"" + options_.world + "\": " + runtime.Error());
   runtime_ = std::move(runtime).Value();
+  if (!options_.depthSupported) runtime_->SetDepthModeSupported(false);
+  if (!options_.dataset.empty()) {
+    if (auto r = PlayDataset(); !r) return r;
+  }
+  engine_.GetInput().SetScreenSize(options_.screenWidth, options_.screenHeight);
+  engine_.GetInput().SetOrientation(options_.orientation);
+  runtime_->SetScreen({options_.screenWidth, options_.screenHeight}, options_.orientation);
   arSystem_ = std::make_unique<vimbra::VimbraEngineSystem>(engine_, *runtime_);
 
   if (auto r = OpenRenderer(); !r) return r;
   physics_ = std::make_unique<BulletPhysicsWorld>(engine_);
   bridge_ = std::make_unique<DesktopAndroidBridge>(engine_);
-  services_ = std::make_unique<DesktopAppServices>(engine_);
+  services_ = std::make_unique<DesktopAppServices>(engine_, options_.dataDir);
+  services_->SetQuitEndsRun(options_.quitEndsRun);
 
   // Input comes before the UI system, so the UI sees this frame's touches.
   if (HasWindow())
@@ -133,6 +142,7 @@ Result<void> AppSession::Init() {
     std::error_code ec;
     std::filesystem::create_directories(options_.out, ec);
     if (ec) return Fail("cannot create " + options_.out + ": " + ec.message());
+    WriteCredit(options_.out);
     FrameOutput::Options out;
     out.directory = options_.out;
     out.pngEvery = 1;
@@ -140,6 +150,41 @@ Result<void> AppSession::Init() {
     output_ = std::make_unique<FrameOutput>(renderer_->Device(), out);
   }
   return {};
+}
+
+Result<void> AppSession::PlayDataset() {
+  // Playback needs a paused session; the runtime finds its frames' screen from then on.
+  // The command line's dataset loops; a recording the recorder plays later ends at its end.
+  runtime_->SetEnabled(false);
+  runtime_->SetLoopPlayback(true);
+  const ArStatus played = runtime_->SetPlaybackDataset(options_.dataset);
+  runtime_->SetLoopPlayback(false);
+  if (played != AR_SUCCESS)
+    return Fail("cannot play dataset " + options_.dataset + ": " + runtime_->RecordingMessage());
+  runtime_->SetEnabled(true);
+  const vimbra::DatasetPlayback& playback = *runtime_->Playback();
+  Log::Info("Playing " + options_.dataset + " (" + playback.Header().world + ") in place of the world");
+  credit_ = playback.Header().attribution;
+  if (!credit_.empty()) Log::Info("Dataset credit: " + credit_);
+  // Held as it was recorded, unless the command line says how to hold the phone.
+  const ScreenOrientation recorded = playback.Current().orientation;
+  if (!options_.screenGiven && recorded != options_.orientation &&
+      (recorded == ScreenOrientation::LandscapeLeft || recorded == ScreenOrientation::LandscapeRight ||
+       recorded == ScreenOrientation::Portrait || recorded == ScreenOrientation::PortraitUpsideDown)) {
+    const auto landscape = [](ScreenOrientation o) {
+      return o == ScreenOrientation::LandscapeLeft || o == ScreenOrientation::LandscapeRight;
+    };
+    if (landscape(recorded) != landscape(options_.orientation))
+      std::swap(options_.screenWidth, options_.screenHeight);
+    options_.orientation = recorded;
+  }
+  return {};
+}
+
+void AppSession::WriteCredit(const std::string& dir) const {
+  if (credit_.empty()) return;
+  std::ofstream(std::filesystem::path(dir) / "CREDITS.txt")
+      << "Made from the dataset " << options_.dataset << ".\n" << credit_ << "\n";
 }
 
 InputScriptPlayer& AppSession::EnsureScript() {

@@ -36,6 +36,12 @@ class AppSession {
   AppSession& operator=(const AppSession&) = delete;
 
   Engine& GetEngine() { return engine_; }
+  // The credit the played dataset asks for (imported recordings), or empty.
+  const std::string& DatasetCredit() const { return credit_; }
+  // Writes the credit as DIR/CREDITS.txt, for output made from the dataset; nothing without one.
+  void WriteCredit(const std::string& dir) const;
+  // The options as the session runs them (a dataset may have turned the screen).
+  const RunOptions& Options() const { return options_; }
   GlRenderer* Renderer() { return renderer_.get(); }
   vimbra::VimbraRuntime* Runtime() { return runtime_.get(); }
   InputScriptPlayer* Script() { return script_.get(); }
@@ -56,6 +62,7 @@ class AppSession {
   explicit AppSession(const RunOptions& options);
   Result<void> Init();
   Result<void> OpenRenderer();
+  Result<void> PlayDataset();
   // Saves the screen as DIR/<name>.png for the script's captures (with --out).
   bool Capture(const std::string& name, std::string& error);
   void FlyPhone();
@@ -64,6 +71,7 @@ class AppSession {
   Engine engine_;
   RunOptions options_;
   int errors_ = 0;
+  std::string credit_;
   int logSink_ = 0;
   std::unique_ptr<vimbra::VimbraRuntime> runtime_;
   std::unique_ptr<GlRenderer> renderer_;

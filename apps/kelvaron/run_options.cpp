@@ -19,8 +19,12 @@ bool ParseSize(const std::string& text, int& width, int& height) {
 
 bool ReadSessionOptions(CommandLine& cl, RunOptions& o, std::string& error) {
   o.world = cl.Get("world", o.world);
+  o.sensor = cl.Get("sensor");
   o.dataset = cl.Get("dataset");
+  o.dataDir = cl.Get("data-dir", o.dataDir);
+  o.screenGiven = cl.Has("screen") || cl.Has("orientation");
   o.headless = cl.Has("headless");
+  o.depthSupported = !cl.Has("no-depth");
   if (auto d = cl.GetNumber("fixed-dt")) o.fixedDt = *d;
   if (auto s = cl.GetInt("seed")) o.seed = static_cast<unsigned long long>(*s);
   if (!cl.Ok()) {
@@ -45,6 +49,10 @@ bool ReadSessionOptions(CommandLine& cl, RunOptions& o, std::string& error) {
         "--orientation is one of portrait, landscape-left, landscape-right, portrait-upside-down";
     return false;
   }
+  if (cl.Has("data-dir") && o.dataDir.empty()) {
+    error = "--data-dir needs a folder";
+    return false;
+  }
   if (cl.Has("world") && cl.Has("dataset")) {
     error = "--world and --dataset exclude each other";
     return false;
@@ -55,8 +63,8 @@ bool ReadSessionOptions(CommandLine& cl, RunOptions& o, std::string& error) {
 bool ParseRunOptions(const std::vector<std::string>& args, RunOptions& o, std::string& error) {
   CommandLine cl(args,
                  {"scene", "frames", "fixed-dt", "seed", "world", "dataset", "screen", "camera",
-                  "orientation", "dump-depth", "script", "out"},
-                 {"headless"});
+                  "orientation", "dump-depth", "script", "out", "data-dir", "sensor"},
+                 {"headless", "no-depth"});
   if (!cl.ExpectNoPositional()) {
     error = cl.Error();
     return false;

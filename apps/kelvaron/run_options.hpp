@@ -14,7 +14,15 @@ struct RunOptions {
   double fixedDt = 0;
   unsigned long long seed = 1;
   std::string world = "room";
+  // Sensor profile by name or file; empty: the world's choice, else "phone".
+  std::string sensor;
+  // A dataset played (looping) in place of the simulated world.
   std::string dataset;
+  // The app's persistent data directory (where the recorder keeps its file); empty: the user's
+  // data directory.
+  std::string dataDir;
+  // Whether --screen or --orientation were given (a dataset otherwise picks the orientation).
+  bool screenGiven = false;
   int screenWidth = 540;
   int screenHeight = 1170;
   // The simulated camera image's size; 0 keeps the runtime's own (smaller is cheaper to simulate).
@@ -25,6 +33,10 @@ struct RunOptions {
   std::string script;
   std::string out;
   bool headless = false;
+  // Whether the simulated device reports depth support (--no-depth turns it off).
+  bool depthSupported = true;
+  // Whether the app's own quit (a demo's Quit control, the back key) ends the run; a tour keeps going.
+  bool quitEndsRun = true;
 };
 
 // False with a message for a bad command line.

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "app_session.hpp"
+#include "backends/vimbra/vimbra_runtime.hpp"
 #include "backends/desktop/input_script_player.hpp"
 #include "backends/gl/gl_renderer.hpp"
 #include "backends/gl/video_writer.hpp"
@@ -106,13 +107,22 @@ int TourCommand(const std::vector<std::string>& args, const char* usage) {
   };
 
   options.session.scene = "base";
+  // A demo's Quit control is one of the controls the tour works: it must not end the tour.
+  options.session.quitEndsRun = false;
   auto created = AppSession::Create(options.session);
   if (!created) {
     Log::Error(created.Error());
     return abort(created.Error());
   }
   AppSession& session = **created;
+  report.sensor = session.Runtime() ? session.Runtime()->Profile().name : std::string();
+  Say("with sensor profile \"" + report.sensor + "\"");
   Engine& engine = session.GetEngine();
+  // What the run plays on, and the screen it settled on (a dataset holds the phone as recorded).
+  if (!session.Options().dataset.empty()) report.world = "dataset " + session.Options().dataset;
+  session.WriteCredit(dir.string());
+  report.screenWidth = session.Options().screenWidth;
+  report.screenHeight = session.Options().screenHeight;
   if (std::string failed = engine.LoadScene("base"); !failed.empty()) return abort(failed);
   auto* catalog = engine.FindObjectOfType<DemoCatalog>();
   if (!catalog || catalog->Demos().empty()) {

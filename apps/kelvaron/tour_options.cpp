@@ -6,8 +6,8 @@ namespace kelvaron::app {
 
 bool ParseTourOptions(const std::vector<std::string>& args, TourOptions& o, std::string& error) {
   CommandLine cl(args,
-                 {"out", "world", "screen", "camera", "orientation", "frames-per-demo", "fixed-dt",
-                  "seed", "load-timeout"},
+                 {"out", "world", "dataset", "screen", "camera", "orientation", "frames-per-demo",
+                  "fixed-dt", "seed", "load-timeout", "data-dir", "sensor"},
                  {"headless"});
   if (!cl.ExpectNoPositional()) {
     error = cl.Error();
@@ -38,7 +38,10 @@ bool ParseTourOptions(const std::vector<std::string>& args, TourOptions& o, std:
     error = "--out needs a folder";
     return false;
   }
-  return ReadSessionOptions(cl, o.session, error);
+  if (!ReadSessionOptions(cl, o.session, error)) return false;
+  // The tour keeps its own data directory beside its output: never the user's.
+  if (o.session.dataDir.empty()) o.session.dataDir = o.out + "/data";
+  return true;
 }
 
 }  // namespace kelvaron::app

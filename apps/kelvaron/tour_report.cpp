@@ -42,6 +42,7 @@ std::string ReportJson(const TourReport& r) {
   Json j;
   j["ok"] = r.Ok();
   j["world"] = r.world;
+  j["sensor"] = r.sensor;
   j["screen"] = {r.screenWidth, r.screenHeight};
   j["frameTimeS"] = r.frameTimeS;
   j["frames"] = r.totalFrames;
@@ -83,9 +84,10 @@ std::string ReportText(const TourReport& r) {
     errors += static_cast<int>(d.errors.size());
   }
   std::snprintf(line, sizeof line,
-                "Tour of %zu %s on \"%s\" at %dx%d: %d loaded, %d failed, %d errors logged, %d "
-                "frames in %.0f s\n",
+                "Tour of %zu %s on \"%s\" with sensor profile \"%s\" at %dx%d: %d loaded, %d "
+                "failed, %d errors logged, %d frames in %.0f s\n",
                 r.demos.size(), r.demos.size() == 1 ? "demo" : "demos", r.world.c_str(),
+                r.sensor.c_str(),
                 r.screenWidth, r.screenHeight, loaded, static_cast<int>(r.demos.size()) - loaded,
                 errors, r.totalFrames, r.wallSeconds);
   out += line;

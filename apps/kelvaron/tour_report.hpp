@@ -29,6 +29,7 @@ struct DemoReport {
 
 struct TourReport {
   std::string world;
+  std::string sensor;  // the sensor profile the tour ran with
   int screenWidth = 0, screenHeight = 0;
   double frameTimeS = 0;  // the fixed frame time
   int totalFrames = 0;

@@ -6,6 +6,9 @@
 // _TriangleConnectivityCutOff metres, drop the triangles they belong to, so the surface breaks at
 // the edges of objects instead of stretching skins across them.
 //
+// _DepthBias (metres) pulls the surface towards the viewing camera, so that of two wraps over the
+// same real surface the one with the larger bias (the newer) is the one seen.
+//
 // _ClipRadius between 0 and 1 shows only a disc of that radius (a share of half the diagonal)
 // around the centre of the view the depth was taken from; 0 and 1 or more show everything.
 //
@@ -29,6 +32,7 @@ uniform vec4 _Color = vec4(1.0);
 uniform vec4 _SecondColor = vec4(0.0, 0.0, 0.0, 1.0);
 uniform int _Pattern;
 uniform float _Scale = 0.25;
+uniform float _DepthBias;
 
 #pass Main
 #state blend=alpha zwrite=on cull=off
@@ -65,6 +69,7 @@ void main() {
                      -((float(p.y) - _PrincipalPointY) * depth / _FocalLengthY), depth);
   vec4 world = _VertexModelTransform * vec4(camera, 1.0);
   v_worldPos = world.xyz;
+  world.xyz += normalize(_WorldSpaceCameraPos - world.xyz) * _DepthBias;
   v_cell = vec2(p);
   v_valid = valid;
   v_eyeDepth = (kv_MatrixV * world).z;
@@ -96,15 +101,19 @@ void main() {
     float odd = mod(c.x + c.y + c.z, 2.0);
     fragColor = vec4(mix(_Color.rgb, _SecondColor.rgb, odd) * light, _Color.a);
   } else if (_Pattern == 2) {
-    float band = GridLine(vec2(v_worldPos.y / max(_Scale, 1e-3)), 0.5);
-    float level = fract(v_worldPos.y / (8.0 * max(_Scale, 1e-3)));
+    // Contours sit half a band off whole heights, so that the floor lies inside a band.
+    float height = v_worldPos.y / max(_Scale, 1e-3) + 0.5;
+    float band = GridLine(vec2(height), 0.5);
+    float level = fract(height / 8.0);
     vec3 base = mix(_Color.rgb, _SecondColor.rgb, level) * light;
     fragColor = vec4(mix(base, vec3(1.0), band * 0.8), _Color.a);
   } else if (_Pattern == 3) {
     fragColor = vec4((n * 0.5 + 0.5) * (0.6 + 0.4 * light), _Color.a);
   } else {
+    // Near surfaces in _Color, far ones in _SecondColor, with the mesh's cells drawn as lines.
     float line = GridLine(v_cell / 4.0, 0.6);
-    vec3 tint = _Color.rgb * light;
-    fragColor = vec4(mix(tint, _SecondColor.rgb, line), mix(_Color.a, 1.0, line));
+    float far = clamp((v_eyeDepth - 0.5) / 4.5, 0.0, 1.0);
+    vec3 tint = mix(_Color.rgb, _SecondColor.rgb, far) * light;
+    fragColor = vec4(mix(tint, vec3(1.0), line * 0.7), mix(_Color.a, 0.9, line));
   }
 }

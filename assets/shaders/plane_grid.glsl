@@ -4,8 +4,8 @@
 // merging.
 #queue Transparent
 #include "kelvaron.glsl"
-uniform vec4 _Color = vec4(1.0, 1.0, 1.0, 0.12);
-uniform vec4 _LineColor = vec4(1.0, 1.0, 1.0, 0.55);
+uniform vec4 _Color = vec4(1.0, 1.0, 1.0, 0.06);
+uniform vec4 _LineColor = vec4(1.0, 1.0, 1.0, 0.3);
 uniform float _GridSpacing = 0.2;
 
 #pass Main

@@ -35,7 +35,9 @@ void main() {
   vec4 view = kv_MatrixV * vec4(p.xyz, 1.0);
   // Settled flakes come a little towards the camera, so the surface they lie on never hides them.
   view.xyz -= normalize(view.xyz) * 0.02 * v_settled;
-  view.xy += kv_Position.xy * scale * (1.0 + 0.3 * v_settled);
+  // Close to the lens a flake would fill the view: no flake looks wider than about a degree.
+  float flake = min(scale * (1.0 + 0.3 * v_settled), 0.015 * max(view.z, 0.0) / 0.5);
+  view.xy += kv_Position.xy * flake;
   v_viewZ = view.z;
   gl_Position = kv_MatrixP * view;
 }

@@ -1,28 +1,35 @@
 #shader Kelvaron/SnowPosition
 // The snow's position pass, drawn by the position simulation camera after the velocity pass.
 // A requested flake starts somewhere in the main camera's view, in front of the real surface
-// there and up to a metre above. A falling flake moves by its velocity; where it reaches or passes
-// the real depth seen at its screen point it settles, placed on that real surface along its line
-// of sight. Flakes outside the view fall on. Old falling flakes and long-settled ones vanish.
+// there and up to 0.6 m above. A falling flake moves by its velocity; where it reaches the real
+// depth seen at its screen point it settles, placed on that real surface along its line of sight.
+// A flake that is already well behind the real depth there has passed behind a nearer object
+// rather than met it, and falls on, hidden. A falling flake that leaves the view sideways or
+// downwards vanishes (nothing there to land on is known); above the view it falls on. Old falling
+// flakes and long-settled ones vanish.
 #include "snow_common.glsl"
 uniform sampler2D _CurrentDepthTexture;
 uniform vec4 _UvTopLeftRight;
 uniform vec4 _UvBottomLeftRight;
-uniform float _FallLifetime = 10.0;    // seconds
+uniform float _FallLifetime = 4.5;     // seconds: longer than any fall into view takes
 uniform float _SettledLifetime = 45.0;  // seconds
+uniform float _LandingDepth = 0.15;     // metres behind the real depth that still count as meeting it
 
 #pass Position
 #state zwrite=off ztest=always cull=off blend=off
 #fragment
 out vec4 fragColor;
 
-// Real depth (metres, 0 for none) at a world point's screen position; viewZ its view depth.
-float RealDepthAt(vec3 world, out float viewZ) {
+// Real depth (metres, 0 for none) at a world point's screen position; viewZ its view depth;
+// outOfView whether it lies outside the view other than above it.
+float RealDepthAt(vec3 world, out float viewZ, out bool outOfView) {
   viewZ = (_ParticleCameraViewMatrix * vec4(world, 1.0)).z;
   vec4 clip = _ParticleCameraViewProjectionMatrix * vec4(world, 1.0);
-  if (clip.w <= 1e-4) return 0.0;
+  outOfView = clip.w <= 1e-4;
+  if (outOfView) return 0.0;
   vec2 ndc = clip.xy / clip.w;
-  if (any(greaterThan(abs(ndc), vec2(1.0)))) return 0.0;
+  outOfView = abs(ndc.x) > 1.0 || ndc.y < -1.0;
+  if (outOfView || ndc.y > 1.0) return 0.0;
   vec2 depthUv = KvDepthUv(ndc * 0.5 + 0.5, _UvTopLeftRight, _UvBottomLeftRight);
   return KvSampleDepthMetres(_CurrentDepthTexture, depthUv);
 }
@@ -59,8 +66,14 @@ void main() {
   }
   vec3 next = p.xyz + v.xyz * dt;
   float viewZ;
-  float real = RealDepthAt(next, viewZ);
-  if (real > 0.0 && viewZ >= real) {
+  bool below;
+  float real = RealDepthAt(next, viewZ, below);
+  // Out of view, except above it (whence it may fall into view), a flake has nothing to land on.
+  if (below) {
+    fragColor = vec4(0.0);
+    return;
+  }
+  if (real > 0.0 && viewZ >= real && viewZ - real < _LandingDepth) {
     fragColor = vec4(eye + (next - eye) * (real / viewZ), -1e-4);
     return;
   }

@@ -492,8 +492,19 @@ std::string Engine::LoadScene(const std::string& nameOrPath, Scene** loaded) {
   return scene ? std::string() : error;
 }
 
-std::shared_ptr<AsyncOperation> Engine::LoadSceneAsync(const std::string& nameOrPath) {
+std::shared_ptr<AsyncOperation> Engine::LoadSceneAsync(const std::string& nameOrPath,
+                                                       LoadSceneMode mode) {
   auto op = std::make_shared<AsyncOperation>();
+  if (mode == LoadSceneMode::Single) {
+    // Additive loads asked for earlier would land in the scene set that this load replaces.
+    for (auto& pending : pendingLoads_) {
+      pending.operation->error_ = "replaced by the load of '" + nameOrPath + "'";
+      pending.operation->progress_ = 1;
+      pending.operation->done_ = true;
+    }
+    pendingLoads_.clear();
+    for (Scene* scene : LoadedScenes()) UnloadSceneAsync(scene);
+  }
   pendingLoads_.push_back({nameOrPath, op, time_.frameCount_});
   return op;
 }

@@ -23,6 +23,10 @@ namespace kelvaron {
 
 class ObjectTemplate;
 
+// How an asynchronous load treats the scenes already loaded: Additive keeps them; Single unloads
+// every one of them (objects kept across loads stay) and makes the new scene the active one.
+enum class LoadSceneMode { Additive, Single };
+
 class Engine {
  public:
   // The newest engine alive on this thread becomes the current one; class-level services (the depth
@@ -114,8 +118,11 @@ class Engine {
   // Loads a scene file at once and adds it; on failure nothing of it remains and the error is
   // logged and returned (empty string on success).
   std::string LoadScene(const std::string& nameOrPath, Scene** loaded = nullptr);
-  // Additive asynchronous load: the scene is read and built at the start of a later frame.
-  std::shared_ptr<AsyncOperation> LoadSceneAsync(const std::string& nameOrPath);
+  // Asynchronous load: the scene is read and built at the start of a later frame. A Single load
+  // unloads the loaded scenes at once (their objects go at the end of this frame, before the new
+  // scene is built).
+  std::shared_ptr<AsyncOperation> LoadSceneAsync(const std::string& nameOrPath,
+                                                 LoadSceneMode mode = LoadSceneMode::Additive);
   // Destroys the scene's objects at the end of the frame (at once outside a frame); done after
   // that. Objects kept across loads stay. Unloading a scene twice returns the first operation.
   std::shared_ptr<AsyncOperation> UnloadSceneAsync(Scene* scene);

@@ -32,6 +32,8 @@ class SceneObject : public Object {
   int Layer() const { return layer_; }
   void SetLayer(int layer) { layer_ = layer; }
 
+  // Destroy was called: the object goes at the end of the frame.
+  bool IsDestroyPending() const { return destroyPending_; }
   bool ActiveSelf() const { return activeSelf_; }
   bool ActiveInHierarchy() const;
   // Enabling or disabling propagates OnEnable / OnDisable to components in the hierarchy.

@@ -50,7 +50,10 @@ void DepthFromPlanes::Initialize() {
     _texture->SetFilter(FilterMode::Point);
     _texture->SetWrap(WrapMode::Clamp);
   }
-  if (auto* effect = GetComponent<OcclusionImageEffect>()) effect->SetDepthTexture(_texture);
+  // The effect on this object, or the one a factory put on the main camera.
+  OcclusionImageEffect* effect = GetComponent<OcclusionImageEffect>();
+  if (!effect && main) effect = main->GetComponent<OcclusionImageEffect>();
+  if (effect) effect->SetDepthTexture(_texture);
   const Vec2i dimensions = DepthSource::ImageDimensions();
   const Vec2 focal = DepthSource::FocalLength();
   _depthIntrinsics = Vec4(float(dimensions.x), float(dimensions.y), focal.x, focal.y);

@@ -3,8 +3,8 @@
 // world position of `Target` is rendered, as the depth camera would see it, into a small texture
 // (90 x 160 texels) in the layout and unit of the runtime's depth texture: depth-texture UVs, the
 // millimetres along the viewing axis in the bits of a 5-6-5 texel, 0 where the ray misses the
-// plane. The texture goes to the OcclusionImageEffect on this object (SetDepthTexture), which then
-// treats the plane as the real surface.
+// plane. The texture goes to the OcclusionImageEffect on this object, or else on the main camera
+// (SetDepthTexture), which then treats the plane as the real surface.
 //
 // Hooks: on start (Initialize when Target is set), late every frame (nothing without Target;
 // Initialize first when there is no material; then the view, inverse projection, plane position,

@@ -30,9 +30,13 @@ Sequence MaterialWrapController::MaterialWrapCorountine() {
   // Made under the controller at once, so that it belongs to the controller's scene.
   SceneObject* wrap = GetEngine().Instantiate(*MaterialWrapPrefab, &GetTransform());
   wrap->GetTransform().SetPositionAndRotation(Vec3(0.0f), Quat(1.0f, 0.0f, 0.0f, 0.0f));
-  if (_materialIndex >= 0 && _materialIndex < static_cast<int>(WrapMaterials.size()))
-    if (auto* renderer = wrap->GetComponent<MeshRenderer>())
+  if (auto* renderer = wrap->GetComponent<MeshRenderer>()) {
+    if (_materialIndex >= 0 && _materialIndex < static_cast<int>(WrapMaterials.size()))
       renderer->SetSharedMaterial(WrapMaterials[static_cast<std::size_t>(_materialIndex)]);
+    // Newer wraps sit a little nearer the camera, so they cover older ones without flicker.
+    if (Material* material = renderer->GetMaterial())
+      material->SetFloat("_DepthBias", _kWrapLayerM * static_cast<float>(++_wrapsMade % 50));
+  }
   Ref<SceneObject> created = wrap;
   co_await NextFrame{};
   if (!created) co_return;

@@ -36,6 +36,8 @@ class MaterialWrapController : public Component {
   void Update() override;
 
  private:
+  static constexpr float _kWrapLayerM = 0.005f;
+  int _wrapsMade = 0;
   int _materialIndex = 0;
   int _materialCount = 0;
 };

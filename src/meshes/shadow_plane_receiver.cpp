@@ -19,16 +19,22 @@ constexpr float kSameSquaredDistance = 1e-10f;
 }  // namespace
 
 void ShadowPlaneReceiver::OnCreate() {
+  TakeComponents();
+}
+
+void ShadowPlaneReceiver::TakeComponents() {
   auto* filter = GetComponent<MeshFilter>();
-  if (filter) {
+  if (filter && !_mesh) {
     if (!filter->SharedMesh) filter->SharedMesh = std::make_shared<Mesh>();
     _mesh = filter->SharedMesh;
     _mesh->MarkDynamic();
   }
-  _meshRenderer = GetComponent<MeshRenderer>();
+  if (!_meshRenderer) _meshRenderer = GetComponent<MeshRenderer>();
 }
 
 void ShadowPlaneReceiver::Initialize(const IArDetectedPlane* plane) {
+  // The generator may bind a receiver whose object is not active yet (no OnCreate so far).
+  TakeComponents();
   _detectedPlane = plane;
   if (_meshRenderer)
     if (Material* material = _meshRenderer->GetMaterial())
@@ -101,6 +107,7 @@ void ShadowPlaneReceiver::BuildGeometry(const std::vector<Vec3>& boundary, const
 void ShadowPlaneReceiver::UpdateMeshIfNeeded() {
   _detectedPlane->GetBoundaryPolygon(_boundary);
   if (_boundary.size() < 3 || SameBoundary(_boundary, _previousFrameMeshVertices)) return;
+  if (!_mesh) return;  // no mesh filter: build once there is one to build into
   _previousFrameMeshVertices = _boundary;
   const Pose centre = _detectedPlane->CenterPose();
   _planeCenter = centre.position;
@@ -108,7 +115,6 @@ void ShadowPlaneReceiver::UpdateMeshIfNeeded() {
     if (Material* material = _meshRenderer->GetMaterial())
       material->SetVector("_PlaneNormal", Vec4(centre.Up(), 0.0f));
   BuildGeometry(_boundary, _planeCenter, _geometry);
-  if (!_mesh) return;
   _mesh->Clear();
   _mesh->SetVertices(_geometry.vertices);
   _mesh->SetNormals(std::vector<Vec3>(_geometry.vertices.size(), centre.Up()));

@@ -51,6 +51,7 @@ class ShadowPlaneReceiver : public Component, public IDetectedPlaneBinding {
   int MeshBuilds() const { return _meshBuilds; }
 
  private:
+  void TakeComponents();
   void UpdateMeshIfNeeded();
 
   const IArDetectedPlane* _detectedPlane = nullptr;

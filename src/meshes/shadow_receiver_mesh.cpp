@@ -3,6 +3,8 @@
 #include "depth/depth_source.hpp"
 #include "engine/engine.hpp"
 #include "engine/reflection.hpp"
+#include "meshes/depth_mesh_grid.hpp"
+#include "meshes/grid_triangulation.hpp"
 #include "engine/rendering/material.hpp"
 #include "engine/rendering/mesh.hpp"
 #include "engine/rendering/mesh_filter.hpp"
@@ -12,16 +14,7 @@
 namespace kelvaron {
 
 std::vector<std::uint32_t> ShadowReceiverMesh::GenerateTriangles(int width, int height) {
-  std::vector<std::uint32_t> indices;
-  if (width < 2 || height < 2) return indices;
-  indices.reserve(static_cast<std::size_t>(width - 1) * (height - 1) * 6);
-  const auto w = static_cast<std::uint32_t>(width);
-  for (std::uint32_t y = 0; y + 1 < static_cast<std::uint32_t>(height); ++y)
-    for (std::uint32_t x = 0; x + 1 < w; ++x) {
-      const std::uint32_t b = y * w + x;
-      indices.insert(indices.end(), {b, b + 1, b + w, b + 1, b + w + 1, b + w});
-    }
-  return indices;
+  return GenerateGridIndices(width, height);
 }
 
 void ShadowReceiverMesh::Start() {
@@ -46,20 +39,8 @@ void ShadowReceiverMesh::UpdateShaderVariables() {
 void ShadowReceiverMesh::InitializeMesh() {
   const int width = DepthSource::DepthWidth(), height = DepthSource::DepthHeight();
   if (width < 2 || height < 2) return;
-  std::vector<Vec3> vertices;
-  vertices.reserve(static_cast<std::size_t>(width) * height);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      vertices.emplace_back(x * 0.01f + _defaultMeshOffset.x, -y * 0.01f + _defaultMeshOffset.y,
-                            _defaultMeshOffset.z);
-  _mesh = std::make_shared<Mesh>();
-  _mesh->SetName("ShadowReceiverMesh");
-  _mesh->SetIndexFormat(IndexFormat::UInt32);
-  _mesh->SetNormals(std::vector<Vec3>(vertices.size(), Vec3(0, 0, -1)));
-  _mesh->SetVertices(std::move(vertices));
-  _mesh->SetTriangles(GenerateTriangles(width, height), 0, false);
-  _mesh->SetBounds({Vec3(0.0f), Vec3(25.0f)});
-  _mesh->UploadMeshData(true);
+  _mesh = DepthMeshGrid::Create(width, height);
+  if (!_mesh) return;
   if (auto* filter = GetComponent<MeshFilter>()) filter->SetMesh(_mesh);
   if (_material) {
     const Vec2 focal = DepthSource::FocalLength(), principal = DepthSource::PrincipalPoint();

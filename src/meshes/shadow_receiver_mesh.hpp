@@ -1,5 +1,5 @@
 #pragma once
-// ShadowReceiverMesh: a depth mesh (a fixed grid of one vertex per depth pixel, placed on the real
+// ShadowReceiverMesh: a depth mesh (the depth-mesh grid of depth_mesh_grid.hpp, placed on the real
 // surfaces by its vertex shader) that catches the shadows of virtual objects on the surfaces that
 // lie between MinimumMeshDistance and MaximumMeshDistance from the camera. The depth-map transition
 // and the depth pulse move MaximumMeshDistance; the shader sees the new value at the next frame.
@@ -25,7 +25,7 @@ class ShadowReceiverMesh : public Component {
  public:
   static constexpr float _minimumMeshDistance = 0.0f;
   static constexpr float _maximumMeshDistance = 1000.0f;
-  static inline const Vec3 _defaultMeshOffset{-100.0f, -100.0f, -100.0f};
+  static constexpr Vec3 _defaultMeshOffset{-100.0f, -100.0f, -100.0f};  // as the grid's
   static constexpr const char* _vertexModelTransformPropertyName = "_VertexModelTransform";
 
   float MinimumMeshDistance = _minimumMeshDistance;  // metres

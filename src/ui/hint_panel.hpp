@@ -4,20 +4,13 @@
 // in use, and for nine seconds after it goes idle.
 #include "engine/component.hpp"
 #include "engine/ref.hpp"
+#include "interaction/laser_beam_state.hpp"
 
 namespace kelvaron {
 
 class Image;
 class SceneObject;
 class Text;
-
-// What the hint panel needs of the laser demo's beam; the laser beam component implements it.
-class LaserBeamState {
- public:
-  virtual ~LaserBeamState() = default;
-  // True while the beam is in any state but inactive.
-  virtual bool HasLaserBeenTriggered() const = 0;
-};
 
 enum class HintState { Show = 0, Hide = 1 };
 

@@ -4,13 +4,18 @@
 #include "engine/reflection.hpp"
 #include "engine/rendering/texture.hpp"
 #include "engine/ui/image.hpp"
+#include "meshes/vimbra_plane_util.hpp"
 #include "platform/ar/ar_session.hpp"
 
 namespace kelvaron {
 
 int PlaneDetectionIcon::QueryDetectedPlanes() {
-  // The session's interface has no plane query yet; until it does, no planes are known.
-  return 0;
+  VimbraPlaneUtil* planes = VimbraPlaneUtil::Instance();
+  if (!planes) return 0;
+  int tracked = 0;
+  for (const IArDetectedPlane* plane : planes->GetPlanes(VimbraPlaneUtil::VimbraPlaneUtilQuery::All))
+    if (plane->GetTrackingState() == TrackingState::Tracking) ++tracked;
+  return tracked;
 }
 
 void PlaneDetectionIcon::Update() {

@@ -20,7 +20,7 @@ class PlaneDetectionIcon : public Component {
   void ShowMe();
 
  protected:
-  // How many planes the AR runtime has detected.
+  // How many planes the AR runtime tracks (through the plane query service).
   virtual int QueryDetectedPlanes();
 
  private:

@@ -45,14 +45,8 @@ TEST_P(DepthBlurGroundTruthTest, TapFocusesOnTheTrueSurfaceAndOnlyTheFocusDepthS
   const TrueView truth(scene, screen.x, screen.y);
 
   // The nearest smooth true surface in the middle band of the screen: far from most of the room.
-  Vec2i tap{0, 0};
-  float nearest = 1e9f;
-  for (int y = int(screen.y * 0.3f); y < int(screen.y * 0.6f); y += 3)
-    for (int x = 20; x < screen.x - 20; x += 3)
-      if (truth.Smooth(x, y, 8, 0.05f) && truth.At(x, y).depth < nearest) {
-        nearest = truth.At(x, y).depth;
-        tap = {x, y};
-      }
+  const Vec2i tap = truth.NearestSmoothPixel(0.3f, 0.6f);
+  ASSERT_GE(tap.x, 0);
   touches.Tap(Vec2(tap) + 0.5f);
   scene.Render(3);
   const Vec3 focus = scene.engine.Find("Focus Point")->GetTransform().Position();

@@ -73,6 +73,18 @@ struct TrueView {
         if (!At(x + dx, y + dy).hit || std::abs(At(x + dx, y + dy).depth - c.depth) > step) return false;
     return true;
   }
+  // The nearest smooth surface pixel between two screen heights (fractions), or (-1, -1).
+  Vec2i NearestSmoothPixel(float fromY, float toY) const {
+    Vec2i best{-1, -1};
+    float nearest = 1e9f;
+    for (int y = int(height * fromY); y < int(height * toY); y += 3)
+      for (int x = 20; x < width - 20; x += 3)
+        if (Smooth(x, y, 8, 0.05f) && At(x, y).depth < nearest) {
+          nearest = At(x, y).depth;
+          best = {x, y};
+        }
+    return best;
+  }
 };
 
 // Luminance of a screen pixel (origin bottom-left) of an image read top row first.

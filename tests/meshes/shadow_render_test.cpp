@@ -10,6 +10,8 @@
 #include "effects/ar_test_scene.hpp"
 #include "engine/rendering/light.hpp"
 #include "engine/rendering/primitives.hpp"
+#include "depth/depth_source.hpp"
+#include "meshes/shadow_receiver_mesh.hpp"
 
 namespace kelvaron::testing {
 namespace {
@@ -18,6 +20,7 @@ struct ReceiverCase {
   const char* name;
   const char* shader;
   LightShadows shadows;
+  bool depthMesh = false;  // the real surfaces as the receiver, else a floor mesh
 };
 
 class ShadowRender : public ::testing::TestWithParam<ReceiverCase> {
@@ -40,6 +43,14 @@ TEST_P(ShadowRender, UnderTheBoxAndNowhereElse) {
   ArTestScene scene({240, 240}, ScreenOrientation::LandscapeLeft);
   ASSERT_TRUE(scene.runtime) << scene.error;
   LogCapture log;
+  // The depth hub reads the runtime through its C library.
+  vimbra::VimbraRuntime::SetCurrent(scene.runtime.get());
+  struct Unbind {
+    ~Unbind() {
+      DepthSource::ResetClassState();
+      vimbra::VimbraRuntime::SetCurrent(nullptr);
+    }
+  } unbind;
   // Looking across the floor from the side, with the sun behind the box's far side.
   const Vec3 from(-1.4f, 1.1f, 1.6f), box(0.0f, 0.15f, 1.6f);
   scene.runtime->SetCameraPose({from, math::LookRotation(Vec3(0.1f, 0.0f, 1.85f) - from)});
@@ -52,14 +63,17 @@ TEST_P(ShadowRender, UnderTheBoxAndNowhereElse) {
   // The floor as a receiver: a flat mesh at floor height.
   SceneObject* floor = scene.engine.CreateObject("Floor");
   floor->SetActive(false);
-  floor->GetTransform().SetPosition({0, 0.002f, 2});
-  floor->GetTransform().SetLocalScale(Vec3(0.4f));
-  floor->AddComponent<MeshFilter>()->Primitive = "Plane";
+  if (!GetParam().depthMesh) {
+    floor->GetTransform().SetPosition({0, 0.002f, 2});
+    floor->GetTransform().SetLocalScale(Vec3(0.4f));
+  }
+  floor->AddComponent<MeshFilter>()->Primitive = GetParam().depthMesh ? "" : "Plane";
   auto* floorRenderer = floor->AddComponent<MeshRenderer>();
   auto material = std::make_shared<Material>(Shader::Find(GetParam().shader));
   material->SetColor("_Color", Color(0.8f, 0.8f, 0.8f, 1));
   floorRenderer->SetSharedMaterial(material);
   floorRenderer->CastShadows = false;
+  if (GetParam().depthMesh) floor->AddComponent<ShadowReceiverMesh>();
   floor->SetActive(true);
   MeshRenderer* caster = scene.AddPrimitive("Cube", box, Vec3(0.3f), Color(0.9f, 0.3f, 0.1f, 1));
 
@@ -67,7 +81,7 @@ TEST_P(ShadowRender, UnderTheBoxAndNowhereElse) {
   // along +z; half way there lies inside the shadow, beyond the box's footprint.
   const Vec3 shaded = box + Vec3(0, -0.15f, 0.15f + 0.3f / std::tan(glm::radians(50.0f)) * 0.5f);
   const Vec3 open = box + Vec3(0.0f, -0.15f, -0.45f);
-  const Image8 with = scene.Render(2);
+  const Image8 with = scene.Render(3);
   if (const char* dump = std::getenv("KELVARON_TEST_DUMP"))
     (void)WritePng(std::string(dump) + "/shadow-" + GetParam().name + ".png", with);
   caster->SetEnabled(false);
@@ -79,7 +93,7 @@ TEST_P(ShadowRender, UnderTheBoxAndNowhereElse) {
   else
     EXPECT_LT(Luminance(with, s), Luminance(without, s) - 30) << "no shadow behind the box";
   EXPECT_NEAR(Luminance(with, o), Luminance(without, o), 4) << "a shadow where no caster is";
-  EXPECT_EQ(log.Count(LogLevel::Error), 0);
+  EXPECT_EQ(log.Count(LogLevel::Error), 0) << (log.Entries().empty() ? "" : log.Entries()[0].message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -87,7 +101,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ReceiverCase{"LitSoft", "Kelvaron/Lit", LightShadows::Soft},
                       ReceiverCase{"LitHard", "Kelvaron/Lit", LightShadows::Hard},
                       ReceiverCase{"LitNoShadows", "Kelvaron/Lit", LightShadows::None},
-                      ReceiverCase{"PlaneReceiver", "Kelvaron/PlaneShadowReceiver", LightShadows::Soft}),
+                      ReceiverCase{"PlaneReceiver", "Kelvaron/PlaneShadowReceiver", LightShadows::Soft},
+                      ReceiverCase{"DepthMeshReceiver", "Kelvaron/DepthShadowReceiver",
+                                   LightShadows::Soft, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

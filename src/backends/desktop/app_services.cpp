@@ -34,7 +34,17 @@ void DesktopAppServices::OpenUrl(const std::string& url) {
 }
 
 void DesktopAppServices::Quit() {
+  ++quitRequests_;
+  if (!quitEndsRun_) {
+    Log::Info("The app asked to quit; this run goes on");
+    return;
+  }
   engine_.Quit();
+}
+
+bool DesktopAppServices::FileExists(const std::string& path) const {
+  std::error_code ec;
+  return !path.empty() && std::filesystem::is_regular_file(path, ec);
 }
 
 std::string DesktopAppServices::PersistentDataPath() const {

@@ -1,6 +1,8 @@
 #pragma once
-// The desktop's app services: URLs are logged rather than opened, quitting asks the engine to quit,
-// and the sleep timeout and activity indicator are kept as state (a desktop does not dim).
+// The desktop's app services: URLs are logged rather than opened, quitting asks the engine to quit
+// (unless the run has turned quitting off, as a tour does: the demo's quit is then logged and the
+// run goes on), and the sleep timeout and activity indicator are kept as state (a desktop does not
+// dim).
 #include <string>
 #include <vector>
 
@@ -27,6 +29,11 @@ class DesktopAppServices : public IAppServices {
   void StartActivityIndicator() override { indicatorRunning_ = true; }
   void StopActivityIndicator() override { indicatorRunning_ = false; }
   std::string PersistentDataPath() const override;
+  bool FileExists(const std::string& path) const override;
+
+  // Whether Quit ends the run (the default).
+  void SetQuitEndsRun(bool ends) { quitEndsRun_ = ends; }
+  int QuitRequests() const { return quitRequests_; }
 
   const std::vector<std::string>& OpenedUrls() const { return urls_; }
   ActivityIndicatorStyle IndicatorStyle() const { return style_; }
@@ -39,6 +46,8 @@ class DesktopAppServices : public IAppServices {
   SleepTimeout sleepTimeout_ = SleepTimeout::SystemSetting;
   ActivityIndicatorStyle style_ = ActivityIndicatorStyle::Large;
   bool indicatorRunning_ = false;
+  bool quitEndsRun_ = true;
+  int quitRequests_ = 0;
 };
 
 }  // namespace kelvaron

@@ -226,6 +226,7 @@ class Reader {
                                      "drag",
                                      "key",
                                      "press",
+                                     "hold",
                                      "slider",
                                      "toggle",
                                      "screenOrientation",
@@ -241,7 +242,7 @@ class Reader {
       }
     if (action.empty())
       throw ScriptError{a.line,
-                        "an event needs an action: touch, tap, drag, key, press, slider, toggle, "
+                        "an event needs an action: touch, tap, drag, key, press, hold, slider, toggle, "
                         "screenOrientation, deviceOrientation, capture or quit"};
     ReadAction(e, action, a);
     return a;
@@ -298,6 +299,16 @@ class Reader {
       Keys(e, {"frame", "time", "press"});
       a.kind = ScriptActionKind::Press;
       a.target = String(e, "press");
+    } else if (action == "hold") {
+      Keys(e, {"frame", "time", "hold", "frames", "finger"});
+      a.kind = ScriptActionKind::Hold;
+      a.target = String(e, "hold");
+      ScriptTouch t;
+      t.finger = Finger(e);
+      a.touches.push_back(t);
+      if (!e.contains("frames") || !e["frames"].is_number_integer() || e["frames"].get<int>() < 1)
+        throw ScriptError{a.line, "\"hold\" needs \"frames\": a whole number from 1"};
+      a.frames = e["frames"].get<int>();
     } else if (action == "slider") {
       Keys(e, {"frame", "time", "slider", "value"});
       a.kind = ScriptActionKind::SetSlider;

@@ -1,8 +1,8 @@
 #pragma once
 // Input scripts: timed input for headless runs and tests, read from a JSON file (see
 // assets/scripts/README.md). Each event fires at a frame or at a time of the frame clock and
-// carries one action: touches of one or more fingers, a tap, a drag, a key press, a press of a UI
-// control by object name, a slider value, a toggle state, a screen or device orientation, a frame
+// carries one action: touches of one or more fingers, a tap, a drag, a key press, a press or a
+// hold of a UI control by object name, a slider value, a toggle state, a screen or device orientation, a frame
 // capture, or quitting. Every action remembers its line in the file for error messages.
 #include <optional>
 #include <string>
@@ -29,6 +29,7 @@ enum class ScriptActionKind {
   Drag,               // from touches[0] to `to` over `frames` frames, then ended
   Key,                // target: the key, pressed now and released next frame
   Press,              // target: a button or toggle, clicked
+  Hold,               // target: a UI control, held down by a finger on it for `frames` frames
   SetSlider,          // target, value
   SetToggle,          // target, on
   ScreenOrientation,  // screenOrientation
@@ -47,7 +48,7 @@ struct ScriptAction {
   ScriptActionKind kind = ScriptActionKind::Touch;
   std::vector<ScriptTouch> touches;
   ScriptTouch to;  // the end of a drag
-  int frames = 1;  // frames a drag moves for
+  int frames = 1;  // frames a drag moves for, or a hold lasts
   std::string target;
   float value = 0;
   bool on = false;

@@ -9,6 +9,7 @@
 #include "engine/ui/event_system.hpp"
 #include "engine/ui/slider.hpp"
 #include "engine/ui/toggle.hpp"
+#include "engine/ui/ui_layout.hpp"
 
 namespace kelvaron {
 namespace {
@@ -156,6 +157,9 @@ void InputScriptPlayer::Fire(std::size_t index, long long frame) {
     case ScriptActionKind::Press:
       PressControl(a);
       break;
+    case ScriptActionKind::Hold:
+      HoldControl(index, frame);
+      break;
     case ScriptActionKind::SetSlider:
       SetSlider(a);
       break;
@@ -233,6 +237,27 @@ void InputScriptPlayer::PressControl(const ScriptAction& a) {
   if (!clicked)
     Log::Warning(script_.Where(a) + ": \"" + a.target +
                  "\" is not interactable; the press does nothing");
+}
+
+void InputScriptPlayer::HoldControl(std::size_t index, long long frame) {
+  const ScriptAction& a = script_.actions[index];
+  SceneObject* object = engine_.Find(a.target);
+  if (!object) return FailAt(a, "no active UI control named \"" + a.target + "\"");
+  if (!object->GetComponent<Selectable>())
+    return FailAt(a, "\"" + a.target + "\" is not a UI control");
+  const std::optional<UiElement> element =
+      ui_layout::Compute(*object, engine_.GetInput().ScreenSize());
+  if (!element) return FailAt(a, "\"" + a.target + "\" is not on a canvas");
+  // A finger put down on the control's middle, left there, and lifted `frames` frames later: the
+  // UI takes it as a person's hold.
+  ScriptTouch down = a.touches[0];
+  down.phase = TouchPhase::Began;
+  down.uv = false;
+  down.position = element->ScreenCenter();
+  ApplyTouch(a, down);
+  ScriptTouch up = down;
+  up.phase = TouchPhase::Ended;
+  steps_.push_back({frame + a.frames, index, up});
 }
 
 void InputScriptPlayer::SetSlider(const ScriptAction& a) {

@@ -66,6 +66,7 @@ class InputScriptPlayer : public EngineSystem {
   void Fire(std::size_t index, long long frame);
   void ApplyTouch(const ScriptAction& action, const ScriptTouch& touch);
   void PressControl(const ScriptAction& action);
+  void HoldControl(std::size_t index, long long frame);
   void SetSlider(const ScriptAction& action);
   void SetToggle(const ScriptAction& action);
   void Capture(const ScriptAction& action);

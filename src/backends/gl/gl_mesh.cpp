@@ -66,11 +66,11 @@ std::vector<T> Filled(const std::vector<T>& stream, std::size_t n, const T& fall
 void GlMesh::Upload(Mesh& mesh, unsigned changes) {
   if (!vao_) {
     glCreateVertexArrays(1, &vao_);
-    glCreateBuffers(4, vbo_);
+    glCreateBuffers(kStreams, vbo_);
     glCreateBuffers(1, &ibo_);
     glVertexArrayElementBuffer(vao_, ibo_);
-    const GLint sizes[4] = {3, 3, 2, 4};
-    for (GLuint a = 0; a < 4; ++a) {
+    const GLint sizes[kStreams] = {3, 3, 2, 4, 4};
+    for (GLuint a = 0; a < GLuint(kStreams); ++a) {
       glVertexArrayVertexBuffer(vao_, a, vbo_[a], 0, static_cast<GLsizei>(sizes[a] * sizeof(float)));
       glEnableVertexArrayAttrib(vao_, a);
       glVertexArrayAttribFormat(vao_, a, sizes[a], GL_FLOAT, GL_FALSE, 0);
@@ -79,7 +79,8 @@ void GlMesh::Upload(Mesh& mesh, unsigned changes) {
   }
   const Mesh::Streams s = mesh.DeviceStreams();
   const std::size_t n = s.vertices.size();
-  if (n != vertexCount_) changes |= Mesh::kPositions | Mesh::kNormals | Mesh::kUVs | Mesh::kColors;
+  if (n != vertexCount_)
+    changes |= Mesh::kPositions | Mesh::kNormals | Mesh::kUVs | Mesh::kColors | Mesh::kTangents;
   vertexCount_ = n;
   const bool dynamic = mesh.IsDynamic();
   lastUploadBytes_ = 0;
@@ -87,6 +88,21 @@ void GlMesh::Upload(Mesh& mesh, unsigned changes) {
     Store(vbo_[stream], vboBytes_[stream], data, bytes, dynamic);
     lastUploadBytes_ += bytes;
   };
+  // A range rewritten in place, with the streams themselves unchanged otherwise: that range only.
+  if ((changes & Mesh::kVertexRange) && !(changes & (Mesh::kPositions | Mesh::kColors))) {
+    const Vec2i range = mesh.VertexRange();
+    const auto first = static_cast<std::size_t>(range.x);
+    const auto end = std::min(static_cast<std::size_t>(range.y), n);
+    if (end > first && vboBytes_[0] >= n * sizeof(Vec3) && vboBytes_[3] >= n * sizeof(Color)) {
+      glNamedBufferSubData(vbo_[0], GLintptr(first * sizeof(Vec3)), GLsizeiptr((end - first) * sizeof(Vec3)),
+                           s.vertices.data() + first);
+      glNamedBufferSubData(vbo_[3], GLintptr(first * sizeof(Color)),
+                           GLsizeiptr((end - first) * sizeof(Color)), s.colors.data() + first);
+      lastUploadBytes_ += (end - first) * (sizeof(Vec3) + sizeof(Color));
+    } else if (end > first) {
+      changes |= Mesh::kPositions | Mesh::kColors;
+    }
+  }
   if (changes & Mesh::kPositions) send(0, s.vertices.data(), n * sizeof(Vec3));
   if (changes & Mesh::kNormals) {
     const auto normals = Filled(s.normals, n, Vec3(0, 0, -1));
@@ -100,7 +116,19 @@ void GlMesh::Upload(Mesh& mesh, unsigned changes) {
     const auto colours = Filled(s.colors, n, Color::White());
     send(3, colours.data(), n * sizeof(Color));
   }
-  if (!(changes & Mesh::kIndices)) return;
+  if (changes & Mesh::kTangents) {
+    const auto tangents = Filled(s.tangents, n, Vec4(1, 0, 0, 1));
+    send(4, tangents.data(), n * sizeof(Vec4));
+  }
+  if (!(changes & Mesh::kIndices)) {
+    if (changes & Mesh::kDrawCounts)
+      for (int sub = 0; sub < SubMeshCount() && sub < mesh.SubMeshCount(); ++sub) {
+        Range& r = ranges_[std::size_t(sub)];
+        const int requested = mesh.RequestedDrawCount(sub);
+        r.count = requested < 0 || requested > r.all ? r.all : static_cast<GLsizei>(requested);
+      }
+    return;
+  }
 
   const bool wide = mesh.GetIndexFormat() == IndexFormat::UInt32;
   indexType_ = wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
@@ -117,7 +145,8 @@ void GlMesh::Upload(Mesh& mesh, unsigned changes) {
       auto* out = reinterpret_cast<std::uint16_t*>(indexBytes.data() + offset);
       for (std::size_t i = 0; i < indices.size(); ++i) out[i] = static_cast<std::uint16_t>(indices[i]);
     }
-    ranges_.push_back({offset, static_cast<GLsizei>(indices.size()), Mode(mesh.GetTopology(sub))});
+    ranges_.push_back({offset, static_cast<GLsizei>(mesh.DrawCount(sub)), Mode(mesh.GetTopology(sub)),
+                       static_cast<GLsizei>(indices.size())});
   }
   Store(ibo_, iboBytes_, indexBytes.data(), indexBytes.size(), dynamic);
   lastUploadBytes_ += indexBytes.size();

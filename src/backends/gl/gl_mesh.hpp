@@ -1,8 +1,9 @@
 #pragma once
-// GPU side of meshes: one vertex array with a buffer per stream (position, normal, UV, colour) and
-// one index range per sub-mesh. Attribute locations: 0 position, 1 normal, 2 UV, 3 colour. An
-// upload sends only the streams the mesh reports changed (Mesh::TakeChanges), so meshes whose
-// positions move every frame send positions only.
+// GPU side of meshes: one vertex array with a buffer per stream (position, normal, UV, colour,
+// tangent) and one index range per sub-mesh, drawn up to the mesh's draw count. Attribute
+// locations: 0 position, 1 normal, 2 UV, 3 colour, 4 tangent. An upload sends only the streams the
+// mesh reports changed (Mesh::TakeChanges), so meshes whose positions move every frame send
+// positions only, and a range rewritten in place (Mesh::UpdateVertices) sends that range only.
 #include <epoxy/gl.h>
 
 #include <cstdint>
@@ -30,13 +31,15 @@ class GlMesh : public GpuResource {
     std::size_t offsetBytes;
     GLsizei count;
     GLenum mode;
+    GLsizei all;  // indices held on the GPU
   };
+  static constexpr int kStreams = 5;
   void Upload(Mesh& mesh, unsigned changes);
 
   GlOwner owner_ = GlContext::CurrentOwner();
   GLuint vao_ = 0, ibo_ = 0;
-  GLuint vbo_[4] = {0, 0, 0, 0};
-  std::size_t vboBytes_[4] = {0, 0, 0, 0};
+  GLuint vbo_[kStreams] = {0, 0, 0, 0, 0};
+  std::size_t vboBytes_[kStreams] = {0, 0, 0, 0, 0};
   std::size_t iboBytes_ = 0;
   std::size_t vertexCount_ = 0;
   bool uploaded_ = false;

@@ -45,7 +45,10 @@ bool DatasetPlayback::ReadNext() {
   DatasetReader::Next next = reader_->Read(f);
   if (next == DatasetReader::Next::End && loop_ && !reader_->EndedEarly() && reader_->FramesRead() > 1) {
     // Again from the start, a frame time after the last frame.
-    const std::int64_t period = (lastNs_ - firstNs_) / std::max<std::int64_t>(1, reader_->FramesRead() - 1);
+    // The frame time of the file, from its first pass.
+    if (periodNs_ == 0)
+      periodNs_ = std::max<std::int64_t>(1, (lastNs_ - firstNs_) / std::max<std::int64_t>(1, reader_->FramesRead() - 1));
+    const std::int64_t period = periodNs_;
     auto again = DatasetReader::Open(path_);
     if (!again) {
       status_ = ArPlaybackStatus::IoError;
@@ -86,6 +89,12 @@ bool DatasetPlayback::ReadNext() {
 
 void DatasetPlayback::Advance(double seconds) {
   if (status_ != ArPlaybackStatus::Ok) return;
+  // The first frame is the one that the first update shows, as a live session's first update
+  // shows the first frame anyone sees.
+  if (!started_) {
+    started_ = true;
+    return;
+  }
   if (seconds > 0) clock_ += seconds;
   const std::int64_t now = std::int64_t(clock_ * 1e9) + kSlackNs;
   bool moved = false;

@@ -1,6 +1,6 @@
 #pragma once
 // A dataset played on a clock: the frame shown is the latest one recorded at or before the
-// playback time, so a run with the recording's frame time shows every frame once, in order, and
+// playback time, which starts at the first frame with the first update after opening, so a run with the recording's frame time shows every frame once, in order, and
 // a faster or slower one skips or repeats frames. The file is read ahead by one frame. With
 // `loop`, the end starts the file again, its timestamps carried on so that they keep growing.
 // The simulator it offers has the dataset's sensors (sizes and intrinsics) over an empty world:
@@ -44,10 +44,12 @@ class DatasetPlayback {
   DatasetFrame current_;
   DatasetFrame next_;
   bool hasNext_ = false;
+  bool started_ = false;
   double clock_ = 0.0;
   std::int64_t firstNs_ = 0;
   std::int64_t lastNs_ = 0;
   std::int64_t loopOffsetNs_ = 0;
+  std::int64_t periodNs_ = 0;
   std::uint32_t rawOffset_ = 0;
   std::uint32_t rawCount_ = 0;
   std::uint64_t indexOffset_ = 0;

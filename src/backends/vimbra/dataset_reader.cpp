@@ -381,4 +381,12 @@ DatasetReader::Next DatasetReader::Read(DatasetFrame& frame) {
   return Next::End;
 }
 
+std::int64_t ReadDatasetBytes(const std::uint8_t* data, std::size_t size) {
+  auto reader = DatasetReader::OpenBytes(std::vector<std::uint8_t>(data, data + size), "input", {});
+  if (!reader) return -1;
+  DatasetFrame frame;
+  while ((*reader)->Read(frame) == DatasetReader::Next::Frame) {}
+  return (*reader)->FramesRead();
+}
+
 }  // namespace kelvaron::vimbra

@@ -89,4 +89,8 @@ class DatasetReader {
   std::int64_t framesRead_ = 0;
 };
 
+// Reads a whole file from its bytes, images decoded, and returns the frames read: an entry point
+// for fuzzing the reader (any bytes; never throws, aborts or reads out of bounds).
+std::int64_t ReadDatasetBytes(const std::uint8_t* data, std::size_t size);
+
 }  // namespace kelvaron::vimbra

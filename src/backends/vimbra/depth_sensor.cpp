@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "backends/vimbra/phone_depth.hpp"
 #include "backends/vimbra/sensor_noise.hpp"
 #include "backends/vimbra/surface_shading.hpp"
 #include "backends/vimbra/view_geometry.hpp"
@@ -69,8 +70,9 @@ DepthScan ScanDepth(const WorldTracer& tracer, const Pose& sensorPose,
   return scan;
 }
 
-DepthImage16 SmoothedDepth(const DepthScan& scan, const SensorConfig& config,
+DepthImage16 SmoothedDepth(const DepthScan& scan, const SensorConfig& config, std::uint32_t frame,
                            std::int64_t timestampNs, RowPool& pool) {
+  if (!config.profile.IsIdeal()) return PhoneSmoothedDepth(scan, config, frame, timestampNs, pool);
   DepthImage16 out;
   out.width = scan.width;
   out.height = scan.height;
@@ -106,6 +108,7 @@ DepthImage16 SmoothedDepth(const DepthScan& scan, const SensorConfig& config,
 
 RawDepthImages RawDepth(const DepthScan& scan, const SensorConfig& config, std::uint32_t rawIndex,
                         std::int64_t timestampNs, RowPool& pool) {
+  if (!config.profile.IsIdeal()) return PhoneRawDepth(scan, config, rawIndex, timestampNs, pool);
   RawDepthImages out;
   out.depth.width = out.confidence.width = scan.width;
   out.depth.height = out.confidence.height = scan.height;

@@ -28,7 +28,9 @@ struct DepthScan {
 DepthScan ScanDepth(const WorldTracer& tracer, const Pose& sensorPose,
                     const CameraIntrinsics& depthCamera, RowPool& pool);
 
-DepthImage16 SmoothedDepth(const DepthScan& scan, const SensorConfig& config,
+// Under a profile other than "ideal", phone_depth.hpp makes the images; `frame` seeds the noise
+// that changes every frame.
+DepthImage16 SmoothedDepth(const DepthScan& scan, const SensorConfig& config, std::uint32_t frame,
                            std::int64_t timestampNs, RowPool& pool);
 
 struct RawDepthImages {

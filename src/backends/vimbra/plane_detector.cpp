@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "backends/vimbra/mesh_planes.hpp"
 #include "core/math_ops.hpp"
 
 namespace kelvaron::vimbra {
 namespace {
 
 constexpr float kFlatCos = 0.9848f;  // cos 10 degrees
-constexpr float kOnFace = 0.01f;     // metres off the face that still count as on it
 constexpr int kUnseen = -2;
 constexpr int kPending = -1;
 
@@ -103,6 +103,8 @@ std::vector<PlaneCandidate> FindPlaneCandidates(const World& world) {
       f.half = Vec2(s.size.x, s.size.z) * 0.5f;
       f.twoSided = true;
       all.push_back(f);
+    } else if (s.type == ShapeType::Mesh) {
+      for (const PlaneCandidate& f : FindMeshPlanes(int(i), s)) all.push_back(f);
     }
   }
   for (const PlaneCandidate& c : all)
@@ -145,7 +147,7 @@ void PlaneDetector::Observe(const DepthScan& scan, const DepthImage16& raw, cons
       PlaneCandidate& c = candidates_[std::size_t(faceIndex)];
       Face& face = faces_[std::size_t(faceIndex)];
       const Vec3 offset = p - c.centre;
-      if (std::abs(glm::dot(offset, c.normal)) > kOnFace) continue;
+      if (std::abs(glm::dot(offset, c.normal)) > c.tolerance) continue;
       const bool facesSensor = glm::dot(c.normal, sensorPose.position - p) > 0.0f;
       if (!facesSensor && c.twoSided && !face.oriented) {
         c.normal = -c.normal;  // a two-sided face takes the side it is first seen from
@@ -155,7 +157,8 @@ void PlaneDetector::Observe(const DepthScan& scan, const DepthImage16& raw, cons
       }
       face.oriented = true;
       const Vec2 uv(glm::dot(offset, c.axisU), glm::dot(offset, c.axisV));
-      if (std::abs(uv.x) > c.half.x + kOnFace || std::abs(uv.y) > c.half.y + kOnFace) continue;
+      if (std::abs(uv.x) > c.half.x + c.tolerance || std::abs(uv.y) > c.half.y + c.tolerance)
+        continue;
       const Vec2i cell(std::clamp(int((uv.x + c.half.x) / kCellSize), 0, face.width - 1),
                        std::clamp(int((uv.y + c.half.y) / kCellSize), 0, face.height - 1));
       Mark(faceIndex, cell, touched);

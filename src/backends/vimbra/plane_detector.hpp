@@ -25,9 +25,11 @@ struct PlaneCandidate {
   Vec3 axisV{0, 0, 1};
   Vec2 half{0.0f};  // half sizes along axisU and axisV
   bool twoSided = false;
+  float tolerance = 0.01f;  // metres off the face that still count as on it
 };
 
-// The faces of a world that qualify: horizontal or vertical within 10 degrees, at least 0.04 m2.
+// The faces of a world that qualify: horizontal or vertical within 10 degrees, at least 0.04 m2;
+// for mesh surfaces, the flat horizontal regions that mesh_planes.hpp finds in them.
 std::vector<PlaneCandidate> FindPlaneCandidates(const World& world);
 
 class PlaneDetector {

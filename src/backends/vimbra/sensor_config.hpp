@@ -2,6 +2,7 @@
 // The simulated phone's sensors: camera image, depth and raw depth, with their noise model.
 #include <cstdint>
 
+#include "backends/vimbra/sensor_profile.hpp"
 #include "core/math.hpp"
 
 namespace kelvaron::vimbra {
@@ -36,6 +37,9 @@ struct SensorConfig {
   float grazingCosine = 0.17f;  // cos of the view angle (80 deg) past which no raw depth
   float obliqueCosine = 0.35f;  // between grazing and oblique, holes grow more likely
   float edgeJump = 0.06f;       // relative depth step to a neighbour that counts as an edge
+
+  // How depth misbehaves (sensor_profile.hpp); "ideal" unless a run chooses another.
+  SensorProfile profile;
 
   std::uint32_t seed = 1;
   int threads =

@@ -37,9 +37,10 @@ DepthScan SensorSimulator::Scan(const Pose& sensorPose) {
   return ScanDepth(tracer_, sensorPose, space_.Depth(), pool_);
 }
 
-DepthImage16 SensorSimulator::SmoothDepth(const DepthScan& scan, std::int64_t timestampNs) {
+DepthImage16 SensorSimulator::SmoothDepth(const DepthScan& scan, std::uint32_t frame,
+                                          std::int64_t timestampNs) {
   std::lock_guard<std::mutex> lock(renderMutex_);
-  return SmoothedDepth(scan, config_, timestampNs, pool_);
+  return SmoothedDepth(scan, config_, frame, timestampNs, pool_);
 }
 
 RawDepthImages SensorSimulator::Raw(const DepthScan& scan, std::uint32_t rawIndex,

@@ -33,7 +33,7 @@ class SensorSimulator {
   CameraImages RenderCamera(const Pose& sensorPose, std::uint32_t noiseSeed,
                             std::int64_t timestampNs);
   DepthScan Scan(const Pose& sensorPose);
-  DepthImage16 SmoothDepth(const DepthScan& scan, std::int64_t timestampNs);
+  DepthImage16 SmoothDepth(const DepthScan& scan, std::uint32_t frame, std::int64_t timestampNs);
   RawDepthImages Raw(const DepthScan& scan, std::uint32_t rawIndex, std::int64_t timestampNs);
 
   // CPU images handed out and not yet released.

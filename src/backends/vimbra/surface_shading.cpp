@@ -82,11 +82,12 @@ bool Finite(const Vec3& v) {
 }
 
 Vec3 SurfaceAlbedo(const SurfaceMaterial& m, const RayHit& hit, float footprint) {
+  // Vertex colours of a scanned mesh are its colour; patterns belong to materials without them.
   // Patterns far finer than a pixel or points far from the origin can make the pattern
   // arithmetic overflow; the surface then shows its average instead of a NaN.
-  float mix = PatternMix(m, hit, footprint);
+  float mix = hit.hasColor ? 0.0f : PatternMix(m, hit, footprint);
   if (!std::isfinite(mix)) mix = 0.5f;
-  Vec3 albedo = Mix(m.color, m.color2, mix);
+  Vec3 albedo = hit.hasColor ? hit.color : Mix(m.color, m.color2, mix);
   if (m.texture) {
     const Vec3 texel = m.texture->Sample(hit.surfaceUv / m.textureScale);
     const float texelSize = m.textureScale / float(std::max(m.texture->width, 1));

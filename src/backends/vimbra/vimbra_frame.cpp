@@ -67,13 +67,21 @@ std::shared_ptr<const DepthScan> VimbraFrame::GetScan() const {
   return scan_;
 }
 
+std::shared_ptr<const DepthScan> VimbraFrame::GetDepthScan() const {
+  if (state_.DepthPose() == state_.sensorPose) return GetScan();
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!depthScan_) depthScan_ = std::make_shared<const DepthScan>(sim_->Scan(state_.DepthPose()));
+  return depthScan_;
+}
+
 std::shared_ptr<const DepthImage16> VimbraFrame::Depth() const {
   if (state_.depthStatus != AR_SUCCESS) return nullptr;
   if (state_.recorded) return state_.depth;
-  auto scan = GetScan();
+  auto scan = GetDepthScan();
   std::lock_guard<std::mutex> lock(mutex_);
   if (!depth_) {
-    depth_ = std::make_shared<const DepthImage16>(sim_->SmoothDepth(*scan, state_.timestampNs));
+    depth_ = std::make_shared<const DepthImage16>(
+        sim_->SmoothDepth(*scan, std::uint32_t(state_.index), state_.timestampNs));
   }
   return depth_;
 }
@@ -83,8 +91,8 @@ std::shared_ptr<const RawDepthImages> VimbraFrame::Raw() const {
   if (state_.raw->Recorded()) return state_.raw->Images();
   // The frame that took the raw image sees the same view.
   if (state_.raw->TimestampNs() == state_.timestampNs &&
-      state_.raw->SensorPose() == state_.sensorPose)
-    return state_.raw->Images([this] { return GetScan(); });
+      state_.raw->SensorPose() == state_.DepthPose())
+    return state_.raw->Images([this] { return GetDepthScan(); });
   return state_.raw->Images();
 }
 

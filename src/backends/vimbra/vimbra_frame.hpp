@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "backends/vimbra/camera_image_renderer.hpp"
@@ -65,6 +66,10 @@ class VimbraFrame final : public IArFrame {
     std::int64_t timestampNs = 0;
     Pose cameraPose;
     Pose sensorPose;
+    // Where the depth images were seen from when the sensor profile lags the pose; unset, the
+    // depth images are seen from the sensor pose.
+    std::optional<Pose> laggedDepthPose;
+    const Pose& DepthPose() const { return laggedDepthPose ? *laggedDepthPose : sensorPose; }
     TrackingState tracking = TrackingState::Tracking;
     ScreenOrientation orientation = ScreenOrientation::Portrait;
     Vec2i screenSize{540, 1170};
@@ -135,6 +140,8 @@ class VimbraFrame final : public IArFrame {
 
  private:
   std::shared_ptr<const DepthScan> GetScan() const;
+  // The scan the depth images are made from (the ground-truth scan unless the depth lags).
+  std::shared_ptr<const DepthScan> GetDepthScan() const;
   SurfaceSample Sample(const Vec3& origin, const Vec3& direction) const;
   ArCpuImage Wrap(ArImageKind kind, int width, int height, std::int64_t timestamp,
                   std::vector<ArImagePlane> planes, std::shared_ptr<const void> owner) const;
@@ -144,6 +151,7 @@ class VimbraFrame final : public IArFrame {
   mutable std::mutex mutex_;
   mutable std::shared_ptr<const CameraImages> camera_;
   mutable std::shared_ptr<const DepthScan> scan_;
+  mutable std::shared_ptr<const DepthScan> depthScan_;
   mutable std::shared_ptr<const DepthImage16> depth_;
 };
 

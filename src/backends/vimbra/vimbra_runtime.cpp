@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "backends/vimbra/sensor_profile_loader.hpp"
 #include "backends/vimbra/surface_shading.hpp"
 #include "backends/vimbra/view_geometry.hpp"
 #include "backends/vimbra/world_loader.hpp"
@@ -17,7 +18,16 @@ Result<std::unique_ptr<VimbraRuntime>> VimbraRuntime::Create(const std::string& 
                                                              const Options& options) {
   auto world = LoadWorld(worldNameOrPath);
   if (!world) return Fail(world.Error());
-  return std::make_unique<VimbraRuntime>(std::move(world).Value(), options);
+  Options chosen = options;
+  const std::string profile = !options.sensorProfile.empty()   ? options.sensorProfile
+                              : !world->sensorProfile.empty() ? world->sensorProfile
+                                                              : options.defaultSensorProfile;
+  if (!profile.empty()) {
+    auto loaded = LoadSensorProfile(profile);
+    if (!loaded) return Fail(loaded.Error());
+    chosen.sensors.profile = std::move(loaded).Value();
+  }
+  return std::make_unique<VimbraRuntime>(std::move(world).Value(), chosen);
 }
 
 VimbraRuntime::VimbraRuntime(World world, const Options& options)
@@ -117,6 +127,7 @@ void VimbraRuntime::MakeLiveFrame() {
   s.timestampNs = kClockOriginNs + std::llround(time_ * 1e9);
   s.cameraPose = CameraPoseNow();
   s.sensorPose = {s.cameraPose.position, s.cameraPose.rotation * ScreenRotation(orientation_)};
+  if (sim_->Config().profile.poseLagFrames > 0) s.laggedDepthPose = LaggedDepthPose(s.sensorPose);
   s.tracking =
       Status() == SessionStatus::Tracking ? TrackingState::Tracking : TrackingState::Paused;
   s.orientation = orientation_;
@@ -127,11 +138,19 @@ void VimbraRuntime::MakeLiveFrame() {
   // A new raw image when one is due; a little slack keeps a 30 Hz frame clock on a 15 Hz raw rate.
   const double period = options_.sensors.rawRate > 0 ? 1.0 / options_.sensors.rawRate : 0.0;
   if (s.depthStatus == AR_SUCCESS && (!raw_ || time_ - lastRawTime_ >= period - 1e-6)) {
-    raw_ = std::make_shared<const RawCapture>(sim_, rawIndex_++, s.timestampNs, s.sensorPose);
+    raw_ = std::make_shared<const RawCapture>(sim_, rawIndex_++, s.timestampNs, s.DepthPose());
     lastRawTime_ = time_;
   }
   s.raw = raw_;
   frame_ = std::make_unique<VimbraFrame>(sim_, std::move(s));
+}
+
+Pose VimbraRuntime::LaggedDepthPose(const Pose& sensorPose) {
+  const int lag = sim_->Config().profile.poseLagFrames;
+  if (lag <= 0) return sensorPose;
+  recentPoses_.push_back(sensorPose);
+  while (int(recentPoses_.size()) > lag + 1) recentPoses_.pop_front();
+  return recentPoses_.front();  // `lag` frames ago, or the first pose while there are fewer
 }
 
 void VimbraRuntime::SetEnabled(bool enabled) {

@@ -96,6 +96,10 @@ namespace kelvaron::vimbra {
 // Settings of a desktop runtime.
 struct VimbraRuntimeOptions {
   SensorConfig sensors;
+  // Sensor profile by name or file, for Create(): `sensorProfile` when given, else the world's
+  // "sensor", else `defaultSensorProfile`; all empty keeps sensors.profile ("ideal" unless set).
+  std::string sensorProfile;
+  std::string defaultSensorProfile;
   // Seconds from the start until tracking begins (status Initializing before), and from then
   // until depth is available (acquisitions report "not yet available" before).
   double trackingStartDelay = 0.0;
@@ -175,6 +179,9 @@ class VimbraRuntime final : public IArSession {
   ArPlaybackStatus PlaybackStatus() const override;
   std::string RecordingMessage() const override { return message_; }
   bool IsPlayingBack() const { return playback_ != nullptr; }
+  // Whether datasets set from now on start again at their end (those already playing keep how
+  // they were set).
+  void SetLoopPlayback(bool loop) { options_.loopPlayback = loop; }
   const DatasetPlayback* Playback() const { return playback_.get(); }
   const DatasetWriter* Recording() const { return recorder_.get(); }
   // The dataset header a recording of this runtime starts with.
@@ -184,6 +191,7 @@ class VimbraRuntime final : public IArSession {
   const VimbraFrame& CurrentFrame() const { return *frame_; }
   const World& GetWorld() const { return sim_->GetWorld(); }
   const SensorSimulator& Simulator() const { return *sim_; }
+  const SensorProfile& Profile() const { return sim_->Config().profile; }
   // CPU images (IArFrame acquisitions) handed out and not yet released.
   int LiveCpuImages() const { return sim_->LiveCpuImages(); }
 
@@ -201,6 +209,8 @@ class VimbraRuntime final : public IArSession {
   bool HitRecordedDepth(const Vec3& origin, const Vec3& direction, TrackableHitFlags filter,
                         ArHit& hit) const;
   void ReplacePlanes(const World& world);
+  // The pose the depth images of this frame are seen from, as the sensor profile's lag has it.
+  Pose LaggedDepthPose(const Pose& sensorPose);
 
   std::shared_ptr<SensorSimulator> sim_;
   std::shared_ptr<SensorSimulator> liveSim_;
@@ -219,6 +229,7 @@ class VimbraRuntime final : public IArSession {
   bool depthSupported_ = true;
   bool poseOverride_ = false;
   Pose overridePose_;
+  std::deque<Pose> recentPoses_;  // sensor poses of the last frames, for the depth's lag
   ArSessionConfig config_;
   std::map<int, std::function<void(bool)>> enabledListeners_;
   int nextListenerId_ = 1;

@@ -45,7 +45,7 @@ enum class ShapeType { Box, Plane, Sphere, Cylinder, Mesh };
 //   `size.x` and `size.z` are its extents.
 // - Sphere: `radius`.
 // - Cylinder: axis along local y, `radius`, `height`, closed by flat caps.
-// - Mesh: `vertices` (local) and `triangles` (indices into vertices).
+// - Mesh: `vertices` (local) and `triangles` (indices into vertices), optionally `colors`.
 struct Surface {
   std::string name;
   ShapeType type = ShapeType::Box;
@@ -55,6 +55,8 @@ struct Surface {
   float height = 1.0f;
   std::vector<Vec3> vertices;
   std::vector<std::array<int, 3>> triangles;
+  std::vector<Vec3> colors;  // mesh: linear albedo per vertex, replacing the material's colour;
+                             // empty when the mesh has none
   int material = 0;  // index into World::materials
 };
 
@@ -85,6 +87,7 @@ struct World {
   Vec3 background{0.0f};  // what a ray that hits nothing sees
   std::vector<CameraKeyframe> cameraPath;
   bool loopCameraPath = true;
+  std::string sensorProfile;  // the sensor profile the world asks for; empty: the run's choice
 };
 
 }  // namespace kelvaron::vimbra

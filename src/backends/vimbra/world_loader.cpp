@@ -9,10 +9,12 @@
 #include <stdexcept>
 
 #include "backends/vimbra/texture_image.hpp"
+#include "backends/vimbra/tum_frame.hpp"
 #include "core/asset_root.hpp"
 #include "core/file_read.hpp"
 #include "core/math_ops.hpp"
 #include "engine/json_file.hpp"
+#include "engine/mesh_import.hpp"
 
 namespace kelvaron::vimbra {
 namespace {
@@ -55,7 +57,8 @@ class Reader {
     const Place top;
     if (!root.is_object()) Fail(top, "a world is a JSON object");
     CheckKeys(root, top,
-              {"name", "ambient", "background", "materials", "surfaces", "lights", "cameraPath"});
+              {"name", "ambient", "background", "materials", "surfaces", "lights", "cameraPath",
+               "sensor"});
     World world;
     world.source = source_;
     world.name = root.contains("name") ? String(root["name"], top.Key("name")) : std::string();
@@ -69,6 +72,7 @@ class Reader {
     }
     if (root.contains("lights")) ReadLights(root["lights"], top.Key("lights"), world);
     ReadCameraPath(root, top, world);
+    ReadSensorProfileName(root, top, world);
     return world;
   }
 
@@ -295,9 +299,12 @@ class Reader {
     } else if (type == "mesh") {
       CheckKeys(v, at,
                 {"name", "type", "position", "rotation", "lookAt", "up", "material", "vertices",
-                 "triangles", "scale"});
+                 "triangles", "scale", "file", "frame"});
       s.type = ShapeType::Mesh;
-      ReadMesh(v, at, s);
+      if (v.contains("file"))
+        ReadMeshFile(v, at, s);
+      else
+        ReadMesh(v, at, s);
     } else {
       Fail(at.Key("type"),
            "unknown surface type \"" + type + "\" (box, plane, sphere, cylinder, mesh or group)");
@@ -327,9 +334,63 @@ class Reader {
     return out;
   }
 
+  // A mesh surface from a mesh file, with its vertex colours, turned from the file's frame into
+  // the engine's.
+  void ReadMeshFile(const Json& v, const Place& at, Surface& s) const {
+    if (v.contains("vertices") || v.contains("triangles"))
+      Fail(at, "a mesh has either \"file\" or \"vertices\" and \"triangles\", not both");
+    const float scale =
+        v.contains("scale") ? Positive(v["scale"], at.Key("scale"), "the scale") : 1.0f;
+    const MeshFrame frame = ReadMeshFrame(v, at);
+    const std::filesystem::path path = ResolveAssetPath(String(v["file"], at.Key("file")));
+    auto mesh = ImportMeshFile(path);
+    if (!mesh) Fail(at.Key("file"), mesh.Error());
+    s.vertices.reserve(mesh->positions.size());
+    for (const Vec3& p : mesh->positions) s.vertices.push_back(ToEngineFrame(frame, p) * scale);
+    for (const Color& c : mesh->colors)
+      s.colors.push_back(glm::pow(glm::clamp(Vec3(c.r, c.g, c.b), Vec3(0.0f), Vec3(1.0f)),
+                                  Vec3(2.2f)));
+    s.triangles.reserve(mesh->TriangleCount());
+    for (const auto& sub : mesh->subMeshes)
+      for (std::size_t i = 0; i + 2 < sub.size(); i += 3)
+        s.triangles.push_back({int(sub[i]), int(sub[i + 1]), int(sub[i + 2])});
+  }
+
+  // The frame a mesh file's coordinates are in: "y-up" (right-handed, +Y up, as OBJ and glTF
+  // files are; mirrored in x as the renderer's mesh assets are), "tum" (a TUM RGB-D world frame,
+  // tum_frame.hpp) or "engine" (left-handed, +Y up: taken as it is).
+  enum class MeshFrame { YUp, Tum, Engine };
+  MeshFrame ReadMeshFrame(const Json& v, const Place& at) const {
+    if (!v.contains("frame")) return MeshFrame::YUp;
+    const std::string name = String(v["frame"], at.Key("frame"));
+    if (name == "y-up") return MeshFrame::YUp;
+    if (name == "tum") return MeshFrame::Tum;
+    if (name == "engine") return MeshFrame::Engine;
+    Fail(at.Key("frame"), "unknown mesh frame \"" + name + "\" (y-up, tum or engine)");
+  }
+  static Vec3 ToEngineFrame(MeshFrame frame, const Vec3& p) {
+    switch (frame) {
+      case MeshFrame::YUp:
+        return {-p.x, p.y, p.z};
+      case MeshFrame::Tum:
+        return TumPointToEngine(p);
+      case MeshFrame::Engine:
+        break;
+    }
+    return p;
+  }
+
+  // A file named by a world: relative to the world file's folder, else to the asset root.
+  std::filesystem::path ResolveAssetPath(const std::string& name) const {
+    std::filesystem::path path = baseDir_ / name;
+    if (baseDir_.empty() || !std::filesystem::exists(path)) path = AssetRoot() / name;
+    return path;
+  }
+
   void ReadMesh(const Json& v, const Place& at, Surface& s) const {
+    if (v.contains("frame")) Fail(at.Key("frame"), "\"frame\" belongs to a mesh \"file\"");
     if (!v.contains("vertices") || !v.contains("triangles"))
-      Fail(at, "a mesh needs \"vertices\" and \"triangles\"");
+      Fail(at, "a mesh needs \"vertices\" and \"triangles\" or a \"file\"");
     const float scale =
         v.contains("scale") ? Positive(v["scale"], at.Key("scale"), "the scale") : 1.0f;
     const Place pv = at.Key("vertices");
@@ -395,6 +456,30 @@ class Reader {
     }
   }
 
+  // "sensor": the name of a sensor profile (assets/sensors/), or a profile file's path.
+  void ReadSensorProfileName(const Json& root, const Place& top, World& world) const {
+    if (!root.contains("sensor")) return;
+    world.sensorProfile = String(root["sensor"], top.Key("sensor"));
+    if (world.sensorProfile.empty()) Fail(top.Key("sensor"), "names no sensor profile");
+  }
+
+  // A recorded camera pose as a TUM ground-truth line gives it: [tx, ty, tz, qx, qy, qz, qw].
+  Pose ReadTumPose(const Json& v, const Place& at) const {
+    for (const char* key : {"position", "rotation", "lookAt", "up"})
+      if (v.contains(key))
+        Fail(at.Key(key), std::string("\"") + key + "\" and \"tumPose\" exclude each other");
+    const Place p = at.Key("tumPose");
+    const Json& a = v["tumPose"];
+    if (!a.is_array() || a.size() != 7)
+      Fail(p, "expected [tx, ty, tz, qx, qy, qz, qw], 7 numbers");
+    float n[7];
+    for (std::size_t i = 0; i < 7; ++i) n[i] = Number(a[i], p.Index(i));
+    const float norm = std::sqrt(n[3] * n[3] + n[4] * n[4] + n[5] * n[5] + n[6] * n[6]);
+    if (std::abs(norm - 1.0f) > 0.01f)
+      Fail(p, "the quaternion must be of unit length, got length " + Show(norm));
+    return TumPoseToEngine(Vec3(n[0], n[1], n[2]), n[3], n[4], n[5], n[6]);
+  }
+
   void ReadCameraPath(const Json& root, const Place& top, World& world) const {
     const Place at = top.Key("cameraPath");
     if (!root.contains("cameraPath")) Fail(top, "missing \"cameraPath\"");
@@ -408,14 +493,14 @@ class Reader {
     for (std::size_t i = 0; i < keys.size(); ++i) {
       const Place p = pk.Index(i).Owned("keyframe " + std::to_string(i));
       const Json& v = Object(keys[i], p, "a keyframe");
-      CheckKeys(v, p, {"time", "position", "rotation", "lookAt", "up"});
+      CheckKeys(v, p, {"time", "position", "rotation", "lookAt", "up", "tumPose"});
       CameraKeyframe key;
       if (!v.contains("time")) Fail(p, "missing \"time\"");
       key.time = Number(v["time"], p.Key("time"));
       if (key.time < 0) Fail(p.Key("time"), "times must not be negative");
       if (!world.cameraPath.empty() && !(key.time > world.cameraPath.back().time))
         Fail(p.Key("time"), "keyframe times must increase");
-      key.pose = ReadPose(v, p);
+      key.pose = v.contains("tumPose") ? ReadTumPose(v, p) : ReadPose(v, p);
       world.cameraPath.push_back(key);
     }
   }

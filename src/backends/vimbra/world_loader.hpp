@@ -17,14 +17,20 @@
 //                     "material": "<name>",
 //                     box: "size": [x, y, z]; plane: "size": [x, z]; sphere: "radius";
 //                     cylinder: "radius", "height"; mesh: "vertices": [[x, y, z], ...],
-//                     "triangles": [[i, j, k], ...], "scale": s;
+//                     "triangles": [[i, j, k], ...], "scale": s; or a mesh file:
+//                     "file": "meshes/desk.ply" (PLY, OBJ, glTF, ...; vertex colours become the
+//                     surface's colour), "frame": "y-up" (default) | "tum" | "engine", "scale": s;
 //                     group: "surfaces": [...] placed relative to the group } ],
 //     "lights": [ { "type": "point", "position": [...], "color": [...], "intensity": i,
 //                   "range": r } | { "type": "directional", "direction": [...], ... } ],
 //     "cameraPath": { "loop": true, "keyframes": [ { "time": s, "position": [...],
-//                     "rotation": [...] | "lookAt": [...] }, ... ] }   (required, not empty)
+//                     "rotation": [...] | "lookAt": [...] | "tumPose": [tx, ty, tz, qx, qy, qz,
+//                     qw] (a recorded pose in a TUM world frame, tum_frame.hpp) }, ... ] }
+//                     (required, not empty),
+//     "sensor": "phone"   (a sensor profile by name or file, sensor_profile_loader.hpp: the
+//                          world's choice, which a run's own choice overrides)
 //   }
-// A texture path is relative to the world file's folder, else to the asset root. Unknown keys are
+// A texture or mesh path is relative to the world file's folder, else to the asset root. Unknown keys are
 // errors, so that a misspelt setting does not go unnoticed.
 //
 // Failures name the file and the place: "room.json: /surfaces/3/size (surface \"table\"): ...",

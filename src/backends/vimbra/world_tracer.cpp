@@ -11,6 +11,9 @@ namespace {
 constexpr float kMinDistance = 1e-4f;
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr int kLeafSize = 2;
+// Above this many primitives a node is split by binned SAH; below, by a full sweep, which finds
+// the best split of hand-made worlds (tens of primitives).
+constexpr int kSweepLimit = 1024;
 
 // Entry and exit of a ray through an axis-aligned box, with precomputed 1 / direction. Called for
 // every node a ray visits, so it is kept inline.
@@ -129,12 +132,67 @@ void BoxDetail(const Vec3& half, const Vec3& p, Vec3& n, Vec2& uv) {
   uv = Vec2(p[u] + half[u], p[v] + half[v]);
 }
 
+// Barycentric coordinates (u, v) of a point on a triangle: point = v0 + u * e1 + v * e2.
+Vec2 Barycentric(const Vec3& e1, const Vec3& e2, const Vec3& fromV0) {
+  const float d11 = glm::dot(e1, e1), d12 = glm::dot(e1, e2), d22 = glm::dot(e2, e2);
+  const float p1 = glm::dot(fromV0, e1), p2 = glm::dot(fromV0, e2);
+  const float det = d11 * d22 - d12 * d12;
+  if (!(std::abs(det) > 0.0f)) return Vec2(0.0f);
+  return Vec2((d22 * p1 - d12 * p2) / det, (d11 * p2 - d12 * p1) / det);
+}
+
 }  // namespace
 
-WorldTracer::WorldTracer(std::shared_ptr<const World> world) : world_(std::move(world)) {
-  for (std::size_t i = 0; i < world_->surfaces.size(); ++i) AddSurface(int(i), world_->surfaces[i]);
+WorldTracer::WorldTracer(std::shared_ptr<const World> world, const TracerOptions& options)
+    : world_(std::move(world)) {
+  for (std::size_t i = 0; i < world_->surfaces.size(); ++i) {
+    const Surface& s = world_->surfaces[i];
+    const bool large = options.embreeMinTriangles > 0 &&
+                       s.triangles.size() >= options.embreeMinTriangles;
+    if (s.type == ShapeType::Mesh && large)
+      AddEmbreeMesh(int(i), s);
+    else
+      AddSurface(int(i), s);
+  }
+  if (embree_) embree_->Commit();
   nodes_.reserve(primitives_.size() * 2 + 1);
   if (!primitives_.empty()) Build(0, int(primitives_.size()));
+}
+
+WorldTracer::~WorldTracer() = default;
+
+void WorldTracer::AddEmbreeMesh(int index, const Surface& s) {
+  if (!embree_) embree_ = std::make_unique<EmbreeMeshScene>();
+  std::vector<Vec3> world;
+  world.reserve(s.vertices.size());
+  for (const Vec3& v : s.vertices) world.push_back(s.pose.TransformPoint(v));
+  embree_->AddMesh(world, s.triangles);
+  embreeSurface_.push_back(index);
+  embreeVertices_.push_back(std::move(world));
+  embreeTriangles_ += s.triangles.size();
+}
+
+void WorldTracer::MeshDetail(int surface, int triangle, const Vec3& v0, const Vec3& e1,
+                             const Vec3& e2, RayHit& hit) const {
+  const Surface& s = world_->surfaces[std::size_t(surface)];
+  const glm::mat3 toLocal = glm::mat3_cast(math::Inverse(s.pose.rotation));
+  const Vec3 local = toLocal * (hit.point - s.pose.position);
+  hit.localPoint = local;
+  hit.triangle = triangle;
+  const Vec3 n = toLocal * math::Normalized(glm::cross(e1, e2));
+  // Planar mapping along the face's dominant axis.
+  const Vec3 an = glm::abs(n);
+  hit.surfaceUv = an.x > an.y && an.x > an.z ? Vec2(local.z, local.y)
+                  : an.y > an.z              ? Vec2(local.x, local.z)
+                                             : Vec2(local.x, local.y);
+  hit.normal = glm::normalize(s.pose.rotation * n);
+  if (!s.colors.empty()) {
+    const auto& tri = s.triangles[std::size_t(triangle)];
+    const Vec2 b = glm::clamp(Barycentric(e1, e2, hit.point - v0), Vec2(0.0f), Vec2(1.0f));
+    hit.color = s.colors[std::size_t(tri[0])] * std::max(0.0f, 1.0f - b.x - b.y) +
+                s.colors[std::size_t(tri[1])] * b.x + s.colors[std::size_t(tri[2])] * b.y;
+    hit.hasColor = true;
+  }
 }
 
 void WorldTracer::AddSurface(int index, const Surface& s) {
@@ -179,6 +237,7 @@ void WorldTracer::AddSurface(int index, const Surface& s) {
     case ShapeType::Mesh:
       for (const auto& tri : s.triangles) {
         Primitive t = p;
+        t.triangle = int(&tri - s.triangles.data());
         const Vec3 a = s.pose.TransformPoint(s.vertices[std::size_t(tri[0])]);
         const Vec3 b = s.pose.TransformPoint(s.vertices[std::size_t(tri[1])]);
         const Vec3 c = s.pose.TransformPoint(s.vertices[std::size_t(tri[2])]);
@@ -192,6 +251,67 @@ void WorldTracer::AddSurface(int index, const Surface& s) {
       return;
   }
   primitives_.push_back(p);
+}
+
+int WorldTracer::BinnedSplit(int first, int count) {
+  // Surface-area heuristic over kBins centroid bins per axis: linear in the primitives, for the
+  // upper levels of meshes with many triangles.
+  constexpr int kBins = 16;
+  const auto begin = primitives_.begin() + first;
+  const auto end = begin + count;
+  Vec3 clo(kInf), chi(-kInf);
+  for (auto it = begin; it != end; ++it) {
+    clo = glm::min(clo, it->lo + it->hi);
+    chi = glm::max(chi, it->lo + it->hi);
+  }
+  float bestCost = kInf;
+  int bestAxis = -1, bestBin = 0;
+  for (int axis = 0; axis < 3; ++axis) {
+    const float extent = chi[axis] - clo[axis];
+    if (!(extent > 0.0f)) continue;
+    int counts[kBins] = {};
+    Vec3 blo[kBins], bhi[kBins];
+    for (int b = 0; b < kBins; ++b) blo[b] = Vec3(kInf), bhi[b] = Vec3(-kInf);
+    for (auto it = begin; it != end; ++it) {
+      const int b = std::min(kBins - 1, int(kBins * ((it->lo + it->hi)[axis] - clo[axis]) / extent));
+      ++counts[b];
+      blo[b] = glm::min(blo[b], it->lo);
+      bhi[b] = glm::max(bhi[b], it->hi);
+    }
+    float rightArea[kBins] = {};
+    int rightCount[kBins] = {};
+    Vec3 rlo(kInf), rhi(-kInf);
+    int rc = 0;
+    for (int b = kBins - 1; b > 0; --b) {
+      rlo = glm::min(rlo, blo[b]);
+      rhi = glm::max(rhi, bhi[b]);
+      rc += counts[b];
+      rightArea[b] = SurfaceArea(rlo, rhi);
+      rightCount[b] = rc;
+    }
+    Vec3 llo(kInf), lhi(-kInf);
+    int lc = 0;
+    for (int b = 1; b < kBins; ++b) {
+      llo = glm::min(llo, blo[b - 1]);
+      lhi = glm::max(lhi, bhi[b - 1]);
+      lc += counts[b - 1];
+      if (lc == 0 || rightCount[b] == 0) continue;
+      const float cost = SurfaceArea(llo, lhi) * float(lc) + rightArea[b] * float(rightCount[b]);
+      if (cost < bestCost) bestCost = cost, bestAxis = axis, bestBin = b;
+    }
+  }
+  if (bestAxis < 0) {  // every centroid in one place: halve the list
+    std::nth_element(begin, begin + count / 2, end, [](const Primitive& a, const Primitive& b) {
+      return a.lo.x + a.hi.x < b.lo.x + b.hi.x;
+    });
+    return count / 2;
+  }
+  const float extent = chi[bestAxis] - clo[bestAxis];
+  const auto middle = std::partition(begin, end, [&](const Primitive& p) {
+    return std::min(kBins - 1, int(kBins * ((p.lo + p.hi)[bestAxis] - clo[bestAxis]) / extent)) <
+           bestBin;
+  });
+  return int(middle - begin);
 }
 
 int WorldTracer::Build(int first, int count) {
@@ -210,6 +330,15 @@ int WorldTracer::Build(int first, int count) {
     return index;
   };
   if (count <= kLeafSize) return makeLeaf();
+  if (count > kSweepLimit) {
+    const int split = BinnedSplit(first, count);
+    const int left = Build(first, split);
+    const int right = Build(first + split, count - split);
+    nodes_[std::size_t(index)].first = left;
+    nodes_[std::size_t(index)].right = right;
+    nodes_[std::size_t(index)].count = 0;
+    return index;
+  }
 
   // Surface-area heuristic over every split of the primitives sorted along each axis: rooms mix
   // wall-sized planes with small objects, which a median split would lump together.
@@ -279,18 +408,40 @@ float WorldTracer::Intersect(const Primitive& p, const Vec3& origin, const Vec3&
 RayHit WorldTracer::Cast(const Vec3& origin, const Vec3& direction, float maxDistance) const {
   RayHit hit;
   const float len = glm::length(direction);
-  if (nodes_.empty() || !(len > 0.0f)) return hit;
+  if ((nodes_.empty() && !embree_) || !(len > 0.0f)) return hit;
   const Vec3 dir = direction / len;
-  const Vec3 invDir = 1.0f / dir;
   float maxT = maxDistance;
+  const int nearest = NearestPrimitive(origin, dir, maxT);
+  EmbreeMeshScene::Hit mesh;
+  if (embree_ && embree_->Intersect(origin, dir, kMinDistance, maxT, mesh)) {
+    const int surface = embreeSurface_[std::size_t(mesh.mesh)];
+    const auto& tri = world_->surfaces[std::size_t(surface)].triangles[std::size_t(mesh.triangle)];
+    const auto& v = embreeVertices_[std::size_t(mesh.mesh)];
+    const Vec3 a = v[std::size_t(tri[0])];
+    hit.hit = true;
+    hit.distance = mesh.t;
+    hit.surface = surface;
+    hit.point = origin + dir * mesh.t;
+    MeshDetail(surface, mesh.triangle, a, v[std::size_t(tri[1])] - a, v[std::size_t(tri[2])] - a,
+               hit);
+    if (glm::dot(hit.normal, dir) > 0.0f) hit.normal = -hit.normal;
+    return hit;
+  }
+  if (nearest < 0) return hit;
+  Detail(nearest, origin, dir, maxT, hit);
+  return hit;
+}
 
+int WorldTracer::NearestPrimitive(const Vec3& origin, const Vec3& dir, float& maxT) const {
+  if (nodes_.empty()) return -1;
+  const Vec3 invDir = 1.0f / dir;
   int nearest = -1;
   int stack[64];
   int top = 0;
   stack[top++] = 0;
   float enter[64];
   float tRoot = 0;
-  if (!SlabTest(nodes_[0].lo, nodes_[0].hi, origin, invDir, maxT, tRoot)) return hit;
+  if (!SlabTest(nodes_[0].lo, nodes_[0].hi, origin, invDir, maxT, tRoot)) return -1;
   stack[top] = 0;
   enter[top++] = tRoot;
   while (top > 0) {
@@ -322,9 +473,12 @@ RayHit WorldTracer::Cast(const Vec3& origin, const Vec3& direction, float maxDis
       enter[top++] = hl ? tl : tr;
     }
   }
-  if (nearest < 0) return hit;
+  return nearest;
+}
 
-  // Details of the nearest hit only.
+void WorldTracer::Detail(int nearest, const Vec3& origin, const Vec3& dir, float t,
+                         RayHit& hit) const {
+  const float maxT = t;
   const Primitive& p = primitives_[std::size_t(nearest)];
   hit.hit = true;
   hit.distance = maxT;
@@ -359,19 +513,13 @@ RayHit WorldTracer::Cast(const Vec3& origin, const Vec3& direction, float maxDis
       }
       break;
     }
-    case ShapeType::Mesh: {
-      n = p.toLocal * math::Normalized(glm::cross(p.e1, p.e2));
-      // Planar mapping along the face's dominant axis.
-      const Vec3 an = glm::abs(n);
-      hit.surfaceUv = an.x > an.y && an.x > an.z ? Vec2(local.z, local.y)
-                      : an.y > an.z              ? Vec2(local.x, local.z)
-                                                 : Vec2(local.x, local.y);
-      break;
-    }
+    case ShapeType::Mesh:
+      MeshDetail(p.surface, p.triangle, p.v0, p.e1, p.e2, hit);
+      if (glm::dot(hit.normal, dir) > 0.0f) hit.normal = -hit.normal;
+      return;
   }
   hit.normal = glm::normalize(p.rotation * n);
   if (glm::dot(hit.normal, dir) > 0.0f) hit.normal = -hit.normal;
-  return hit;
 }
 
 }  // namespace kelvaron::vimbra

@@ -1,10 +1,13 @@
 #pragma once
-// Ray casting against a world's surfaces, through a bounding volume hierarchy. The camera image,
-// the depth sensor and the ground truth all see the world through this.
+// Ray casting against a world's surfaces. The camera image, the depth sensor and the ground truth
+// all see the world through this. Shapes and small meshes sit in the tracer's own bounding volume
+// hierarchy; meshes of many triangles (scans) go to an Embree scene, which builds and traverses
+// them an order of magnitude faster. A cast asks both and keeps the nearer hit.
 #include <limits>
 #include <memory>
 #include <vector>
 
+#include "backends/vimbra/embree_mesh_scene.hpp"
 #include "backends/vimbra/world.hpp"
 #include "core/math.hpp"
 
@@ -18,11 +21,21 @@ struct RayHit {
   Vec3 localPoint{0.0f};  // in the surface's own frame, for solid patterns
   Vec2 surfaceUv{0.0f};   // metres along the surface, for flat patterns and textures
   int surface = -1;       // index into World::surfaces
+  int triangle = -1;      // mesh surfaces: the triangle hit
+  bool hasColor = false;  // mesh surfaces with vertex colours:
+  Vec3 color{1.0f};       //   the colour interpolated at the hit (linear albedo)
+};
+
+struct TracerOptions {
+  // Meshes of at least this many triangles go to Embree; 0 disables Embree (everything in the
+  // tracer's own hierarchy, for comparisons).
+  std::size_t embreeMinTriangles = 256;
 };
 
 class WorldTracer {
  public:
-  explicit WorldTracer(std::shared_ptr<const World> world);
+  explicit WorldTracer(std::shared_ptr<const World> world, const TracerOptions& options = {});
+  ~WorldTracer();
 
   // The nearest surface along origin + t * direction for t in (0, maxDistance]; `direction` need
   // not be unit length (distances are measured along its unit vector).
@@ -30,7 +43,9 @@ class WorldTracer {
               float maxDistance = std::numeric_limits<float>::infinity()) const;
 
   const World& GetWorld() const { return *world_; }
+  // Primitives in the own hierarchy, and triangles given to Embree.
   std::size_t PrimitiveCount() const { return primitives_.size(); }
+  std::size_t EmbreeTriangleCount() const { return embreeTriangles_; }
 
  private:
   struct Primitive {
@@ -42,6 +57,7 @@ class WorldTracer {
     Vec3 half{0.0f};  // box: half extents; plane: (x, 0, z) halves; sphere: (r); cylinder: (r, h/2)
     Vec3 v0{0.0f}, e1{0.0f}, e2{0.0f};  // triangle (world)
     Vec3 lo{0.0f}, hi{0.0f};            // world bounds
+    int triangle = -1;                  // mesh: index within its surface
   };
   struct Node {
     Vec3 lo{0.0f}, hi{0.0f};
@@ -51,13 +67,27 @@ class WorldTracer {
   };
 
   void AddSurface(int index, const Surface& surface);
+  void AddEmbreeMesh(int index, const Surface& surface);
+  // Fills in the surface details of a hit on triangle `triangle` of mesh surface `surface`.
+  void MeshDetail(int surface, int triangle, const Vec3& v0, const Vec3& e1, const Vec3& e2,
+                  RayHit& hit) const;
   int Build(int first, int count);
+  // Orders primitives [first, first + count) into two groups; returns the size of the first.
+  int BinnedSplit(int first, int count);
+  // The nearest primitive of the own hierarchy within maxT (which it lowers to the hit), or -1.
+  int NearestPrimitive(const Vec3& origin, const Vec3& dir, float& maxT) const;
+  // Fills in `hit` for primitive `nearest` hit at distance t.
+  void Detail(int nearest, const Vec3& origin, const Vec3& dir, float t, RayHit& hit) const;
   // Distance to the primitive along a unit ray, or infinity.
   float Intersect(const Primitive& p, const Vec3& origin, const Vec3& dir) const;
 
   std::shared_ptr<const World> world_;
   std::vector<Primitive> primitives_;
   std::vector<Node> nodes_;
+  std::unique_ptr<EmbreeMeshScene> embree_;
+  std::vector<int> embreeSurface_;  // Embree mesh -> surface index
+  std::vector<std::vector<Vec3>> embreeVertices_;  // world space, per Embree mesh
+  std::size_t embreeTriangles_ = 0;
 };
 
 }  // namespace kelvaron::vimbra

@@ -28,7 +28,7 @@ class Light : public Component {
   float ShadowStrength = 1.0f;
   float ShadowBias = 0.02f;        // metres along the light
   float ShadowNormalBias = 0.02f;  // metres along the receiver's normal
-  int ShadowResolution = 2048;     // texels along each side of the map
+  int ShadowResolution = 1024;     // texels along each side of the map
   float ShadowDistance = 6.0f;     // metres in front of the camera, directional lights
   int CullingMask = ~0;
 };

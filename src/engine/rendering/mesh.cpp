@@ -1,6 +1,7 @@
 #include "engine/rendering/mesh.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/log.hpp"
 
@@ -27,6 +28,80 @@ void Mesh::SetUVs(std::vector<Vec2> uvs) {
 void Mesh::SetColors(std::vector<Color> colors) {
   colors_ = std::move(colors);
   Touch(kColors);
+}
+
+void Mesh::SetTangents(std::vector<Vec4> tangents) {
+  tangents_ = std::move(tangents);
+  Touch(kTangents);
+}
+
+bool Mesh::UpdateVertices(int first, const Vec3* positions, const Color* colors, int count) {
+  if (first < 0 || count < 0 || first + count > vertexCount_ || !readable_) return false;
+  if (count == 0) return true;
+  std::copy(positions, positions + count, vertices_.begin() + first);
+  if (colors) {
+    if (colors_.size() < vertices_.size()) colors_.resize(vertices_.size(), Color::White());
+    std::copy(colors, colors + count, colors_.begin() + first);
+  }
+  if (rangeEnd_ <= rangeFirst_) {
+    rangeFirst_ = first;
+    rangeEnd_ = first + count;
+  } else {
+    rangeFirst_ = std::min(rangeFirst_, first);
+    rangeEnd_ = std::max(rangeEnd_, first + count);
+  }
+  Touch(kVertexRange);
+  return true;
+}
+
+void Mesh::SetDrawCount(int subMesh, int count) {
+  if (subMesh < 0 || subMesh >= SubMeshCount()) return;
+  int& drawCount = subMeshes_[static_cast<std::size_t>(subMesh)].drawCount;
+  if (drawCount == count) return;
+  drawCount = count;
+  Touch(kDrawCounts);
+}
+
+int Mesh::DrawCount(int subMesh) const {
+  if (subMesh < 0 || subMesh >= SubMeshCount()) return 0;
+  const SubMesh& s = subMeshes_[static_cast<std::size_t>(subMesh)];
+  const int all = static_cast<int>(s.indices.size());
+  return s.drawCount < 0 || s.drawCount > all ? all : s.drawCount;
+}
+
+void Mesh::RecalculateTangents() {
+  const std::size_t n = vertices_.size();
+  std::vector<Vec3> tan(n, Vec3(0.0f)), bitan(n, Vec3(0.0f));
+  if (uvs_.size() >= n) {
+    for (const SubMesh& s : subMeshes_) {
+      if (s.topology != MeshTopology::Triangles) continue;
+      for (std::size_t t = 0; t + 2 < s.indices.size(); t += 3) {
+        const std::uint32_t a = s.indices[t], b = s.indices[t + 1], c = s.indices[t + 2];
+        const Vec3 e1 = vertices_[b] - vertices_[a], e2 = vertices_[c] - vertices_[a];
+        const Vec2 d1 = uvs_[b] - uvs_[a], d2 = uvs_[c] - uvs_[a];
+        const float det = d1.x * d2.y - d2.x * d1.y;
+        if (std::abs(det) < 1e-20f) continue;
+        const float r = 1.0f / det;
+        const Vec3 sdir = (e1 * d2.y - e2 * d1.y) * r, tdir = (e2 * d1.x - e1 * d2.x) * r;
+        for (std::uint32_t v : {a, b, c}) {
+          tan[v] += sdir;
+          bitan[v] += tdir;
+        }
+      }
+    }
+  }
+  std::vector<Vec4> tangents(n, Vec4(1, 0, 0, 1));
+  for (std::size_t i = 0; i < n; ++i) {
+    const Vec3 normal = i < normals_.size() ? normals_[i] : Vec3(0.0f);
+    Vec3 t = tan[i] - normal * glm::dot(normal, tan[i]);  // Gram-Schmidt
+    const float len = glm::length(t);
+    if (len < 1e-20f) continue;
+    t /= len;
+    const float w = glm::dot(glm::cross(normal, t), bitan[i]) < 0.0f ? -1.0f : 1.0f;
+    tangents[i] = Vec4(t, w);
+  }
+  tangents_ = std::move(tangents);
+  Touch(kTangents);
 }
 
 void Mesh::SetIndexFormat(IndexFormat format) {
@@ -127,6 +202,7 @@ void Mesh::ReleaseCpuDataIfUnreadable() {
   normals_ = {};
   uvs_ = {};
   colors_ = {};
+  tangents_ = {};
   for (auto& s : subMeshes_) s.indices = {};
 }
 
@@ -135,6 +211,7 @@ void Mesh::Clear() {
   normals_.clear();
   uvs_.clear();
   colors_.clear();
+  tangents_.clear();
   vertexCount_ = 0;
   for (auto& s : subMeshes_) s.indices.clear();
   readable_ = true;

@@ -3,6 +3,10 @@
 // topology. The render device uploads it when its version changes, and only the parts that changed
 // since its last upload (TakeChanges): a mesh whose positions move each frame sends positions only. A mesh that is no longer
 // readable keeps no CPU copy once uploaded, and its accessors return empty arrays.
+//
+// Meshes that change a little at a time (a ring buffer of points) rewrite a range of positions and
+// colours with UpdateVertices and draw a prefix of their indices with SetDrawCount: the device then
+// sends only that range of those two streams, and no indices.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -25,7 +29,10 @@ class Mesh : public Object {
     kUVs = 4,
     kColors = 8,
     kIndices = 16,
-    kEverything = 31,
+    kTangents = 32,
+    kEverything = 63,
+    kVertexRange = 64,  // positions and colours of VertexRange() only
+    kDrawCounts = 128,  // the sub-meshes' draw counts only
   };
 
   Mesh() = default;
@@ -34,6 +41,9 @@ class Mesh : public Object {
   void SetNormals(std::vector<Vec3> normals);
   void SetUVs(std::vector<Vec2> uvs);
   void SetColors(std::vector<Color> colors);
+  // Tangents: xyz along growing UV u in the surface, w = +1 or -1 for the direction of v.
+  void SetTangents(std::vector<Vec4> tangents);
+  const std::vector<Vec4>& Tangents() const { return Readable(tangents_); }
   const std::vector<Vec3>& Vertices() const { return Readable(vertices_); }
   const std::vector<Vec3>& Normals() const { return Readable(normals_); }
   const std::vector<Vec2>& UVs() const { return Readable(uvs_); }
@@ -63,6 +73,21 @@ class Mesh : public Object {
   // Smooth normals: each vertex gets the area-weighted mean of its triangles' normals, with the
   // winding that faces the viewer clockwise.
   void RecalculateNormals();
+  // Tangents from the triangles' positions and UVs (channel 0), made orthogonal to the normals
+  // (which must be set). Vertices of no triangle, or with degenerate UVs, get (1, 0, 0, 1).
+  void RecalculateTangents();
+
+  // Rewrites `count` positions (and colours, when given) from vertex `first` on; the vertex count
+  // stays. False (nothing changed) for a range outside the vertices or an unreadable mesh.
+  bool UpdateVertices(int first, const Vec3* positions, const Color* colors, int count);
+  // Draws only the first `count` indices of a sub-mesh (-1 or more than there are: all).
+  void SetDrawCount(int subMesh, int count);
+  int DrawCount(int subMesh) const;
+  int RequestedDrawCount(int subMesh) const {  // as set: -1 for all
+    return subMesh >= 0 && subMesh < SubMeshCount() ? subMeshes_[std::size_t(subMesh)].drawCount : -1;
+  }
+  // The vertices rewritten by UpdateVertices since the device last took the changes: [first, end).
+  Vec2i VertexRange() const { return {rangeFirst_, rangeEnd_}; }
 
   // Hints that the mesh changes often (the device keeps its buffers for updates in place).
   void MarkDynamic() { dynamic_ = true; }
@@ -82,14 +107,16 @@ class Mesh : public Object {
     const std::vector<Vec3>& normals;
     const std::vector<Vec2>& uvs;
     const std::vector<Color>& colors;
+    const std::vector<Vec4>& tangents;
   };
-  Streams DeviceStreams() const { return {vertices_, normals_, uvs_, colors_}; }
+  Streams DeviceStreams() const { return {vertices_, normals_, uvs_, colors_, tangents_}; }
   const std::vector<std::uint32_t>& DeviceIndices(int subMesh) const;
   void ReleaseCpuDataIfUnreadable();
   // The changes since the last call (everything for a new mesh), cleared.
   unsigned TakeChanges() {
     const unsigned c = changes_;
     changes_ = 0;
+    rangeFirst_ = rangeEnd_ = 0;
     return c;
   }
   unsigned PendingChanges() const { return changes_; }
@@ -98,6 +125,7 @@ class Mesh : public Object {
   struct SubMesh {
     std::vector<std::uint32_t> indices;
     MeshTopology topology = MeshTopology::Triangles;
+    int drawCount = -1;
   };
   template <typename T>
   const std::vector<T>& Readable(const std::vector<T>& v) const {
@@ -113,7 +141,9 @@ class Mesh : public Object {
   std::vector<Vec3> normals_;
   std::vector<Vec2> uvs_;
   std::vector<Color> colors_;
+  std::vector<Vec4> tangents_;
   int vertexCount_ = 0;
+  int rangeFirst_ = 0, rangeEnd_ = 0;
   std::vector<SubMesh> subMeshes_{1};
   IndexFormat indexFormat_ = IndexFormat::UInt16;
   Bounds bounds_;

@@ -13,10 +13,10 @@
 //      "_Frame": {"matrix": [16 numbers, column by column]}}}
 // Textures: 8-bit PNG files become RGBA8 (R8 for grey), 16-bit grey ones R16; row 0 of a texture
 // is the image's bottom row.
-// Meshes: Wavefront OBJ files (positions, normals, UVs; polygons as fans; "usemtl" or "g" starts a
-// sub-mesh), converted from OBJ's right-handed axes by negating x and reversing the faces' corner
-// order (counter-clockwise fronts become the engine's clockwise). 32-bit indices past 65535
-// vertices.
+// Meshes: any file the mesh importer reads (engine/mesh_import.hpp: OBJ, PLY, glTF, ...;
+// positions, normals, UVs, vertex colours; one sub-mesh per mesh or material of the file),
+// converted from the files' right-handed axes by negating x and reversing the faces' corner order
+// (counter-clockwise fronts become the engine's clockwise). 32-bit indices past 65535 vertices.
 // A render texture file:
 //   {"width": 256, "height": 256, "format": "RGBAHalf", "depthBuffer": false, "mipmaps": false,
 //    "filter": "Point", "wrap": "Clamp"}
@@ -31,6 +31,7 @@
 #include "core/image.hpp"
 #include "engine/assets.hpp"
 #include "engine/json_file.hpp"
+#include "engine/mesh_import.hpp"
 #include "engine/rendering/material.hpp"
 #include "engine/rendering/mesh.hpp"
 #include "core/log.hpp"
@@ -224,79 +225,30 @@ std::shared_ptr<Object> LoadTexture(Assets&, const fs::path& path, std::string& 
   return texture;
 }
 
-std::shared_ptr<Object> LoadObjMesh(Assets&, const fs::path& path, std::string& error) {
+std::shared_ptr<Object> LoadMeshFile(Assets&, const fs::path& path, std::string& error) {
   if (!IsRegularFile(path)) return error = path.string() + ": not a regular file", nullptr;
-  std::ifstream in(path);
-  if (!in) return error = "cannot read " + path.string(), nullptr;
-  std::vector<Vec3> positions, normals;
-  std::vector<Vec2> uvs;
-  std::vector<Vec3> outPositions, outNormals;
-  std::vector<Vec2> outUvs;
-  std::vector<std::vector<std::uint32_t>> subMeshes(1);
-  std::map<std::string, std::uint32_t> corners;  // "v/vt/vn" -> vertex
-  std::string line;
-  for (int lineNumber = 1; std::getline(in, line); ++lineNumber) {
-    std::istringstream words(line);
-    std::string kind;
-    words >> kind;
-    auto fail = [&](const std::string& why) {
-      error = path.string() + ":" + std::to_string(lineNumber) + ": " + why;
-      return nullptr;
-    };
-    if (kind == "v" || kind == "vn") {
-      Vec3 v;
-      if (!(words >> v.x >> v.y >> v.z)) return fail("expected three numbers");
-      v.x = -v.x;
-      (kind == "v" ? positions : normals).push_back(v);
-    } else if (kind == "vt") {
-      Vec2 t;
-      if (!(words >> t.x >> t.y)) return fail("expected two numbers");
-      uvs.push_back(t);
-    } else if (kind == "usemtl" || kind == "g" || kind == "o") {
-      if (!subMeshes.back().empty()) subMeshes.emplace_back();
-    } else if (kind == "f") {
-      std::vector<std::uint32_t> face;
-      for (std::string corner; words >> corner;) {
-        auto it = corners.find(corner);
-        if (it == corners.end()) {
-          int index[3] = {0, 0, 0};
-          std::istringstream parts(corner);
-          std::string part;
-          for (int k = 0; k < 3 && std::getline(parts, part, '/'); ++k)
-            index[k] = part.empty() ? 0 : std::atoi(part.c_str());
-          auto resolve = [](int i, std::size_t count) {  // 1-based, negative from the end
-            return i > 0 ? i - 1 : i < 0 ? static_cast<int>(count) + i : -1;
-          };
-          const int v = resolve(index[0], positions.size());
-          const int t = resolve(index[1], uvs.size());
-          const int n = resolve(index[2], normals.size());
-          if (v < 0 || v >= int(positions.size()) || t >= int(uvs.size()) || n >= int(normals.size()))
-            return fail("face corner \"" + corner + "\" refers to a missing vertex");
-          outPositions.push_back(positions[std::size_t(v)]);
-          outUvs.push_back(t >= 0 ? uvs[std::size_t(t)] : Vec2(0.0f));
-          outNormals.push_back(n >= 0 ? normals[std::size_t(n)] : Vec3(0.0f));
-          it = corners.emplace(corner, static_cast<std::uint32_t>(outPositions.size() - 1)).first;
-        }
-        face.push_back(it->second);
-      }
-      if (face.size() < 3) return fail("a face needs three corners");
-      // Relabelling the axes keeps what a viewer sees, so front faces still read counter-clockwise
-      // on screen: the fan is reversed to the engine's clockwise.
-      for (std::size_t i = 1; i + 1 < face.size(); ++i)
-        subMeshes.back().insert(subMeshes.back().end(), {face[0], face[i + 1], face[i]});
-    }
-  }
-  if (subMeshes.back().empty() && subMeshes.size() > 1) subMeshes.pop_back();
+  auto file = ImportMeshFile(path);
+  if (!file) return error = file.Error(), nullptr;
+  // Mirroring x turns the file's right-handed axes into the engine's; it also turns the faces
+  // over, so each triangle's corner order is reversed to keep fronts facing the same viewer.
+  std::vector<Vec3> positions = std::move(file->positions);
+  for (Vec3& p : positions) p.x = -p.x;
+  std::vector<Vec3> normals = std::move(file->normals);
+  for (Vec3& n : normals) n.x = -n.x;
   auto mesh = std::make_shared<Mesh>();
   mesh->SetName(path.stem().string());
-  if (outPositions.size() > 0xFFFF) mesh->SetIndexFormat(IndexFormat::UInt32);
-  const bool haveNormals = !normals.empty();
-  mesh->SetVertices(std::move(outPositions));
-  mesh->SetUVs(std::move(outUvs));
-  mesh->SetSubMeshCount(static_cast<int>(subMeshes.size()));
-  for (std::size_t i = 0; i < subMeshes.size(); ++i)
-    mesh->SetTriangles(std::move(subMeshes[i]), static_cast<int>(i));
-  if (haveNormals) mesh->SetNormals(std::move(outNormals));
+  if (positions.size() > 0xFFFF) mesh->SetIndexFormat(IndexFormat::UInt32);
+  const std::size_t count = positions.size();
+  mesh->SetVertices(std::move(positions));
+  mesh->SetUVs(file->uvs.empty() ? std::vector<Vec2>(count, Vec2(0.0f)) : std::move(file->uvs));
+  if (!file->colors.empty()) mesh->SetColors(std::move(file->colors));
+  mesh->SetSubMeshCount(static_cast<int>(file->subMeshes.size()));
+  for (std::size_t i = 0; i < file->subMeshes.size(); ++i) {
+    std::vector<std::uint32_t>& tris = file->subMeshes[i];
+    for (std::size_t k = 0; k + 2 < tris.size(); k += 3) std::swap(tris[k + 1], tris[k + 2]);
+    mesh->SetTriangles(std::move(tris), static_cast<int>(i));
+  }
+  if (!normals.empty()) mesh->SetNormals(std::move(normals));
   else mesh->RecalculateNormals();
   return mesh;
 }
@@ -358,7 +310,7 @@ std::shared_ptr<Object> LoadRenderTexture(Assets&, const fs::path& path, std::st
 const bool kMaterialLoader = Assets::RegisterLoader<Material>(LoadMaterial);
 const bool kTextureLoader = Assets::RegisterLoader<Texture2D>(LoadTexture);
 const bool kTextureBaseLoader = Assets::RegisterLoader<Texture>(LoadTexture);
-const bool kMeshLoader = Assets::RegisterLoader<Mesh>(LoadObjMesh);
+const bool kMeshLoader = Assets::RegisterLoader<Mesh>(LoadMeshFile);
 const bool kRenderTextureLoader = Assets::RegisterLoader<RenderTexture>(LoadRenderTexture);
 
 }  // namespace

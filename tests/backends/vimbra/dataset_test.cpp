@@ -155,7 +155,7 @@ TEST(Dataset, PlaybackInTheRuntimeMatchesTheLiveRun) {
   ASSERT_EQ(rt.SetPlaybackDataset(rec.file.string()), AR_SUCCESS) << rt.RecordingMessage();
   rt.SetEnabled(true);
   for (int i = 0; i < 45; ++i) {
-    if (i > 0) rt.Update(1.0 / 30.0);
+    rt.Update(1.0 / 30.0);  // the first update shows the first frame
     SCOPED_TRACE("frame " + std::to_string(i));
     const Seen played = Look(rt.CurrentFrame());
     const Seen& live = rec.frames[std::size_t(i)];
@@ -174,6 +174,26 @@ TEST(Dataset, PlaybackInTheRuntimeMatchesTheLiveRun) {
   EXPECT_TRUE(rt.CurrentFrame().TrueSurfaceAtScreenUv({0.5f, 0.5f}).hit) << "the live world is back";
 }
 
+TEST(Dataset, ALoopingPlaybackStartsAgainWithTimeRunningOn) {
+  const Recorded& rec = Recording();
+  auto runtime = VimbraRuntime::Create("room", Small());
+  ASSERT_TRUE(runtime);
+  VimbraRuntime& rt = **runtime;
+  rt.SetEnabled(false);
+  rt.SetLoopPlayback(true);
+  ASSERT_EQ(rt.SetPlaybackDataset(rec.file.string()), AR_SUCCESS);
+  rt.SetEnabled(true);
+  std::int64_t last = 0;
+  for (int i = 0; i < 100; ++i) {
+    rt.Update(1.0 / 30.0);
+    const Seen played = Look(rt.CurrentFrame());
+    ASSERT_EQ(rt.PlaybackStatus(), ArPlaybackStatus::Ok) << "frame " << i;
+    EXPECT_GT(played.timestamp, last) << "frame " << i;
+    last = played.timestamp;
+    EXPECT_EQ(played.depth, rec.frames[std::size_t(i % 45)].depth) << "frame " << i;
+  }
+}
+
 TEST(Dataset, PlaybackFindsTheFloorAndHitsRecordedDepth) {
   const Recorded& rec = Recording();
   auto live = VimbraRuntime::Create("room", Small());
@@ -183,7 +203,7 @@ TEST(Dataset, PlaybackFindsTheFloorAndHitsRecordedDepth) {
   rt.SetEnabled(false);
   ASSERT_EQ(rt.SetPlaybackDataset(rec.file.string()), AR_SUCCESS);
   rt.SetEnabled(true);
-  for (int i = 0; i < 44; ++i) {
+  for (int i = 0; i < 45; ++i) {
     rt.Update(1.0 / 30.0);
     std::vector<const IArDetectedPlane*> planes;
     rt.GetPlanes(planes, TrackableQueryFilter::All);

@@ -104,7 +104,8 @@ TEST(MeshTest, ObjFilesLoadIntoTheEngineAxesFacingTheSameWay) {
   EXPECT_FALSE(assets.Load<Mesh>(path.string() + "?", &error));
   Assets fresh;
   EXPECT_FALSE(fresh.Load<Mesh>(path.string(), &error));
-  EXPECT_NE(error.find(":2: face corner \"2\""), std::string::npos) << error;
+  // A face that refers to missing vertices: the importer's message, naming the file.
+  EXPECT_EQ(error.rfind(path.string() + ": ", 0), 0u) << error;
   std::filesystem::remove(path);
 }
 

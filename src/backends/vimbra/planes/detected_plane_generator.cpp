@@ -11,9 +11,11 @@ namespace kelvaron {
 void DetectedPlaneGenerator::Update() {
   const IArSession* session = GetEngine().Service<IArSession>();
   if (!session || !IsTracking(session->Status()) || !DetectedPlanePrefab) return;
-  session->GetPlanes(_newPlanes, TrackableQueryFilter::New);
-  for (const IArDetectedPlane* plane : _newPlanes) {
-    if (!_seen.insert(plane).second) continue;
+  // All planes rather than the new ones: planes found while this object was inactive still get
+  // their copy when it is active again.
+  session->GetPlanes(_planes, TrackableQueryFilter::All);
+  for (const IArDetectedPlane* plane : _planes) {
+    if (plane->SubsumedBy() || !_seen.insert(plane).second) continue;
     SceneObject* copy = GetEngine().Instantiate(*DetectedPlanePrefab, &GetTransform());
     if (!copy) continue;
     copy->GetTransform().SetPositionAndRotation(Vec3(0.0f), Quat(1, 0, 0, 0));

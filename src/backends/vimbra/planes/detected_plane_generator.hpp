@@ -1,12 +1,12 @@
 #pragma once
 // The runtime's plane generator, placed by demo scenes: every frame it asks the AR session for
-// the planes detected in that frame and makes one copy of `DetectedPlanePrefab` for each, at the
+// its planes and makes one copy of `DetectedPlanePrefab` for each, at the
 // world origin with identity rotation (plane meshes are built from world-space points), under
 // this object. Each copy's IDetectedPlaneBinding components are bound to the plane; what happens
 // to the copy afterwards (growth, merging, loss of tracking) is theirs to follow.
 //
 // Without a session, a tracking status or a template it does nothing. A plane gets one copy for
-// the generator's life, even if the runtime reports it as new twice.
+// the generator's life; planes already absorbed by another get none.
 #include <memory>
 #include <unordered_set>
 #include <vector>
@@ -26,7 +26,7 @@ class DetectedPlaneGenerator : public Component {
   int GeneratedCount() const { return static_cast<int>(_seen.size()); }
 
  private:
-  std::vector<const IArDetectedPlane*> _newPlanes;
+  std::vector<const IArDetectedPlane*> _planes;
   std::unordered_set<const IArDetectedPlane*> _seen;
 };
 

@@ -1,0 +1,34 @@
+#shader Kelvaron/StereoPhoto
+// The stereo photo: the depth-mesh grid placed by a frozen depth image, coloured from the camera
+// image captured with it ("_MainTex", screen-sized). "_TextureProjectionMatrix" takes a vertex from
+// the view space of the camera drawing it (the orbiting one) to the clip space of the camera that
+// took the photo, so each surface point shows the colour the capture saw there.
+#include "depth_grid_vertex.glsl"
+uniform sampler2D _MainTex;
+uniform mat4 _TextureProjectionMatrix;
+uniform mat4 _CameraViewMatrix;
+
+#pass Main
+#state blend=off zwrite=on cull=off
+#vertex
+out vec3 v_capture;  // clip x, y, w of the capture
+out float v_valid;
+void main() {
+  ivec2 pixel;
+  float valid;
+  vec4 world = KvDepthGridWorldPosition(pixel, valid);
+  vec4 clip = _TextureProjectionMatrix * (kv_MatrixV * world);
+  v_capture = clip.xyw;
+  v_valid = valid;
+  gl_Position = kv_MatrixVP * world;
+}
+
+#fragment
+in vec3 v_capture;
+in float v_valid;
+out vec4 fragColor;
+void main() {
+  if (v_valid < 0.999 || v_capture.z <= 0.0) discard;
+  vec2 uv = v_capture.xy / v_capture.z * 0.5 + 0.5;
+  fragColor = vec4(texture(_MainTex, clamp(uv, 0.0, 1.0)).rgb, 1.0);
+}

@@ -1,0 +1,300 @@
+#include "backends/vimbra/phone_depth.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "backends/vimbra/sensor_noise.hpp"
+
+namespace kelvaron::vimbra {
+namespace {
+
+constexpr float kFar = std::numeric_limits<float>::infinity();
+// A region drops out when this share of it is bare or dark: an edge through it (texture where two
+// bare surfaces meet) does not save it.
+constexpr double kBareShare = 0.8;
+
+std::uint16_t ToMillimetres(float metres) {
+  return std::uint16_t(std::clamp(std::lround(metres * 1000.0f), 1L, 32767L));
+}
+
+float Ramp(float v, float lo, float hi) {
+  return hi > lo ? std::clamp((v - lo) / (hi - lo), 0.0f, 1.0f) : (v >= hi ? 1.0f : 0.0f);
+}
+
+// No hit reads as infinitely far, so that silhouettes against empty space are silhouettes too.
+float Far(float z) {
+  return z > 0.0f ? z : kFar;
+}
+
+// Pixel lengths of the profile are for 160-pixel-wide images.
+float Scale(const DepthScan& scan) {
+  return float(scan.width) / 160.0f;
+}
+
+// Step 1 along one line of pixels (stride apart): thin foreground runs take the background.
+void LoseThinRuns(float* d, int count, std::ptrdiff_t stride, int maxRun, float jump) {
+  for (int s = 1; s + 1 < count; ++s) {
+    const float before = Far(d[(s - 1) * stride]);
+    if (!(Far(d[s * stride]) < before * (1.0f - jump))) continue;
+    float nearest = Far(d[s * stride]);
+    for (int e = s + 1; e < count && e - s <= maxRun; ++e) {
+      const float z = Far(d[e * stride]);
+      if (z > nearest * (1.0f + jump)) {
+        // Background on both sides: fill the run by interpolating the sides in inverse depth.
+        const float after = z;
+        for (int k = s; k < e; ++k) {
+          if (before == kFar || after == kFar) {
+            d[k * stride] = 0.0f;
+          } else {
+            const float t = float(k - s + 1) / float(e - s + 1);
+            d[k * stride] = 1.0f / ((1.0f - t) / before + t / after);
+          }
+        }
+        s = e - 1;
+        break;
+      }
+      nearest = std::min(nearest, z);
+    }
+  }
+}
+
+// Minimum over a square window of radius r (separable), with 0 read as far.
+std::vector<float> WindowMin(const std::vector<float>& d, int w, int h, int r) {
+  std::vector<float> rows(d.size()), out(d.size());
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      float m = kFar;
+      for (int k = std::max(0, x - r); k <= std::min(w - 1, x + r); ++k)
+        m = std::min(m, Far(d[std::size_t(y * w + k)]));
+      rows[std::size_t(y * w + x)] = m;
+    }
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      float m = kFar;
+      for (int k = std::max(0, y - r); k <= std::min(h - 1, y + r); ++k)
+        m = std::min(m, rows[std::size_t(k * w + x)]);
+      out[std::size_t(y * w + x)] = m;
+    }
+  return out;
+}
+
+// Sums over windows from an integral image (one row and column of zeros in front).
+struct Integral {
+  int w = 0, h = 0;
+  std::vector<double> sum;
+  Integral(const std::vector<float>& v, int width, int height) : w(width), h(height) {
+    sum.assign(std::size_t(w + 1) * std::size_t(h + 1), 0.0);
+    for (int y = 0; y < h; ++y) {
+      double row = 0.0;
+      for (int x = 0; x < w; ++x) {
+        row += v[std::size_t(y * w + x)];
+        sum[std::size_t((y + 1) * (w + 1) + x + 1)] = sum[std::size_t(y * (w + 1) + x + 1)] + row;
+      }
+    }
+  }
+  // Sum and pixel count of the window of radius r around (x, y), clipped to the image.
+  double Window(int x, int y, int r, int& count) const {
+    const int x0 = std::max(0, x - r), x1 = std::min(w, x + r + 1);
+    const int y0 = std::max(0, y - r), y1 = std::min(h, y + r + 1);
+    count = (x1 - x0) * (y1 - y0);
+    auto at = [&](int xx, int yy) { return sum[std::size_t(yy * (w + 1) + xx)]; };
+    return at(x1, y1) - at(x0, y1) - at(x1, y0) + at(x0, y0);
+  }
+};
+
+}  // namespace
+
+float CorrelatedNoise(std::uint32_t seed, float x, float y, float cell) {
+  const float gx = x / cell, gy = y / cell;
+  const int ix = int(std::floor(gx)), iy = int(std::floor(gy));
+  const float fx = gx - float(ix), fy = gy - float(iy);
+  auto node = [&](int a, int b) {
+    return QuickGaussian(Hash32(seed, std::uint32_t(a) * 0x9e37u + 17u, std::uint32_t(b)));
+  };
+  const float w00 = (1 - fx) * (1 - fy), w10 = fx * (1 - fy), w01 = (1 - fx) * fy, w11 = fx * fy;
+  const float v = w00 * node(ix, iy) + w10 * node(ix + 1, iy) + w01 * node(ix, iy + 1) +
+                  w11 * node(ix + 1, iy + 1);
+  return v / std::sqrt(w00 * w00 + w10 * w10 + w01 * w01 + w11 * w11);
+}
+
+PhoneDepthField MakePhoneDepthField(const DepthScan& scan, const SensorConfig& config,
+                                    std::uint32_t frame, RowPool& pool) {
+  const SensorProfile& p = config.profile;
+  const int w = scan.width, h = scan.height;
+  const float scale = Scale(scan);
+  PhoneDepthField f;
+  f.depth = scan.depth;
+
+  // 1. Thin structures, along rows then columns.
+  const int thin = int(std::lround(p.thinStructurePx * scale));
+  if (thin > 0) {
+    pool.ParallelFor(h, [&](int y0, int y1) {
+      for (int y = y0; y < y1; ++y) LoseThinRuns(&f.depth[std::size_t(y * w)], w, 1, thin, p.edgeJump);
+    });
+    pool.ParallelFor(w, [&](int x0, int x1) {
+      for (int x = x0; x < x1; ++x) LoseThinRuns(&f.depth[std::size_t(x)], h, w, thin, p.edgeJump);
+    });
+  }
+
+  // 2. Bleeding: the whole pixels of edgeBleedPx always, the fraction at random.
+  const float bleed = p.edgeBleedPx * scale;
+  if (bleed > 0.0f) {
+    const int whole = int(std::floor(bleed));
+    const float part = bleed - float(whole);
+    const std::vector<float> inner = whole > 0 ? WindowMin(f.depth, w, h, whole) : f.depth;
+    const std::vector<float> outer = part > 0.0f ? WindowMin(f.depth, w, h, whole + 1) : inner;
+    const std::uint32_t seed = Hash32(config.seed, frame, 0xb1eed);
+    std::vector<float> bled = f.depth;
+    pool.ParallelFor(h, [&](int y0, int y1) {
+      for (int y = y0; y < y1; ++y)
+        for (int x = 0; x < w; ++x) {
+          const std::size_t i = std::size_t(y * w + x);
+          const float z = Far(f.depth[i]);
+          const float jump = 1.0f - p.edgeJump;
+          if (whole > 0 && inner[i] < z * jump) {
+            bled[i] = inner[i];
+          } else if (part > 0.0f && outer[i] < z * jump &&
+                     Uniform(Hash32(seed, std::uint32_t(i))) < part) {
+            bled[i] = outer[i];
+          }
+        }
+    });
+    f.depth = std::move(bled);
+  }
+
+  // 3. Dropout: range, and large bare or dark regions.
+  f.dropped.assign(f.depth.size(), 0);
+  f.texture.assign(f.depth.size(), 1.0f);
+  const int region = int(std::lround(p.regionPx * scale));
+  std::vector<float> poor;
+  if (region > 0) {
+    std::vector<float> lum2(scan.luminance.size());
+    for (std::size_t i = 0; i < lum2.size(); ++i) lum2[i] = scan.luminance[i] * scan.luminance[i];
+    const Integral sum(scan.luminance, w, h), sum2(lum2, w, h);
+    const int r = std::max(1, int(std::lround(2.0f * scale)));
+    poor.assign(f.depth.size(), 0.0f);
+    pool.ParallelFor(h, [&](int y0, int y1) {
+      for (int y = y0; y < y1; ++y)
+        for (int x = 0; x < w; ++x) {
+          int n = 0;
+          const double s1 = sum.Window(x, y, r, n), s2 = sum2.Window(x, y, r, n);
+          const double mean = s1 / n;
+          const float deviation = float(std::sqrt(std::max(0.0, s2 / n - mean * mean)));
+          const std::size_t i = std::size_t(y * w + x);
+          f.texture[i] = deviation;
+          poor[i] = (deviation < p.textureMin || scan.luminance[i] < p.darkAlbedo) ? 1.0f : 0.0f;
+        }
+    });
+  }
+  const Integral poorSum(region > 0 ? poor : std::vector<float>(f.depth.size(), 0.0f), w, h);
+  const float cell = std::max(1.0f, p.errorCorrelationPx * scale);
+  const std::uint32_t rangeSeed = Hash32(config.seed, frame, 0x7a9e);
+  pool.ParallelFor(h, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y)
+      for (int x = 0; x < w; ++x) {
+        const std::size_t i = std::size_t(y * w + x);
+        const float z = f.depth[i];
+        bool drop = false;
+        if (p.maxRange > 0.0f && z > 0.0f) {
+          const float fade = Ramp(z, p.rangeFadeStart, p.maxRange);
+          drop = z >= p.maxRange ||
+                 (fade > 0.0f && CorrelatedNoise(rangeSeed, float(x), float(y), cell) < 4.0f * fade - 2.5f);
+        }
+        if (!drop && region > 0) {
+          int n = 0;
+          drop = poorSum.Window(x, y, region, n) >= kBareShare * double(n);
+        }
+        f.dropped[i] = drop ? 1 : 0;
+      }
+  });
+  return f;
+}
+
+DepthImage16 PhoneSmoothedDepth(const DepthScan& scan, const SensorConfig& config,
+                                std::uint32_t frame, std::int64_t timestampNs, RowPool& pool) {
+  const SensorProfile& p = config.profile;
+  const PhoneDepthField f = MakePhoneDepthField(scan, config, frame, pool);
+  DepthImage16 out;
+  out.width = scan.width;
+  out.height = scan.height;
+  out.timestampNs = timestampNs;
+  out.millimetres.assign(f.depth.size(), 0);
+  const int w = scan.width, h = scan.height;
+  auto usable = [&](std::size_t i) {
+    const float z = f.depth[i];
+    return !f.dropped[i] && z >= config.depthMinRange && z <= config.depthMaxRange;
+  };
+  const float cell = std::max(1.0f, p.errorCorrelationPx * Scale(scan));
+  const std::uint32_t still = Hash32(config.seed, 0x5717u, 1u);
+  const std::uint32_t moving = Hash32(config.seed, frame, 0xf11cu);
+  const float stillShare = std::sqrt(std::max(0.0f, 1.0f - p.flicker * p.flicker));
+  static constexpr float kWeights[3] = {1.0f, 2.0f, 1.0f};
+  pool.ParallelFor(h, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y)
+      for (int x = 0; x < w; ++x) {
+        const std::size_t i = std::size_t(y * w + x);
+        if (!usable(i)) continue;
+        float sum = 0.0f, weight = 0.0f;
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx) {
+            const int nx = x + dx, ny = y + dy;
+            if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+            const std::size_t j = std::size_t(ny * w + nx);
+            if (!usable(j)) continue;
+            const float wgt = kWeights[dx + 1] * kWeights[dy + 1];
+            sum += wgt / f.depth[j];
+            weight += wgt;
+          }
+        const float z = weight / sum;
+        const float noise = stillShare * CorrelatedNoise(still, float(x), float(y), cell) +
+                            p.flicker * CorrelatedNoise(moving, float(x), float(y), cell);
+        const float measured = z + p.ErrorAt(z) * noise;
+        if (measured > 0.0f) out.millimetres[i] = ToMillimetres(measured);
+      }
+  });
+  return out;
+}
+
+RawDepthImages PhoneRawDepth(const DepthScan& scan, const SensorConfig& config,
+                             std::uint32_t rawIndex, std::int64_t timestampNs, RowPool& pool) {
+  const SensorProfile& p = config.profile;
+  // The raw image sees what the smoothed one does: losses, bleeding and dropout, then the sensor
+  // settings' holes and the raw image's own noise.
+  const PhoneDepthField f = MakePhoneDepthField(scan, config, rawIndex * 2u + 1u, pool);
+  DepthScan seen = scan;
+  for (std::size_t i = 0; i < seen.depth.size(); ++i) seen.depth[i] = f.dropped[i] ? 0.0f : f.depth[i];
+  SensorConfig raw = config;
+  raw.profile = SensorProfile{};  // the ideal raw model, on the phone's view, without its noise
+  raw.rawNoiseBase = 0.0f;
+  raw.rawNoisePerSquareMetre = 0.0f;
+  RawDepthImages out = RawDepth(seen, raw, rawIndex, timestampNs, pool);
+  const std::uint32_t seed = Hash32(config.seed, rawIndex, 0x4a3);
+  const float maxError = p.ErrorAt(config.rawMaxRange);
+  pool.ParallelFor(scan.height, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y)
+      for (int x = 0; x < scan.width; ++x) {
+        const std::size_t i = std::size_t(y * scan.width + x);
+        if (out.depth.millimetres[i] == 0) continue;
+        const float z = seen.depth[i];
+        const float sigma = p.ErrorAt(z) * p.rawNoiseScale;
+        const float measured = z + sigma * Gaussian(seed, std::uint32_t(i), 7u);
+        if (measured <= 0.0f) {
+          out.depth.millimetres[i] = 0;
+          out.confidence.values[i] = 0;
+          continue;
+        }
+        out.depth.millimetres[i] = ToMillimetres(measured);
+        // Confidence follows the error: it falls as sigma grows, on bare surfaces, and where the
+        // value is not the surface's own (bled or filled in).
+        float q = float(out.confidence.values[i]) / 255.0f;
+        q *= 1.0f - 0.8f * std::clamp(sigma / std::max(maxError, 1e-6f), 0.0f, 1.0f);
+        if (p.textureMin > 0.0f) q *= 0.4f + 0.6f * Ramp(f.texture[i], p.textureMin, 3.0f * p.textureMin);
+        if (std::abs(f.depth[i] - scan.depth[i]) > p.edgeJump * z) q *= 0.2f;
+        out.confidence.values[i] = std::uint8_t(std::clamp(std::lround(q * 255.0f), 1L, 255L));
+      }
+  });
+  return out;
+}
+
+}  // namespace kelvaron::vimbra

@@ -1,0 +1,147 @@
+#include "interaction/object_collision_controller.hpp"
+
+#include "core/log.hpp"
+#include "core/math_ops.hpp"
+#include "depth/depth_source.hpp"
+#include "depth/utilities.hpp"
+#include "engine/engine.hpp"
+#include "engine/reflection.hpp"
+#include "engine/rendering/camera.hpp"
+#include "engine/rendering/mesh.hpp"
+#include "engine/rendering/mesh_filter.hpp"
+#include "interaction/check_reticle_orientation.hpp"
+#include "interaction/collision_event_interface.hpp"
+
+namespace kelvaron {
+
+void ObjectCollisionController::Start() {
+  _collisionEvent = GetComponent<CollisionEventInterface>();
+}
+
+void ObjectCollisionController::Update() {
+  if (!EnableCollisionChecking) return;
+  // At most CollisionDetectionFps checks a second (the interval is in seconds).
+  const double now = GetEngine().GetTime().TimeSinceStart();
+  const double interval = CollisionDetectionFps > 0 ? 1.0 / CollisionDetectionFps : 0.0;
+  if (_checked && now - _lastCollisionCheckTimestamp <= interval) return;
+  _checked = true;
+  _lastCollisionCheckTimestamp = now;
+  RunCheck();
+}
+
+float ObjectCollisionController::RunCheck() {
+  UpdateVerticesList();
+  float fraction = TestCollisionOnMesh(GetTransform().Position());
+  if (CheckReticleUpVector)
+    if (CheckReticleOrientation* tilt = ReticleTiltChecker.Get(); tilt && tilt->ReticleTilted())
+      fraction = 1.0f;
+  _lastFraction = fraction;
+  if (CollisionEventInterface* feedback = _collisionEvent.Get()) {
+    if (fraction > CollisionPercentageLowBound)
+      feedback->Trigger(&GetObject(), fraction);
+    else
+      feedback->Stop(&GetObject(), fraction);
+  }
+  return fraction;
+}
+
+void ObjectCollisionController::UpdateVerticesList() {
+  const SceneObject* source = UseColliderProxy ? ColliderProxy.Get() : &GetObject();
+  if (!source) {
+    Log::Error("Collider does not exist.");
+    return;
+  }
+  if (UseBoundingBox) {
+    _selectedVerticesList.clear();
+    for (const Vec3& corner : Utilities::GetBoundingBoxVertices(*source))
+      _selectedVerticesList.push_back(source->GetTransform().TransformPoint(corner));
+    return;
+  }
+  GetVerticesInChildren(*source, _selectedVerticesList);
+}
+
+std::vector<Vec3> ObjectCollisionController::GetVerticesInChildren(const SceneObject& targetObject) {
+  std::vector<Vec3> out;
+  GetVerticesInChildren(targetObject, out);
+  return out;
+}
+
+void ObjectCollisionController::GetVerticesInChildren(const SceneObject& targetObject,
+                                                      std::vector<Vec3>& out) {
+  out.clear();
+  for (MeshFilter* filter : targetObject.GetComponentsInChildren<MeshFilter>(true)) {
+    const Mesh* mesh = filter->GetMesh();
+    if (!mesh || !mesh->IsReadable()) continue;
+    const Mat4 toWorld = filter->GetTransform().LocalToWorldMatrix();
+    for (const Vec3& v : mesh->Vertices()) out.push_back(math::MultiplyPoint3x4(toWorld, v));
+  }
+}
+
+CollisionResults ObjectCollisionController::TestCollisionOnVertex(
+    const Vec3& targetWorldPosition) const {
+  Camera* camera = Camera::Main(GetEngine());
+  if (!camera) return CollisionResults::InvalidDepth;
+  const Vec3 screen = camera->WorldToScreenPoint(targetWorldPosition);
+  const Vec2 size = GetEngine().GetInput().ScreenSize();
+  if (screen.z <= 0.0f || size.x <= 0 || size.y <= 0) return CollisionResults::InvalidDepth;
+  const Vec2 uv = DepthSource::ScreenToDepthUV(Vec2(screen.x / size.x, screen.y / size.y));
+  const float d = DepthSource::GetDepthFromUV(uv, DepthSource::DepthArray());
+  if (d == 0.0f) return CollisionResults::InvalidDepth;
+  return screen.z > d + VertexCollisionThresholdInMeters ? CollisionResults::Collided
+                                                         : CollisionResults::NoCollision;
+}
+
+float ObjectCollisionController::TestCollisionOnMesh(const Vec3&) {
+  int valid = 0, hits = 0;
+  for (const Vec3& p : _selectedVerticesList) {
+    const CollisionResults r = TestCollisionOnVertex(p);
+    if (r == CollisionResults::InvalidDepth) continue;
+    ++valid;
+    hits += r == CollisionResults::Collided;
+  }
+  return valid > 0 ? static_cast<float>(hits) / static_cast<float>(valid) : 0.0f;
+}
+
+void ObjectCollisionController::LookAtCamera() {
+  StopLookAtCamera();
+  StartSequence(LookAtCameraCoroutine(), "LookAtCameraCoroutine");
+}
+
+void ObjectCollisionController::StopLookAtCamera() {
+  StopSequence("LookAtCameraCoroutine");
+}
+
+Sequence ObjectCollisionController::LookAtCameraCoroutine() {
+  Camera* camera = Camera::Main(GetEngine());
+  if (!camera) co_return;
+  Transform& own = GetTransform();
+  Vec3 direction = camera->GetTransform().Position() - own.Position();
+  direction.y = 0.0f;
+  if (glm::dot(direction, direction) < 1e-10f) co_return;
+  const Quat from = own.Rotation();
+  const Quat to = math::LookRotation(direction);
+  float elapsed = 0.0f;
+  while (elapsed < _lookAtCameraRotationDuration) {
+    own.SetRotation(math::Nlerp(from, to, 2.0f * elapsed));
+    elapsed += GetEngine().GetTime().DeltaTime();
+    co_await EndOfFrame{};
+  }
+  co_await EndOfFrame{};
+}
+
+KELVARON_REGISTER_CLASS(ObjectCollisionController, [](auto& c) {
+  c.Field("ReticleTiltChecker", &ObjectCollisionController::ReticleTiltChecker);
+  c.Field("EnableCollisionChecking", &ObjectCollisionController::EnableCollisionChecking);
+  c.Field("UseBoundingBox", &ObjectCollisionController::UseBoundingBox);
+  c.Field("UseColliderProxy", &ObjectCollisionController::UseColliderProxy);
+  c.Field("ColliderProxy", &ObjectCollisionController::ColliderProxy);
+  c.Field("CollisionPercentageLowBound", &ObjectCollisionController::CollisionPercentageLowBound);
+  c.Field("VertexCollisionThresholdInMeters",
+          &ObjectCollisionController::VertexCollisionThresholdInMeters);
+  c.Field("CollisionDetectionFps", &ObjectCollisionController::CollisionDetectionFps);
+  c.Field("CheckReticleUpVector", &ObjectCollisionController::CheckReticleUpVector);
+  c.Method("LookAtCamera", &ObjectCollisionController::LookAtCamera);
+  c.Method("StopLookAtCamera", &ObjectCollisionController::StopLookAtCamera);
+})
+
+}  // namespace kelvaron

@@ -1,0 +1,172 @@
+// The avatar against the simulated room's ground truth: it walks on the true floor and table top,
+// at its speed, to its targets in order; the path demo's waypoints; taps that place it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "ar_rig.hpp"
+#include "filters/position_filter.hpp"
+#include "interaction/avatar_controller.hpp"
+#include "interaction/avatar_navigation_helper.hpp"
+#include "interaction/avatar_path_controller.hpp"
+#include "interaction/avatar_scene_controller.hpp"
+#include "engine/object_template.hpp"
+#include "engine/scene_file.hpp"
+
+namespace kelvaron {
+namespace {
+
+using testing::ArRig;
+using testing::LookingAt;
+
+SceneObject* MakeAvatar(Engine& engine, Vec3 at, bool filtered) {
+  SceneObject* andy = engine.CreateObject("Andy");
+  andy->SetTag("Andy");
+  andy->GetTransform().SetPosition(at);
+  andy->AddComponent<AvatarController>();
+  if (filtered) andy->AddComponent<PositionFilter>();
+  return andy;
+}
+
+SceneObject* MakeTarget(Engine& engine, Vec3 at) {
+  SceneObject* t = engine.CreateObject("Target");
+  t->GetTransform().SetPosition(at);
+  return t;
+}
+
+struct WalkCase {
+  const char* name;
+  Pose camera;
+  Vec3 start, target;
+  bool filtered;
+  bool timed;  // a full 10 s walk on one surface: 1 m covered
+};
+
+// The avatar as shipped (with its PositionFilter, which takes out the phone depth's noise): feet
+// within -2/+1 cm of the true surface below them at every frame of a 10 s walk (a short
+// settling at the start aside, and the table's edge, where the avatar steps down slowly through
+// the air), and 1 m covered in 10 s at the default 0.1 m/s. The floor path keeps clear of the
+// storage box, which hides the floor behind it from the camera (the probe then finds the box).
+TEST(AvatarWalkTest, FeetStayOnTheTrueSurfaceAtTheSetSpeed) {
+  const WalkCase cases[] = {
+      {"floor", LookingAt({-1.2f, 1.5f, -0.6f}, {-1.2f, 0.0f, 2.2f}), {-1.2f, 0.0f, 1.3f},
+       {-1.2f, 0.05f, 3.9f}, true, true},
+      {"table top", LookingAt({0.8f, 1.6f, 1.0f}, {0.8f, 0.7f, 2.3f}), {0.8f, 0.765f, 1.9f},
+       {0.8f, 0.82f, 3.6f}, true, false},
+  };
+  for (const WalkCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ArRig rig("room", c.camera);
+    ASSERT_TRUE(rig.Ok());
+    SceneObject* andy = MakeAvatar(rig.engine, c.start, c.filtered);
+    auto* avatar = andy->GetComponent<AvatarController>();
+    rig.StartDepth();
+    avatar->AddNewCubeObject(MakeTarget(rig.engine, c.target));
+    const Vec3 from = andy->GetTransform().Position();
+    float worstLow = 0, worstHigh = 0;
+    for (int frame = 1; frame <= 300; ++frame) {
+      rig.Step();
+      const Vec3 p = andy->GetTransform().Position();
+      const float truth = rig.TrueHeightBelow(p);
+      const float below = rig.TrueHeightBelow(p + Vec3(0, 0, 0.06f));
+      const float behind = rig.TrueHeightBelow(p - Vec3(0, 0, 0.06f));
+      if (frame < 15 || std::fabs(below - behind) > 0.05f) continue;  // settling, or an edge
+      if (!c.timed && truth < 0.5f) continue;                             // stepped off the table
+      worstLow = std::min(worstLow, p.y - truth);
+      worstHigh = std::max(worstHigh, p.y - truth);
+    }
+    EXPECT_GT(worstLow, -0.02f);
+    EXPECT_LT(worstHigh, 0.01f);
+    Vec3 moved = andy->GetTransform().Position() - from;
+    moved.y = 0;
+    if (c.timed) EXPECT_NEAR(glm::length(moved), 1.0f, 0.05f);
+    RecordProperty(std::string(c.name) + " lowest_mm", std::to_string(worstLow * 1000));
+    RecordProperty(std::string(c.name) + " highest_mm", std::to_string(worstHigh * 1000));
+  }
+}
+
+TEST(AvatarWalkTest, TargetsAreTakenInOrderAndClearedOnesAreForgotten) {
+  ArRig rig("room", LookingAt({-1.2f, 1.5f, -0.6f}, {-1.2f, 0.0f, 2.2f}));
+  ASSERT_TRUE(rig.Ok());
+  SceneObject* andy = MakeAvatar(rig.engine, {-1.2f, 0.0f, 1.3f}, false);
+  auto* avatar = andy->GetComponent<AvatarController>();
+  avatar->BaseSpeed = 0.5f;
+  rig.StartDepth();
+  Ref<SceneObject> a = MakeTarget(rig.engine, {-1.2f, 0.05f, 2.2f});
+  Ref<SceneObject> b = MakeTarget(rig.engine, {-0.5f, 0.05f, 3.2f});
+  Ref<SceneObject> c = MakeTarget(rig.engine, {-1.3f, 0.05f, 4.0f});
+  for (auto* t : {a.Get(), b.Get(), c.Get()}) avatar->AddNewCubeObject(t);
+  std::vector<int> pickedAt;
+  for (int frame = 0; frame < 400 && pickedAt.size() < 3; ++frame) {
+    rig.Step();
+    const int alive = !!a + !!b + !!c;
+    while (static_cast<int>(pickedAt.size()) < 3 - alive) pickedAt.push_back(frame);
+    // Strictly in order: a later target never goes before an earlier one.
+    if (!b) EXPECT_FALSE(a);
+    if (!c) EXPECT_FALSE(b);
+  }
+  ASSERT_EQ(pickedAt.size(), 3u);
+
+  // A target destroyed elsewhere (the path demo's Clear) is dropped; the avatar then stands.
+  Ref<SceneObject> gone = MakeTarget(rig.engine, {-1.0f, 0.05f, 1.0f});
+  avatar->AddNewCubeObject(gone);
+  rig.engine.Destroy(gone.Get());
+  const Vec3 before = andy->GetTransform().Position();
+  rig.Step(10);
+  EXPECT_EQ(avatar->TargetCount(), 0u);
+  EXPECT_LT(glm::distance(andy->GetTransform().Position(), before), 1e-4f);
+}
+
+TEST(AvatarNavigationHelperTest, ProbeFindsTheFirstPointAtOrBehindTheSurface) {
+  ArRig rig("room", LookingAt({-1.0f, 1.5f, -0.6f}, {-1.0f, 0.0f, 2.2f}));
+  ASSERT_TRUE(rig.Ok());
+  rig.StartDepth();
+  const auto& depth = DepthSource::DepthArray();
+  const Vec3 q = AvatarNavigationHelper::RaycastDepth(depth, {-1.0f, 0.5f, 2.0f},
+                                                      {-1.0f, -1.0f, 2.0f}, 0.02f);
+  ASSERT_TRUE(AvatarNavigationHelper::IsHit(q));
+  EXPECT_LE(q.y, 0.005f);
+  EXPECT_GT(q.y, -0.025f);
+  // Degenerate segments and steps, and a march through empty air, find nothing.
+  EXPECT_FALSE(AvatarNavigationHelper::IsHit(
+      AvatarNavigationHelper::RaycastDepth(depth, {-1, 1, 2}, {-1, 1, 2}, 0.02f)));
+  EXPECT_FALSE(AvatarNavigationHelper::IsHit(
+      AvatarNavigationHelper::RaycastDepth(depth, {-1, 1, 2}, {-1, 0, 2}, 0.0f)));
+  EXPECT_FALSE(AvatarNavigationHelper::IsHit(
+      AvatarNavigationHelper::RaycastDepth(depth, {-1, 1.2f, 2}, {-1, 0.8f, 2}, 0.02f)));
+}
+
+// The path demo: waypoints 5 cm above the cursor, under "Waypoints", walked in drop order; Clear
+// destroys them and the avatar stops chasing them.
+TEST(AvatarPathControllerTest, DropsWaypointsAtTheCursorAndClearsThem) {
+  ArRig rig("room", LookingAt({-1.0f, 1.5f, -0.6f}, {-1.0f, 0.0f, 2.2f}));
+  ASSERT_TRUE(rig.Ok());
+  SceneObject* cursor = rig.engine.CreateObject("Cursor");
+  cursor->GetTransform().SetPosition({-1.0f, 0.0f, 2.4f});
+  SceneObject* andy = MakeAvatar(rig.engine, {0, 0, 0}, false);
+  auto* path = rig.engine.CreateObject("Path")->AddComponent<AvatarPathController>();
+  path->DepthCursor = cursor;
+  path->Andy = andy;
+  std::string error;
+  path->Waypoint = rig.engine.GetAssets().Load<ObjectTemplate>("templates/waypoint.json", &error);
+  ASSERT_TRUE(path->Waypoint) << error;
+  rig.StartDepth();
+  // Waiting: 0.9 m from the cursor towards the camera.
+  EXPECT_NEAR(glm::distance(andy->GetTransform().Position(), cursor->GetTransform().Position()),
+              0.9f, 1e-3f);
+  path->DropWaypoint();
+  ASSERT_TRUE(path->Root());
+  EXPECT_EQ(path->Root()->Name(), "Waypoints");
+  ASSERT_EQ(path->Root()->GetTransform().ChildCount(), 1);
+  const Vec3 w = path->Root()->GetTransform().Child(0)->Position();
+  EXPECT_NEAR(w.y, 0.05f, 1e-5f);
+  cursor->GetTransform().SetPosition({-1.2f, 0.0f, 3.6f});
+  path->DropWaypoint();
+  path->Clear();
+  rig.Step(2);
+  EXPECT_EQ(path->Root()->GetTransform().ChildCount(), 0);
+  EXPECT_EQ(andy->GetComponent<AvatarController>()->TargetCount(), 0u);
+}
+
+}  // namespace
+}  // namespace kelvaron

@@ -1,0 +1,279 @@
+// The laser beam against the simulated room's ground truth: its normal estimate, where it bounces
+// and where it goes from there; its states, requests and limits; a head behind the camera; a
+// surface whose shape the depth cannot tell.
+#include "interaction/laser_beam.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "depth/depth_source.hpp"
+#include "engine/rendering/line_renderer.hpp"
+#include "engine/ui/canvas_group.hpp"
+#include "interaction_rig.hpp"
+#include "ui/help_balloon_controller.hpp"
+
+namespace kelvaron {
+namespace {
+
+using testing::InteractionRig;
+using testing::RigOptions;
+using State = LaserBeam::LaserState;
+
+float AngleDegrees(const Vec3& a, const Vec3& b) {
+  return glm::degrees(std::acos(std::clamp(glm::dot(glm::normalize(a), glm::normalize(b)), -1.0f, 1.0f)));
+}
+
+class LaserTest : public ::testing::Test {
+ protected:
+  explicit LaserTest(const RigOptions& options = {}) : rig(options) {
+    SceneObject* balloonObject = rig.engine.CreateObject("Laser Balloon");
+    balloonObject->AddComponent<CanvasGroup>()->Alpha = 0;
+    balloon = balloonObject->AddComponent<HelpBalloonController>();
+    SceneObject* object = rig.engine.CreateObject("LaserBeam");
+    object->SetActive(false);
+    laser = object->AddComponent<LaserBeam>();
+    laser->PopupMessage = balloon;
+    object->SetActive(true);
+  }
+
+  float BalloonAlpha() const { return balloon->GetComponent<CanvasGroup>()->Alpha; }
+  // Runs frames until the beam is in `state` (at most `limit` frames); false if it never is.
+  bool RunUntil(State state, int limit) {
+    for (int i = 0; i < limit; ++i) {
+      rig.Step();
+      if (laser->CurrentState() == state) return true;
+    }
+    return false;
+  }
+
+  InteractionRig rig;
+  HelpBalloonController* balloon = nullptr;
+  LaserBeam* laser = nullptr;
+};
+
+TEST(LaserReflect, LeansTowardsTheNormal) {
+  struct Case {
+    Vec3 direction, normal, expected;
+  };
+  const Case cases[] = {
+      // Head-on into a wall facing the camera: straight back.
+      {{0, 0, 1}, {0, 0, -1}, {0, 0, -1}},
+      // 45 degrees onto a floor: out at about 75.4 degrees above it, not 45.
+      {{0, -0.7071f, 0.7071f},
+       {0, 1, 0},
+       glm::normalize(Vec3(0, 1, 0) + 0.5f * Vec3(0, 0.7071f, 0.7071f))},
+  };
+  for (const Case& c : cases) {
+    const Vec3 out = LaserBeam::Reflect(c.direction, c.normal);
+    EXPECT_NEAR(glm::length(out - c.expected), 0, 1e-4f);
+    EXPECT_NEAR(glm::length(out), 1, 1e-5f);
+  }
+  const Vec3 floor = LaserBeam::Reflect({0, -0.7071f, 0.7071f}, {0, 1, 0});
+  EXPECT_NEAR(glm::degrees(std::asin(floor.y)), 75.4f, 0.1f);
+}
+
+// The estimate, turned to the world with the camera, against the true surface normal wherever
+// the 9 x 9 window lies on one flat surface, in every screen orientation.
+class LaserNormalTest : public LaserTest, public ::testing::WithParamInterface<ScreenOrientation> {
+ protected:
+  LaserNormalTest() : LaserTest(RigOptions{"room", GetParam()}) {}
+};
+
+TEST_P(LaserNormalTest, MatchesTheTrueSurface) {
+  // Floor, table, back wall and shelf in view.
+  rig.HoldCamera({0.4f, 1.5f, -0.5f}, {0.3f, 0.6f, 3.0f});
+  rig.Frames(3);
+  const Vec3 eye = rig.camera->GetTransform().Position();
+  int checked = 0, within = 0;
+  float worst = 0;
+  for (float v = 0.1f; v < 0.95f; v += 0.05f)
+    for (float u = 0.1f; u < 0.95f; u += 0.05f) {
+      const vimbra::SurfaceSample truth = rig.Frame().TrueSurfaceAtScreenUv({u, v});
+      if (!truth.hit) continue;
+      // Only where the whole window of depth pixels sees the same plane.
+      const Vec2i xy = DepthSource::DepthUVtoXY(DepthSource::ScreenToDepthUV({u, v}));
+      bool flat = true;
+      for (int dy = -5; dy <= 5 && flat; ++dy)
+        for (int dx = -5; dx <= 5 && flat; ++dx) {
+          const auto n = rig.Frame().TrueSurfaceAtDepthPixel(xy.x + dx, xy.y + dy);
+          flat = n.hit && glm::dot(n.normal, truth.normal) > 0.999f &&
+                 std::abs(glm::dot(n.point - truth.point, truth.normal)) < 0.01f;
+        }
+      if (!flat) continue;
+      const Vec3 camera = LaserBeam::ComputeNormalMapFromDepthWeightedMeanGradient({u, v});
+      ASSERT_TRUE(std::isfinite(camera.x)) << u << ", " << v;
+      const Vec3 world = rig.camera->GetTransform().TransformDirection(camera);
+      ++checked;
+      const float off = AngleDegrees(world, truth.normal);
+      within += off < 10.0f;
+      worst = std::max(worst, off);
+      EXPECT_LT(off, 20.0f) << "at " << u << ", " << v;
+      EXPECT_GT(glm::dot(world, eye - truth.point), 0) << "faces the camera";
+    }
+  EXPECT_GT(checked, 60);
+  EXPECT_GE(within, checked * 9 / 10);
+  RecordProperty("WorstDegrees", std::to_string(worst));
+  RecordProperty("Within10DegreesPercent", std::to_string(100 * within / checked));
+}
+
+INSTANTIATE_TEST_SUITE_P(Orientations, LaserNormalTest,
+                         ::testing::Values(ScreenOrientation::Portrait,
+                                           ScreenOrientation::PortraitUpsideDown,
+                                           ScreenOrientation::LandscapeLeft,
+                                           ScreenOrientation::LandscapeRight));
+
+// Fired up at the ceiling from the front of the room: the beam bounces off the ceiling, the back
+// wall and the floor before it leaves the view. Every marker lies on the true surface seen
+// through it, and every outgoing leg leaves as the bounce rule sends it off the true surface.
+TEST_F(LaserTest, BouncesOffTheTrueSurfaces) {
+  rig.HoldCamera({0.573297f, 1.55331f, -0.364999f}, {-0.991857f, 2.34574f, 3.64118f});
+  rig.Frames(3);
+  laser->Shoot();
+  ASSERT_TRUE(RunUntil(State::Update, 3));
+  std::vector<Vec3> corners;  // the line: start, bounces, head
+  std::size_t markers = 0;
+  for (int i = 0; i < 900 && laser->CurrentState() == State::Update; ++i) {
+    corners = laser->Line()->Positions;
+    markers = laser->Markers().size();
+    rig.Step();
+  }
+  const int bounces = static_cast<int>(corners.size()) - 2;
+  EXPECT_GE(bounces, 3);
+  ASSERT_EQ(markers, static_cast<std::size_t>(bounces)) << "one marker per bounce";
+  float worstOffM = 0, worstTurnDegrees = 0;
+  int judged = 0;
+  const std::vector<float> trueDepth = rig.Frame().TrueDepthImage();
+  for (int i = 1; i + 1 < static_cast<int>(corners.size()); ++i) {
+    const Vec3 at = corners[i];
+    const vimbra::RayHit truth = rig.TrueSurfaceBehind(at);
+    ASSERT_TRUE(truth.hit);
+    // Judged where the sensor saw the true surface: the beam can only be as right as the depth.
+    const Vec3 s = rig.camera->WorldToScreenPoint(at);
+    const Vec2 screen = rig.engine.GetInput().ScreenSize();
+    const Vec2i px = DepthSource::DepthUVtoXY(DepthSource::ScreenToDepthUV(Vec2(s) / screen));
+    const float sensed = DepthSource::GetDepthFromXY(px.x, px.y, DepthSource::DepthArray());
+    if (std::abs(sensed - trueDepth[static_cast<std::size_t>(px.y * DepthSource::DepthWidth() + px.x)]) > 0.01f)
+      continue;
+    ++judged;
+    // Off the surface: along its normal, as a marker floats before it or sinks in.
+    const float off = std::abs(glm::dot(at - truth.point, truth.normal));
+    EXPECT_LT(off, 0.02f) << "bounce " << i;
+    const Vec3 in = glm::normalize(at - corners[i - 1]);
+    const Vec3 out = glm::normalize(corners[i + 1] - at);
+    const float turn = AngleDegrees(out, LaserBeam::Reflect(in, truth.normal));
+    EXPECT_LT(turn, 10.0f) << "bounce " << i;
+    worstOffM = std::max(worstOffM, off);
+    worstTurnDegrees = std::max(worstTurnDegrees, turn);
+  }
+  EXPECT_GE(judged, 3);
+  RecordProperty("Bounces", bounces);
+  RecordProperty("BouncesJudged", judged);
+  RecordProperty("WorstMarkerOffSurfaceMm", std::to_string(worstOffM * 1000));
+  RecordProperty("WorstOutgoingDegrees", std::to_string(worstTurnDegrees));
+}
+
+// Shoot() in frame n: the fire frame is n + 1 (the line's first two points), the first advance
+// n + 2; a second Shoot() in the same frame changes nothing; Shoot() in flight starts over from
+// the camera with no markers; Reset() while inactive only hides the balloon.
+TEST_F(LaserTest, RequestsTakeEffectAtTheNextFrame) {
+  rig.HoldCamera({1.15479f, 0.866646f, 1.37899f}, {-2.2331f, 0.886423f, 2.06887f});
+  rig.Frames(3);
+  laser->Shoot();
+  laser->Shoot();
+  EXPECT_FALSE(laser->HasLaserBeenTriggered());
+  rig.Step();
+  EXPECT_EQ(laser->CurrentState(), State::Fire);
+  EXPECT_TRUE(laser->HasLaserBeenTriggered());
+  const Vec3 eye = rig.camera->GetTransform().Position();
+  EXPECT_LT(glm::length(laser->StartPosition() - (eye + Vec3(0, -0.1f, 0))), 1e-4f);
+  EXPECT_NEAR(glm::length(laser->HeadPosition() - laser->StartPosition()), 0.1f, 1e-4f);
+  ASSERT_EQ(laser->Line()->PositionCount(), 2);
+  const Vec3 head = laser->HeadPosition();
+  rig.Step();
+  EXPECT_EQ(laser->CurrentState(), State::Update);
+  EXPECT_NEAR(glm::length(laser->HeadPosition() - head), 0.75f / 30.0f, 1e-3f);
+
+  for (int i = 0; i < 300 && laser->Markers().empty(); ++i) rig.Step();
+  ASSERT_FALSE(laser->Markers().empty());
+  laser->Shoot();
+  rig.Step();
+  EXPECT_EQ(laser->CurrentState(), State::Fire);
+  EXPECT_TRUE(laser->Markers().empty());
+  EXPECT_EQ(laser->Line()->PositionCount(), 2);
+  EXPECT_NEAR(glm::length(laser->HeadPosition() - laser->StartPosition()), 0.1f, 1e-4f);
+
+  laser->Reset();
+  rig.Step();
+  EXPECT_EQ(laser->CurrentState(), State::Inactive);
+  EXPECT_EQ(laser->Line()->PositionCount(), 0);
+  balloon->GetComponent<CanvasGroup>()->Alpha = 1;
+  laser->Reset();
+  rig.Frames(20);
+  EXPECT_EQ(BalloonAlpha(), 0.0f);
+  EXPECT_EQ(laser->CurrentState(), State::Inactive);
+}
+
+TEST_F(LaserTest, NoDepthAtTheAimPointDoesNotFire) {
+  rig.runtime->SetDepthModeSupported(false);
+  rig.Frames(3);
+  laser->Shoot();
+  rig.Step();
+  EXPECT_EQ(laser->CurrentState(), State::Fire);
+  rig.Step();
+  EXPECT_EQ(laser->CurrentState(), State::Inactive);
+  EXPECT_EQ(laser->Line()->PositionCount(), 0);
+  EXPECT_TRUE(laser->Markers().empty());
+}
+
+// A head behind the camera projects, mirrored, back onto the screen; it is off screen all the
+// same: the beam pauses with the balloon up, and ends (balloon gone) when its lifetime is over.
+TEST_F(LaserTest, HeadBehindTheCameraIsOffScreen) {
+  laser->MaxLifetimeS = 4;
+  rig.HoldCamera({0, 1.3f, 0}, {0, 1.3f, 5.5f});
+  rig.Frames(3);
+  laser->Shoot();
+  rig.Frames(30);
+  ASSERT_EQ(laser->CurrentState(), State::Update);
+  // The camera steps forward past the head: the head is now 1.5 m behind it, near its axis.
+  const Vec3 head = laser->HeadPosition();
+  rig.HoldCamera({0, 1.25f, head.z + 1.5f}, {0, 1.25f, 5.5f});
+  rig.Step();
+  ASSERT_LT(rig.camera->WorldToScreenPoint(laser->HeadPosition()).z, 0);
+  const Vec3 mirrored = rig.camera->WorldToScreenPoint(laser->HeadPosition());
+  const Vec2 screen = rig.engine.GetInput().ScreenSize();
+  ASSERT_TRUE(mirrored.x > 0 && mirrored.x < screen.x && mirrored.y > 0 && mirrored.y < screen.y)
+      << "the case in question: mirrored onto the screen";
+  rig.Frames(20);
+  EXPECT_EQ(laser->CurrentState(), State::OutOfScreen);
+  EXPECT_GT(BalloonAlpha(), 0.9f);
+  EXPECT_TRUE(laser->Markers().empty()) << "nothing behind the camera is tested";
+  for (int i = 0; i < 150 && laser->HasLaserBeenTriggered(); ++i) rig.Step();
+  EXPECT_EQ(laser->CurrentState(), State::Inactive) << "the lifetime ends the beam";
+  rig.Frames(20);
+  EXPECT_EQ(BalloonAlpha(), 0.0f);
+}
+
+// The line keeps its corners and the head, whatever the flight's length; the beam ends at its
+// length limit.
+TEST_F(LaserTest, LineAndFlightAreBounded) {
+  laser->MaxLengthM = 1.5f;
+  rig.HoldCamera({0, 1.3f, 0}, {0, 1.3f, 5.5f});
+  rig.Frames(3);
+  laser->Shoot();
+  rig.Step();
+  int frames = 0;
+  std::size_t longest = 0;
+  for (; frames < 200 && laser->CurrentState() != State::Inactive; ++frames) {
+    rig.Step();
+    longest = std::max(longest, laser->Line()->Positions.size());
+    EXPECT_EQ(laser->Line()->Positions.size(), laser->Markers().size() + 2 * laser->HasLaserBeenTriggered());
+  }
+  EXPECT_EQ(laser->CurrentState(), State::Inactive);
+  EXPECT_NEAR(frames, 1.5f / 0.75f * 30, 3);
+  EXPECT_EQ(longest, 2u) << "a straight flight is one segment";
+}
+
+}  // namespace
+}  // namespace kelvaron
+

@@ -1,0 +1,143 @@
+// The paint brush: drops carry the emitter's pose and live under "Strokes" in the emitter's scene,
+// the oldest goes past the cap, Clear wipes at once and leaves a fresh empty container; on the
+// reticle, drops lie on the true surface of the simulated room.
+#include "interaction/paint_emitter.hpp"
+
+#include <gtest/gtest.h>
+
+#include "depth/depth_source.hpp"
+#include "engine/object_template.hpp"
+#include "interaction/oriented_reticle.hpp"
+#include "interaction_rig.hpp"
+#include "support/engine_fixture.hpp"
+
+namespace kelvaron {
+namespace {
+
+class PaintTest : public testing::EngineFixture {
+ protected:
+  PaintTest() {
+    UseTempAssets();
+    files.Write("templates/blob.json",
+                R"({"object": {"name": "Blob", "components": [{"type": "MeshFilter",
+                     "settings": {"Primitive": "Sphere"}}]}})");
+    brush = Create("Brush");
+    emitter = brush->AddComponent<PaintEmitter>();
+    emitter->PaintPrefab = engine.GetAssets().Load<ObjectTemplate>("templates/blob.json");
+    Frames(1);
+  }
+  int StrokesContainers() const { return LiveObjectsNamed("Strokes"); }
+
+  SceneObject* brush = nullptr;
+  PaintEmitter* emitter = nullptr;
+};
+
+TEST_F(PaintTest, DropsCarryTheEmittersPoseUnderStrokes) {
+  ASSERT_NE(emitter->Root(), nullptr);
+  EXPECT_EQ(emitter->Root()->Name(), "Strokes");
+  EXPECT_EQ(emitter->Root()->GetScene(), brush->GetScene());
+  const Vec3 positions[] = {{0, 1, 2}, {0.5f, 0.2f, 1}, {-1, 0, 3}};
+  for (const Vec3& p : positions) {
+    brush->GetTransform().SetPositionAndRotation(p, math::LookRotation({p.x, 1, 1}));
+    emitter->Drop();
+    const SceneObject* drop = emitter->Drops().back().Get();
+    ASSERT_NE(drop, nullptr);
+    EXPECT_EQ(drop->GetTransform().Parent(), &emitter->Root()->GetTransform());
+    EXPECT_LT(glm::length(drop->GetTransform().Position() - p), 1e-5f);
+    EXPECT_GT(std::abs(glm::dot(drop->GetTransform().Rotation(), brush->GetTransform().Rotation())),
+              0.99999f);
+  }
+  EXPECT_EQ(emitter->Root()->GetTransform().ChildCount(), 3);
+}
+
+TEST_F(PaintTest, TheOldestDropGoesPastTheCap) {
+  emitter->MaxDrops = 3;
+  std::vector<SceneObject*> made;
+  for (int i = 0; i < 5; ++i) {
+    brush->GetTransform().SetPosition({float(i), 0, 0});
+    emitter->Drop();
+    made.push_back(emitter->Drops().back().Get());
+  }
+  EXPECT_EQ(emitter->DropCount(), 3);
+  EXPECT_FALSE(made[0]->ActiveSelf());
+  EXPECT_FALSE(made[1]->ActiveSelf());
+  Frames(1);
+  EXPECT_EQ(emitter->Root()->GetTransform().ChildCount(), 3);
+  EXPECT_EQ(emitter->Drops().front().Get(), made[2]);
+}
+
+TEST_F(PaintTest, ClearLeavesAFreshEmptyStrokes) {
+  emitter->Clear();  // with no drops at all
+  Frames(1);
+  EXPECT_EQ(StrokesContainers(), 1);
+  for (int i = 0; i < 4; ++i) emitter->Drop();
+  Ref<SceneObject> first = emitter->Root();
+  emitter->Clear();
+  // At once: the old drops are out of sight and finds see only the new, empty container.
+  EXPECT_TRUE(!first || !first->ActiveSelf());
+  EXPECT_EQ(engine.Find("Strokes"), emitter->Root());
+  EXPECT_EQ(emitter->Root()->GetTransform().ChildCount(), 0);
+  EXPECT_EQ(emitter->DropCount(), 0);
+  Frames(1);
+  EXPECT_EQ(StrokesContainers(), 1);
+  EXPECT_EQ(LiveObjectsNamed("Blob"), 0);
+  // Drops after Clear land in the new container and go with the next Clear.
+  emitter->Drop();
+  emitter->Drop();
+  EXPECT_EQ(emitter->Root()->GetTransform().ChildCount(), 2);
+  emitter->Clear();
+  Frames(1);
+  EXPECT_EQ(LiveObjectsNamed("Blob"), 0);
+  EXPECT_EQ(StrokesContainers(), 1);
+  // The emitter's end takes everything with it.
+  engine.Destroy(brush);
+  Frames(1);
+  EXPECT_EQ(StrokesContainers(), 0);
+}
+
+TEST_F(PaintTest, WithoutATemplateNothingIsPainted) {
+  emitter->PaintPrefab = nullptr;
+  emitter->Drop();
+  emitter->Drop();
+  EXPECT_EQ(emitter->DropCount(), 0);
+  EXPECT_EQ(log.Count(LogLevel::Warning), 1);
+}
+
+// The brush on the reticle, swept across the floor and the table by the camera: every drop lies
+// on the true surface seen through it.
+TEST(PaintGroundTruth, DropsLieOnTheSurfaceUnderTheReticle) {
+  testing::InteractionRig rig;
+  SceneObject* brush = rig.engine.CreateObject("Brush");
+  brush->AddComponent<OrientedReticle>();
+  auto* emitter = brush->AddComponent<PaintEmitter>();
+  emitter->PaintPrefab = rig.engine.GetAssets().Load<ObjectTemplate>("templates/paint_blob.json");
+  ASSERT_TRUE(emitter->PaintPrefab);
+  int checked = 0, misread = 0;
+  for (int i = 0; i < 40; ++i) {
+    const float t = static_cast<float>(i) / 39.0f;
+    rig.HoldCamera({0.4f, 1.5f, -0.5f}, {-1.0f + 2.4f * t, 0.7f - 0.6f * t, 1.6f + 1.4f * t});
+    rig.Frames(4);  // depth catches up with a camera that jumped
+    emitter->Drop();
+    const Vec3 at = emitter->Drops().back()->GetTransform().Position();
+    // The real surface seen through the drop, and how far the paint floats before it or sinks in.
+    const vimbra::RayHit truth = rig.TrueSurfaceBehind(at);
+    if (!truth.hit) continue;
+    // Only where the sensor saw the true surface at the middle of the view: the paint can only
+    // be as right as the depth it is put on.
+    const int w = DepthSource::DepthWidth();
+    const Vec2i px = DepthSource::DepthUVtoXY(DepthSource::ScreenToDepthUV({0.5f, 0.5f}));
+    const float sensed = DepthSource::GetDepthFromXY(px.x, px.y, DepthSource::DepthArray());
+    const float trueDepth = rig.Frame().TrueDepthImage()[static_cast<std::size_t>(px.y * w + px.x)];
+    if (std::abs(sensed - trueDepth) > 0.01f) {
+      ++misread;
+      continue;
+    }
+    EXPECT_LT(std::abs(glm::dot(at - truth.point, truth.normal)), 0.02f) << "drop " << i;
+    ++checked;
+  }
+  EXPECT_GT(checked, 25);
+  RecordProperty("DropsWhereTheSensorMisreadTheSurface", misread);
+}
+
+}  // namespace
+}  // namespace kelvaron

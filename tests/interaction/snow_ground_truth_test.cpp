@@ -1,0 +1,103 @@
+// The "Snow" demo against the room's ground truth: flakes fall and settle on the true surfaces
+// the camera sees (the floor, the table, the sofa), and the emission toggle starts and stops them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/log.hpp"
+#include "effects/depth_effects_judge.hpp"
+#include "engine/rendering/render_texture.hpp"
+#include "engine/ui/toggle.hpp"
+#include "interaction/depth_snow_particles_controller.hpp"
+
+namespace kelvaron::testing {
+namespace {
+
+class SnowGroundTruthTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!GlDevice::Get().device) GTEST_SKIP() << "no OpenGL context: " << GlDevice::Get().error;
+  }
+};
+
+struct Flakes {
+  int falling = 0, settled = 0, judged = 0, onSurface = 0, onFloor = 0, raised = 0;
+};
+
+// Reads the position state and judges every settled flake that the camera sees against the true
+// surface at its screen pixel.
+Flakes JudgeFlakes(ArTestScene& scene, const Vec2i& screen) {
+  auto state = scene.engine.GetAssets().Load<RenderTexture>("textures/snow_position_current.json");
+  EXPECT_NE(state, nullptr);
+  std::vector<std::uint8_t> bytes;
+  if (!state || !scene.Device().ReadTexture(*state, bytes)) return {};
+  std::vector<Vec4> texels(bytes.size() / sizeof(Vec4));
+  std::memcpy(texels.data(), bytes.data(), texels.size() * sizeof(Vec4));
+  const auto& frame = scene.runtime->CurrentFrame();
+  Flakes f;
+  for (const Vec4& t : texels) {
+    if (t.w > 0) ++f.falling;
+    if (t.w >= 0) continue;
+    ++f.settled;
+    const Vec3 p(t);
+    const Vec3 s = scene.camera->WorldToScreenPoint(p);
+    if (s.z <= 0 || s.x < 0 || s.y < 0 || s.x >= screen.x || s.y >= screen.y) continue;
+    const vimbra::SurfaceSample truth = frame.TrueSurfaceAtScreenPixel(int(s.x), int(s.y));
+    if (!truth.hit) continue;
+    ++f.judged;
+    // A flake on a surface seen edge-on (a table top from its own height) projects onto the
+    // silhouette, where the pixel may show what lies behind: the nearest true surface point
+    // around its pixel counts.
+    float nearest = glm::distance(truth.point, p);
+    for (int dy = -4; dy <= 4; ++dy)
+      for (int dx = -4; dx <= 4; ++dx) {
+        const auto n = frame.TrueSurfaceAtScreenPixel(int(s.x) + dx, int(s.y) + dy);
+        if (n.hit) nearest = std::min(nearest, glm::distance(n.point, p));
+      }
+    if (nearest < 0.05f) {
+      ++f.onSurface;
+      f.onFloor += p.y < 0.05f;
+      f.raised += p.y > 0.3f;  // table, sofa, shelf, bench
+    }
+  }
+  return f;
+}
+
+TEST_F(SnowGroundTruthTest, FlakesSettleOnTheTrueSurfacesAndTheToggleStopsNewOnes) {
+  const Vec2i screen{270, 585};
+  ArTestScene scene(screen, ScreenOrientation::Portrait);
+  ASSERT_TRUE(scene.runtime) << scene.error;
+  CurrentRuntime current(scene);
+  LogCapture log;
+  ASSERT_EQ(scene.engine.LoadScene("snow"), "");
+  scene.Render(60);  // two seconds of snow seen from one place
+  // The particle shaders' globals: the depth image's size and focal length, the camera's matrices.
+  const Vec4 intrinsics =
+      scene.Device().Globals().GetVector(PropertyToId("_DepthIntrinsics")).value_or(Vec4(0.0f));
+  const CameraIntrinsics depth = scene.runtime->CurrentFrame().DepthIntrinsics();
+  EXPECT_EQ(intrinsics, Vec4(float(depth.ImageDimensions.x), float(depth.ImageDimensions.y),
+                             depth.FocalLength.x, depth.FocalLength.y));
+  EXPECT_EQ(scene.Device().Globals().GetMatrix(PropertyToId("_ParticleCameraViewProjectionMatrix")),
+            std::optional<Mat4>(scene.camera->ViewProjectionMatrix()));
+  const Flakes f = JudgeFlakes(scene, screen);
+  RecordProperty("Settled", f.settled);
+  RecordProperty("SettledOnTrueSurfaceShare", std::to_string(double(f.onSurface) / std::max(1, f.judged)));
+  EXPECT_GT(f.falling, 1000);
+  ASSERT_GT(f.judged, 1000);
+  EXPECT_GE(f.onSurface, 0.95 * f.judged) << "of " << f.judged << " settled flakes in view";
+  EXPECT_GT(f.onFloor, 100);
+  EXPECT_GT(f.raised, 100);
+
+  auto* toggle = scene.engine.Find("SnowToggle")->GetComponent<Toggle>();
+  ASSERT_TRUE(toggle->Press());
+  EXPECT_FALSE(scene.engine.FindObjectOfType<DepthSnowParticlesController>()->ParticlesEnabled());
+  for (int i = 0; i < 3; ++i) scene.Render(50);  // longer than a falling flake lives
+  const Flakes stopped = JudgeFlakes(scene, screen);
+  EXPECT_LT(stopped.falling, f.falling / 10) << "no new flakes once emission is off";
+  EXPECT_GE(stopped.settled, f.settled / 2) << "settled flakes stay";
+  EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+}  // namespace
+}  // namespace kelvaron::testing
