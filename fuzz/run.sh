@@ -26,10 +26,11 @@ declare -A seeds=(
   [mesh]="fuzz/corpus/mesh"
   [font]="$fonts"
   [png]="assets/textures assets/worlds/textures"
+  [dataset]="assets/datasets fuzz/corpus/dataset"
 )
 mkdir -p "$build/crashes"
 status=0
-for target in scene_file world input_script shader_source material mesh font png; do
+for target in scene_file world input_script shader_source material mesh font png dataset; do
   [ -n "$only" ] && [ "$only" != "$target" ] && continue
   corpus="$build/corpus/$target"
   mkdir -p "$corpus"

@@ -1,5 +1,7 @@
 #include "core/image.hpp"
 
+#include "core/file_read.hpp"
+
 #include <png.h>
 
 #include <algorithm>
@@ -203,14 +205,11 @@ std::string SystemError() {
   return std::strerror(errno);
 }
 
+// Only regular files: a device or a FIFO named as an image would be read without end or block.
 Result<std::vector<std::uint8_t>> ReadFile(const std::string& path) {
-  errno = 0;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Fail("cannot open " + path + ": " + SystemError());
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                  std::istreambuf_iterator<char>());
-  if (in.bad()) return Fail("cannot read " + path + ": " + SystemError());
-  return bytes;
+  auto read = ReadRegularFile(path);
+  if (!read) return Fail(read.Error());
+  return std::vector<std::uint8_t>(read->begin(), read->end());
 }
 
 Result<void> WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {

@@ -1,6 +1,8 @@
 // Input files: only regular files within a size limit are read; nothing blocks or reads forever.
 #include "core/file_read.hpp"
 
+#include "core/image.hpp"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,6 +37,12 @@ TEST(FileRead, OnlyRegularFilesWithinTheLimitAreRead) {
     EXPECT_EQ(read.Ok(), c.error.empty()) << c.path;
     if (read) EXPECT_EQ(*read, "hello");
     else EXPECT_EQ(read.Error(), c.error);
+  }
+  // Images are read the same way.
+  for (const fs::path& p : {fs::path("/dev/zero"), dir / "fifo"}) {
+    auto image = ReadPng8(p.string());
+    ASSERT_FALSE(image);
+    EXPECT_EQ(image.Error(), p.string() + ": not a regular file");
   }
   fs::remove_all(dir);
 }

@@ -116,7 +116,7 @@ TEST_F(ImagePng, FailuresSayWhatAndWhere) {
     EXPECT_FALSE(result.Ok());
     EXPECT_NE(result.Error().find(text), std::string::npos) << result.Error();
   };
-  expectError(ReadPng8(Path("missing.png")), "missing.png: No such file or directory");
+  expectError(ReadPng8(Path("missing.png")), "missing.png: cannot open (No such file or directory)");
   expectError(ReadPng16(Path("missing.png")), "cannot open");
 
   WriteBytes("text.png", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'});

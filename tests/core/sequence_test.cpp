@@ -130,6 +130,9 @@ TEST_F(SequenceTest, PhysicsStepWaitsEndAfterEveryStepOfAFrame) {
   tracer->StartSequence(Counter::Run(&steps, &alive));
   Frames(2);
   EXPECT_EQ(steps, 6);
+  // Ended here, while the counters it writes to still exist.
+  tracer->StopAllSequences();
+  EXPECT_EQ(alive, 0);
 }
 
 TEST_F(SequenceTest, SecondsOfFrameTimeEndOnTheFrameTheyAddUpTo) {

@@ -52,7 +52,7 @@ std::vector<float> Levels(const std::vector<FlatTriangle>& flat, const MeshPlane
   std::vector<int> kept;
   for (const auto& [area, bin] : peaks) {
     const bool near = std::any_of(kept.begin(), kept.end(),
-                                  [&](int k) { return std::abs(k - bin) <= 2 * reach; });
+                                  [&, b = bin](int k) { return std::abs(k - b) <= 2 * reach; });
     if (!near) kept.push_back(bin);
   }
   std::vector<float> levels;

@@ -1,15 +1,26 @@
 #include "backends/vimbra/sensor_noise.hpp"
 
+#include <cmath>
+#include <cstdint>
+
 namespace kelvaron::vimbra {
 
+namespace {
+// A whole-numbered float as a 32-bit lattice index, wrapping: no overflow however far out.
+std::uint32_t Lattice(float whole) {
+  return std::uint32_t(std::int64_t(std::fmod(double(whole), 4294967296.0)));
+}
+}  // namespace
+
 float ValueNoise(const Vec3& p) {
+  if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return 0.5f;
   const Vec3 f = glm::floor(p);
   const Vec3 t = p - f;
   const Vec3 s = t * t * (3.0f - 2.0f * t);
-  const int x = int(f.x), y = int(f.y), z = int(f.z);
-  auto corner = [&](int dx, int dy, int dz) {
-    const std::uint32_t key = std::uint32_t(x + dx) * 73856093u ^
-                              std::uint32_t(y + dy) * 19349663u ^ std::uint32_t(z + dz) * 83492791u;
+  const std::uint32_t x = Lattice(f.x), y = Lattice(f.y), z = Lattice(f.z);
+  auto corner = [&](std::uint32_t dx, std::uint32_t dy, std::uint32_t dz) {
+    const std::uint32_t key =
+        (x + dx) * 73856093u ^ (y + dy) * 19349663u ^ (z + dz) * 83492791u;
     return Uniform(Hash32(key));
   };
   auto lerp = [](float a, float b, float u) { return a + (b - a) * u; };

@@ -27,6 +27,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "core/file_read.hpp"
 #include "core/image.hpp"
 #include "engine/assets.hpp"
 #include "engine/json_file.hpp"
@@ -225,6 +226,7 @@ std::shared_ptr<Object> LoadTexture(Assets&, const fs::path& path, std::string& 
 }
 
 std::shared_ptr<Object> LoadMeshFile(Assets&, const fs::path& path, std::string& error) {
+  if (!IsRegularFile(path)) return error = path.string() + ": not a regular file", nullptr;
   auto file = ImportMeshFile(path);
   if (!file) return error = file.Error(), nullptr;
   // Mirroring x turns the file's right-handed axes into the engine's; it also turns the faces
