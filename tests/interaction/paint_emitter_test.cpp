@@ -52,18 +52,20 @@ TEST_F(PaintTest, DropsCarryTheEmittersPoseUnderStrokes) {
 
 TEST_F(PaintTest, TheOldestDropGoesPastTheCap) {
   emitter->MaxDrops = 3;
-  std::vector<SceneObject*> made;
+  // Weak references: a drop past the cap may be freed at once (outside a frame), and must then
+  // read as absent rather than dangle.
+  std::vector<Ref<SceneObject>> made;
   for (int i = 0; i < 5; ++i) {
     brush->GetTransform().SetPosition({float(i), 0, 0});
     emitter->Drop();
-    made.push_back(emitter->Drops().back().Get());
+    made.push_back(emitter->Drops().back());
   }
   EXPECT_EQ(emitter->DropCount(), 3);
-  EXPECT_FALSE(made[0]->ActiveSelf());
-  EXPECT_FALSE(made[1]->ActiveSelf());
+  EXPECT_TRUE(!made[0] || !made[0]->ActiveSelf());
+  EXPECT_TRUE(!made[1] || !made[1]->ActiveSelf());
   Frames(1);
   EXPECT_EQ(emitter->Root()->GetTransform().ChildCount(), 3);
-  EXPECT_EQ(emitter->Drops().front().Get(), made[2]);
+  EXPECT_EQ(emitter->Drops().front().Get(), made[2].Get());
 }
 
 TEST_F(PaintTest, ClearLeavesAFreshEmptyStrokes) {
