@@ -1,5 +1,6 @@
 // Worlds with mesh-file surfaces: loading, ray casts against a scanned desk, and its planes.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -37,7 +38,10 @@ std::shared_ptr<const World> DeskScan() {
 class MeshWorld : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / "kelvaron_mesh_world";
+    // One folder per test and process: tests of this fixture run side by side under CTest.
+    dir_ = fs::temp_directory_path() /
+           ("kelvaron_mesh_world_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_);
     // One triangle with red, green and blue corners, in OBJ-style right-handed Y-up axes.
     std::ofstream(dir_ / "tri.ply", std::ios::binary)
