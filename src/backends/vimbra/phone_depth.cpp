@@ -119,7 +119,8 @@ float CorrelatedNoise(std::uint32_t seed, float x, float y, float cell) {
 }
 
 PhoneDepthField MakePhoneDepthField(const DepthScan& scan, const SensorConfig& config,
-                                    std::uint32_t frame, RowPool& pool) {
+                                    std::uint32_t viewSeed, RowPool& pool) {
+  const std::uint32_t frame = viewSeed;
   const SensorProfile& p = config.profile;
   const int w = scan.width, h = scan.height;
   const float scale = Scale(scan);
@@ -211,10 +212,29 @@ PhoneDepthField MakePhoneDepthField(const DepthScan& scan, const SensorConfig& c
   return f;
 }
 
+std::uint32_t PhoneViewSeed(const SensorConfig& config, std::int64_t timestampNs) {
+  const auto t = std::uint64_t(timestampNs);
+  return Hash32(config.seed, std::uint32_t(t), std::uint32_t(t >> 32) ^ 0x71e3u);
+}
+
 DepthImage16 PhoneSmoothedDepth(const DepthScan& scan, const SensorConfig& config,
                                 std::uint32_t frame, std::int64_t timestampNs, RowPool& pool) {
+  return PhoneSmoothedDepth(
+      scan, MakePhoneDepthField(scan, config, PhoneViewSeed(config, timestampNs), pool), config,
+      frame, timestampNs, pool);
+}
+
+RawDepthImages PhoneRawDepth(const DepthScan& scan, const SensorConfig& config,
+                             std::uint32_t rawIndex, std::int64_t timestampNs, RowPool& pool) {
+  return PhoneRawDepth(
+      scan, MakePhoneDepthField(scan, config, PhoneViewSeed(config, timestampNs), pool), config,
+      rawIndex, timestampNs, pool);
+}
+
+DepthImage16 PhoneSmoothedDepth(const DepthScan& scan, const PhoneDepthField& f,
+                                const SensorConfig& config, std::uint32_t frame,
+                                std::int64_t timestampNs, RowPool& pool) {
   const SensorProfile& p = config.profile;
-  const PhoneDepthField f = MakePhoneDepthField(scan, config, frame, pool);
   DepthImage16 out;
   out.width = scan.width;
   out.height = scan.height;
@@ -256,12 +276,12 @@ DepthImage16 PhoneSmoothedDepth(const DepthScan& scan, const SensorConfig& confi
   return out;
 }
 
-RawDepthImages PhoneRawDepth(const DepthScan& scan, const SensorConfig& config,
-                             std::uint32_t rawIndex, std::int64_t timestampNs, RowPool& pool) {
+RawDepthImages PhoneRawDepth(const DepthScan& scan, const PhoneDepthField& f,
+                             const SensorConfig& config, std::uint32_t rawIndex,
+                             std::int64_t timestampNs, RowPool& pool) {
   const SensorProfile& p = config.profile;
   // The raw image sees what the smoothed one does: losses, bleeding and dropout, then the sensor
   // settings' holes and the raw image's own noise.
-  const PhoneDepthField f = MakePhoneDepthField(scan, config, rawIndex * 2u + 1u, pool);
   DepthScan seen = scan;
   for (std::size_t i = 0; i < seen.depth.size(); ++i) seen.depth[i] = f.dropped[i] ? 0.0f : f.depth[i];
   SensorConfig raw = config;

@@ -37,16 +37,30 @@ DepthScan SensorSimulator::Scan(const Pose& sensorPose) {
   return ScanDepth(tracer_, sensorPose, space_.Depth(), pool_);
 }
 
-DepthImage16 SensorSimulator::SmoothDepth(const DepthScan& scan, std::uint32_t frame,
-                                          std::int64_t timestampNs) {
-  std::lock_guard<std::mutex> lock(renderMutex_);
-  return SmoothedDepth(scan, config_, frame, timestampNs, pool_);
+const PhoneDepthField& SensorSimulator::PhoneField(const std::shared_ptr<const DepthScan>& scan,
+                                                   std::int64_t timestampNs) {
+  if (fieldScan_.lock() != scan || fieldTimestamp_ != timestampNs) {
+    field_ = MakePhoneDepthField(*scan, config_, PhoneViewSeed(config_, timestampNs), pool_);
+    fieldScan_ = scan;
+    fieldTimestamp_ = timestampNs;
+  }
+  return field_;
 }
 
-RawDepthImages SensorSimulator::Raw(const DepthScan& scan, std::uint32_t rawIndex,
-                                    std::int64_t timestampNs) {
+DepthImage16 SensorSimulator::SmoothDepth(const std::shared_ptr<const DepthScan>& scan,
+                                          std::uint32_t frame, std::int64_t timestampNs) {
   std::lock_guard<std::mutex> lock(renderMutex_);
-  return RawDepth(scan, config_, rawIndex, timestampNs, pool_);
+  if (config_.profile.IsIdeal()) return SmoothedDepth(*scan, config_, frame, timestampNs, pool_);
+  return PhoneSmoothedDepth(*scan, PhoneField(scan, timestampNs), config_, frame, timestampNs,
+                            pool_);
+}
+
+RawDepthImages SensorSimulator::Raw(const std::shared_ptr<const DepthScan>& scan,
+                                    std::uint32_t rawIndex, std::int64_t timestampNs) {
+  std::lock_guard<std::mutex> lock(renderMutex_);
+  if (config_.profile.IsIdeal()) return RawDepth(*scan, config_, rawIndex, timestampNs, pool_);
+  return PhoneRawDepth(*scan, PhoneField(scan, timestampNs), config_, rawIndex, timestampNs,
+                       pool_);
 }
 
 std::shared_ptr<const void> SensorSimulator::TrackCpuImage(

@@ -2,6 +2,7 @@
 // One frame of the desktop runtime: its poses, screen and availability, the images it carries
 // (made on first use and shared with every handle that reads them), and the ground truth of what
 // it sees.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -138,7 +139,21 @@ class VimbraFrame final : public IArFrame {
   // Changes availability after the fact (the session's configuration changed mid-frame).
   void SetDepthStatus(ArStatus status) { state_.depthStatus = status; }
 
+  // ---- Pipelining (vimbra_runtime.hpp) ----
+  // Which images were asked for through the accessors above (kUses* bits); Prefetch() does not
+  // count.
+  static constexpr unsigned kUsesCamera = 1, kUsesDepth = 2, kUsesRaw = 4;
+  const SensorSimulator* Simulator() const { return sim_.get(); }
+  unsigned Uses() const { return uses_.load(std::memory_order_relaxed); }
+  // Makes the images named by `uses` ahead of time, as the accessors would, from any thread;
+  // stops between images once `cancel` is set.
+  void Prefetch(unsigned uses, const std::atomic<bool>& cancel) const;
+
  private:
+  void MarkUse(unsigned use) const { uses_.fetch_or(use, std::memory_order_relaxed); }
+  std::shared_ptr<const CameraImages> MakeCamera() const;
+  std::shared_ptr<const DepthImage16> MakeDepth() const;
+  std::shared_ptr<const RawDepthImages> MakeRaw() const;
   std::shared_ptr<const DepthScan> GetScan() const;
   // The scan the depth images are made from (the ground-truth scan unless the depth lags).
   std::shared_ptr<const DepthScan> GetDepthScan() const;
@@ -153,6 +168,7 @@ class VimbraFrame final : public IArFrame {
   mutable std::shared_ptr<const DepthScan> scan_;
   mutable std::shared_ptr<const DepthScan> depthScan_;
   mutable std::shared_ptr<const DepthImage16> depth_;
+  mutable std::atomic<unsigned> uses_{0};
 };
 
 }  // namespace kelvaron::vimbra
