@@ -147,6 +147,27 @@ BENCHMARK(BM_OcclusionSceneFrame)
     ->Args({1080, 2340, 1, 1, 1})
     ->Unit(benchmark::kMillisecond);
 
+// Where the effect's time goes, one row per part left out of the frame (drawn, waited for,
+// sensors still): 0 the whole effect, 1 its blur reduced to one tap per pass (BlurSize 0: what
+// the blur's taps cost), 2 no effect at all.
+void BM_OcclusionEffectShare(benchmark::State& state) {
+  ArBench bench({540, 1170}, {160, 120}, true);
+  if (!bench.engine.LoadScene("occlusion").empty()) {
+    state.SkipWithError("the occlusion scene does not load");
+    return;
+  }
+  for (int i = 0; i < 3; ++i) bench.engine.Step(kFrame);
+  if (auto* effect = bench.camera->GetComponent<OcclusionImageEffect>()) {
+    if (state.range(0) == 1) effect->BlurSize = 0.0f;
+    if (state.range(0) == 2) effect->SetEnabled(false);
+  }
+  for (auto _ : state) {
+    bench.engine.Step(kFrame);
+    bench.Finish();
+  }
+}
+BENCHMARK(BM_OcclusionEffectShare)->ArgName("left_out")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
 // The demo's whole frame as a run makes it (phone sensors simulated, the effect drawn, waited
 // for), with the runtime serial and pipelined: pipelined, the next frame's sensor images are made
 // while this one draws. Compare the two rows' times (wall and CPU) within one run.

@@ -32,6 +32,18 @@ float Scale(const DepthScan& scan) {
   return float(scan.width) / 160.0f;
 }
 
+// Runs rows(begin, end) over [0, count) for an image of `pixels`: on the workers, or on the calling
+// thread when the image is small (waking the workers would cost more than the rows).
+template <typename Rows>
+void ForRows(RowPool& pool, int count, std::size_t pixels, const Rows& rows) {
+  constexpr std::size_t kPoolPixels = 40'000;
+  if (pixels < kPoolPixels) {
+    rows(0, count);
+  } else {
+    pool.ParallelFor(count, rows);
+  }
+}
+
 // Step 1 along one line of pixels (stride apart): thin foreground runs take the background.
 void LoseThinRuns(float* d, int count, std::ptrdiff_t stride, int maxRun, float jump) {
   for (int s = 1; s + 1 < count; ++s) {
@@ -60,22 +72,26 @@ void LoseThinRuns(float* d, int count, std::ptrdiff_t stride, int maxRun, float 
 }
 
 // Minimum over a square window of radius r (separable), with 0 read as far.
-std::vector<float> WindowMin(const std::vector<float>& d, int w, int h, int r) {
+std::vector<float> WindowMin(const std::vector<float>& d, int w, int h, int r, RowPool& pool) {
   std::vector<float> rows(d.size()), out(d.size());
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      float m = kFar;
-      for (int k = std::max(0, x - r); k <= std::min(w - 1, x + r); ++k)
-        m = std::min(m, Far(d[std::size_t(y * w + k)]));
-      rows[std::size_t(y * w + x)] = m;
-    }
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      float m = kFar;
-      for (int k = std::max(0, y - r); k <= std::min(h - 1, y + r); ++k)
-        m = std::min(m, rows[std::size_t(k * w + x)]);
-      out[std::size_t(y * w + x)] = m;
-    }
+  ForRows(pool, h, d.size(), [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y)
+      for (int x = 0; x < w; ++x) {
+        float m = kFar;
+        for (int k = std::max(0, x - r); k <= std::min(w - 1, x + r); ++k)
+          m = std::min(m, Far(d[std::size_t(y * w + k)]));
+        rows[std::size_t(y * w + x)] = m;
+      }
+  });
+  ForRows(pool, h, d.size(), [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y)
+      for (int x = 0; x < w; ++x) {
+        float m = kFar;
+        for (int k = std::max(0, y - r); k <= std::min(h - 1, y + r); ++k)
+          m = std::min(m, rows[std::size_t(k * w + x)]);
+        out[std::size_t(y * w + x)] = m;
+      }
+  });
   return out;
 }
 
@@ -101,6 +117,37 @@ struct Integral {
     auto at = [&](int xx, int yy) { return sum[std::size_t(yy * (w + 1) + xx)]; };
     return at(x1, y1) - at(x0, y1) - at(x1, y0) + at(x0, y0);
   }
+};
+
+// CorrelatedNoise over one image, its grid values made once: the same numbers, bit for bit, at a
+// fraction of the hashing.
+class NoiseGrid {
+ public:
+  NoiseGrid(std::uint32_t seed, float cell, int width, int height) : cell_(cell) {
+    columns_ = int(std::floor(float(std::max(width - 1, 0)) / cell)) + 2;
+    const int rows = int(std::floor(float(std::max(height - 1, 0)) / cell)) + 2;
+    nodes_.resize(std::size_t(columns_) * std::size_t(rows));
+    for (int b = 0; b < rows; ++b)
+      for (int a = 0; a < columns_; ++a)
+        nodes_[std::size_t(b * columns_ + a)] =
+            QuickGaussian(Hash32(seed, std::uint32_t(a) * 0x9e37u + 17u, std::uint32_t(b)));
+  }
+  // As CorrelatedNoise(seed, x, y, cell), for x, y inside the image.
+  float At(float x, float y) const {
+    const float gx = x / cell_, gy = y / cell_;
+    const int ix = int(std::floor(gx)), iy = int(std::floor(gy));
+    const float fx = gx - float(ix), fy = gy - float(iy);
+    const float* row0 = &nodes_[std::size_t(iy * columns_ + ix)];
+    const float* row1 = row0 + columns_;
+    const float w00 = (1 - fx) * (1 - fy), w10 = fx * (1 - fy), w01 = (1 - fx) * fy, w11 = fx * fy;
+    const float v = w00 * row0[0] + w10 * row0[1] + w01 * row1[0] + w11 * row1[1];
+    return v / std::sqrt(w00 * w00 + w10 * w10 + w01 * w01 + w11 * w11);
+  }
+
+ private:
+  float cell_;
+  int columns_ = 0;
+  std::vector<float> nodes_;
 };
 
 }  // namespace
@@ -130,10 +177,10 @@ PhoneDepthField MakePhoneDepthField(const DepthScan& scan, const SensorConfig& c
   // 1. Thin structures, along rows then columns.
   const int thin = int(std::lround(p.thinStructurePx * scale));
   if (thin > 0) {
-    pool.ParallelFor(h, [&](int y0, int y1) {
+    ForRows(pool, h, scan.depth.size(), [&](int y0, int y1) {
       for (int y = y0; y < y1; ++y) LoseThinRuns(&f.depth[std::size_t(y * w)], w, 1, thin, p.edgeJump);
     });
-    pool.ParallelFor(w, [&](int x0, int x1) {
+    ForRows(pool, w, scan.depth.size(), [&](int x0, int x1) {
       for (int x = x0; x < x1; ++x) LoseThinRuns(&f.depth[std::size_t(x)], h, w, thin, p.edgeJump);
     });
   }
@@ -143,11 +190,11 @@ PhoneDepthField MakePhoneDepthField(const DepthScan& scan, const SensorConfig& c
   if (bleed > 0.0f) {
     const int whole = int(std::floor(bleed));
     const float part = bleed - float(whole);
-    const std::vector<float> inner = whole > 0 ? WindowMin(f.depth, w, h, whole) : f.depth;
-    const std::vector<float> outer = part > 0.0f ? WindowMin(f.depth, w, h, whole + 1) : inner;
+    const std::vector<float> inner = whole > 0 ? WindowMin(f.depth, w, h, whole, pool) : f.depth;
+    const std::vector<float> outer = part > 0.0f ? WindowMin(f.depth, w, h, whole + 1, pool) : inner;
     const std::uint32_t seed = Hash32(config.seed, frame, 0xb1eed);
     std::vector<float> bled = f.depth;
-    pool.ParallelFor(h, [&](int y0, int y1) {
+    ForRows(pool, h, scan.depth.size(), [&](int y0, int y1) {
       for (int y = y0; y < y1; ++y)
         for (int x = 0; x < w; ++x) {
           const std::size_t i = std::size_t(y * w + x);
@@ -175,7 +222,7 @@ PhoneDepthField MakePhoneDepthField(const DepthScan& scan, const SensorConfig& c
     const Integral sum(scan.luminance, w, h), sum2(lum2, w, h);
     const int r = std::max(1, int(std::lround(2.0f * scale)));
     poor.assign(f.depth.size(), 0.0f);
-    pool.ParallelFor(h, [&](int y0, int y1) {
+    ForRows(pool, h, scan.depth.size(), [&](int y0, int y1) {
       for (int y = y0; y < y1; ++y)
         for (int x = 0; x < w; ++x) {
           int n = 0;
@@ -190,8 +237,8 @@ PhoneDepthField MakePhoneDepthField(const DepthScan& scan, const SensorConfig& c
   }
   const Integral poorSum(region > 0 ? poor : std::vector<float>(f.depth.size(), 0.0f), w, h);
   const float cell = std::max(1.0f, p.errorCorrelationPx * scale);
-  const std::uint32_t rangeSeed = Hash32(config.seed, frame, 0x7a9e);
-  pool.ParallelFor(h, [&](int y0, int y1) {
+  const NoiseGrid rangeNoise(Hash32(config.seed, frame, 0x7a9e), cell, w, h);
+  ForRows(pool, h, scan.depth.size(), [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y)
       for (int x = 0; x < w; ++x) {
         const std::size_t i = std::size_t(y * w + x);
@@ -200,7 +247,7 @@ PhoneDepthField MakePhoneDepthField(const DepthScan& scan, const SensorConfig& c
         if (p.maxRange > 0.0f && z > 0.0f) {
           const float fade = Ramp(z, p.rangeFadeStart, p.maxRange);
           drop = z >= p.maxRange ||
-                 (fade > 0.0f && CorrelatedNoise(rangeSeed, float(x), float(y), cell) < 4.0f * fade - 2.5f);
+                 (fade > 0.0f && rangeNoise.At(float(x), float(y)) < 4.0f * fade - 2.5f);
         }
         if (!drop && region > 0) {
           int n = 0;
@@ -246,11 +293,11 @@ DepthImage16 PhoneSmoothedDepth(const DepthScan& scan, const PhoneDepthField& f,
     return !f.dropped[i] && z >= config.depthMinRange && z <= config.depthMaxRange;
   };
   const float cell = std::max(1.0f, p.errorCorrelationPx * Scale(scan));
-  const std::uint32_t still = Hash32(config.seed, 0x5717u, 1u);
-  const std::uint32_t moving = Hash32(config.seed, frame, 0xf11cu);
+  const NoiseGrid still(Hash32(config.seed, 0x5717u, 1u), cell, w, h);
+  const NoiseGrid moving(Hash32(config.seed, frame, 0xf11cu), cell, w, h);
   const float stillShare = std::sqrt(std::max(0.0f, 1.0f - p.flicker * p.flicker));
   static constexpr float kWeights[3] = {1.0f, 2.0f, 1.0f};
-  pool.ParallelFor(h, [&](int y0, int y1) {
+  ForRows(pool, h, scan.depth.size(), [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y)
       for (int x = 0; x < w; ++x) {
         const std::size_t i = std::size_t(y * w + x);
@@ -267,8 +314,8 @@ DepthImage16 PhoneSmoothedDepth(const DepthScan& scan, const PhoneDepthField& f,
             weight += wgt;
           }
         const float z = weight / sum;
-        const float noise = stillShare * CorrelatedNoise(still, float(x), float(y), cell) +
-                            p.flicker * CorrelatedNoise(moving, float(x), float(y), cell);
+        const float noise = stillShare * still.At(float(x), float(y)) +
+                            p.flicker * moving.At(float(x), float(y));
         const float measured = z + p.ErrorAt(z) * noise;
         if (measured > 0.0f) out.millimetres[i] = ToMillimetres(measured);
       }
@@ -291,7 +338,7 @@ RawDepthImages PhoneRawDepth(const DepthScan& scan, const PhoneDepthField& f,
   RawDepthImages out = RawDepth(seen, raw, rawIndex, timestampNs, pool);
   const std::uint32_t seed = Hash32(config.seed, rawIndex, 0x4a3);
   const float maxError = p.ErrorAt(config.rawMaxRange);
-  pool.ParallelFor(scan.height, [&](int y0, int y1) {
+  ForRows(pool, scan.height, scan.depth.size(), [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y)
       for (int x = 0; x < scan.width; ++x) {
         const std::size_t i = std::size_t(y * scan.width + x);
