@@ -82,35 +82,6 @@ BENCHMARK(BM_DepthImages)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// The sensor profile's cost: a frame's depth images (scan, smoothed depth, raw depth and
-// confidence, a raw image every frame) under "ideal" and "phone", by depth size. Compare the
-// phone rows with the ideal rows of the same size within one run.
-void BM_ProfileDepthFrame(benchmark::State& state) {
-  const Vec2i depth(int(state.range(1)), int(state.range(1)) * 3 / 4);
-  VimbraRuntime::Options options;
-  options.sensors.depthSize = depth;
-  options.sensors.rawRate = 1000.0f;
-  options.sensorProfile = state.range(0) != 0 ? "phone" : "ideal";
-  auto runtime = VimbraRuntime::Create("room", options);
-  if (!runtime) {
-    state.SkipWithError(runtime.Error().c_str());
-    return;
-  }
-  for (auto _ : state) {
-    (*runtime)->Update(1.0 / 30.0);
-    benchmark::DoNotOptimize((*runtime)->CurrentFrame().Depth());
-    benchmark::DoNotOptimize((*runtime)->CurrentFrame().Raw());
-  }
-}
-BENCHMARK(BM_ProfileDepthFrame)
-    ->ArgNames({"phone", "depth_width"})
-    ->Args({0, 160})
-    ->Args({1, 160})
-    ->Args({0, 640})
-    ->Args({1, 640})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-
 // A frame that nobody reads costs almost nothing: images are made on first use.
 void BM_UnreadFrame(benchmark::State& state) {
   auto runtime = MakeRuntime({160, 120}, 0);

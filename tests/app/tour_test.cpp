@@ -42,6 +42,7 @@ TEST(Tour, VisitsEveryShippedDemoAndWritesVideoSheetAndReport) {
 
   const Json report = Json::parse(ReadText(out.Path() / "report.json"));
   EXPECT_TRUE(report["ok"].get<bool>());
+  EXPECT_EQ(report["sensor"], "phone") << "tours run on the phone's depth unless told otherwise";
   const std::set<std::string> names = ShippedDemoNames();
   ASSERT_FALSE(names.empty());
   ASSERT_EQ(report["demos"].size(), names.size());

@@ -10,6 +10,7 @@
 #include "backends/vimbra/depth_sensor.hpp"
 #include "backends/vimbra/row_pool.hpp"
 #include "backends/vimbra/vimbra_native.hpp"
+#include "core/math_ops.hpp"
 #include "depth/depth_source.hpp"
 #include "depth_test_support.hpp"
 #include "engine/rendering/texture.hpp"
@@ -21,8 +22,10 @@ namespace {
 using testing::HubTest;
 using testing::VimbraRig;
 
-vimbra::VimbraRuntimeOptions OptionsFor(ScreenOrientation orientation) {
+vimbra::VimbraRuntimeOptions OptionsFor(ScreenOrientation orientation,
+                                        const std::string& sensor = "") {
   vimbra::VimbraRuntimeOptions options;
+  options.sensorProfile = sensor;
   options.orientation = orientation;
   const bool portrait = orientation == ScreenOrientation::Portrait ||
                         orientation == ScreenOrientation::PortraitUpsideDown;
@@ -224,6 +227,58 @@ TEST_P(GroundTruthTest, NewRawDepthIsReportedExactlyInFramesWithANewRawImage) {
   }
   EXPECT_GE(news, 4);  // raw at 15 Hz, frames at 30 Hz
   EXPECT_LE(news, 6);
+}
+
+// Under the phone profile, along the room's camera path: away from depth edges (whose 1.5 pixels
+// of bleeding and the blur move points across the silhouette), a reprojected point lies within
+// the ideal tolerance plus three of the profile's standard deviations at its depth plus the
+// camera's motion over one frame (the depth lags the pose by a frame, so it is seen from where the
+// camera was): 1.5 cm + 1 % + 3 sigma(z) + frame motion, for 95 % of the points; at least half of
+// them have depth (the room's bare ceiling and walls and what lies past 5 m drop out: 64 % had
+// depth when measured).
+class PhoneGroundTruthTest : public HubTest {
+ protected:
+  PhoneGroundTruthTest()
+      : HubTest("MotionStereoDepthDataSource"),
+        rig(engine, *cameraObject, "room", OptionsFor(ScreenOrientation::Portrait, "phone")) {}
+  VimbraRig rig;
+};
+
+TEST_F(PhoneGroundTruthTest, ScreenPixelsReprojectWithinThePhonesError) {
+  StartHub();
+  const vimbra::SensorProfile& profile = rig.Runtime().Profile();
+  ASSERT_EQ(profile.name, "phone");
+  Pose previous = rig.Frame().SensorPose();
+  int checked = 0, withDepth = 0, within = 0;
+  for (int frame = 0; frame < 24; ++frame) {
+    Step();
+    const auto& f = rig.Frame();
+    const Pose now = f.SensorPose();
+    const float turn = math::Angle(previous.rotation, now.rotation) * math::kDeg2Rad;
+    const float moved = glm::distance(previous.position, now.position);
+    previous = now;
+    if (frame % 6 != 5) continue;
+    const std::vector<float> truth = f.TrueDepthImage();
+    const int w = DepthSource::DepthWidth(), h = DepthSource::DepthHeight();
+    const Vec2i screen = f.ScreenSize();
+    for (int y = 0; y < screen.y; y += 9)
+      for (int x = 0; x < screen.x; x += 9) {
+        const Vec2i d = DepthSource::ScreenToDepthXY(x, y);
+        const vimbra::SurfaceSample s = f.TrueSurfaceAtDepthPixel(d.x, d.y);
+        if (!s.hit || s.depth < 0.1f || s.depth > 5.0f || OnDepthEdge(truth, w, h, d, 3)) continue;
+        ++checked;
+        if (DepthSource::DepthArray()[std::size_t(d.y * w + d.x)] <= 0) continue;
+        ++withDepth;
+        const Vec3 p = DepthSource::GetVertexInWorldSpaceFromScreenXY(x, y, nullptr);
+        const float allowed = 0.015f + 0.01f * s.distance + 3.0f * profile.ErrorAt(s.depth) +
+                              moved + turn * s.distance;
+        within += glm::length(p - s.point) <= allowed;
+      }
+  }
+  ASSERT_GT(checked, 500);
+  EXPECT_GE(withDepth, 0.5 * checked);
+  EXPECT_GE(within, 0.95 * withDepth) << "of " << withDepth;
+  RecordProperty("PhoneWithinPercent", std::to_string(100.0 * within / std::max(withDepth, 1)));
 }
 
 INSTANTIATE_TEST_SUITE_P(AllOrientations, GroundTruthTest,

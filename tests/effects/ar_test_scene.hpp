@@ -63,8 +63,11 @@ class ArCameraDriver : public EngineSystem {
 
 class ArTestScene {
  public:
-  ArTestScene(Vec2i screen, ScreenOrientation orientation, const std::string& world = "room") {
+  // `sensor` names a sensor profile; empty keeps "ideal".
+  ArTestScene(Vec2i screen, ScreenOrientation orientation, const std::string& world = "room",
+              const std::string& sensor = "") {
     vimbra::VimbraRuntimeOptions options;
+    options.sensorProfile = sensor;
     options.screenSize = screen;
     options.orientation = orientation;
     // Half the phone camera's resolution: colours are all the effect tests look at in it.

@@ -54,7 +54,19 @@ class OcclusionGroundTruthTest : public ::testing::Test {
   }
 };
 
+// Under the ideal sensor the effect is judged at its own bounds. Under the phone profile the depth
+// it reads is wrong in the ways a phone's is: near silhouettes by 1.5 pixels of bleeding (about
+// 3 % of the judged pixels here), by a few centimetres of noise within 3 m, and on the room's bare
+// walls by dropout, where there is no depth and the virtual object shows even behind the wall
+// (up to a fifth of the pixels behind real surfaces in these views; measured 80 % hidden at worst,
+// 96 % shown). The bounds: 75 % of the pixels behind real surfaces hidden, 95 % in front shown.
 TEST_F(OcclusionGroundTruthTest, VirtualPixelsBehindRealSurfacesAreHiddenAndOthersShown) {
+  struct Bounds {
+    const char* sensor;
+    double hidden, shown;
+  };
+  for (const Bounds bounds : {Bounds{"ideal", 0.97, 0.99}, Bounds{"phone", 0.75, 0.95}}) {
+  SCOPED_TRACE(bounds.sensor);
   struct View {
     ScreenOrientation orientation;
     Vec2i screen;
@@ -70,20 +82,26 @@ TEST_F(OcclusionGroundTruthTest, VirtualPixelsBehindRealSurfacesAreHiddenAndOthe
        }) {
     SCOPED_TRACE(::testing::Message() << ToString(view.orientation) << " from " << view.position.x
                                       << ", " << view.position.y << ", " << view.position.z);
-    ArTestScene scene(view.screen, view.orientation);
+    ArTestScene scene(view.screen, view.orientation, "room", bounds.sensor);
     ASSERT_TRUE(scene.runtime) << scene.error;
     OcclusionImageEffect& effect = AddOcclusion(scene);
     const auto objects = AddVirtualObjects(scene);
     scene.runtime->SetCameraPose({view.position, math::LookRotation(view.lookAt - view.position)});
     scene.runtime->Update(1.0 / 30.0);
+    scene.runtime->Update(1.0 / 30.0);  // a still frame: the phone's depth lags by one
     LogCapture log;
     const OcclusionTally t = JudgeOcclusion(scene, effect, objects);
     EXPECT_EQ(log.Count(LogLevel::Error), 0)
         << (log.Entries().empty() ? "" : log.Entries()[0].message);
     ASSERT_GT(t.behind, 500) << "the view must put virtual objects behind real ones";
     ASSERT_GT(t.front, 500);
-    EXPECT_GE(t.behindHidden, 0.97 * t.behind) << "of " << t.behind << " pixels behind";
-    EXPECT_GE(t.frontShown, 0.99 * t.front) << "of " << t.front << " pixels in front";
+    EXPECT_GE(t.behindHidden, bounds.hidden * t.behind) << "of " << t.behind << " pixels behind";
+    EXPECT_GE(t.frontShown, bounds.shown * t.front) << "of " << t.front << " pixels in front";
+    RecordProperty(std::string(bounds.sensor) + "HiddenPercent",
+                   std::to_string(100.0 * t.behindHidden / t.behind));
+    RecordProperty(std::string(bounds.sensor) + "ShownPercent",
+                   std::to_string(100.0 * t.frontShown / t.front));
+  }
   }
 }
 

@@ -11,6 +11,8 @@
 #include "engine/rendering/material.hpp"
 #include "engine/rendering/shader.hpp"
 #include "interaction/arc_motion.hpp"
+#include "interaction/collision_event.hpp"
+#include "interaction/kill_object.hpp"
 #include "interaction/splat_cannon.hpp"
 #include "support/engine_fixture.hpp"
 
@@ -174,6 +176,33 @@ TEST_F(SplatCannonTest, SpawnedObjectsGoWithTheDemoSceneNotIntoTheBaseScene) {
   Frames(2);
   EXPECT_EQ(LiveObjectsNamed("Projectiles"), 0);
   EXPECT_EQ(Balls(), 0);
+}
+
+}  // namespace
+}  // namespace kelvaron::testing
+
+namespace kelvaron::testing {
+namespace {
+
+TEST_F(SplatCannonTest, FeedbackSpinsForItsTimeAndKillObjectDestroysOnTime) {
+  SceneObject* box = Create("Box");
+  auto* spin = Create("Feedback")->AddComponent<CollisionEvent>();
+  spin->Trigger(box);
+  EXPECT_TRUE(spin->IsTriggering());
+  Frames(24);  // 0.48 s at 3 turns a second: 518.4 degrees, 158.4 from the start
+  EXPECT_TRUE(spin->IsTriggering());
+  EXPECT_NEAR(math::Angle(box->GetTransform().Forward(), Vec3(0, 0, 1)), 158.4f, 1.0f);
+  Frames(2);
+  EXPECT_FALSE(spin->IsTriggering());
+  const Quat still = box->GetTransform().Rotation();
+  Frames(5);
+  EXPECT_LT(math::Angle(box->GetTransform().Rotation(), still), 1e-3f);
+
+  Create("Doomed")->AddComponent<KillObject>()->DelayInSeconds = 0.5f;
+  Frames(20);
+  EXPECT_EQ(LiveObjectsNamed("Doomed"), 1);
+  Frames(10);
+  EXPECT_EQ(LiveObjectsNamed("Doomed"), 0);
 }
 
 }  // namespace

@@ -92,7 +92,7 @@ TEST_F(SnowGroundTruthTest, FlakesSettleOnTheTrueSurfacesAndTheToggleStopsNewOne
   auto* toggle = scene.engine.Find("SnowToggle")->GetComponent<Toggle>();
   ASSERT_TRUE(toggle->Press());
   EXPECT_FALSE(scene.engine.FindObjectOfType<DepthSnowParticlesController>()->ParticlesEnabled());
-  for (int i = 0; i < 3; ++i) scene.Render(50);  // longer than a falling flake lives
+  scene.Render(150);  // longer than a falling flake lives
   const Flakes stopped = JudgeFlakes(scene, screen);
   EXPECT_LT(stopped.falling, f.falling / 10) << "no new flakes once emission is off";
   EXPECT_GE(stopped.settled, f.settled / 2) << "settled flakes stay";

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "backends/vimbra/world_tracer.hpp"
+#include "core/log.hpp"
 #include "engine/object_template.hpp"
 #include "engine/physics/mesh_collider.hpp"
 #include "engine/physics/rigidbody.hpp"
@@ -178,7 +179,10 @@ TEST_P(DepthMeshColliderTest, ThrownBodiesComeToRestOnTheFloorAndTableAndArePinn
   RecordProperty("Anchored", anchored);
   EXPECT_GE(anchored, onFloor) << "pinned to detected planes";
   // Clear takes the bodies and their anchors, and keeps the container.
+  LogCapture log;
+  const int children = collider->Root()->GetTransform().ChildCount();
   collider->Clear();
+  EXPECT_TRUE(log.Contains("Destroy all projectiles " + std::to_string(children)));
   scene.Step();
   ASSERT_NE(collider->Root(), nullptr);
   EXPECT_EQ(collider->Root()->GetTransform().ChildCount(), 0);

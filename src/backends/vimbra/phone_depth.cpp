@@ -119,35 +119,32 @@ struct Integral {
   }
 };
 
-// CorrelatedNoise over one image, its grid values made once: the same numbers, bit for bit, at a
-// fraction of the hashing.
+// CorrelatedNoise over a whole image, with the grid's values drawn once instead of per pixel.
 class NoiseGrid {
  public:
-  NoiseGrid(std::uint32_t seed, float cell, int width, int height) : cell_(cell) {
-    columns_ = int(std::floor(float(std::max(width - 1, 0)) / cell)) + 2;
-    const int rows = int(std::floor(float(std::max(height - 1, 0)) / cell)) + 2;
-    nodes_.resize(std::size_t(columns_) * std::size_t(rows));
+  NoiseGrid(std::uint32_t seed, int width, int height, float cell) : cell_(cell) {
+    cols_ = int(std::floor(float(width - 1) / cell)) + 2;
+    const int rows = int(std::floor(float(height - 1) / cell)) + 2;
+    values_.resize(std::size_t(cols_) * std::size_t(rows));
     for (int b = 0; b < rows; ++b)
-      for (int a = 0; a < columns_; ++a)
-        nodes_[std::size_t(b * columns_ + a)] =
+      for (int a = 0; a < cols_; ++a)
+        values_[std::size_t(b * cols_ + a)] =
             QuickGaussian(Hash32(seed, std::uint32_t(a) * 0x9e37u + 17u, std::uint32_t(b)));
   }
-  // As CorrelatedNoise(seed, x, y, cell), for x, y inside the image.
-  float At(float x, float y) const {
-    const float gx = x / cell_, gy = y / cell_;
-    const int ix = int(std::floor(gx)), iy = int(std::floor(gy));
+  float At(int x, int y) const {
+    const float gx = float(x) / cell_, gy = float(y) / cell_;
+    const int ix = int(gx), iy = int(gy);
     const float fx = gx - float(ix), fy = gy - float(iy);
-    const float* row0 = &nodes_[std::size_t(iy * columns_ + ix)];
-    const float* row1 = row0 + columns_;
+    const float* row = &values_[std::size_t(iy * cols_ + ix)];
     const float w00 = (1 - fx) * (1 - fy), w10 = fx * (1 - fy), w01 = (1 - fx) * fy, w11 = fx * fy;
-    const float v = w00 * row0[0] + w10 * row0[1] + w01 * row1[0] + w11 * row1[1];
+    const float v = w00 * row[0] + w10 * row[1] + w01 * row[cols_] + w11 * row[cols_ + 1];
     return v / std::sqrt(w00 * w00 + w10 * w10 + w01 * w01 + w11 * w11);
   }
 
  private:
   float cell_;
-  int columns_ = 0;
-  std::vector<float> nodes_;
+  int cols_ = 0;
+  std::vector<float> values_;
 };
 
 }  // namespace
@@ -237,7 +234,7 @@ PhoneDepthField MakePhoneDepthField(const DepthScan& scan, const SensorConfig& c
   }
   const Integral poorSum(region > 0 ? poor : std::vector<float>(f.depth.size(), 0.0f), w, h);
   const float cell = std::max(1.0f, p.errorCorrelationPx * scale);
-  const NoiseGrid rangeNoise(Hash32(config.seed, frame, 0x7a9e), cell, w, h);
+  const NoiseGrid rangeNoise(Hash32(config.seed, frame, 0x7a9e), w, h, cell);
   ForRows(pool, h, scan.depth.size(), [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y)
       for (int x = 0; x < w; ++x) {
@@ -247,7 +244,7 @@ PhoneDepthField MakePhoneDepthField(const DepthScan& scan, const SensorConfig& c
         if (p.maxRange > 0.0f && z > 0.0f) {
           const float fade = Ramp(z, p.rangeFadeStart, p.maxRange);
           drop = z >= p.maxRange ||
-                 (fade > 0.0f && rangeNoise.At(float(x), float(y)) < 4.0f * fade - 2.5f);
+                 (fade > 0.0f && rangeNoise.At(x, y) < 4.0f * fade - 2.5f);
         }
         if (!drop && region > 0) {
           int n = 0;
@@ -293,8 +290,8 @@ DepthImage16 PhoneSmoothedDepth(const DepthScan& scan, const PhoneDepthField& f,
     return !f.dropped[i] && z >= config.depthMinRange && z <= config.depthMaxRange;
   };
   const float cell = std::max(1.0f, p.errorCorrelationPx * Scale(scan));
-  const NoiseGrid still(Hash32(config.seed, 0x5717u, 1u), cell, w, h);
-  const NoiseGrid moving(Hash32(config.seed, frame, 0xf11cu), cell, w, h);
+  const NoiseGrid still(Hash32(config.seed, 0x5717u, 1u), w, h, cell);
+  const NoiseGrid moving(Hash32(config.seed, frame, 0xf11cu), w, h, cell);
   const float stillShare = std::sqrt(std::max(0.0f, 1.0f - p.flicker * p.flicker));
   static constexpr float kWeights[3] = {1.0f, 2.0f, 1.0f};
   ForRows(pool, h, scan.depth.size(), [&](int y0, int y1) {
@@ -314,8 +311,7 @@ DepthImage16 PhoneSmoothedDepth(const DepthScan& scan, const PhoneDepthField& f,
             weight += wgt;
           }
         const float z = weight / sum;
-        const float noise = stillShare * still.At(float(x), float(y)) +
-                            p.flicker * moving.At(float(x), float(y));
+        const float noise = stillShare * still.At(x, y) + p.flicker * moving.At(x, y);
         const float measured = z + p.ErrorAt(z) * noise;
         if (measured > 0.0f) out.millimetres[i] = ToMillimetres(measured);
       }
@@ -329,7 +325,12 @@ RawDepthImages PhoneRawDepth(const DepthScan& scan, const PhoneDepthField& f,
   const SensorProfile& p = config.profile;
   // The raw image sees what the smoothed one does: losses, bleeding and dropout, then the sensor
   // settings' holes and the raw image's own noise.
-  DepthScan seen = scan;
+  DepthScan seen;  // what RawDepth reads of a scan
+  seen.width = scan.width;
+  seen.height = scan.height;
+  seen.facing = scan.facing;
+  seen.luminance = scan.luminance;
+  seen.depth.resize(scan.depth.size());
   for (std::size_t i = 0; i < seen.depth.size(); ++i) seen.depth[i] = f.dropped[i] ? 0.0f : f.depth[i];
   SensorConfig raw = config;
   raw.profile = SensorProfile{};  // the ideal raw model, on the phone's view, without its noise

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <nlohmann/json.hpp>
+#include "engine/json_file.hpp"
 #include <sstream>
 
 #include "backends/vimbra/world_loader.hpp"
@@ -12,7 +12,7 @@
 namespace kelvaron::vimbra {
 namespace {
 
-using Json = nlohmann::json;
+using Json = json::Json;
 
 struct Setting {
   const char* key;
@@ -53,7 +53,7 @@ Result<SensorProfile> Read(const Json& root, const std::string& source) {
   profile.name = std::filesystem::path(source).stem().string();
   for (auto it = root.begin(); it != root.end(); ++it) {
     const std::string& key = it.key();
-    const std::string where = "/" + key;
+    const std::string where = "/" + json::PointerToken(key);
     const Json& v = it.value();
     if (key == "name" || key == "description") {
       if (!v.is_string()) return fail(where, "expected a string");
@@ -62,7 +62,7 @@ Result<SensorProfile> Read(const Json& root, const std::string& source) {
     }
     if (key == "poseLagFrames") {
       if (!v.is_number_integer() || v.get<long long>() < 0 || v.get<long long>() > 10)
-        return fail(where, "expected a whole number of frames in 0..10, got " + v.dump());
+        return fail(where, "expected a whole number of frames in 0..10, got " + json::Describe(v));
       profile.poseLagFrames = int(v.get<long long>());
       continue;
     }
@@ -70,9 +70,9 @@ Result<SensorProfile> Read(const Json& root, const std::string& source) {
     for (const Setting& s : kSettings)
       if (key == s.key) setting = &s;
     if (!setting) return fail(where, "unknown key \"" + key + "\"");
-    if (!v.is_number() || !std::isfinite(v.get<double>()))
-      return fail(where, "expected a number, got " + v.dump());
-    const double d = v.get<double>();
+    float f = 0.0f;
+    if (!json::ReadFloat(v, f)) return fail(where, "expected a number, got " + json::Describe(v));
+    const double d = f;
     if (d < setting->lo || d > setting->hi)
       return fail(where, "must lie in " + Show(setting->lo) + ".." + Show(setting->hi) + ", got " + Show(d));
     profile.*(setting->member) = float(d);
@@ -85,15 +85,9 @@ Result<SensorProfile> Read(const Json& root, const std::string& source) {
 }  // namespace
 
 Result<SensorProfile> ParseSensorProfile(const std::string& text, const std::string& sourceName) {
-  Json root;
-  try {
-    root = Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    std::string what = e.what();
-    if (auto pos = what.find("] "); pos != std::string::npos) what = what.substr(pos + 2);
-    return Fail(sourceName + ": malformed JSON: " + what);
-  }
-  return Read(root, sourceName);
+  auto root = json::Parse(text, sourceName);
+  if (!root) return Fail(root.Error());
+  return Read(*root, sourceName);
 }
 
 Result<SensorProfile> LoadSensorProfile(const std::string& nameOrPath) {
@@ -108,11 +102,9 @@ Result<SensorProfile> LoadSensorProfile(const std::string& nameOrPath) {
       return Fail(file.string() + ": no sensor profile named \"" + nameOrPath + "\" (" + known + ")");
     }
   }
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return Fail(file.string() + ": cannot open the sensor profile");
-  std::ostringstream text;
-  text << in.rdbuf();
-  return ParseSensorProfile(text.str(), file.string());
+  auto root = json::ReadFile(file);
+  if (!root) return Fail(root.Error());
+  return Read(*root, file.string());
 }
 
 std::vector<std::string> SensorProfileNames() {

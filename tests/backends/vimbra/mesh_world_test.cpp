@@ -9,7 +9,9 @@
 #include <limits>
 #include <string>
 
+#include "backends/vimbra/sensor_simulator.hpp"
 #include "backends/vimbra/tum_frame.hpp"
+#include "backends/vimbra/tum_import.hpp"
 #include "backends/vimbra/view_geometry.hpp"
 #include "backends/vimbra/vimbra_runtime.hpp"
 #include "backends/vimbra/world_loader.hpp"
@@ -249,6 +251,40 @@ TEST(DeskScan, DetectsTheDeskTopAndTheFloor) {
   ASSERT_GT(heights.size(), 100u);
   std::nth_element(heights.begin(), heights.begin() + std::ptrdiff_t(heights.size() / 2), heights.end());
   EXPECT_NEAR(desk->CenterPose().position.y, heights[heights.size() / 2], 0.02f);
+}
+
+// The scan's simulated depth along the recording's own poses against the depth the Kinect measured
+// in those frames, imported as a dataset: the two frame conversions (the mesh's and the poses')
+// agree when the median difference over pixels valid in both is at most 2 cm.
+TEST(DeskScan, SimulatedDepthMatchesTheRecordedDepth) {
+  const std::string folder =
+      (fs::path(__FILE__).parent_path() / "../../../../shared/data/tum-fr1-rpy").string();
+  if (!fs::exists(fs::path(folder) / "groundtruth.txt")) GTEST_SKIP() << "no sample recording";
+  auto world = DeskScan();
+  ASSERT_TRUE(world);
+  auto sequence = ReadTumSequence(folder);
+  ASSERT_TRUE(sequence) << sequence.Error();
+  const SensorConfig sensors = TumSensorConfig(*sequence, {160, 120});
+  SensorSimulator sim(world, sensors);
+  for (std::size_t i : {0u, 20u, 40u, 60u, 89u}) {
+    SCOPED_TRACE(i);
+    auto frame = LoadTumFrame(*sequence, i, sensors, 1'000'000'000);
+    ASSERT_TRUE(frame) << frame.Error();
+    ASSERT_TRUE(frame->depth);
+    const DepthScan scan = sim.Scan(frame->sensorPose);
+    std::vector<float> differences;
+    for (std::size_t k = 0; k < scan.depth.size(); ++k) {
+      const std::uint16_t mm = frame->depth->millimetres[k];
+      if (mm == 0 || scan.depth[k] <= 0.0f) continue;
+      differences.push_back(std::abs(float(mm) / 1000.0f - scan.depth[k]));
+    }
+    ASSERT_GT(differences.size(), scan.depth.size() / 2);
+    std::nth_element(differences.begin(), differences.begin() + std::ptrdiff_t(differences.size() / 2),
+                     differences.end());
+    EXPECT_LE(differences[differences.size() / 2], 0.02f);
+    RecordProperty("MedianDifferenceMmFrame" + std::to_string(i),
+                   std::to_string(1000.0f * differences[differences.size() / 2]));
+  }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 
@@ -340,6 +342,62 @@ TEST(IdealProfile, ReproducesTheSensorBitForBit) {
   const std::uint64_t ideal = digest(*loaded);
   EXPECT_EQ(ideal, digest(SensorProfile{}));
   EXPECT_EQ(ideal, kDigestBeforeProfiles) << std::hex << ideal;
+}
+
+// Profiles are chosen by name, by file or by a world, and bad ones are errors naming the file and
+// the place.
+TEST(SensorProfiles, AreFoundByNameAndBadOnesNameThePlace) {
+  const auto names = SensorProfileNames();
+  EXPECT_NE(std::find(names.begin(), names.end(), "ideal"), names.end());
+  EXPECT_NE(std::find(names.begin(), names.end(), "phone"), names.end());
+  const SensorProfile phone = Phone();
+  EXPECT_FALSE(phone.IsIdeal());
+  EXPECT_EQ(phone.poseLagFrames, 1);
+  EXPECT_NE(phone.description.find("Nguyen"), std::string::npos) << "cites what it reproduces";
+
+  const struct {
+    const char* json;
+    const char* says;
+  } cases[] = {
+      {R"({"edgeBleedPx": 12})", "p.json: /edgeBleedPx: must lie in 0..8, got 12"},
+      {R"({"flicker": "lots"})", "p.json: /flicker: expected a number"},
+      {R"({"poseLagFrames": 0.5})", "p.json: /poseLagFrames: expected a whole number"},
+      {R"({"edgeBleed": 1})", "p.json: /edgeBleed: unknown key"},
+      {R"({"maxRange": 4, "rangeFadeStart": 5})", "p.json: /rangeFadeStart: must not lie past"},
+      {R"([1, 2])", "p.json: /: a sensor profile is a JSON object"},
+      {R"({"errorBase": 0.1,)", "p.json:"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.json);
+    auto profile = ParseSensorProfile(c.json, "p.json");
+    ASSERT_FALSE(profile);
+    EXPECT_NE(profile.Error().find(c.says), std::string::npos) << profile.Error();
+  }
+  auto unknown = LoadSensorProfile("telepathy");
+  ASSERT_FALSE(unknown);
+  EXPECT_NE(unknown.Error().find("no sensor profile named \"telepathy\" (ideal, phone"),
+            std::string::npos)
+      << unknown.Error();
+
+  // A world's "sensor" picks the profile unless the run names one.
+  auto world = ParseWorld(R"({"sensor": "phone", "cameraPath": {"keyframes": [{"time": 0}]}})",
+                          "w.json");
+  ASSERT_TRUE(world) << world.Error();
+  EXPECT_EQ(world->sensorProfile, "phone");
+  auto bad = ParseWorld(R"({"sensor": 3, "cameraPath": {"keyframes": [{"time": 0}]}})", "w.json");
+  ASSERT_FALSE(bad);
+  EXPECT_NE(bad.Error().find("w.json: /sensor: "), std::string::npos) << bad.Error();
+  for (const auto& [run, expected] : {std::pair<std::string, std::string>{"", "phone"},
+                                      {"ideal", "ideal"}}) {
+    VimbraRuntime::Options options;
+    options.sensorProfile = run;
+    const auto file = std::filesystem::temp_directory_path() / "kelvaron_sensor_world.json";
+    std::ofstream(file) << R"({"sensor": "phone", "cameraPath": {"keyframes": [{"time": 0}]}})";
+    auto runtime = VimbraRuntime::Create(file.string(), options);
+    ASSERT_TRUE(runtime) << runtime.Error();
+    EXPECT_EQ((*runtime)->Profile().name, expected);
+    std::filesystem::remove(file);
+  }
 }
 
 }  // namespace
