@@ -285,10 +285,17 @@ DepthImage16 PhoneSmoothedDepth(const DepthScan& scan, const PhoneDepthField& f,
   out.timestampNs = timestampNs;
   out.millimetres.assign(f.depth.size(), 0);
   const int w = scan.width, h = scan.height;
-  auto usable = [&](std::size_t i) {
-    const float z = f.depth[i];
-    return !f.dropped[i] && z >= config.depthMinRange && z <= config.depthMaxRange;
-  };
+  // Inverse depth of the usable pixels, 0 elsewhere, made once: every pixel reads it nine times.
+  // (The weights are powers of two, so weight * (1 / z) is weight / z to the bit.)
+  std::vector<float> inverse(f.depth.size(), 0.0f);
+  ForRows(pool, h, scan.depth.size(), [&](int y0, int y1) {
+    for (std::size_t i = std::size_t(y0 * w); i < std::size_t(y1 * w); ++i) {
+      const float z = f.depth[i];
+      if (!f.dropped[i] && z >= config.depthMinRange && z <= config.depthMaxRange)
+        inverse[i] = 1.0f / z;
+    }
+  });
+  auto usable = [&](std::size_t i) { return inverse[i] != 0.0f; };
   const float cell = std::max(1.0f, p.errorCorrelationPx * Scale(scan));
   const NoiseGrid still(Hash32(config.seed, 0x5717u, 1u), w, h, cell);
   const NoiseGrid moving(Hash32(config.seed, frame, 0xf11cu), w, h, cell);
@@ -307,7 +314,7 @@ DepthImage16 PhoneSmoothedDepth(const DepthScan& scan, const PhoneDepthField& f,
             const std::size_t j = std::size_t(ny * w + nx);
             if (!usable(j)) continue;
             const float wgt = kWeights[dx + 1] * kWeights[dy + 1];
-            sum += wgt / f.depth[j];
+            sum += wgt * inverse[j];
             weight += wgt;
           }
         const float z = weight / sum;
