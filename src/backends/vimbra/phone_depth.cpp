@@ -256,23 +256,22 @@ PhoneDepthField MakePhoneDepthField(const DepthScan& scan, const SensorConfig& c
   return f;
 }
 
-std::uint32_t PhoneViewSeed(const SensorConfig& config, std::int64_t timestampNs) {
-  const auto t = std::uint64_t(timestampNs);
-  return Hash32(config.seed, std::uint32_t(t), std::uint32_t(t >> 32) ^ 0x71e3u);
+std::uint32_t PhoneViewSeed(const SensorConfig& config, std::uint32_t frame) {
+  return Hash32(config.seed, frame, 0x71e3u);
 }
 
 DepthImage16 PhoneSmoothedDepth(const DepthScan& scan, const SensorConfig& config,
                                 std::uint32_t frame, std::int64_t timestampNs, RowPool& pool) {
   return PhoneSmoothedDepth(
-      scan, MakePhoneDepthField(scan, config, PhoneViewSeed(config, timestampNs), pool), config,
+      scan, MakePhoneDepthField(scan, config, PhoneViewSeed(config, frame), pool), config,
       frame, timestampNs, pool);
 }
 
 RawDepthImages PhoneRawDepth(const DepthScan& scan, const SensorConfig& config,
                              std::uint32_t rawIndex, std::int64_t timestampNs, RowPool& pool) {
   return PhoneRawDepth(
-      scan, MakePhoneDepthField(scan, config, PhoneViewSeed(config, timestampNs), pool), config,
-      rawIndex, timestampNs, pool);
+      scan, MakePhoneDepthField(scan, config, PhoneViewSeed(config, rawIndex * 2u + 1u), pool),
+      config, rawIndex, timestampNs, pool);
 }
 
 DepthImage16 PhoneSmoothedDepth(const DepthScan& scan, const PhoneDepthField& f,

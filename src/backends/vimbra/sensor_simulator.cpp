@@ -38,11 +38,11 @@ DepthScan SensorSimulator::Scan(const Pose& sensorPose) {
 }
 
 const PhoneDepthField& SensorSimulator::PhoneField(const std::shared_ptr<const DepthScan>& scan,
-                                                   std::int64_t timestampNs) {
-  if (fieldScan_.lock() != scan || fieldTimestamp_ != timestampNs) {
-    field_ = MakePhoneDepthField(*scan, config_, PhoneViewSeed(config_, timestampNs), pool_);
+                                                   std::uint32_t frame) {
+  if (fieldScan_.lock() != scan || fieldFrame_ != frame) {
+    field_ = MakePhoneDepthField(*scan, config_, frame, pool_);
     fieldScan_ = scan;
-    fieldTimestamp_ = timestampNs;
+    fieldFrame_ = frame;
   }
   return field_;
 }
@@ -51,15 +51,16 @@ DepthImage16 SensorSimulator::SmoothDepth(const std::shared_ptr<const DepthScan>
                                           std::uint32_t frame, std::int64_t timestampNs) {
   std::lock_guard<std::mutex> lock(renderMutex_);
   if (config_.profile.IsIdeal()) return SmoothedDepth(*scan, config_, frame, timestampNs, pool_);
-  return PhoneSmoothedDepth(*scan, PhoneField(scan, timestampNs), config_, frame, timestampNs,
+  return PhoneSmoothedDepth(*scan, PhoneField(scan, frame), config_, frame, timestampNs,
                             pool_);
 }
 
 RawDepthImages SensorSimulator::Raw(const std::shared_ptr<const DepthScan>& scan,
-                                    std::uint32_t rawIndex, std::int64_t timestampNs) {
+                                    std::uint32_t rawIndex, std::int64_t timestampNs,
+                                    std::uint32_t frame) {
   std::lock_guard<std::mutex> lock(renderMutex_);
   if (config_.profile.IsIdeal()) return RawDepth(*scan, config_, rawIndex, timestampNs, pool_);
-  return PhoneRawDepth(*scan, PhoneField(scan, timestampNs), config_, rawIndex, timestampNs,
+  return PhoneRawDepth(*scan, PhoneField(scan, rawIndex * 2u + 1u), config_, rawIndex, timestampNs,
                        pool_);
 }
 

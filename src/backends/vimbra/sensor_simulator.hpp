@@ -34,12 +34,12 @@ class SensorSimulator {
   CameraImages RenderCamera(const Pose& sensorPose, std::uint32_t noiseSeed,
                             std::int64_t timestampNs);
   DepthScan Scan(const Pose& sensorPose);
-  // Under a phone-like profile, the smoothed and raw depth of one scan at one timestamp share
-  // the profile's losses, bleeding and dropout, made once for the latest scan.
+  // Under a phone-like profile, the smoothed and raw depth of one scan seen by frame `frame`
+  // share the profile's losses, bleeding and dropout, made once for the latest scan.
   DepthImage16 SmoothDepth(const std::shared_ptr<const DepthScan>& scan, std::uint32_t frame,
                            std::int64_t timestampNs);
   RawDepthImages Raw(const std::shared_ptr<const DepthScan>& scan, std::uint32_t rawIndex,
-                     std::int64_t timestampNs);
+                     std::int64_t timestampNs, std::uint32_t frame);
 
   // CPU images handed out and not yet released.
   int LiveCpuImages() const { return liveCpuImages_->load(); }
@@ -50,12 +50,12 @@ class SensorSimulator {
   WorldTracer tracer_;
   SensorConfig config_;
   TextureSpace space_;
-  // The phone field of the latest scan asked for, with its timestamp (under renderMutex_); the
+  // The phone field of the latest scan asked for, with its frame (under renderMutex_); the
   // weak pointer keeps another scan from being taken for it at the same address.
   const PhoneDepthField& PhoneField(const std::shared_ptr<const DepthScan>& scan,
-                                    std::int64_t timestampNs);
+                                    std::uint32_t frame);
   std::weak_ptr<const DepthScan> fieldScan_;
-  std::int64_t fieldTimestamp_ = 0;
+  std::uint32_t fieldFrame_ = 0;
   PhoneDepthField field_;
 
   std::mutex renderMutex_;

@@ -12,7 +12,7 @@ std::shared_ptr<const RawDepthImages> RawCapture::Images(
   std::lock_guard<std::mutex> lock(mutex_);
   if (!images_ && sim_) {
     scan_ = sameView ? sameView() : std::make_shared<const DepthScan>(sim_->Scan(sensorPose_));
-    images_ = std::make_shared<const RawDepthImages>(sim_->Raw(scan_, index_, timestamp_));
+    images_ = std::make_shared<const RawDepthImages>(sim_->Raw(scan_, index_, timestamp_, frame_));
   }
   return images_;
 }

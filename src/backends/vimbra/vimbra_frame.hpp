@@ -22,15 +22,18 @@ namespace kelvaron::vimbra {
 // A raw depth image and the moment it was taken; frames share it until the next one arrives.
 class RawCapture {
  public:
+  // `frame`: the index of the frame that took it.
   RawCapture(std::shared_ptr<SensorSimulator> sim, std::uint32_t index, std::int64_t timestampNs,
-             const Pose& sensorPose)
-      : sim_(std::move(sim)), index_(index), timestamp_(timestampNs), sensorPose_(sensorPose) {}
+             const Pose& sensorPose, std::uint32_t frame)
+      : sim_(std::move(sim)), index_(index), frame_(frame), timestamp_(timestampNs),
+        sensorPose_(sensorPose) {}
   // A raw image that was recorded: its images are given, and it has no scan of the world.
   RawCapture(std::shared_ptr<const RawDepthImages> recorded, std::uint32_t index,
              std::int64_t timestampNs, const Pose& sensorPose)
       : index_(index), timestamp_(timestampNs), sensorPose_(sensorPose), images_(std::move(recorded)) {}
   bool Recorded() const { return !sim_; }
   std::uint32_t Index() const { return index_; }
+  std::uint32_t Frame() const { return frame_; }
   std::int64_t TimestampNs() const { return timestamp_; }
   const Pose& SensorPose() const { return sensorPose_; }
   // Made on first use; `sameView` may hand over a scan from the same pose (the frame that took
@@ -43,6 +46,7 @@ class RawCapture {
  private:
   std::shared_ptr<SensorSimulator> sim_;
   std::uint32_t index_;
+  std::uint32_t frame_ = 0;
   std::int64_t timestamp_;
   Pose sensorPose_;
   mutable std::mutex mutex_;

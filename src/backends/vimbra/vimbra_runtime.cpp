@@ -151,7 +151,8 @@ VimbraFrame::State VimbraRuntime::LiveState(double time, std::uint64_t index,
   const double period = options_.sensors.rawRate > 0 ? 1.0 / options_.sensors.rawRate : 0.0;
   if (s.depthStatus == AR_SUCCESS && (!clock.raw || time - clock.lastRawTime >= period - 1e-6)) {
     clock.raw =
-        std::make_shared<const RawCapture>(sim_, clock.rawIndex++, s.timestampNs, s.DepthPose());
+        std::make_shared<const RawCapture>(sim_, clock.rawIndex++, s.timestampNs, s.DepthPose(),
+                                           std::uint32_t(index));
     clock.lastRawTime = time;
   }
   s.raw = clock.raw;
@@ -172,7 +173,7 @@ namespace {
 
 bool SameCapture(const RawCapture* a, const RawCapture* b) {
   if (a == b) return true;
-  return a && b && !a->Recorded() && !b->Recorded() && a->Index() == b->Index() &&
+  return a && b && !a->Recorded() && !b->Recorded() && a->Index() == b->Index() && a->Frame() == b->Frame() &&
          a->TimestampNs() == b->TimestampNs() && a->SensorPose() == b->SensorPose();
 }
 
