@@ -21,7 +21,7 @@ int Usage(const char* what, const std::string& error, const char* usage) {
 }
 
 int Record(const std::vector<std::string>& args, const char* usage) {
-  CommandLine cl(args, {"world", "frames", "out", "camera", "fixed-dt", "seed"}, {});
+  CommandLine cl(args, {"world", "frames", "out", "camera", "fixed-dt", "seed", "sensor"}, {});
   if (!cl.ExpectNoPositional()) return Usage("record", cl.Error(), usage);
   const std::string world = cl.Get("world", "room");
   const std::string out = cl.Get("out");
@@ -34,6 +34,9 @@ int Record(const std::vector<std::string>& args, const char* usage) {
   if (!(dt > 0 && dt <= 1)) return Usage("record", "--fixed-dt needs a time between 0 and 1 second", usage);
   vimbra::VimbraRuntimeOptions options;
   options.sensors.seed = static_cast<std::uint32_t>(seed);
+  // The sensors a run of the app would have on that world.
+  options.sensorProfile = cl.Get("sensor");
+  options.defaultSensorProfile = "phone";
   if (cl.Has("camera")) {
     int w = 0, h = 0;
     if (!ParseSize(cl.Get("camera"), w, h)) return Usage("record", "--camera needs WIDTHxHEIGHT", usage);

@@ -144,6 +144,7 @@ int TourCommand(const std::vector<std::string>& args, const char* usage) {
   TourDriverOptions driving;
   driving.framesPerDemo = options.framesPerDemo;
   driving.loadTimeoutS = options.loadTimeoutS;
+  driving.quick = options.quick;
   driving.captureDirectory = dir.string();
   TourDriver tour(engine, player, std::move(stops), driving, Say);
   for (const LogEntry& e : early) tour.OnLog(e);

@@ -206,6 +206,21 @@ void TourDriver::CheckLoad() {
   }
 }
 
+namespace {
+
+// Frames an event needs before the next may come, in a quick tour.
+long long QuickGapAfter(const ScriptAction& event) {
+  switch (event.kind) {
+    case ScriptActionKind::Tap:
+    case ScriptActionKind::Key: return 2;
+    case ScriptActionKind::Drag:
+    case ScriptActionKind::Hold: return std::max(1, event.frames) + 1;
+    default: return 1;
+  }
+}
+
+}  // namespace
+
 void TourDriver::BeginStay() {
   DemoReport& r = reports_[visit_];
   const TourStop& stop = stops_[visit_];
@@ -219,20 +234,36 @@ void TourDriver::BeginStay() {
   }
 
   const long long first = NextFrame();
-  long long last = first + std::max(options_.framesPerDemo, stop.frames) - 1;
+  long long last =
+      first + (options_.quick ? options_.framesPerDemo : std::max(options_.framesPerDemo, stop.frames)) - 1;
   const float dt =
       engine_.GetTime().FixedFrameTime() > 0 ? engine_.GetTime().FixedFrameTime() : 1.0f / 30.0f;
+  long long previousAsked = -1, quickAt = first - 1, previousNeeds = 1;
   for (ScriptAction event : stop.events) {
     long long at = first;
     if (event.frame) {
       at = first + std::max(1LL, *event.frame) - 1;
-      event.frame = at;
     } else if (event.time) {
       at = first + static_cast<long long>(std::ceil(*event.time / dt));
+    }
+    if (options_.quick) {
+      if (event.kind == ScriptActionKind::Hold) event.frames = std::min(event.frames, 3);
+      // Gaps shrink to what the event before needs to finish (a tap's finger lifts the frame
+      // after it went down, a drag or hold lasts its frames); events of one frame stay together.
+      if (previousAsked < 0) quickAt = first;
+      else quickAt += std::min(at - previousAsked, previousNeeds);
+      previousAsked = at;
+      previousNeeds = QuickGapAfter(event);
+      at = quickAt;
+    }
+    if (event.frame || options_.quick) {
+      event.frame = at;
+      event.time.reset();
+    } else if (event.time) {
       event.time = Now() + *event.time;
     }
     // Room after the last event for its effect to show.
-    last = std::max(last, at + 10);
+    last = std::max(last, at + (options_.quick ? QuickGapAfter(event) + 1 : 10));
     Add(std::move(event));
   }
   stayEnd_ = last;

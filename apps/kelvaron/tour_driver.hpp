@@ -28,6 +28,9 @@ namespace kelvaron::app {
 struct TourDriverOptions {
   int framesPerDemo = 90;
   double loadTimeoutS = 30;
+  // Each demo's tour actions one frame apart, in their order, and no longer stay than
+  // framesPerDemo asks: every control is still worked, in a fraction of the frames.
+  bool quick = false;
   int dragFrames = 12;
   std::string captureDirectory;  // where the demos' frames and named captures go
 };

@@ -8,7 +8,7 @@ bool ParseTourOptions(const std::vector<std::string>& args, TourOptions& o, std:
   CommandLine cl(args,
                  {"out", "world", "dataset", "screen", "camera", "orientation", "frames-per-demo",
                   "fixed-dt", "seed", "load-timeout", "data-dir", "sensor"},
-                 {"headless", "serial-sensors"});
+                 {"headless", "quick", "serial-sensors"});
   if (!cl.ExpectNoPositional()) {
     error = cl.Error();
     return false;
@@ -16,6 +16,7 @@ bool ParseTourOptions(const std::vector<std::string>& args, TourOptions& o, std:
   // A steady frame clock: the video plays at the pace the demos ran at, and runs repeat.
   o.session.fixedDt = 1.0 / 30.0;
   o.out = cl.Get("out", o.out);
+  o.quick = cl.Has("quick");
   if (auto n = cl.GetInt("frames-per-demo")) {
     if (*n < 1 || *n > 100000) {
       error = "--frames-per-demo needs a number of frames from 1 to 100000";

@@ -12,6 +12,7 @@ struct TourOptions {
   std::string out = "out/tour";
   int framesPerDemo = 90;    // frames in each demo once it has loaded, at least
   double loadTimeoutS = 30;  // frame-clock seconds a demo may take to be reached and loaded
+  bool quick = false;        // the demos' tour actions one frame apart (quick checks)
 };
 
 // False with a message for a bad command line.

@@ -17,7 +17,7 @@ uniform float _OcclusionOffsetMeters = 0.03;
 uniform float _TransitionSize = 0.05;
 
 #pass Main
-#state blend=alpha
+#state blend=alpha cull=off
 #fragment
 in vec2 v_uv;
 in vec4 v_color;
@@ -26,7 +26,9 @@ in vec3 v_worldNormal;
 out vec4 fragColor;
 void main() {
   vec4 albedo = texture(_MainTex, v_uv * _MainTex_ST.xy + _MainTex_ST.zw) * _Color * v_color;
-  vec3 n = gl_FrontFacing ? v_worldNormal : -v_worldNormal;
+  // Both faces draw (cull=off) and take the mesh normal as it is: meshes of either winding light
+  // the same way.
+  vec3 n = normalize(v_worldNormal);
   float eyeDepth = (kv_MatrixV * vec4(v_worldPos, 1.0)).z;
   vec2 depthUv = KvDepthUv(KvScreenUv(), _UvTopLeftRight, _UvBottomLeftRight);
   float realDepth = KvSampleDepthMetres(_CurrentDepthTexture, depthUv);

@@ -1,5 +1,7 @@
 #include "interaction/object_collision_controller.hpp"
 
+#include <cmath>
+
 #include "core/log.hpp"
 #include "core/math_ops.hpp"
 #include "depth/depth_source.hpp"
@@ -91,10 +93,70 @@ CollisionResults ObjectCollisionController::TestCollisionOnVertex(
                                                          : CollisionResults::NoCollision;
 }
 
+namespace {
+
+// The per-point test of TestCollisionOnVertex for many points at once: the camera's matrices, the
+// display corners and the depth array are read once, not once per point. Results are the same.
+class DepthPointTester {
+ public:
+  DepthPointTester(Engine& engine, float margin) : margin_(margin) {
+    camera_ = Camera::Main(engine);
+    if (!camera_) return;
+    worldToCamera_ = camera_->WorldToCameraMatrix();
+    projection_ = camera_->ProjectionMatrix();
+    pixels_ = Vec2(static_cast<float>(camera_->PixelWidth()), static_cast<float>(camera_->PixelHeight()));
+    screen_ = engine.GetInput().ScreenSize();
+    // ScreenToDepthUV is bilinear in the screen UV: its four corners give it everywhere.
+    c00_ = DepthSource::ScreenToDepthUV(Vec2(0, 0));
+    c10_ = DepthSource::ScreenToDepthUV(Vec2(1, 0));
+    c01_ = DepthSource::ScreenToDepthUV(Vec2(0, 1));
+    c11_ = DepthSource::ScreenToDepthUV(Vec2(1, 1));
+    depth_ = &DepthSource::DepthArray();
+    size_ = DepthSource::Initialized() ? Vec2i(DepthSource::DepthWidth(), DepthSource::DepthHeight())
+                                       : Vec2i(0);
+  }
+
+  CollisionResults Test(const Vec3& p) const {
+    if (!camera_ || size_.x <= 0 || screen_.x <= 0 || screen_.y <= 0)
+      return CollisionResults::InvalidDepth;
+    const Vec3 view = math::MultiplyPoint3x4(worldToCamera_, p);
+    const Vec4 clip = projection_ * Vec4(view, 1.0f);
+    const float w = std::abs(clip.w) > 1e-12f ? clip.w : 1e-12f;
+    const float sx = ((clip.x / w) * 0.5f + 0.5f) * pixels_.x;
+    const float sy = ((clip.y / w) * 0.5f + 0.5f) * pixels_.y;
+    if (view.z <= 0.0f) return CollisionResults::InvalidDepth;
+    const float u = Clamp01OrZero(sx / screen_.x), v = Clamp01OrZero(sy / screen_.y);
+    const Vec2 top = c00_ + (c10_ - c00_) * u;
+    const Vec2 bottom = c01_ + (c11_ - c01_) * u;
+    const Vec2 uv = top + (bottom - top) * v;
+    const int x = static_cast<int>(static_cast<float>(size_.x - 1) * uv.x);
+    const int y = static_cast<int>(static_cast<float>(size_.y - 1) * uv.y);
+    if (x < 0 || x >= size_.x || y < 0 || y >= size_.y) return CollisionResults::InvalidDepth;
+    const std::size_t index = static_cast<std::size_t>(x) + static_cast<std::size_t>(y) * size_.x;
+    if (index >= depth_->size() || (*depth_)[index] == 0) return CollisionResults::InvalidDepth;
+    const float d = static_cast<float>((*depth_)[index]) * DepthSource::MillimeterToMeter;
+    return view.z > d + margin_ ? CollisionResults::Collided : CollisionResults::NoCollision;
+  }
+
+ private:
+  static float Clamp01OrZero(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
+
+  float margin_;
+  Camera* camera_ = nullptr;
+  Mat4 worldToCamera_{1.0f}, projection_{1.0f};
+  Vec2 pixels_{0.0f}, screen_{0.0f};
+  Vec2 c00_{0.0f}, c10_{0.0f}, c01_{0.0f}, c11_{0.0f};
+  const std::vector<std::int16_t>* depth_ = nullptr;
+  Vec2i size_{0};
+};
+
+}  // namespace
+
 float ObjectCollisionController::TestCollisionOnMesh(const Vec3&) {
+  const DepthPointTester tester(GetEngine(), VertexCollisionThresholdInMeters);
   int valid = 0, hits = 0;
   for (const Vec3& p : _selectedVerticesList) {
-    const CollisionResults r = TestCollisionOnVertex(p);
+    const CollisionResults r = tester.Test(p);
     if (r == CollisionResults::InvalidDepth) continue;
     ++valid;
     hits += r == CollisionResults::Collided;

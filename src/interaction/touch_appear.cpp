@@ -24,7 +24,11 @@ void TouchAppear::Update() {
   Material* m = OwnMaterial(*this);
   if (!m) return;
   const float r = m->GetFloat(kClipRadius);
-  if (r >= 1.0f) return;
+  if (r >= 1.0f) {
+    // Nothing changes any more; a painting of a thousand drops need not ask each of them again.
+    SetEnabled(false);
+    return;
+  }
   const float t = AppearSpeed > 0 ? 2.0f * GetEngine().GetTime().DeltaTime() / AppearSpeed : 1.0f;
   m->SetFloat(kClipRadius, math::Lerp(r, 1.0f, t));
 }

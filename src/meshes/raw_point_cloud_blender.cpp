@@ -146,9 +146,18 @@ namespace {
 
 // The terms of ConvertYuvToRgb per byte value, computed with the same float operations, so that
 // a lookup gives exactly what the conversion gives.
+std::uint8_t Channel(float c) {
+  return static_cast<std::uint8_t>(std::clamp(c, 0.0f, 1.0f) * 255.0f);
+}
+
+// Red and blue depend on two bytes each, so they are tabled whole; green keeps its last term.
 struct YuvTables {
-  float y[256], rv[256], gu[256], gv[256], bu[256];
+  float gv[256];
+  float yMinusGu[256 * 256];  // [y * 256 + u]
+  std::uint8_t r[256 * 256];  // [y * 256 + v]
+  std::uint8_t b[256 * 256];  // [y * 256 + u]
   YuvTables() {
+    float y[256], rv[256], gu[256], bu[256];
     for (int i = 0; i < 256; ++i) {
       const float uf = i * 0.872f / 255.0f - 0.436f, vf = i * 1.23f / 255.0f - 0.615f;
       y[i] = i / 255.0f;
@@ -157,18 +166,20 @@ struct YuvTables {
       gv[i] = 0.5806f * vf;
       bu[i] = 2.03211f * uf;
     }
+    for (int a = 0; a < 256; ++a)
+      for (int c = 0; c < 256; ++c) {
+        r[a * 256 + c] = Channel(y[a] + rv[c]);
+        b[a * 256 + c] = Channel(y[a] + bu[c]);
+        yMinusGu[a * 256 + c] = y[a] - gu[c];
+      }
   }
 };
-
-std::uint8_t Channel(float c) {
-  return static_cast<std::uint8_t>(std::clamp(c, 0.0f, 1.0f) * 255.0f);
-}
 
 }  // namespace
 
 void RawPointCloudBlender::AddDepthFrame(const DepthFrame& f) {
   if (_cameraBufferY.empty() || f.width <= 0 || f.height <= 0) return;
-  static const YuvTables tables;
+  static const auto* tables = new YuvTables();  // 320 KB, kept for the program's life
   const int cw = _cameraWidth, ch = _cameraHeight, chromaWidth = (cw + 1) / 2;
   _columns.resize(std::size_t(f.width));
   for (int j = 0; j < f.width; ++j) _columns[std::size_t(j)] = std::min(j * cw / f.width, cw - 1);
@@ -206,9 +217,8 @@ void RawPointCloudBlender::AddDepthFrame(const DepthFrame& f) {
       }
       const int slot = index++;
       vertices[slot] = Vec3(f.depthToWorld * Vec4(local, 1.0f));
-      const Rgba colour{{Channel(tables.y[y] + tables.rv[v]),
-                         Channel(tables.y[y] - tables.gu[u] - tables.gv[v]),
-                         Channel(tables.y[y] + tables.bu[u]), c}};
+      const unsigned yu = unsigned(y) << 8 | u, yv = unsigned(y) << 8 | v;
+      const Rgba colour{{tables->r[yv], Channel(tables->yMinusGu[yu] - tables->gv[v]), tables->b[yu], c}};
       colors[slot] = colour;
       if (dirtyFirst < 0) dirtyFirst = slot;
       dirtyEnd = slot + 1;

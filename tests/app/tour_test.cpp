@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
 const std::string kCheap =
-    " --screen 270x585 --camera 160x120 --frames-per-demo 3 --fixed-dt 0.25 --headless";
+    " --screen 270x585 --camera 160x120 --frames-per-demo 3 --quick --fixed-dt 0.25 --headless";
 
 // The scene names of the shipped demos, as their files give them.
 std::set<std::string> ShippedDemoNames() {

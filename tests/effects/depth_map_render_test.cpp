@@ -10,8 +10,10 @@
 #include "depth/binding/runtime_depth_texture.hpp"
 #include "effects/ar_test_scene.hpp"
 #include "effects/color_ramp_generator.hpp"
+#include "effects/background_material_override.hpp"
 #include "effects/depth_visualization_effect.hpp"
 #include "engine/rendering/texture.hpp"
+#include "support/engine_fixture.hpp"
 
 namespace kelvaron::testing {
 namespace {
@@ -95,6 +97,48 @@ INSTANTIATE_TEST_SUITE_P(Demos, DepthMapRender,
                          ::testing::Values(DepthMapCase{"Background", true},
                                            DepthMapCase{"Effect", false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kelvaron::testing
+
+namespace kelvaron::testing {
+namespace {
+
+TEST(DepthVisualisationWithoutShader, PassesTheImageThroughAndSaysWhyOnce) {
+  if (!GlDevice::Get().device) GTEST_SKIP() << "no OpenGL context: " << GlDevice::Get().error;
+  ArTestScene scene({96, 208}, ScreenOrientation::Portrait);
+  ASSERT_TRUE(scene.runtime) << scene.error;
+  const Image8 plain = scene.Render(2);
+  TempDir empty;  // an asset root without the shader
+  scene.engine.GetAssets().SetRoot(empty.Path());
+  LogCapture log;
+  auto* effect = scene.camera->GetObject().AddComponent<DepthVisualizationEffect>();
+  const Image8 image = scene.Render(3);
+  EXPECT_EQ(effect->GetMaterial(), nullptr);
+  EXPECT_EQ(log.Count("Hidden/DepthVisualisationEffect."), 1);
+  int differing = 0;
+  for (int y = 0; y < image.height; y += 8)
+    for (int x = 0; x < image.width; x += 8) differing += std::abs(image.At(x, y, 0) - plain.At(x, y, 0)) > 8;
+  EXPECT_EQ(differing, 0);
+}
+
+TEST(BackgroundOverride, SwapsTheBackgroundMaterialForTheDemoAndGivesItBack) {
+  if (!GlDevice::Get().device) GTEST_SKIP() << "no OpenGL context: " << GlDevice::Get().error;
+  ArTestScene scene({96, 208}, ScreenOrientation::Portrait);
+  ASSERT_TRUE(scene.runtime) << scene.error;
+  scene.Render();
+  const auto original = scene.background->SharedMaterialPtr();
+  auto fog = std::make_shared<Material>(Shader::Find("Kelvaron/BackgroundToFog"));
+  SceneObject* o = scene.engine.CreateObject("Fog");
+  o->AddComponent<BackgroundMaterialOverride>()->BackgroundMaterial = fog;
+  scene.Render();
+  EXPECT_EQ(scene.background->SharedMaterialPtr(), fog);
+  EXPECT_EQ(fog->GetFloat("_ShowColorOnly"), 0.0f);
+  scene.engine.Destroy(o);
+  scene.Render();
+  EXPECT_EQ(scene.background->SharedMaterialPtr(), original);
+  EXPECT_EQ(fog->GetFloat("_ShowColorOnly"), 1.0f);
+}
 
 }  // namespace
 }  // namespace kelvaron::testing

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "effects/depth_pulse_effect.hpp"
+#include "engine/engine.hpp"
+#include "engine/scene_object.hpp"
 #include "engine/rendering/mesh.hpp"
 #include "engine/rendering/mesh_filter.hpp"
 #include "engine/rendering/mesh_renderer.hpp"
@@ -39,23 +41,30 @@ class DepthPulseTest : public ::testing::TestWithParam<OrientedScreen> {
 };
 
 TEST_P(DepthPulseTest, SweepsOutAndBackInItsDurationAndHidesAtTheEnd) {
+  // A short sweep keeps the test quick: halfway at half the duration, at the end after all of it.
+  pulse->PulseDurationS = 0.5f;
   scene->Step(2);
   pulse->StartPulseToHorizon();
   EXPECT_TRUE(renderer->Enabled());
-  scene->Step(75);  // 2.5 s at 30 frames a second
-  EXPECT_NEAR(pulse->PulseDepth(), 3.5f, 1e-3f);
+  scene->Step(8);  // 8 of the sweep's 15 frames
+  EXPECT_NEAR(pulse->PulseDepth(), 7.0f * 8.0f / 15.0f, 1e-3f);
   EXPECT_TRUE(renderer->Enabled());
-  scene->Step(76);
+  scene->Step(8);
   EXPECT_EQ(pulse->PulseDepth(), 7.0f);
   EXPECT_FALSE(renderer->Enabled());
 
   // Back from halfway: the same duration over the shorter distance.
   pulse->StartPulseToCamera();
-  scene->Step(75);
+  scene->Step(8);
+  const float partway = 7.0f - 7.0f * 8.0f / 15.0f;
+  EXPECT_NEAR(pulse->PulseDepth(), partway, 1e-3f);
   pulse->StartPulseToHorizon();  // a new sweep replaces the running one, from where it is
-  EXPECT_NEAR(pulse->PulseDepth(), 3.5f, 1e-3f);
+  EXPECT_NEAR(pulse->PulseDepth(), partway, 1e-3f);
+  scene->Step(1);
+  EXPECT_NEAR(pulse->PulseDepth(), partway + (7.0f - partway) / 15.0f, 1e-3f);
+  scene->Step(4);
   pulse->StartPulseToCamera();
-  scene->Step(151);
+  scene->Step(16);
   EXPECT_EQ(pulse->PulseDepth(), 0.0f);
   EXPECT_FALSE(renderer->Enabled());
 
@@ -63,6 +72,22 @@ TEST_P(DepthPulseTest, SweepsOutAndBackInItsDurationAndHidesAtTheEnd) {
   pulse->StartPulseToHorizon();
   scene->Step(2);
   EXPECT_EQ(pulse->PulseDepth(), pulse->MaximumPulseDepth);
+  EXPECT_FALSE(renderer->Enabled());
+}
+
+TEST(DepthPulseSweep, DefaultsPassHalfwayAfterHalfTheDurationAndEndAtTheMaximum) {
+  // The default sweep, on an engine without a world: 3.5 m after 2.5 s, 7 m after 5 s.
+  Engine engine;
+  engine.CreateScene("pulse");
+  SceneObject* object = engine.CreateObject("Depth Pulse");
+  auto* renderer = object->AddComponent<MeshRenderer>();
+  auto* pulse = object->AddComponent<DepthPulseEffect>();
+  engine.Step(1.0f / 30.0f);
+  pulse->StartPulseToHorizon();
+  for (int i = 0; i < 75; ++i) engine.Step(1.0f / 30.0f);
+  EXPECT_NEAR(pulse->PulseDepth(), 3.5f, 1e-3f);
+  for (int i = 0; i < 76; ++i) engine.Step(1.0f / 30.0f);
+  EXPECT_EQ(pulse->PulseDepth(), 7.0f);
   EXPECT_FALSE(renderer->Enabled());
 }
 
@@ -90,6 +115,7 @@ TEST_P(DepthPulseTest, BandLightsTheTrueSurfacesAtThePulseDepth) {
   ASSERT_FALSE(depths.empty());
   std::nth_element(depths.begin(), depths.begin() + depths.size() / 2, depths.end());
   const float median = depths[depths.size() / 2];
+  pulse->PulseDurationS = 1.0f;  // a few frames to get there
   pulse->StartPulseToHorizon();
   while (pulse->PulseDepth() < median) scene->Step();
   const float depth = pulse->PulseDepth();  // what the next frame's shader receives

@@ -24,7 +24,13 @@ SceneObject* MakeAvatar(Engine& engine, Vec3 at, bool filtered) {
   andy->SetTag("Andy");
   andy->GetTransform().SetPosition(at);
   andy->AddComponent<AvatarController>();
-  if (filtered) andy->AddComponent<PositionFilter>();
+  // The filter samples once a frame; on the engine's clock its rate is the frame rate a phone
+  // would have, however fast the test machine runs the frames.
+  if (filtered) {
+    auto* filter = andy->AddComponent<PositionFilter>();
+    filter->MinCutoff = 3.0f;  // as the avatar template sets it
+    filter->SetClock([&engine] { return engine.GetTime().TimeSinceStart(); });
+  }
   return andy;
 }
 

@@ -75,6 +75,15 @@ TEST(PlacementTest, ModelSunkIntoTheFloorReportsItsTrueShareAndGreysOutPlace) {
   RecordProperty("true", std::to_string(truth));
   EXPECT_GT(truth, 0.2f);
   EXPECT_NEAR(fraction, truth, 0.05f);
+  // The whole-mesh test gives what the per-point test gives point by point.
+  int valid = 0, hits = 0;
+  for (const Vec3& p : controller->SelectedVertices()) {
+    const CollisionResults r = controller->TestCollisionOnVertex(p);
+    valid += r != CollisionResults::InvalidDepth;
+    hits += r == CollisionResults::Collided;
+  }
+  ASSERT_GT(valid, 0);
+  EXPECT_FLOAT_EQ(fraction, float(hits) / float(valid));
   EXPECT_FALSE(buttonObject->GetComponent<Button>()->Enabled());
   rig.Step(3);
   EXPECT_TRUE(feedback->IsTriggering() || feedback->CollisionPercentage() > 0.2f);

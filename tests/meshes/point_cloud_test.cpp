@@ -103,7 +103,28 @@ TEST_F(BlenderTest, CameraPlanesCopiedByTheirStridesAndResizedWithTheImage) {
   std::vector<std::uint8_t> bigger;
   // A larger image later must not write past the buffers made for the first one.
   blender->OnImageAvailable(PaddedImage(100, 70, bigger));
-  SUCCEED();  // the address sanitizer run checks the copies
+  // Colours come from the second image, through the conversion the blender documents.
+  const int w = 100, h = 70;
+  std::vector<std::int16_t> depth(std::size_t(w * h), 1000);
+  std::vector<std::uint8_t> confidence(depth.size(), 200);
+  Blender::DepthFrame frame;
+  frame.depth = depth.data();
+  frame.confidence = confidence.data();
+  frame.width = w;
+  frame.height = h;
+  blender->AddDepthFrame(frame);
+  ASSERT_EQ(blender->VerticesCount(), w * h);
+  for (int i = 0; i < h; ++i)
+    for (int j = 0; j < w; ++j) {
+      const int cy = Blender::CameraRow(i, w, h, w, h);
+      std::uint8_t expected[3];
+      Blender::ConvertYuvToRgb(std::uint8_t(j + cy), std::uint8_t(100 + j / 2),
+                               std::uint8_t(200 - cy / 2), expected);
+      const std::uint8_t* got = blender->ColorBytes(i * w + j);
+      ASSERT_EQ(std::vector<int>(got, got + 4),
+                (std::vector<int>{expected[0], expected[1], expected[2], 200}))
+          << "pixel " << j << ", " << i;
+    }
 }
 
 TEST(PartialUpload, OnlyTheRewrittenRangeIsSent) {

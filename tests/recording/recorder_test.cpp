@@ -207,10 +207,11 @@ TEST_F(RecorderTest, QuittingWhileRecordingFinishesTheFile) {
   recorder->OnRecordButtonTapped();
   ASSERT_TRUE(FramesUntil(RecorderStatus::Recording));
   Frames(20);
+  const fs::path file = DatasetPath();
   engine.Destroy(&recorder->GetObject());
   Frames(1);
   EXPECT_EQ(runtime->RecordingStatus(), ArRecordingStatus::None);
-  auto reader = vimbra::DatasetReader::Open(DatasetPath().string());
+  auto reader = vimbra::DatasetReader::Open(file.string());
   ASSERT_TRUE(reader) << reader.Error();
   vimbra::DatasetFrame f;
   int frames = 0;

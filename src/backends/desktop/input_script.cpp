@@ -300,12 +300,9 @@ class Reader {
       a.kind = ScriptActionKind::Press;
       a.target = String(e, "press");
     } else if (action == "hold") {
-      Keys(e, {"frame", "time", "hold", "frames", "finger"});
+      Keys(e, {"frame", "time", "hold", "frames"});
       a.kind = ScriptActionKind::Hold;
       a.target = String(e, "hold");
-      ScriptTouch t;
-      t.finger = Finger(e);
-      a.touches.push_back(t);
       if (!e.contains("frames") || !e["frames"].is_number_integer() || e["frames"].get<int>() < 1)
         throw ScriptError{a.line, "\"hold\" needs \"frames\": a whole number from 1"};
       a.frames = e["frames"].get<int>();

@@ -29,7 +29,7 @@ enum class ScriptActionKind {
   Drag,               // from touches[0] to `to` over `frames` frames, then ended
   Key,                // target: the key, pressed now and released next frame
   Press,              // target: a button or toggle, clicked
-  Hold,               // target: a UI control, held down by a finger on it for `frames` frames
+  Hold,               // target: a UI control, held pressed for `frames` frames
   SetSlider,          // target, value
   SetToggle,          // target, on
   ScreenOrientation,  // screenOrientation

@@ -106,6 +106,8 @@ void InputScriptPlayer::BeginFrame(Engine& engine) {
     const ScriptAction& action = script_.actions[s.action];
     if (s.keyRelease)
       engine.GetInput().ReleaseKey(action.target);
+    else if (s.controlRelease)
+      ReleaseControl(action);
     else if (s.dragStep > 0)
       PlayDragStep(s);
     else
@@ -243,21 +245,27 @@ void InputScriptPlayer::HoldControl(std::size_t index, long long frame) {
   const ScriptAction& a = script_.actions[index];
   SceneObject* object = engine_.Find(a.target);
   if (!object) return FailAt(a, "no active UI control named \"" + a.target + "\"");
-  if (!object->GetComponent<Selectable>())
-    return FailAt(a, "\"" + a.target + "\" is not a UI control");
+  Selectable* control = object->GetComponent<Selectable>();
+  if (!control) return FailAt(a, "\"" + a.target + "\" is not a UI control");
+  if (!control->IsInteractable()) {
+    Log::Warning(script_.Where(a) + ": \"" + a.target + "\" is not interactable; the hold does nothing");
+    return;
+  }
+  // Pressed on its middle as a finger put down there would, and let go `frames` frames later;
+  // like "press", it goes to the control itself, whatever else lies on the screen there.
   const std::optional<UiElement> element =
       ui_layout::Compute(*object, engine_.GetInput().ScreenSize());
-  if (!element) return FailAt(a, "\"" + a.target + "\" is not on a canvas");
-  // A finger put down on the control's middle, left there, and lifted `frames` frames later: the
-  // UI takes it as a person's hold.
-  ScriptTouch down = a.touches[0];
-  down.phase = TouchPhase::Began;
-  down.uv = false;
-  down.position = element->ScreenCenter();
-  ApplyTouch(a, down);
-  ScriptTouch up = down;
-  up.phase = TouchPhase::Ended;
-  steps_.push_back({frame + a.frames, index, up});
+  control->OnPointerDown(element ? element->ScreenCenter() : Vec2(0.0f));
+  if (EventSystem* events = EventSystem::Current(engine_)) events->SetSelectedObject(object);
+  Step release{frame + a.frames, index, {}};
+  release.controlRelease = true;
+  steps_.push_back(release);
+}
+
+void InputScriptPlayer::ReleaseControl(const ScriptAction& a) {
+  SceneObject* object = engine_.Find(a.target);
+  if (Selectable* control = object ? object->GetComponent<Selectable>() : nullptr)
+    control->OnPointerUp();
 }
 
 void InputScriptPlayer::SetSlider(const ScriptAction& a) {

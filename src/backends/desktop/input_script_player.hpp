@@ -59,6 +59,7 @@ class InputScriptPlayer : public EngineSystem {
     // resolved to, each step queueing the next, so a long drag costs no memory up front.
     int dragStep = 0;
     Vec2 dragFrom{0.0f}, dragTo{0.0f};
+    bool controlRelease = false;  // the end of a hold
   };
   void PlayDragStep(const Step& step);
 
@@ -67,6 +68,7 @@ class InputScriptPlayer : public EngineSystem {
   void ApplyTouch(const ScriptAction& action, const ScriptTouch& touch);
   void PressControl(const ScriptAction& action);
   void HoldControl(std::size_t index, long long frame);
+  void ReleaseControl(const ScriptAction& action);
   void SetSlider(const ScriptAction& action);
   void SetToggle(const ScriptAction& action);
   void Capture(const ScriptAction& action);

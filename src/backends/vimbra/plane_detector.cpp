@@ -129,6 +129,10 @@ void PlaneDetector::AddFace(const PlaneCandidate& c) {
   faces_.push_back(std::move(face));
 }
 
+void PlaneDetector::Retire() {
+  for (VimbraPlane& plane : planes_) plane.stopped = true;
+}
+
 int PlaneDetector::AddCandidate(PlaneCandidate candidate) {
   candidate.surface = int(facesOfSurface_.size());
   facesOfSurface_.push_back({int(candidates_.size())});

@@ -43,6 +43,8 @@ class PlaneDetector {
   // Adds a face to look for, found by other means than the world (planes fitted to recorded
   // depth); returns the surface id that scans given to Observe use for it.
   int AddCandidate(PlaneCandidate candidate);
+  // Stops every plane (the world they belong to was left); they stay readable.
+  void Retire();
 
   // Marks what one raw depth image measured: pixels with raw depth on a candidate face.
   void Observe(const DepthScan& scan, const DepthImage16& raw, const Pose& sensorPose,

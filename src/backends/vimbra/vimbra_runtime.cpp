@@ -427,7 +427,10 @@ ArRecordingStatus VimbraRuntime::RecordingStatus() const {
 // ---- Playback ----
 
 void VimbraRuntime::ReplacePlanes(const World& world) {
-  // Trackables handed out stay valid: the old detector is kept, its planes no longer updated.
+  // Trackables handed out stay valid: the old detector is kept, its planes and the anchors made
+  // so far no longer tracked.
+  planes_->Retire();
+  for (VimbraAnchor& anchor : anchors_) anchor.stopped = true;
   retiredPlanes_.push_back(std::move(planes_));
   planes_ = std::make_unique<PlaneDetector>(world, &tracking_);
   observedRaw_ = ~0u;

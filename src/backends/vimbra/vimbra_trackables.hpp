@@ -28,7 +28,7 @@ class VimbraPlane final : public IArDetectedPlane {
   VimbraPlane(const SessionTracking* session, int id) : session_(session), id_(id) {}
 
   TrackingState GetTrackingState() const override {
-    if (subsumedBy_) return TrackingState::Stopped;
+    if (subsumedBy_ || stopped) return TrackingState::Stopped;
     return session_->tracking ? TrackingState::Tracking : TrackingState::Paused;
   }
   void GetAllAnchors(std::vector<const IArAnchor*>& anchors) const override {
@@ -52,6 +52,8 @@ class VimbraPlane final : public IArDetectedPlane {
   std::uint64_t createdInFrame = 0;
   std::uint64_t updatedInFrame = 0;
   AnchorList anchors;
+  // Left behind when the world changed (playback started or ended): no longer tracked.
+  bool stopped = false;
 
  private:
   const SessionTracking* session_;
@@ -85,9 +87,11 @@ class VimbraAnchor final : public IArAnchor {
       : session_(session), trackable_(trackable), pose_(pose) {}
   Pose GetPose() const override { return pose_; }
   TrackingState GetTrackingState() const override {
+    if (stopped) return TrackingState::Stopped;
     return session_->tracking ? TrackingState::Tracking : TrackingState::Paused;
   }
   const IArTrackable* Trackable() const override { return trackable_; }
+  bool stopped = false;  // its world was left behind
 
  private:
   const SessionTracking* session_;

@@ -43,7 +43,7 @@ bool Mesh::UpdateVertices(int first, const Vec3* positions, const Color* colors,
     if (colors_.size() < vertices_.size()) colors_.resize(vertices_.size(), Color::White());
     std::copy(colors, colors + count, colors_.begin() + first);
   }
-  if (rangeEnd_ <= rangeFirst_) {
+  if (!(changes_ & kVertexRange) || rangeEnd_ <= rangeFirst_) {
     rangeFirst_ = first;
     rangeEnd_ = first + count;
   } else {

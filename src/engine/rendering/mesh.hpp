@@ -86,7 +86,8 @@ class Mesh : public Object {
   int RequestedDrawCount(int subMesh) const {  // as set: -1 for all
     return subMesh >= 0 && subMesh < SubMeshCount() ? subMeshes_[std::size_t(subMesh)].drawCount : -1;
   }
-  // The vertices rewritten by UpdateVertices since the device last took the changes: [first, end).
+  // The vertices rewritten by UpdateVertices since the device last took the changes: [first, end)
+  // (kept after TakeChanges for the upload that takes them; the next rewrite starts a new range).
   Vec2i VertexRange() const { return {rangeFirst_, rangeEnd_}; }
 
   // Hints that the mesh changes often (the device keeps its buffers for updates in place).
@@ -116,7 +117,6 @@ class Mesh : public Object {
   unsigned TakeChanges() {
     const unsigned c = changes_;
     changes_ = 0;
-    rangeFirst_ = rangeEnd_ = 0;
     return c;
   }
   unsigned PendingChanges() const { return changes_; }

@@ -3,6 +3,7 @@
 #include "backends/desktop/input_script_player.hpp"
 #include "engine/reflection.hpp"
 #include "engine/ui/event_system.hpp"
+#include "engine/ui/hold_button.hpp"
 #include "engine/ui/slider.hpp"
 #include "engine/ui/toggle.hpp"
 #include "engine/ui/ui_system.hpp"
@@ -158,6 +159,47 @@ TEST_F(InputScriptPlayerTest, ScriptedTouchesPressSceneControls) {
   EXPECT_FLOAT_EQ(engine.Find("Fog")->GetComponent<Slider>()->Value, 0.5f);
   EXPECT_FALSE(engine.Find("Check")->GetComponent<Toggle>()->IsOn);
   EXPECT_FALSE(player->Failed());
+}
+
+// A hold keeps the control pressed for its frames: a hold button reports each frame it is held,
+// once it begins and once it ends; a hold of something that is no control fails with its line.
+TEST_F(InputScriptPlayerTest, HoldsKeepAControlDown) {
+  UseTempAssets();
+  files.Write("scenes/hold.json", R"({ "name": "Hold", "objects": [
+    { "name": "EventSystem", "components": [ { "type": "EventSystem" } ] },
+    { "name": "Counters", "components": [ { "id": "held", "type": "ClickCounter" },
+                                          { "id": "ends", "type": "ClickCounter" } ] },
+    { "name": "UI", "components": [ { "type": "Canvas" } ], "children": [
+      { "name": "Paint", "components": [
+          { "type": "RectTransform", "settings": { "SizeDelta": [200, 100] } },
+          { "type": "Image" },
+          { "type": "HoldButton", "settings": {
+              "OnHold": [ { "target": { "ref": "held" }, "method": "Count" } ],
+              "OnPress": [ { "target": { "ref": "ends" }, "method": "Count" } ],
+              "OnRelease": [ { "target": { "ref": "ends" }, "method": "Count" } ] } } ] } ] } ] })");
+  ASSERT_EQ(engine.LoadScene("hold"), "");
+  Play(R"({ "frame": 2, "hold": "Paint", "frames": 6 })");
+  AddUi();
+  auto counters = engine.Find("Counters")->GetComponents<ClickCounter>();
+  Frames(4);
+  EXPECT_TRUE(engine.Find("Paint")->GetComponent<HoldButton>()->IsHeld());
+  Frames(8);
+  EXPECT_EQ(counters[0]->count, 6) << "held from the frame the finger went down to the one it left";
+  EXPECT_EQ(counters[1]->count, 2);
+  EXPECT_FALSE(engine.Find("Paint")->GetComponent<HoldButton>()->IsHeld());
+  EXPECT_TRUE(player->Finished());
+
+  for (const char* bad : {R"({ "frame": 1, "hold": "Paint" })", R"({ "frame": 1, "hold": "Paint", "frames": 0 })"}) {
+    auto parsed = ParseInputScript(std::string("{ \"events\": [\n") + bad + "\n] }", "bad.json");
+    ASSERT_FALSE(parsed);
+    EXPECT_NE(parsed.Error().find("bad.json:2: \"hold\" needs \"frames\""), std::string::npos)
+        << parsed.Error();
+  }
+  Play(R"({ "frame": 1, "hold": "Counters", "frames": 3 })");
+  Frames(2);
+  EXPECT_TRUE(player->Failed());
+  EXPECT_NE(player->Error().find("test.json:2: \"Counters\" is not a UI control"), std::string::npos)
+      << player->Error();
 }
 
 TEST_F(InputScriptPlayerTest, UnplayableScriptsFailNamingTheLine) {

@@ -168,8 +168,20 @@ TEST(Dataset, PlaybackInTheRuntimeMatchesTheLiveRun) {
   }
   rt.Update(1.0 / 30.0);
   EXPECT_EQ(rt.PlaybackStatus(), ArPlaybackStatus::Finished);
+  // Planes and anchors of the recording stop tracking once the live world is back.
+  std::vector<const IArDetectedPlane*> planes;
+  rt.GetPlanes(planes, TrackableQueryFilter::All);
+  ASSERT_FALSE(planes.empty());
+  const IArDetectedPlane* recorded = planes.front();
+  const IArAnchor* anchor = rt.CreateAnchor(*recorded, recorded->CenterPose());
+  ASSERT_NE(anchor, nullptr);
   rt.SetEnabled(false);
   EXPECT_EQ(rt.SetPlaybackDataset(std::nullopt), AR_SUCCESS);
+  rt.SetEnabled(true);
+  EXPECT_EQ(recorded->GetTrackingState(), TrackingState::Stopped);
+  EXPECT_EQ(anchor->GetTrackingState(), TrackingState::Stopped);
+  rt.GetPlanes(planes, TrackableQueryFilter::All);
+  EXPECT_TRUE(std::find(planes.begin(), planes.end(), recorded) == planes.end());
   EXPECT_EQ(rt.PlaybackStatus(), ArPlaybackStatus::None);
   EXPECT_TRUE(rt.CurrentFrame().TrueSurfaceAtScreenUv({0.5f, 0.5f}).hit) << "the live world is back";
 }
