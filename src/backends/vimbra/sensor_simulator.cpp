@@ -38,11 +38,11 @@ DepthScan SensorSimulator::Scan(const Pose& sensorPose) {
 }
 
 const PhoneDepthField& SensorSimulator::PhoneField(const std::shared_ptr<const DepthScan>& scan,
-                                                   std::uint32_t frame) {
-  if (fieldScan_.lock() != scan || fieldFrame_ != frame) {
-    field_ = MakePhoneDepthField(*scan, config_, frame, pool_);
+                                                   std::uint32_t seed) {
+  if (fieldScan_.lock() != scan || fieldSeed_ != seed) {
+    field_ = MakePhoneDepthField(*scan, config_, seed, pool_);
     fieldScan_ = scan;
-    fieldFrame_ = frame;
+    fieldSeed_ = seed;
   }
   return field_;
 }
@@ -51,7 +51,7 @@ DepthImage16 SensorSimulator::SmoothDepth(const std::shared_ptr<const DepthScan>
                                           std::uint32_t frame, std::int64_t timestampNs) {
   std::lock_guard<std::mutex> lock(renderMutex_);
   if (config_.profile.IsIdeal()) return SmoothedDepth(*scan, config_, frame, timestampNs, pool_);
-  return PhoneSmoothedDepth(*scan, PhoneField(scan, frame), config_, frame, timestampNs,
+  return PhoneSmoothedDepth(*scan, PhoneField(scan, PhoneViewSeed(config_, frame)), config_, frame, timestampNs,
                             pool_);
 }
 
@@ -60,7 +60,7 @@ RawDepthImages SensorSimulator::Raw(const std::shared_ptr<const DepthScan>& scan
                                     std::uint32_t frame) {
   std::lock_guard<std::mutex> lock(renderMutex_);
   if (config_.profile.IsIdeal()) return RawDepth(*scan, config_, rawIndex, timestampNs, pool_);
-  return PhoneRawDepth(*scan, PhoneField(scan, rawIndex * 2u + 1u), config_, rawIndex, timestampNs,
+  return PhoneRawDepth(*scan, PhoneField(scan, PhoneViewSeed(config_, frame)), config_, rawIndex, timestampNs,
                        pool_);
 }
 

@@ -50,12 +50,12 @@ class SensorSimulator {
   WorldTracer tracer_;
   SensorConfig config_;
   TextureSpace space_;
-  // The phone field of the latest scan asked for, with its frame (under renderMutex_); the
-  // weak pointer keeps another scan from being taken for it at the same address.
+  // The phone field of the latest scan asked for, with its seed (under renderMutex_); the weak
+  // pointer keeps another scan from being taken for it at the same address.
   const PhoneDepthField& PhoneField(const std::shared_ptr<const DepthScan>& scan,
-                                    std::uint32_t frame);
+                                    std::uint32_t seed);
   std::weak_ptr<const DepthScan> fieldScan_;
-  std::uint32_t fieldFrame_ = 0;
+  std::uint32_t fieldSeed_ = 0;
   PhoneDepthField field_;
 
   std::mutex renderMutex_;
