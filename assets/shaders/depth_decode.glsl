@@ -58,18 +58,16 @@ float KvSampleDepthMetres(sampler2D depthTexture, vec2 depthUv) {
   ivec2 base = ivec2(floor(p));
   ivec2 offset = base - centre + ivec2(1);  // base's place in the neighbourhood: 0 or 1
   vec2 f = p - vec2(base);
-  // The four texels around p, picked by selects: indexing the array by a computed index is slow
-  // where fragments run side by side (every lane's element is fetched one at a time).
-  bool right = offset.x == 1, down = offset.y == 1;
-  vec4 corners = down ? (right ? vec4(n[4], n[5], n[7], n[8]) : vec4(n[3], n[4], n[6], n[7]))
-                      : (right ? vec4(n[1], n[2], n[4], n[5]) : vec4(n[0], n[1], n[3], n[4]));
-  vec4 w = vec4((1.0 - f.x) * (1.0 - f.y), f.x * (1.0 - f.y), (1.0 - f.x) * f.y, f.x * f.y);
   float sum = 0.0;
   float weights = 0.0;
-  for (int k = 0; k < 4; ++k) {
-    if (corners[k] > 0.0) {
-      sum += w[k] * corners[k];
-      weights += w[k];
+  for (int dy = 0; dy <= 1; ++dy) {
+    for (int dx = 0; dx <= 1; ++dx) {
+      float mm = n[(offset.y + dy) * 3 + offset.x + dx];
+      float w = (dx == 1 ? f.x : 1.0 - f.x) * (dy == 1 ? f.y : 1.0 - f.y);
+      if (mm > 0.0) {
+        sum += w * mm;
+        weights += w;
+      }
     }
   }
   return weights > 1e-4 ? sum / weights * 0.001 : 0.0;
