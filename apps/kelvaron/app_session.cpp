@@ -103,6 +103,7 @@ Result<void> AppSession::Init() {
   // What a user sees is phone-like depth unless the run or the world asks for another profile.
   ar.sensorProfile = options_.sensor;
   ar.defaultSensorProfile = "phone";
+  ar.pipelined = options_.pipelinedSensors;
   auto runtime = vimbra::VimbraRuntime::Create(options_.world, ar);
   if (!runtime) return Fail("cannot open world \"" + options_.world + "\": " + runtime.Error());
   runtime_ = std::move(runtime).Value();

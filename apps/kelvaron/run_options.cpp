@@ -25,6 +25,7 @@ bool ReadSessionOptions(CommandLine& cl, RunOptions& o, std::string& error) {
   o.screenGiven = cl.Has("screen") || cl.Has("orientation");
   o.headless = cl.Has("headless");
   o.depthSupported = !cl.Has("no-depth");
+  o.pipelinedSensors = !cl.Has("serial-sensors");
   if (auto d = cl.GetNumber("fixed-dt")) o.fixedDt = *d;
   if (auto s = cl.GetInt("seed")) o.seed = static_cast<unsigned long long>(*s);
   if (!cl.Ok()) {
@@ -64,7 +65,7 @@ bool ParseRunOptions(const std::vector<std::string>& args, RunOptions& o, std::s
   CommandLine cl(args,
                  {"scene", "frames", "fixed-dt", "seed", "world", "dataset", "screen", "camera",
                   "orientation", "dump-depth", "script", "out", "data-dir", "sensor"},
-                 {"headless", "no-depth"});
+                 {"headless", "no-depth", "serial-sensors"});
   if (!cl.ExpectNoPositional()) {
     error = cl.Error();
     return false;

@@ -35,6 +35,9 @@ struct RunOptions {
   bool headless = false;
   // Whether the simulated device reports depth support (--no-depth turns it off).
   bool depthSupported = true;
+  // Whether the next frame's sensor images are made while the current frame renders
+  // (--serial-sensors turns it off: each image is made when first asked for).
+  bool pipelinedSensors = true;
   // Whether the app's own quit (a demo's Quit control, the back key) ends the run; a tour keeps going.
   bool quitEndsRun = true;
 };

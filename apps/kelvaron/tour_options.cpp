@@ -8,7 +8,7 @@ bool ParseTourOptions(const std::vector<std::string>& args, TourOptions& o, std:
   CommandLine cl(args,
                  {"out", "world", "dataset", "screen", "camera", "orientation", "frames-per-demo",
                   "fixed-dt", "seed", "load-timeout", "data-dir", "sensor"},
-                 {"headless", "quick"});
+                 {"headless", "quick", "serial-sensors"});
   if (!cl.ExpectNoPositional()) {
     error = cl.Error();
     return false;

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
 
 #include "backends/gl/gl_renderer.hpp"
 #include "backends/vimbra/background/vimbra_background_renderer.hpp"
@@ -50,10 +51,13 @@ struct ArBench {
   std::unique_ptr<GlRenderer> renderer;
   Camera* camera = nullptr;
 
-  ArBench(Vec2i screen, Vec2i depthSize, bool render) {
+  ArBench(Vec2i screen, Vec2i depthSize, bool render, bool pipelined = false,
+          const std::string& profile = "") {
     vimbra::VimbraRuntimeOptions options;
     options.screenSize = screen;
     options.sensors.depthSize = depthSize;
+    options.pipelined = pipelined;
+    options.sensorProfile = profile;
     runtime = std::move(vimbra::VimbraRuntime::Create("room", options)).Value();
     engine.Provide<IArSession>(runtime.get());
     engine.GetInput().SetScreenSize(screen.x, screen.y);
@@ -142,6 +146,54 @@ BENCHMARK(BM_OcclusionSceneFrame)
     ->Args({1080, 2340, 1, 0, 0})
     ->Args({1080, 2340, 1, 1, 1})
     ->Unit(benchmark::kMillisecond);
+
+// Where the effect's time goes, one row per part left out of the frame (drawn, waited for,
+// sensors still): 0 the whole effect, 1 its blur reduced to one tap per pass (BlurSize 0: what
+// the blur's taps cost), 2 no effect at all.
+void BM_OcclusionEffectShare(benchmark::State& state) {
+  ArBench bench({540, 1170}, {160, 120}, true);
+  if (!bench.engine.LoadScene("occlusion").empty()) {
+    state.SkipWithError("the occlusion scene does not load");
+    return;
+  }
+  for (int i = 0; i < 3; ++i) bench.engine.Step(kFrame);
+  if (auto* effect = bench.camera->GetComponent<OcclusionImageEffect>()) {
+    if (state.range(0) == 1) effect->BlurSize = 0.0f;
+    if (state.range(0) == 2) effect->SetEnabled(false);
+  }
+  for (auto _ : state) {
+    bench.engine.Step(kFrame);
+    bench.Finish();
+  }
+}
+BENCHMARK(BM_OcclusionEffectShare)->ArgName("left_out")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// The demo's whole frame as a run makes it (phone sensors simulated, the effect drawn, waited
+// for), with the runtime serial and pipelined: pipelined, the next frame's sensor images are made
+// while this one draws. Compare the two rows' times (wall and CPU) within one run.
+void BM_OcclusionDemoFrame(benchmark::State& state) {
+  const bool pipelined = state.range(0) != 0;
+  ArBench bench({540, 1170}, {160, 120}, true, pipelined, "phone");
+  bench.follower->advance = true;
+  if (!bench.engine.LoadScene("occlusion").empty()) {
+    state.SkipWithError("the occlusion scene does not load");
+    return;
+  }
+  for (int i = 0; i < 3; ++i) {
+    bench.engine.Step(kFrame);
+    bench.Finish();
+  }
+  for (auto _ : state) {
+    bench.engine.Step(kFrame);
+    bench.Finish();
+  }
+}
+BENCHMARK(BM_OcclusionDemoFrame)
+    ->ArgName("pipelined")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace kelvaron

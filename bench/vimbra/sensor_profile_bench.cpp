@@ -1,5 +1,6 @@
 // Cost of a sensor profile: depth, raw depth and confidence of a frame (scan included) under
-// "ideal" and "phone", at 160 x 120 and 640 x 480 depth, along the room's camera path.
+// "ideal" and "phone", at 160 x 120 and 640 x 480 depth, along the room's camera path, on every
+// core and on one.
 #include <benchmark/benchmark.h>
 
 #include "backends/vimbra/sensor_profile_loader.hpp"
@@ -14,6 +15,7 @@ void BM_ProfileDepthFrame(benchmark::State& state) {
   options.sensors.depthSize = {width, width * 3 / 4};
   options.sensors.rawRate = 1000.0f;  // a raw image every frame
   options.sensorProfile = state.range(1) ? "phone" : "ideal";
+  options.sensors.threads = int(state.range(2));
   auto runtime = VimbraRuntime::Create("room", options);
   if (!runtime) std::abort();
   for (auto _ : state) {
@@ -25,11 +27,16 @@ void BM_ProfileDepthFrame(benchmark::State& state) {
   state.SetLabel((*runtime)->Profile().name);
 }
 BENCHMARK(BM_ProfileDepthFrame)
-    ->ArgNames({"depth_width", "phone"})
-    ->Args({160, 0})
-    ->Args({160, 1})
-    ->Args({640, 0})
-    ->Args({640, 1})
+    ->ArgNames({"depth_width", "phone", "threads"})
+    ->Args({160, 0, 0})
+    ->Args({160, 1, 0})
+    ->Args({640, 0, 0})
+    ->Args({640, 1, 0})
+    // One thread: the work itself, which a loaded machine disturbs least.
+    ->Args({160, 0, 1})
+    ->Args({160, 1, 1})
+    ->Args({640, 0, 1})
+    ->Args({640, 1, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

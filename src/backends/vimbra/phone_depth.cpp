@@ -32,6 +32,18 @@ float Scale(const DepthScan& scan) {
   return float(scan.width) / 160.0f;
 }
 
+// Runs rows(begin, end) over [0, count) for an image of `pixels`: on the workers, or on the calling
+// thread when the image is small (waking the workers would cost more than the rows).
+template <typename Rows>
+void ForRows(RowPool& pool, int count, std::size_t pixels, const Rows& rows) {
+  constexpr std::size_t kPoolPixels = 40'000;
+  if (pixels < kPoolPixels) {
+    rows(0, count);
+  } else {
+    pool.ParallelFor(count, rows);
+  }
+}
+
 // Step 1 along one line of pixels (stride apart): thin foreground runs take the background.
 void LoseThinRuns(float* d, int count, std::ptrdiff_t stride, int maxRun, float jump) {
   for (int s = 1; s + 1 < count; ++s) {
@@ -62,7 +74,7 @@ void LoseThinRuns(float* d, int count, std::ptrdiff_t stride, int maxRun, float 
 // Minimum over a square window of radius r (separable), with 0 read as far.
 std::vector<float> WindowMin(const std::vector<float>& d, int w, int h, int r, RowPool& pool) {
   std::vector<float> rows(d.size()), out(d.size());
-  pool.ParallelFor(h, [&](int y0, int y1) {
+  ForRows(pool, h, d.size(), [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y)
       for (int x = 0; x < w; ++x) {
         float m = kFar;
@@ -71,7 +83,7 @@ std::vector<float> WindowMin(const std::vector<float>& d, int w, int h, int r, R
         rows[std::size_t(y * w + x)] = m;
       }
   });
-  pool.ParallelFor(h, [&](int y0, int y1) {
+  ForRows(pool, h, d.size(), [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y)
       for (int x = 0; x < w; ++x) {
         float m = kFar;
@@ -151,7 +163,8 @@ float CorrelatedNoise(std::uint32_t seed, float x, float y, float cell) {
 }
 
 PhoneDepthField MakePhoneDepthField(const DepthScan& scan, const SensorConfig& config,
-                                    std::uint32_t frame, RowPool& pool) {
+                                    std::uint32_t viewSeed, RowPool& pool) {
+  const std::uint32_t frame = viewSeed;
   const SensorProfile& p = config.profile;
   const int w = scan.width, h = scan.height;
   const float scale = Scale(scan);
@@ -161,10 +174,10 @@ PhoneDepthField MakePhoneDepthField(const DepthScan& scan, const SensorConfig& c
   // 1. Thin structures, along rows then columns.
   const int thin = int(std::lround(p.thinStructurePx * scale));
   if (thin > 0) {
-    pool.ParallelFor(h, [&](int y0, int y1) {
+    ForRows(pool, h, scan.depth.size(), [&](int y0, int y1) {
       for (int y = y0; y < y1; ++y) LoseThinRuns(&f.depth[std::size_t(y * w)], w, 1, thin, p.edgeJump);
     });
-    pool.ParallelFor(w, [&](int x0, int x1) {
+    ForRows(pool, w, scan.depth.size(), [&](int x0, int x1) {
       for (int x = x0; x < x1; ++x) LoseThinRuns(&f.depth[std::size_t(x)], h, w, thin, p.edgeJump);
     });
   }
@@ -178,7 +191,7 @@ PhoneDepthField MakePhoneDepthField(const DepthScan& scan, const SensorConfig& c
     const std::vector<float> outer = part > 0.0f ? WindowMin(f.depth, w, h, whole + 1, pool) : inner;
     const std::uint32_t seed = Hash32(config.seed, frame, 0xb1eed);
     std::vector<float> bled = f.depth;
-    pool.ParallelFor(h, [&](int y0, int y1) {
+    ForRows(pool, h, scan.depth.size(), [&](int y0, int y1) {
       for (int y = y0; y < y1; ++y)
         for (int x = 0; x < w; ++x) {
           const std::size_t i = std::size_t(y * w + x);
@@ -206,7 +219,7 @@ PhoneDepthField MakePhoneDepthField(const DepthScan& scan, const SensorConfig& c
     const Integral sum(scan.luminance, w, h), sum2(lum2, w, h);
     const int r = std::max(1, int(std::lround(2.0f * scale)));
     poor.assign(f.depth.size(), 0.0f);
-    pool.ParallelFor(h, [&](int y0, int y1) {
+    ForRows(pool, h, scan.depth.size(), [&](int y0, int y1) {
       for (int y = y0; y < y1; ++y)
         for (int x = 0; x < w; ++x) {
           int n = 0;
@@ -222,7 +235,7 @@ PhoneDepthField MakePhoneDepthField(const DepthScan& scan, const SensorConfig& c
   const Integral poorSum(region > 0 ? poor : std::vector<float>(f.depth.size(), 0.0f), w, h);
   const float cell = std::max(1.0f, p.errorCorrelationPx * scale);
   const NoiseGrid rangeNoise(Hash32(config.seed, frame, 0x7a9e), w, h, cell);
-  pool.ParallelFor(h, [&](int y0, int y1) {
+  ForRows(pool, h, scan.depth.size(), [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y)
       for (int x = 0; x < w; ++x) {
         const std::size_t i = std::size_t(y * w + x);
@@ -243,26 +256,51 @@ PhoneDepthField MakePhoneDepthField(const DepthScan& scan, const SensorConfig& c
   return f;
 }
 
+std::uint32_t PhoneViewSeed(const SensorConfig& config, std::uint32_t frame) {
+  return Hash32(config.seed, frame, 0x71e3u);
+}
+
 DepthImage16 PhoneSmoothedDepth(const DepthScan& scan, const SensorConfig& config,
                                 std::uint32_t frame, std::int64_t timestampNs, RowPool& pool) {
+  return PhoneSmoothedDepth(
+      scan, MakePhoneDepthField(scan, config, PhoneViewSeed(config, frame), pool), config,
+      frame, timestampNs, pool);
+}
+
+RawDepthImages PhoneRawDepth(const DepthScan& scan, const SensorConfig& config,
+                             std::uint32_t rawIndex, std::int64_t timestampNs, RowPool& pool) {
+  return PhoneRawDepth(
+      scan, MakePhoneDepthField(scan, config, PhoneViewSeed(config, rawIndex * 2u + 1u), pool),
+      config, rawIndex, timestampNs, pool);
+}
+
+DepthImage16 PhoneSmoothedDepth(const DepthScan& scan, const PhoneDepthField& f,
+                                const SensorConfig& config, std::uint32_t frame,
+                                std::int64_t timestampNs, RowPool& pool) {
   const SensorProfile& p = config.profile;
-  const PhoneDepthField f = MakePhoneDepthField(scan, config, frame, pool);
   DepthImage16 out;
   out.width = scan.width;
   out.height = scan.height;
   out.timestampNs = timestampNs;
   out.millimetres.assign(f.depth.size(), 0);
   const int w = scan.width, h = scan.height;
-  auto usable = [&](std::size_t i) {
-    const float z = f.depth[i];
-    return !f.dropped[i] && z >= config.depthMinRange && z <= config.depthMaxRange;
-  };
+  // Inverse depth of the usable pixels, 0 elsewhere, made once: every pixel reads it nine times.
+  // (The weights are powers of two, so weight * (1 / z) is weight / z to the bit.)
+  std::vector<float> inverse(f.depth.size(), 0.0f);
+  ForRows(pool, h, scan.depth.size(), [&](int y0, int y1) {
+    for (std::size_t i = std::size_t(y0 * w); i < std::size_t(y1 * w); ++i) {
+      const float z = f.depth[i];
+      if (!f.dropped[i] && z >= config.depthMinRange && z <= config.depthMaxRange)
+        inverse[i] = 1.0f / z;
+    }
+  });
+  auto usable = [&](std::size_t i) { return inverse[i] != 0.0f; };
   const float cell = std::max(1.0f, p.errorCorrelationPx * Scale(scan));
   const NoiseGrid still(Hash32(config.seed, 0x5717u, 1u), w, h, cell);
   const NoiseGrid moving(Hash32(config.seed, frame, 0xf11cu), w, h, cell);
   const float stillShare = std::sqrt(std::max(0.0f, 1.0f - p.flicker * p.flicker));
   static constexpr float kWeights[3] = {1.0f, 2.0f, 1.0f};
-  pool.ParallelFor(h, [&](int y0, int y1) {
+  ForRows(pool, h, scan.depth.size(), [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y)
       for (int x = 0; x < w; ++x) {
         const std::size_t i = std::size_t(y * w + x);
@@ -275,7 +313,7 @@ DepthImage16 PhoneSmoothedDepth(const DepthScan& scan, const SensorConfig& confi
             const std::size_t j = std::size_t(ny * w + nx);
             if (!usable(j)) continue;
             const float wgt = kWeights[dx + 1] * kWeights[dy + 1];
-            sum += wgt / f.depth[j];
+            sum += wgt * inverse[j];
             weight += wgt;
           }
         const float z = weight / sum;
@@ -287,12 +325,12 @@ DepthImage16 PhoneSmoothedDepth(const DepthScan& scan, const SensorConfig& confi
   return out;
 }
 
-RawDepthImages PhoneRawDepth(const DepthScan& scan, const SensorConfig& config,
-                             std::uint32_t rawIndex, std::int64_t timestampNs, RowPool& pool) {
+RawDepthImages PhoneRawDepth(const DepthScan& scan, const PhoneDepthField& f,
+                             const SensorConfig& config, std::uint32_t rawIndex,
+                             std::int64_t timestampNs, RowPool& pool) {
   const SensorProfile& p = config.profile;
   // The raw image sees what the smoothed one does: losses, bleeding and dropout, then the sensor
   // settings' holes and the raw image's own noise.
-  const PhoneDepthField f = MakePhoneDepthField(scan, config, rawIndex * 2u + 1u, pool);
   DepthScan seen;  // what RawDepth reads of a scan
   seen.width = scan.width;
   seen.height = scan.height;
@@ -307,7 +345,7 @@ RawDepthImages PhoneRawDepth(const DepthScan& scan, const SensorConfig& config,
   RawDepthImages out = RawDepth(seen, raw, rawIndex, timestampNs, pool);
   const std::uint32_t seed = Hash32(config.seed, rawIndex, 0x4a3);
   const float maxError = p.ErrorAt(config.rawMaxRange);
-  pool.ParallelFor(scan.height, [&](int y0, int y1) {
+  ForRows(pool, scan.height, scan.depth.size(), [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y)
       for (int x = 0; x < scan.width; ++x) {
         const std::size_t i = std::size_t(y * scan.width + x);

@@ -22,15 +22,26 @@
 namespace kelvaron::vimbra {
 
 // Steps 1-3 on one scan: depth after thin-structure loss and bleeding (0 = no hit), and which
-// pixels drop out. `frame` seeds the parts that change from frame to frame.
+// pixels drop out. `viewSeed` seeds the parts that change from view to view; the smoothed and the
+// raw depth of one view share one field (PhoneViewSeed of the index of the frame that saw it), so
+// it is made once whichever image asks first.
 struct PhoneDepthField {
   std::vector<float> depth;
   std::vector<std::uint8_t> dropped;
   std::vector<float> texture;  // local albedo deviation
 };
 PhoneDepthField MakePhoneDepthField(const DepthScan& scan, const SensorConfig& config,
-                                    std::uint32_t frame, RowPool& pool);
+                                    std::uint32_t viewSeed, RowPool& pool);
+std::uint32_t PhoneViewSeed(const SensorConfig& config, std::uint32_t frame);
 
+// The images from the field of their view; without one given, they make it (the raw image's
+// seeded by its raw index).
+DepthImage16 PhoneSmoothedDepth(const DepthScan& scan, const PhoneDepthField& field,
+                                const SensorConfig& config, std::uint32_t frame,
+                                std::int64_t timestampNs, RowPool& pool);
+RawDepthImages PhoneRawDepth(const DepthScan& scan, const PhoneDepthField& field,
+                             const SensorConfig& config, std::uint32_t rawIndex,
+                             std::int64_t timestampNs, RowPool& pool);
 DepthImage16 PhoneSmoothedDepth(const DepthScan& scan, const SensorConfig& config,
                                 std::uint32_t frame, std::int64_t timestampNs, RowPool& pool);
 RawDepthImages PhoneRawDepth(const DepthScan& scan, const SensorConfig& config,

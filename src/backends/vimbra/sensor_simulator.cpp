@@ -37,16 +37,31 @@ DepthScan SensorSimulator::Scan(const Pose& sensorPose) {
   return ScanDepth(tracer_, sensorPose, space_.Depth(), pool_);
 }
 
-DepthImage16 SensorSimulator::SmoothDepth(const DepthScan& scan, std::uint32_t frame,
-                                          std::int64_t timestampNs) {
-  std::lock_guard<std::mutex> lock(renderMutex_);
-  return SmoothedDepth(scan, config_, frame, timestampNs, pool_);
+const PhoneDepthField& SensorSimulator::PhoneField(const std::shared_ptr<const DepthScan>& scan,
+                                                   std::uint32_t seed) {
+  if (fieldScan_.lock() != scan || fieldSeed_ != seed) {
+    field_ = MakePhoneDepthField(*scan, config_, seed, pool_);
+    fieldScan_ = scan;
+    fieldSeed_ = seed;
+  }
+  return field_;
 }
 
-RawDepthImages SensorSimulator::Raw(const DepthScan& scan, std::uint32_t rawIndex,
-                                    std::int64_t timestampNs) {
+DepthImage16 SensorSimulator::SmoothDepth(const std::shared_ptr<const DepthScan>& scan,
+                                          std::uint32_t frame, std::int64_t timestampNs) {
   std::lock_guard<std::mutex> lock(renderMutex_);
-  return RawDepth(scan, config_, rawIndex, timestampNs, pool_);
+  if (config_.profile.IsIdeal()) return SmoothedDepth(*scan, config_, frame, timestampNs, pool_);
+  return PhoneSmoothedDepth(*scan, PhoneField(scan, PhoneViewSeed(config_, frame)), config_, frame, timestampNs,
+                            pool_);
+}
+
+RawDepthImages SensorSimulator::Raw(const std::shared_ptr<const DepthScan>& scan,
+                                    std::uint32_t rawIndex, std::int64_t timestampNs,
+                                    std::uint32_t frame) {
+  std::lock_guard<std::mutex> lock(renderMutex_);
+  if (config_.profile.IsIdeal()) return RawDepth(*scan, config_, rawIndex, timestampNs, pool_);
+  return PhoneRawDepth(*scan, PhoneField(scan, PhoneViewSeed(config_, frame)), config_, rawIndex, timestampNs,
+                       pool_);
 }
 
 std::shared_ptr<const void> SensorSimulator::TrackCpuImage(

@@ -8,6 +8,7 @@
 
 #include "backends/vimbra/camera_image_renderer.hpp"
 #include "backends/vimbra/depth_sensor.hpp"
+#include "backends/vimbra/phone_depth.hpp"
 #include "backends/vimbra/row_pool.hpp"
 #include "backends/vimbra/sensor_config.hpp"
 #include "backends/vimbra/view_geometry.hpp"
@@ -33,8 +34,12 @@ class SensorSimulator {
   CameraImages RenderCamera(const Pose& sensorPose, std::uint32_t noiseSeed,
                             std::int64_t timestampNs);
   DepthScan Scan(const Pose& sensorPose);
-  DepthImage16 SmoothDepth(const DepthScan& scan, std::uint32_t frame, std::int64_t timestampNs);
-  RawDepthImages Raw(const DepthScan& scan, std::uint32_t rawIndex, std::int64_t timestampNs);
+  // Under a phone-like profile, the smoothed and raw depth of one scan seen by frame `frame`
+  // share the profile's losses, bleeding and dropout, made once for the latest scan.
+  DepthImage16 SmoothDepth(const std::shared_ptr<const DepthScan>& scan, std::uint32_t frame,
+                           std::int64_t timestampNs);
+  RawDepthImages Raw(const std::shared_ptr<const DepthScan>& scan, std::uint32_t rawIndex,
+                     std::int64_t timestampNs, std::uint32_t frame);
 
   // CPU images handed out and not yet released.
   int LiveCpuImages() const { return liveCpuImages_->load(); }
@@ -45,6 +50,14 @@ class SensorSimulator {
   WorldTracer tracer_;
   SensorConfig config_;
   TextureSpace space_;
+  // The phone field of the latest scan asked for, with its seed (under renderMutex_); the weak
+  // pointer keeps another scan from being taken for it at the same address.
+  const PhoneDepthField& PhoneField(const std::shared_ptr<const DepthScan>& scan,
+                                    std::uint32_t seed);
+  std::weak_ptr<const DepthScan> fieldScan_;
+  std::uint32_t fieldSeed_ = 0;
+  PhoneDepthField field_;
+
   std::mutex renderMutex_;
   RowPool pool_;
   std::shared_ptr<std::atomic<int>> liveCpuImages_ = std::make_shared<std::atomic<int>>(0);

@@ -12,7 +12,7 @@ std::shared_ptr<const RawDepthImages> RawCapture::Images(
   std::lock_guard<std::mutex> lock(mutex_);
   if (!images_ && sim_) {
     scan_ = sameView ? sameView() : std::make_shared<const DepthScan>(sim_->Scan(sensorPose_));
-    images_ = std::make_shared<const RawDepthImages>(sim_->Raw(*scan_, index_, timestamp_));
+    images_ = std::make_shared<const RawDepthImages>(sim_->Raw(scan_, index_, timestamp_, frame_));
   }
   return images_;
 }
@@ -50,6 +50,27 @@ ArStatus VimbraFrame::RawDepthStatus() const {
 }
 
 std::shared_ptr<const CameraImages> VimbraFrame::Camera() const {
+  MarkUse(kUsesCamera);
+  return MakeCamera();
+}
+
+std::shared_ptr<const DepthImage16> VimbraFrame::Depth() const {
+  MarkUse(kUsesDepth);
+  return MakeDepth();
+}
+
+std::shared_ptr<const RawDepthImages> VimbraFrame::Raw() const {
+  MarkUse(kUsesRaw);
+  return MakeRaw();
+}
+
+void VimbraFrame::Prefetch(unsigned uses, const std::atomic<bool>& cancel) const {
+  if ((uses & kUsesDepth) && !cancel) (void)MakeDepth();
+  if ((uses & kUsesRaw) && !cancel) (void)MakeRaw();
+  if ((uses & kUsesCamera) && !cancel) (void)MakeCamera();
+}
+
+std::shared_ptr<const CameraImages> VimbraFrame::MakeCamera() const {
   if (state_.cameraStatus != AR_SUCCESS) return nullptr;
   if (state_.recorded) return state_.camera;
   std::lock_guard<std::mutex> lock(mutex_);
@@ -74,19 +95,19 @@ std::shared_ptr<const DepthScan> VimbraFrame::GetDepthScan() const {
   return depthScan_;
 }
 
-std::shared_ptr<const DepthImage16> VimbraFrame::Depth() const {
+std::shared_ptr<const DepthImage16> VimbraFrame::MakeDepth() const {
   if (state_.depthStatus != AR_SUCCESS) return nullptr;
   if (state_.recorded) return state_.depth;
   auto scan = GetDepthScan();
   std::lock_guard<std::mutex> lock(mutex_);
   if (!depth_) {
     depth_ = std::make_shared<const DepthImage16>(
-        sim_->SmoothDepth(*scan, std::uint32_t(state_.index), state_.timestampNs));
+        sim_->SmoothDepth(scan, std::uint32_t(state_.index), state_.timestampNs));
   }
   return depth_;
 }
 
-std::shared_ptr<const RawDepthImages> VimbraFrame::Raw() const {
+std::shared_ptr<const RawDepthImages> VimbraFrame::MakeRaw() const {
   if (RawDepthStatus() != AR_SUCCESS) return nullptr;
   if (state_.raw->Recorded()) return state_.raw->Images();
   // The frame that took the raw image sees the same view.

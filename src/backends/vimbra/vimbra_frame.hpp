@@ -2,6 +2,7 @@
 // One frame of the desktop runtime: its poses, screen and availability, the images it carries
 // (made on first use and shared with every handle that reads them), and the ground truth of what
 // it sees.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -21,15 +22,18 @@ namespace kelvaron::vimbra {
 // A raw depth image and the moment it was taken; frames share it until the next one arrives.
 class RawCapture {
  public:
+  // `frame`: the index of the frame that took it.
   RawCapture(std::shared_ptr<SensorSimulator> sim, std::uint32_t index, std::int64_t timestampNs,
-             const Pose& sensorPose)
-      : sim_(std::move(sim)), index_(index), timestamp_(timestampNs), sensorPose_(sensorPose) {}
+             const Pose& sensorPose, std::uint32_t frame)
+      : sim_(std::move(sim)), index_(index), frame_(frame), timestamp_(timestampNs),
+        sensorPose_(sensorPose) {}
   // A raw image that was recorded: its images are given, and it has no scan of the world.
   RawCapture(std::shared_ptr<const RawDepthImages> recorded, std::uint32_t index,
              std::int64_t timestampNs, const Pose& sensorPose)
       : index_(index), timestamp_(timestampNs), sensorPose_(sensorPose), images_(std::move(recorded)) {}
   bool Recorded() const { return !sim_; }
   std::uint32_t Index() const { return index_; }
+  std::uint32_t Frame() const { return frame_; }
   std::int64_t TimestampNs() const { return timestamp_; }
   const Pose& SensorPose() const { return sensorPose_; }
   // Made on first use; `sameView` may hand over a scan from the same pose (the frame that took
@@ -42,6 +46,7 @@ class RawCapture {
  private:
   std::shared_ptr<SensorSimulator> sim_;
   std::uint32_t index_;
+  std::uint32_t frame_ = 0;
   std::int64_t timestamp_;
   Pose sensorPose_;
   mutable std::mutex mutex_;
@@ -138,7 +143,21 @@ class VimbraFrame final : public IArFrame {
   // Changes availability after the fact (the session's configuration changed mid-frame).
   void SetDepthStatus(ArStatus status) { state_.depthStatus = status; }
 
+  // ---- Pipelining (vimbra_runtime.hpp) ----
+  // Which images were asked for through the accessors above (kUses* bits); Prefetch() does not
+  // count.
+  static constexpr unsigned kUsesCamera = 1, kUsesDepth = 2, kUsesRaw = 4;
+  const SensorSimulator* Simulator() const { return sim_.get(); }
+  unsigned Uses() const { return uses_.load(std::memory_order_relaxed); }
+  // Makes the images named by `uses` ahead of time, as the accessors would, from any thread;
+  // stops between images once `cancel` is set.
+  void Prefetch(unsigned uses, const std::atomic<bool>& cancel) const;
+
  private:
+  void MarkUse(unsigned use) const { uses_.fetch_or(use, std::memory_order_relaxed); }
+  std::shared_ptr<const CameraImages> MakeCamera() const;
+  std::shared_ptr<const DepthImage16> MakeDepth() const;
+  std::shared_ptr<const RawDepthImages> MakeRaw() const;
   std::shared_ptr<const DepthScan> GetScan() const;
   // The scan the depth images are made from (the ground-truth scan unless the depth lags).
   std::shared_ptr<const DepthScan> GetDepthScan() const;
@@ -153,6 +172,7 @@ class VimbraFrame final : public IArFrame {
   mutable std::shared_ptr<const DepthScan> scan_;
   mutable std::shared_ptr<const DepthScan> depthScan_;
   mutable std::shared_ptr<const DepthImage16> depth_;
+  mutable std::atomic<unsigned> uses_{0};
 };
 
 }  // namespace kelvaron::vimbra

@@ -49,6 +49,7 @@ VimbraRuntime::VimbraRuntime(World world, const Options& options)
 }
 
 VimbraRuntime::~VimbraRuntime() {
+  DropPrediction();
   // A recording in progress is finished, not left half-written.
   if (recorder_) (void)StopRecording();
   if (current_ == this) current_ = nullptr;
@@ -72,7 +73,9 @@ void VimbraRuntime::SetScreen(Vec2i size, ScreenOrientation orientation) {
 
 void VimbraRuntime::Update(double deltaSeconds) {
   if (!enabled_) return;
-  if (deltaSeconds > 0.0 && std::isfinite(deltaSeconds)) time_ += deltaSeconds;  // never back
+  const bool step = deltaSeconds > 0.0 && std::isfinite(deltaSeconds);
+  if (step) time_ += deltaSeconds;  // never back
+  lastStep_ = step ? deltaSeconds : 0.0;
   ++frameIndex_;
   if (playback_) playback_->Advance(deltaSeconds);
   MakeFrame();
@@ -87,13 +90,17 @@ void VimbraRuntime::FollowCameraPath() {
   poseOverride_ = false;
 }
 
-Pose VimbraRuntime::CameraPoseNow() const {
-  return poseOverride_ ? overridePose_ : path_.Evaluate(time_);
+Pose VimbraRuntime::CameraPoseAt(double time) const {
+  return poseOverride_ ? overridePose_ : path_.Evaluate(time);
 }
 
 SessionStatus VimbraRuntime::Status() const {
+  return StatusAt(time_);
+}
+
+SessionStatus VimbraRuntime::StatusAt(double time) const {
   if (!enabled_) return SessionStatus::NotTracking;
-  if (time_ < options_.trackingStartDelay) return SessionStatus::Initializing;
+  if (time < options_.trackingStartDelay) return SessionStatus::Initializing;
   if (trackingLost_) return SessionStatus::LostTracking;
   if (playback_ && playback_->Current().tracking != TrackingState::Tracking)
     return SessionStatus::LostTracking;
@@ -101,12 +108,16 @@ SessionStatus VimbraRuntime::Status() const {
 }
 
 ArStatus VimbraRuntime::DepthAvailability() const {
+  return DepthAvailabilityAt(time_);
+}
+
+ArStatus VimbraRuntime::DepthAvailabilityAt(double time) const {
   if (config_.Depth != DepthMode::Automatic) return AR_ERROR_ILLEGAL_STATE;
   if (!depthSupported_) return AR_ERROR_UNSUPPORTED_CONFIGURATION;
   // Pausing is left out: a paused session's last frame stays readable.
-  if (time_ < options_.trackingStartDelay) return AR_ERROR_NOT_YET_AVAILABLE;
+  if (time < options_.trackingStartDelay) return AR_ERROR_NOT_YET_AVAILABLE;
   if (trackingLost_) return AR_ERROR_NOT_TRACKING;
-  if (time_ < options_.trackingStartDelay + options_.depthStartDelay)
+  if (time < options_.trackingStartDelay + options_.depthStartDelay)
     return AR_ERROR_NOT_YET_AVAILABLE;
   return AR_SUCCESS;
 }
@@ -120,37 +131,102 @@ void VimbraRuntime::MakeFrame() {
   if (recorder_) RecordFrame();
 }
 
-void VimbraRuntime::MakeLiveFrame() {
-  RefreshTracking();
+VimbraFrame::State VimbraRuntime::LiveState(double time, std::uint64_t index,
+                                             LiveClock& clock) const {
   VimbraFrame::State s;
-  s.index = frameIndex_;
-  s.timestampNs = kClockOriginNs + std::llround(time_ * 1e9);
-  s.cameraPose = CameraPoseNow();
+  s.index = index;
+  s.timestampNs = kClockOriginNs + std::llround(time * 1e9);
+  s.cameraPose = CameraPoseAt(time);
   s.sensorPose = {s.cameraPose.position, s.cameraPose.rotation * ScreenRotation(orientation_)};
-  if (sim_->Config().profile.poseLagFrames > 0) s.laggedDepthPose = LaggedDepthPose(s.sensorPose);
+  if (sim_->Config().profile.poseLagFrames > 0)
+    s.laggedDepthPose = LaggedDepthPose(s.sensorPose, clock.recentPoses);
   s.tracking =
-      Status() == SessionStatus::Tracking ? TrackingState::Tracking : TrackingState::Paused;
+      StatusAt(time) == SessionStatus::Tracking ? TrackingState::Tracking : TrackingState::Paused;
   s.orientation = orientation_;
   s.screenSize = screenSize_;
   s.cameraStatus = AR_SUCCESS;
-  s.depthStatus = DepthAvailability();
+  s.depthStatus = DepthAvailabilityAt(time);
 
   // A new raw image when one is due; a little slack keeps a 30 Hz frame clock on a 15 Hz raw rate.
   const double period = options_.sensors.rawRate > 0 ? 1.0 / options_.sensors.rawRate : 0.0;
-  if (s.depthStatus == AR_SUCCESS && (!raw_ || time_ - lastRawTime_ >= period - 1e-6)) {
-    raw_ = std::make_shared<const RawCapture>(sim_, rawIndex_++, s.timestampNs, s.DepthPose());
-    lastRawTime_ = time_;
+  if (s.depthStatus == AR_SUCCESS && (!clock.raw || time - clock.lastRawTime >= period - 1e-6)) {
+    clock.raw =
+        std::make_shared<const RawCapture>(sim_, clock.rawIndex++, s.timestampNs, s.DepthPose(),
+                                           std::uint32_t(index));
+    clock.lastRawTime = time;
   }
-  s.raw = raw_;
-  frame_ = std::make_unique<VimbraFrame>(sim_, std::move(s));
+  s.raw = clock.raw;
+  return s;
 }
 
-Pose VimbraRuntime::LaggedDepthPose(const Pose& sensorPose) {
+void VimbraRuntime::MakeLiveFrame() {
+  RefreshTracking();
+  // What the previous frame asked for is what the next prediction makes ahead.
+  const unsigned uses = frame_ ? frame_->Uses() : 0u;
+  VimbraFrame::State s = LiveState(time_, frameIndex_, clock_);
+  frame_ = TakePrediction(s);
+  if (!frame_) frame_ = std::make_unique<VimbraFrame>(sim_, std::move(s));
+  if (options_.pipelined && uses != 0u) Predict(uses);
+}
+
+namespace {
+
+bool SameCapture(const RawCapture* a, const RawCapture* b) {
+  if (a == b) return true;
+  return a && b && !a->Recorded() && !b->Recorded() && a->Index() == b->Index() && a->Frame() == b->Frame() &&
+         a->TimestampNs() == b->TimestampNs() && a->SensorPose() == b->SensorPose();
+}
+
+bool SameFrame(const VimbraFrame::State& a, const VimbraFrame::State& b) {
+  return a.index == b.index && a.timestampNs == b.timestampNs && a.cameraPose == b.cameraPose &&
+         a.sensorPose == b.sensorPose && a.laggedDepthPose == b.laggedDepthPose &&
+         a.tracking == b.tracking && a.orientation == b.orientation &&
+         a.screenSize == b.screenSize && a.cameraStatus == b.cameraStatus &&
+         a.depthStatus == b.depthStatus && !a.recorded && !b.recorded &&
+         SameCapture(a.raw.get(), b.raw.get());
+}
+
+}  // namespace
+
+std::unique_ptr<VimbraFrame> VimbraRuntime::TakePrediction(const VimbraFrame::State& s) {
+  if (!prediction_) return nullptr;
+  std::unique_ptr<VimbraFrame> frame;
+  const VimbraFrame::State& p = prediction_->frame->GetState();
+  if (prediction_->frame->Simulator() == sim_.get() && SameFrame(p, s)) {
+    // The prediction's raw capture holds the images made ahead: it becomes the live one.
+    if (s.raw && p.raw != s.raw && clock_.raw == s.raw) clock_.raw = p.raw;
+    prediction_->work.wait();  // its images are complete or in hand
+    frame = std::move(prediction_->frame);
+  }
+  DropPrediction();
+  return frame;
+}
+
+void VimbraRuntime::Predict(unsigned uses) {
+  DropPrediction();
+  if (!(lastStep_ > 0.0)) return;
+  LiveClock clock = clock_;
+  auto frame = std::make_unique<VimbraFrame>(sim_, LiveState(time_ + lastStep_, frameIndex_ + 1, clock));
+  auto cancel = std::make_shared<std::atomic<bool>>(false);
+  const VimbraFrame* next = frame.get();
+  prediction_ = Prediction{std::move(frame), cancel, std::async(std::launch::async, [next, uses, cancel] {
+                             next->Prefetch(uses, *cancel);
+                           })};
+}
+
+void VimbraRuntime::DropPrediction() {
+  if (!prediction_) return;
+  prediction_->cancel->store(true);
+  if (prediction_->work.valid()) prediction_->work.wait();  // the worker reads the frame
+  prediction_.reset();
+}
+
+Pose VimbraRuntime::LaggedDepthPose(const Pose& sensorPose, std::deque<Pose>& recentPoses) const {
   const int lag = sim_->Config().profile.poseLagFrames;
   if (lag <= 0) return sensorPose;
-  recentPoses_.push_back(sensorPose);
-  while (int(recentPoses_.size()) > lag + 1) recentPoses_.pop_front();
-  return recentPoses_.front();  // `lag` frames ago, or the first pose while there are fewer
+  recentPoses.push_back(sensorPose);
+  while (int(recentPoses.size()) > lag + 1) recentPoses.pop_front();
+  return recentPoses.front();  // `lag` frames ago, or the first pose while there are fewer
 }
 
 void VimbraRuntime::SetEnabled(bool enabled) {
@@ -369,6 +445,7 @@ ArStatus VimbraRuntime::SetPlaybackDataset(const std::optional<std::string>& pat
     planeFinder_.reset();
     sim_ = liveSim_;
     raw_.reset();
+    clock_.raw.reset();
     ReplacePlanes(sim_->GetWorld());
     MakeFrame();
     return AR_SUCCESS;
@@ -379,10 +456,12 @@ ArStatus VimbraRuntime::SetPlaybackDataset(const std::optional<std::string>& pat
     Log::Error("Cannot play back: " + message_);
     return AR_ERROR_INVALID_ARGUMENT;
   }
+  DropPrediction();
   playback_ = std::move(playback).Value();
   message_.clear();
   sim_ = playback_->Simulator();
   raw_.reset();
+  clock_.raw.reset();
   ReplacePlanes(sim_->GetWorld());
   planeFinder_ = std::make_unique<DepthPlaneFinder>(*planes_);
   MakeFrame();

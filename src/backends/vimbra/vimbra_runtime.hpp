@@ -61,7 +61,15 @@
 //
 // - Recording and playback. A recording takes every frame made while it runs (its camera image,
 //   depth, the raw images it took, poses and intrinsics) into an MP4 dataset (dataset_writer.hpp),
-//   written off the main thread. Playback (paused sessions only) replaces the simulation: frames,
+//   written off the main thread.
+//
+// - Pipelining (Options::pipelined). After making a frame, the runtime predicts the next one
+//   (the same time step, screen and settings) and makes its images on a worker thread while the
+//   caller renders the current one: the images the previous frame asked for. The next Update
+//   takes the prediction only when the frame it makes is the same in every field (time, poses,
+//   status, raw capture); otherwise it drops it and makes the frame as the serial mode does. So
+//   both modes give the same frames, byte for byte; a fixed time step is what lets them overlap.
+//   Playback frames are not predicted. Playback (paused sessions only) replaces the simulation: frames,
 //   poses, images and tracking come from the dataset on the session clock; planes are found in the
 //   recorded raw depth and hit tests meet the recorded depth; the world's ground truth is empty.
 //   The screen may turn during playback: the sensor pose is the recorded one, the camera pose
@@ -71,8 +79,10 @@
 // has no context argument, so the binding is class-level. The app binds its runtime at start-up;
 // tests bind the runtime they create (VimbraEngineSystem binds it for the engine too). A runtime
 // unbinds itself when destroyed.
+#include <atomic>
 #include <deque>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -110,6 +120,9 @@ struct VimbraRuntimeOptions {
   bool loopPlayback = false;
   // The world's name as recordings name it (the world file's own name when empty).
   std::string worldName;
+  // Makes the next frame's sensor images while the caller uses the current frame (see above);
+  // off, every image is made when first asked for.
+  bool pipelined = false;
 };
 
 class VimbraRuntime final : public IArSession {
@@ -203,25 +216,41 @@ class VimbraRuntime final : public IArSession {
   void DetectPlanes() const;
   bool HitFeaturePoint(const Vec3& origin, const Vec3& direction, TrackableHitFlags filter,
                        ArHit& hit) const;
-  Pose CameraPoseNow() const;
-  // The pose the depth images of this frame are seen from, as the sensor profile's lag has it.
-  Pose LaggedDepthPose(const Pose& sensorPose);
+  Pose CameraPoseNow() const { return CameraPoseAt(time_); }
+  Pose CameraPoseAt(double time) const;
+  SessionStatus StatusAt(double time) const;
+  ArStatus DepthAvailabilityAt(double time) const;
+  // What makes live frames and moves on with each: the raw captures and the lagged poses.
+  struct LiveClock {
+    std::shared_ptr<const RawCapture> raw;
+    double lastRawTime = 0.0;
+    std::uint32_t rawIndex = 0;
+    std::deque<Pose> recentPoses;  // sensor poses of the last frames, for the depth's lag
+  };
+  // The state of the live frame `index` at `time`, advancing `clock` as making it would.
+  VimbraFrame::State LiveState(double time, std::uint64_t index, LiveClock& clock) const;
+  // The prediction, when it is the frame `s` describes (taking its raw capture into `clock_`).
+  std::unique_ptr<VimbraFrame> TakePrediction(const VimbraFrame::State& s);
+  void Predict(unsigned uses);
+  void DropPrediction();
   void MakePlaybackFrame();
   void RecordFrame();
   bool HitRecordedDepth(const Vec3& origin, const Vec3& direction, TrackableHitFlags filter,
                         ArHit& hit) const;
   void ReplacePlanes(const World& world);
+  // The pose the depth images of this frame are seen from, as the sensor profile's lag has it.
+  Pose LaggedDepthPose(const Pose& sensorPose, std::deque<Pose>& recentPoses) const;
 
   std::shared_ptr<SensorSimulator> sim_;
   std::shared_ptr<SensorSimulator> liveSim_;
   Options options_;
   CameraPath path_;
   std::unique_ptr<VimbraFrame> frame_;
-  std::shared_ptr<const RawCapture> raw_;
+  LiveClock clock_;
+  std::shared_ptr<const RawCapture> raw_;  // the latest raw capture during playback
   double time_ = 0.0;
-  double lastRawTime_ = 0.0;
+  double lastStep_ = 0.0;  // the last Update's time step, for the prediction
   std::uint64_t frameIndex_ = 0;
-  std::uint32_t rawIndex_ = 0;
   Vec2i screenSize_;
   ScreenOrientation orientation_;
   bool enabled_ = true;
@@ -229,7 +258,6 @@ class VimbraRuntime final : public IArSession {
   bool depthSupported_ = true;
   bool poseOverride_ = false;
   Pose overridePose_;
-  std::deque<Pose> recentPoses_;  // sensor poses of the last frames, for the depth's lag
   ArSessionConfig config_;
   std::map<int, std::function<void(bool)>> enabledListeners_;
   int nextListenerId_ = 1;
@@ -249,6 +277,13 @@ class VimbraRuntime final : public IArSession {
   ArSession_ sessionHandle_;
   ArFrame_ frameHandle_;
   ArNativeSession native_;
+  // The predicted next frame and the worker making its images.
+  struct Prediction {
+    std::unique_ptr<VimbraFrame> frame;
+    std::shared_ptr<std::atomic<bool>> cancel;
+    std::future<void> work;
+  };
+  std::optional<Prediction> prediction_;
 
   static VimbraRuntime* current_;
 };
