@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets in build-fuzz/ and runs each for SECONDS (default 25), seeded from the
-# shipped assets. New inputs go to build-fuzz/corpus/<target>/; crashes to build-fuzz/crashes/.
-#   fuzz/run.sh            # the short run CI does
+# shipped assets. New inputs go to <build>/corpus/<target>/; crashes to <build>/crashes/.
+#   fuzz/run.sh            # a short run of every target
 #   fuzz/run.sh 3600 world # one target for an hour
+# KELVARON_FUZZ_BUILD names a build folder already configured with -DKELVARON_BUILD_FUZZ=ON (CI
+# uses its sanitizer build, so the project is compiled once for both).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${1:-25}
 only=${2:-}
 jobs=${KELVARON_JOBS:-$(nproc)}
-build=build-fuzz
+build=${KELVARON_FUZZ_BUILD:-build-fuzz}
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
-  -DKELVARON_BUILD_FUZZ=ON -DKELVARON_BUILD_TESTS=OFF -DKELVARON_BUILD_BENCH=OFF > /dev/null
+if [ -z "${KELVARON_FUZZ_BUILD:-}" ]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
+    -DKELVARON_BUILD_FUZZ=ON -DKELVARON_BUILD_TESTS=OFF -DKELVARON_BUILD_BENCH=OFF > /dev/null
+fi
 cmake --build "$build" -j"$jobs" --target kelvaron_fuzz
 
 fonts=/usr/share/fonts/truetype/dejavu
