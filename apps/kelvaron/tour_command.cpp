@@ -1,5 +1,6 @@
 // kelvaron tour: the app driven through every demo of the carousel, with a video, a contact sheet
 // and a report of what each demo did.
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -26,6 +27,20 @@ namespace kelvaron::app {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Keeps the stops that WANTED names (all when it is empty), in carousel order; the first name that
+// matches none is returned instead, and the stops are left as they were.
+std::string KeepOnly(const std::vector<std::string>& wanted, std::vector<TourStop>& stops) {
+  if (wanted.empty()) return {};
+  for (const std::string& w : wanted)
+    if (std::none_of(stops.begin(), stops.end(), [&](const TourStop& s) { return Names(s, w); }))
+      return w;
+  std::erase_if(stops, [&](const TourStop& s) {
+    return std::none_of(wanted.begin(), wanted.end(),
+                        [&](const std::string& w) { return Names(s, w); });
+  });
+  return {};
+}
 
 double Seconds(Clock::duration d) {
   return std::chrono::duration<double>(d).count();
@@ -133,8 +148,17 @@ int TourCommand(const std::vector<std::string>& args, const char* usage) {
   }
 
   std::vector<TourStop> stops;
-  for (const DemoCatalog::Demo& d : catalog->Demos())
+  for (std::size_t i = 0; i < catalog->Demos().size(); ++i) {
+    const DemoCatalog::Demo& d = catalog->Demos()[i];
     stops.push_back(ReadTourStop(d.name, d.caption, d.file));
+    stops.back().item = i;
+  }
+  if (std::string unknown = KeepOnly(options.demos, stops); !unknown.empty()) {
+    std::string names;
+    for (const TourStop& s : stops) names += (names.empty() ? "" : ", ") + s.name;
+    Log::Error("No demo is called \"" + unknown + "\"; the demos are " + names);
+    return abort("no demo is called \"" + unknown + "\"");
+  }
   Say("of " + std::to_string(stops.size()) + (stops.size() == 1 ? " demo" : " demos") + " into " +
       dir.string());
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 
 #include "backends/desktop/input_script_player.hpp"
 #include "core/log.hpp"
@@ -77,8 +78,9 @@ CarouselMovement* TourDriver::Carousel() const {
 
 SceneObject* TourDriver::Item(std::size_t visit) const {
   auto* catalog = engine_.FindObjectOfType<DemoCatalog>();
-  if (!catalog || visit >= catalog->Demos().size()) return nullptr;
-  return catalog->Demos()[visit].item.Get();
+  if (!catalog || visit >= stops_.size() || stops_[visit].item >= catalog->Demos().size())
+    return nullptr;
+  return catalog->Demos()[stops_[visit].item].item.Get();
 }
 
 void TourDriver::Add(ScriptAction action) {
@@ -101,8 +103,14 @@ void TourDriver::BeforeFrame() {
   switch (phase_) {
     case Phase::Turn:
       if (carousel->CenterButton() == item) {
-        phase_ = Phase::Load;
+        BeginLoad();
         break;
+      }
+      // Turns are counted afresh whenever the ring came nearer: a demo far along the ring (a
+      // tour of some demos) takes several drags.
+      if (const int away = ItemsAway(); away < nearest_) {
+        nearest_ = away;
+        moves_ = 0;
       }
       if (moves_ >= kMostTurns) return Fail("the carousel did not come to rest on it");
       ++moves_;
@@ -112,7 +120,7 @@ void TourDriver::BeforeFrame() {
     case Phase::Settle:
       if (NextFrame() <= phaseFrame_) break;  // the finger is still on the ring
       if (carousel->CenterButton() == item && !carousel->TouchStarted())
-        phase_ = Phase::Load;
+        BeginLoad();
       else if (NextFrame() > phaseFrame_ + kSettleFrames)
         phase_ = Phase::Turn;
       break;
@@ -125,11 +133,17 @@ void TourDriver::BeforeFrame() {
   }
 }
 
+int TourDriver::ItemsAway() const {
+  const int current = static_cast<int>(
+      std::lround(Carousel()->DestinyRotation() / CarouselMovement::kItemAngleStep));
+  return std::abs(static_cast<int>(stops_[visit_].item) - current);
+}
+
 bool TourDriver::MoveRing() {
   CarouselMovement* carousel = Carousel();
   const float step = CarouselMovement::kItemAngleStep;
   const int current = static_cast<int>(std::lround(carousel->DestinyRotation() / step));
-  const int delta = static_cast<int>(visit_) - current;
+  const int delta = static_cast<int>(stops_[visit_].item) - current;
   const Vec2 screen = engine_.GetInput().ScreenSize();
   const float perItem = step / kDegreesPerPixel;
   const int fit = static_cast<int>(kLongestDrag * screen.x / perItem);
@@ -187,6 +201,11 @@ void TourDriver::ScheduleTap(float screenX) {
   phaseFrame_ = NextFrame() + 1;
 }
 
+void TourDriver::BeginLoad() {
+  phase_ = Phase::Load;
+  loadStart_ = Now();
+}
+
 void TourDriver::CheckLoad() {
   SceneSwitcher* switcher = SceneSwitcher::Instance.Get();
   if (!switcher) return Fail("no scene switcher");
@@ -199,7 +218,7 @@ void TourDriver::CheckLoad() {
     const DemoReport& r = reports_[visit_];
     return Fail(r.errors.empty() ? "the scene switcher did not load it" : r.errors.front());
   }
-  if (Now() - visitStart_ > options_.loadTimeoutS) {
+  if (Now() - loadStart_ > options_.loadTimeoutS) {
     char why[96];
     std::snprintf(why, sizeof why, "not loaded after %.0f s", options_.loadTimeoutS);
     Fail(why);
@@ -332,6 +351,7 @@ void TourDriver::EndVisit() {
   ++visit_;
   phase_ = Phase::Turn;
   moves_ = 0;
+  nearest_ = std::numeric_limits<int>::max();
   visitStart_ = Now();
 }
 
@@ -343,6 +363,7 @@ void TourDriver::Fail(const std::string& why) {
   ++visit_;
   phase_ = Phase::Turn;
   moves_ = 0;
+  nearest_ = std::numeric_limits<int>::max();
   visitStart_ = Now();
 }
 

@@ -67,8 +67,10 @@ class TourDriver {
   CarouselMovement* Carousel() const;
   SceneObject* Item(std::size_t visit) const;
   bool MoveRing();
+  int ItemsAway() const;  // items between the ring's destination and this visit's item
   void ScheduleDrag(int items);
   void ScheduleTap(float screenX);
+  void BeginLoad();
   void CheckLoad();
   void BeginStay();
   void ScheduleControls(long long first);
@@ -86,9 +88,11 @@ class TourDriver {
   std::size_t visit_ = 0;
   bool started_ = false;  // the first visit has begun: log entries belong to visits from then on
   Phase phase_ = Phase::Turn;
-  int moves_ = 0;             // turns tried in this visit
+  int moves_ = 0;             // turns tried since the ring last came nearer the item
+  int nearest_ = std::numeric_limits<int>::max();  // the fewest items the ring was away from it in this visit
   long long phaseFrame_ = 0;  // the frame the phase began
   double visitStart_ = 0;     // frame clock
+  double loadStart_ = 0;      // frame clock: when the ring came to rest on the item
   long long stayEnd_ = 0;
   Image8 last_;
   std::vector<DemoReport> reports_;

@@ -1,5 +1,7 @@
 #include "tour_options.hpp"
 
+#include <sstream>
+
 #include "command_line.hpp"
 
 namespace kelvaron::app {
@@ -7,7 +9,7 @@ namespace kelvaron::app {
 bool ParseTourOptions(const std::vector<std::string>& args, TourOptions& o, std::string& error) {
   CommandLine cl(args,
                  {"out", "world", "dataset", "screen", "camera", "orientation", "frames-per-demo",
-                  "fixed-dt", "seed", "load-timeout", "data-dir", "sensor"},
+                  "fixed-dt", "seed", "load-timeout", "data-dir", "sensor", "demos"},
                  {"headless", "quick", "serial-sensors"});
   if (!cl.ExpectNoPositional()) {
     error = cl.Error();
@@ -17,6 +19,15 @@ bool ParseTourOptions(const std::vector<std::string>& args, TourOptions& o, std:
   o.session.fixedDt = 1.0 / 30.0;
   o.out = cl.Get("out", o.out);
   o.quick = cl.Has("quick");
+  if (cl.Has("demos")) {
+    std::stringstream list(cl.Get("demos", ""));
+    for (std::string name; std::getline(list, name, ',');)
+      if (!name.empty()) o.demos.push_back(name);
+    if (o.demos.empty()) {
+      error = "--demos needs demo names separated by commas";
+      return false;
+    }
+  }
   if (auto n = cl.GetInt("frames-per-demo")) {
     if (*n < 1 || *n > 100000) {
       error = "--frames-per-demo needs a number of frames from 1 to 100000";

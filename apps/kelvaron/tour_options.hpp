@@ -11,8 +11,9 @@ struct TourOptions {
   RunOptions session;  // world, screen, camera, timing; the scene is always the base scene
   std::string out = "out/tour";
   int framesPerDemo = 90;    // frames in each demo once it has loaded, at least
-  double loadTimeoutS = 30;  // frame-clock seconds a demo may take to be reached and loaded
+  double loadTimeoutS = 30;  // frame-clock seconds a demo may take to load once the ring rests on it
   bool quick = false;        // the demos' tour actions one frame apart (quick checks)
+  std::vector<std::string> demos;  // only these demos (names or scene file names); empty: all
 };
 
 // False with a message for a bad command line.

@@ -23,6 +23,11 @@ std::string Slug(const std::string& text) {
 // A demo's own share of the tour, far beyond what any demo needs.
 constexpr long long kMaxStopFrames = 100000;
 
+bool Names(const TourStop& stop, const std::string& wanted) {
+  const std::string slug = Slug(wanted);
+  return !slug.empty() && (slug == stop.slug || slug == Slug(stop.file.stem().string()));
+}
+
 TourStop ReadTourStop(const std::string& name, const std::string& caption,
                       const std::filesystem::path& file) {
   using Json = nlohmann::json;

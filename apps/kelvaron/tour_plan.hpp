@@ -23,6 +23,7 @@ struct TourStop {
   std::string caption;  // the carousel's caption
   std::filesystem::path file;
   std::string slug;  // the name as a file name
+  std::size_t item = 0;  // its place on the carousel
   bool hasSection = false;
   int frames = 0;  // least stay the section asks for
   std::vector<ScriptAction> events;
@@ -32,6 +33,9 @@ struct TourStop {
 // The stop for a demo's scene file.
 TourStop ReadTourStop(const std::string& name, const std::string& caption,
                       const std::filesystem::path& file);
+// Whether WANTED names this stop: its name or its scene file's name, ignoring case and spacing
+// ("depth map", "Depth-Map" and "depth_map" all name "Depth Map").
+bool Names(const TourStop& stop, const std::string& wanted);
 // Lower-case letters and digits, with single '-' between runs of them ("Depth Map" -> "depth-map").
 std::string Slug(const std::string& text);
 

@@ -120,5 +120,29 @@ TEST(Tour, ReportsADemoThatFailsToLoadAndExitsNonZero) {
   EXPECT_TRUE(fs::exists(out.Path() / "tour.mp4"));
 }
 
+// --demos picks demos by carousel name or scene file name, in carousel order, and reaches each
+// through the carousel past the ones left out; a name that is no demo ends the tour at once.
+TEST(Tour, VisitsOnlyTheNamedDemos) {
+  ScratchDir root("tour_some"), out("tour_some_out"), none("tour_none_out");
+  DemoAssets assets(root.Path());
+  assets.Write("occlusion.json", R"({"name": "Occlusion", "objects": []})");  // the start demo
+  assets.Write("second.json", R"({"name": "Second Demo", "objects": []})");
+  assets.Write("third.json", R"({"name": "Third", "objects": []})");
+  auto o = RunProgram("tour --demos THIRD,second_demo --out " + out.Path().string() + kCheap,
+                      assets.Environment());
+  ASSERT_EQ(o.exitCode, 0) << o.output;
+  const Json report = Json::parse(ReadText(out.Path() / "report.json"));
+  ASSERT_EQ(report["demos"].size(), 2u);
+  EXPECT_EQ(report["demos"][0]["name"], "Second Demo");
+  EXPECT_EQ(report["demos"][1]["name"], "Third");
+  for (const Json& d : report["demos"]) EXPECT_TRUE(d["loaded"].get<bool>()) << d.dump();
+
+  o = RunProgram("tour --demos Fourth --out " + none.Path().string() + kCheap, assets.Environment());
+  EXPECT_EQ(o.exitCode, 1) << o.output;
+  EXPECT_NE(o.output.find("No demo is called \"Fourth\"; the demos are Occlusion, Second Demo, Third"),
+            std::string::npos)
+      << o.output;
+}
+
 }  // namespace
 }  // namespace kelvaron::testing

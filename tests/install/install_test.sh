@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The installed package on its own: installed into a temporary prefix and moved elsewhere (as an
-# unpacked package would be), the program runs from another working directory without
+# unpacked package would be), the program runs and tours from another working directory without
 # KELVARON_ASSETS, reading the installed assets; the exported CMake targets name their
 # dependencies, not paths; and a C11 program compiles and links the C library through
 # pkg-config and runs. Nothing is built here: it installs what the build made.
@@ -28,6 +28,13 @@ if ! "$prefix/bin/kelvaron" run --frames 3 --headless --screen 270x585 --camera 
     --fixed-dt 0.1 --world installed-copy > run.txt 2>&1; then
   echo "the installed program did not run:"; cat run.txt; exit 1
 fi
+
+# A short tour of two demos (the intro uses most of the effects' assets) on the installed assets.
+if ! "$prefix/bin/kelvaron" tour --demos occlusion,intro --quick --out tour --headless \
+    --screen 270x585 --camera 160x120 --frames-per-demo 3 --fixed-dt 0.25 > tour.txt 2>&1; then
+  echo "the installed program's tour failed:"; cat tour.txt; exit 1
+fi
+grep -q "Tour passed" tour.txt || { echo "the tour did not pass:"; cat tour.txt; exit 1; }
 
 targets=$(find "$prefix" -name 'KelvaronTargets*.cmake')
 if grep -n "libBullet\|/usr/include/bullet" $targets; then
