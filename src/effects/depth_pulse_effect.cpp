@@ -113,6 +113,9 @@ void DepthPulseEffect::StartSweep(float target) {
 }
 
 void DepthPulseEffect::StartPulseToHorizon() {
+  // A pulse that already reached the horizon sends a new one out from the camera; otherwise a
+  // second press would sweep from the maximum to itself and show nothing.
+  if (_pulseDepth >= MaximumPulseDepth) _pulseDepth = 0.0f;
   StartSweep(MaximumPulseDepth);
 }
 

@@ -75,7 +75,7 @@ TEST_P(DepthPulseTest, SweepsOutAndBackInItsDurationAndHidesAtTheEnd) {
   EXPECT_FALSE(renderer->Enabled());
 }
 
-TEST(DepthPulseSweep, DefaultsPassHalfwayAfterHalfTheDurationAndEndAtTheMaximum) {
+TEST(DepthPulseSweep, DefaultsPassHalfwayAfterHalfTheDurationAndEndAtTheMaximumAndGoAgain) {
   // The default sweep, on an engine without a world: 3.5 m after 2.5 s, 7 m after 5 s.
   Engine engine;
   engine.CreateScene("pulse");
@@ -89,6 +89,13 @@ TEST(DepthPulseSweep, DefaultsPassHalfwayAfterHalfTheDurationAndEndAtTheMaximum)
   for (int i = 0; i < 76; ++i) engine.Step(1.0f / 30.0f);
   EXPECT_EQ(pulse->PulseDepth(), 7.0f);
   EXPECT_FALSE(renderer->Enabled());
+
+  // Pressed again at the horizon: a new pulse goes out from the camera.
+  pulse->StartPulseToHorizon();
+  EXPECT_EQ(pulse->PulseDepth(), 0.0f);
+  for (int i = 0; i < 75; ++i) engine.Step(1.0f / 30.0f);
+  EXPECT_NEAR(pulse->PulseDepth(), 3.5f, 1e-3f);
+  EXPECT_TRUE(renderer->Enabled());
 }
 
 TEST_P(DepthPulseTest, GridWaitsForRealDepthThenHasOneVertexPerDepthPixel) {
