@@ -18,11 +18,13 @@ namespace kelvaron {
 
 namespace {
 
+// 8192 x 8192 RGBA: far past any camera image or texture here, and it keeps a small file that
+// claims a huge size from asking for gigabytes before its rows turn out to be missing.
+constexpr std::size_t kMaxImageBytes = std::size_t{1} << 28;
+
 // libpng reports errors by longjmp. Everything that the decoder and encoder fill lives in these
 // state structs, owned by the caller, so that a jump never skips a C++ destructor and never
 // leaves a local of the jumping function half-updated.
-constexpr std::size_t kMaxImageBytes = std::size_t{1} << 31;
-
 struct ReadState {
   std::span<const std::uint8_t> data;
   std::size_t offset = 0;

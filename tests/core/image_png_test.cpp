@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -134,6 +135,16 @@ TEST_F(ImagePng, FailuresSayWhatAndWhere) {
 
   WriteBytes("rgb.png", good);
   expectError(ReadPng16(Path("rgb.png")), "expected a 16-bit grey PNG, found 8-bit RGB");
+
+  // A small file whose header claims 20000 x 20000 pixels is refused before any row is made.
+  std::vector<std::uint8_t> huge = good;
+  for (int i : {16, 20}) {  // IHDR width and height, big-endian
+    huge[i] = 0x00, huge[i + 1] = 0x00, huge[i + 2] = 0x4e, huge[i + 3] = 0x20;
+  }
+  const uLong crc = crc32(0, huge.data() + 12, 17);  // over "IHDR" and its 13 bytes
+  for (int k = 0; k < 4; ++k) huge[29 + k] = static_cast<std::uint8_t>(crc >> (24 - 8 * k));
+  WriteBytes("huge.png", huge);
+  expectError(ReadPng8(Path("huge.png")), "huge.png: invalid PNG: image is too large");
 
   Image8 wrongSize(4, 4, 3);
   wrongSize.pixels.pop_back();

@@ -3,13 +3,7 @@
 #include <cmath>
 
 #include "core/file_read.hpp"
-
-// Private copy of the decoder, so that other libraries' copies never clash with this one.
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STBI_NO_STDIO_WARNINGS
-#include <stb/stb_image.h>
+#include "core/image.hpp"
 
 namespace kelvaron::vimbra {
 namespace {
@@ -41,18 +35,16 @@ Vec3 TextureImage::Sample(Vec2 uv) const {
 Result<std::shared_ptr<const TextureImage>> LoadTextureImage(const std::filesystem::path& path) {
   auto bytes = ReadRegularFile(path, kMaxTextureFileBytes);
   if (!bytes) return Fail(bytes.Error());
-  const auto* data = reinterpret_cast<const stbi_uc*>(bytes->data());
-  const int size = int(bytes->size());
-  int w = 0, h = 0, channels = 0;
-  if (stbi_info_from_memory(data, size, &w, &h, &channels) &&
-      (w > kMaxTextureSide || h > kMaxTextureSide))
+  auto decoded = DecodePng8(
+      std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()), 3);
+  if (!decoded) return Fail(path.string() + ": cannot read the texture (" + decoded.Error() + ")");
+  const int w = decoded->width;
+  const int h = decoded->height;
+  if (w > kMaxTextureSide || h > kMaxTextureSide)
     return Fail(path.string() + ": the texture is " + std::to_string(w) + " x " +
                 std::to_string(h) + ", more than " + std::to_string(kMaxTextureSide) +
                 " pixels on a side");
-  unsigned char* pixels = stbi_load_from_memory(data, size, &w, &h, &channels, 3);
-  if (!pixels) {
-    return Fail(path.string() + ": cannot read the texture (" + stbi_failure_reason() + ")");
-  }
+  const std::vector<std::uint8_t>& pixels = decoded->pixels;
   auto image = std::make_shared<TextureImage>();
   image->width = w;
   image->height = h;
@@ -61,7 +53,6 @@ Result<std::shared_ptr<const TextureImage>> LoadTextureImage(const std::filesyst
     for (int c = 0; c < 3; ++c)
       image->texels[i][c] = std::pow(float(pixels[i * 3 + std::size_t(c)]) / 255.0f, 2.2f);
   }
-  stbi_image_free(pixels);
   Vec3 sum(0.0f);
   for (const Vec3& t : image->texels) sum += t;
   if (!image->texels.empty()) image->mean = sum / float(image->texels.size());
