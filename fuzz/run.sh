@@ -29,7 +29,7 @@ declare -A seeds=(
   [material]="assets/materials"
   [mesh]="fuzz/corpus/mesh"
   [font]="$fonts"
-  [png]="assets/textures assets/worlds/textures"
+  [png]="assets/textures assets/worlds/textures fuzz/corpus/png"
   [dataset]="assets/datasets fuzz/corpus/dataset"
 )
 mkdir -p "$build/crashes"
@@ -41,7 +41,8 @@ for target in scene_file world input_script shader_source material mesh font png
   dirs=()
   for d in ${seeds[$target]}; do [ -d "$d" ] && dirs+=("$d"); done
   echo "fuzz: $target for ${seconds}s"
-  if ! ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  if ! ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions="$PWD/fuzz/lsan-suppressions.txt" \
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -max_len=1048576 -print_final_stats=1 -artifact_prefix="$build/crashes/$target-" \
     "$corpus" "${dirs[@]}" > "$build/fuzz-$target.log" 2>&1; then
