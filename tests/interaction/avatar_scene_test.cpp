@@ -1,12 +1,15 @@
-// Taps in the avatar scene, on the simulated room: the floor takes the avatar, a wall and the
-// ceiling (as horizontal as the floor, but facing down) do not.
+// The avatar scene on the simulated room. Taps: the floor takes the avatar, a wall and the ceiling
+// (as horizontal as the floor, but facing down) do not. The demo's Occlusion and Depth buttons
+// drive the depth-map controller and the avatar's occluding materials.
 #include <gtest/gtest.h>
 
 #include <optional>
 
 #include "ar_rig.hpp"
+#include "effects/background_to_depth_map_effect_controller.hpp"
 #include "engine/engine_system.hpp"
 #include "engine/object_template.hpp"
+#include "engine/rendering/material.hpp"
 #include "interaction/avatar_scene_controller.hpp"
 #include "platform/ar/ar_session.hpp"
 
@@ -69,6 +72,41 @@ TEST(AvatarSceneTest, OnlyUpwardFacingSurfacesTakeTheAvatar) {
     }
     if (c.message) EXPECT_TRUE(rig.log.Contains(c.message));
   }
+}
+
+TEST(AvatarSceneTest, TheDemosOcclusionAndDepthButtonsDriveTheAvatarsMaterialsAndTheDepthMap) {
+  ArRig rig("room", LookingAt({-1.2f, 1.5f, 0.4f}, {-1.2f, 0.0f, 2.4f}));
+  ASSERT_TRUE(rig.Ok());
+  ASSERT_EQ(rig.engine.LoadScene("scenes/demos/avatar.json"), "");
+  rig.StartDepth();
+  auto* scene = rig.engine.FindObjectOfType<AvatarSceneController>();
+  ASSERT_TRUE(scene);
+  ASSERT_TRUE(scene->ToggleOcclusions) << "the Occlusion button would do nothing";
+  ASSERT_TRUE(scene->DepthEffectController) << "the Depth button would do nothing";
+
+  // The avatar's parts hide behind real surfaces only once occlusion is on: the materials follow
+  // the depth map controller's sweep, four seconds long.
+  std::string error;
+  auto body = rig.engine.GetAssets().Load<Material>("materials/avatar_body.json", &error);
+  ASSERT_TRUE(body) << error;
+  const float off = body->GetFloat("_OcclusionOffsetMeters");
+  EXPECT_GT(off, 10.0f);
+  scene->ToggleOcclusion();
+  rig.Step(135);
+  EXPECT_LT(body->GetFloat("_OcclusionOffsetMeters"), 0.05f);
+  scene->ToggleOcclusion();
+  rig.Step(135);
+  EXPECT_EQ(body->GetFloat("_OcclusionOffsetMeters"), off);
+
+  auto background =
+      rig.engine.GetAssets().Load<Material>("materials/depth_map_background.json", &error);
+  ASSERT_TRUE(background) << error;
+  scene->ToggleDepth();
+  rig.Step(135);
+  EXPECT_NEAR(background->GetFloat("_Transition"), 1.0f, 1e-3f);
+  scene->ToggleDepth();
+  rig.Step(135);
+  EXPECT_NEAR(background->GetFloat("_Transition"), 0.0f, 1e-3f);
 }
 
 }  // namespace
