@@ -79,6 +79,24 @@ TEST(Tour, VisitsEveryShippedDemoAndWritesVideoSheetAndReport) {
   EXPECT_EQ(report["frames"].get<int>(), visited);
 }
 
+// The scanned desk is a world like the hand-made ones: demos that read its depth and build a
+// collision mesh from it load and run there without a warning or an error.
+TEST(Tour, RunsOnTheScannedDesk) {
+  ScratchDir out("tour-desk");
+  auto o = RunProgram("tour --world desk-scan --demos occlusion,collider --out " +
+                      out.Path().string() + kCheap);
+  ASSERT_EQ(o.exitCode, 0) << o.output;
+  const Json report = Json::parse(ReadText(out.Path() / "report.json"));
+  EXPECT_EQ(report["world"], "desk-scan");
+  ASSERT_EQ(report["demos"].size(), 2u);
+  for (const Json& d : report["demos"]) {
+    SCOPED_TRACE(d["name"].get<std::string>());
+    EXPECT_TRUE(d["loaded"].get<bool>());
+    EXPECT_TRUE(d["warnings"].empty()) << d["warnings"].dump();
+    EXPECT_TRUE(d["errors"].empty()) << d["errors"].dump();
+  }
+}
+
 // A copy of the demos folder with a scene that cannot load, and a demo whose tour section
 // captures a frame and presses a control that is not there: both are reported, the tour goes on
 // to the end, and the exit code says it failed.
