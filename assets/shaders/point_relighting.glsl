@@ -48,5 +48,8 @@ void main() {
     glow += colour * exp(-dot(pixels, pixels) / (size * size)) * 0.9;
   }
   float ambient = 1.0 - 0.8 * clamp(_GlobalDarkness, 0.0, 1.0);
-  fragColor = vec4(image * (ambient + 2.2 * light) + glow, 1.0);
+  // The lights' sum saturates: three lights close to a pale surface would otherwise multiply it
+  // far past white and wash out the very shapes they light.
+  vec3 gain = 2.2 * light / (1.0 + 0.8 * light);
+  fragColor = vec4(image * (ambient + gain) + glow, 1.0);
 }
