@@ -33,10 +33,11 @@ float Scale(const DepthScan& scan) {
 }
 
 // Runs rows(begin, end) over [0, count) for an image of `pixels`: on the workers, or on the calling
-// thread when the image is small (waking the workers would cost more than the rows).
+// thread when the image is tiny (waking the workers would cost more than the rows). A 160 x 120
+// image is worth the workers: each step over it takes a few hundred microseconds on one thread.
 template <typename Rows>
 void ForRows(RowPool& pool, int count, std::size_t pixels, const Rows& rows) {
-  constexpr std::size_t kPoolPixels = 40'000;
+  constexpr std::size_t kPoolPixels = 4'000;
   if (pixels < kPoolPixels) {
     rows(0, count);
   } else {
