@@ -1,8 +1,9 @@
 #pragma once
 // Ray casting against a world's surfaces. The camera image, the depth sensor and the ground truth
 // all see the world through this. Shapes and small meshes sit in the tracer's own bounding volume
-// hierarchy; meshes of many triangles (scans) go to an Embree scene, which builds and traverses
-// them an order of magnitude faster. A cast asks both and keeps the nearer hit.
+// hierarchy; meshes of many triangles (scans) go to an Embree scene, which builds them several
+// times faster and casts one and a half to two times as many rays a second on them
+// (bench/vimbra/scanned_world_bench.cpp). A cast asks both and keeps the nearer hit.
 #include <limits>
 #include <memory>
 #include <vector>
