@@ -18,6 +18,9 @@ void ToggleOcclusions::Start() {
 void ToggleOcclusions::OnDestroy() {
   if (_listenedTo && _listener) _listenedTo->OcclusionChangedEvent.RemoveListener(_listener);
   _listener = 0;
+  // The materials are shared assets: scenes loaded later must not find them still occluding
+  // against the depth of a scene that is gone.
+  SwitchOcclusionMaterials(false);
 }
 
 bool ToggleOcclusions::Toggle() {

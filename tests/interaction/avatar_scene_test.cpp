@@ -7,6 +7,7 @@
 
 #include "ar_rig.hpp"
 #include "effects/background_to_depth_map_effect_controller.hpp"
+#include "effects/toggle_occlusions.hpp"
 #include "engine/engine_system.hpp"
 #include "engine/object_template.hpp"
 #include "engine/rendering/material.hpp"
@@ -107,6 +108,15 @@ TEST(AvatarSceneTest, TheDemosOcclusionAndDepthButtonsDriveTheAvatarsMaterialsAn
   scene->ToggleDepth();
   rig.Step(135);
   EXPECT_NEAR(background->GetFloat("_Transition"), 0.0f, 1e-3f);
+
+  // The materials are shared with every scene that shows the avatar: leaving the demo with
+  // occlusion on must not leave them hiding the avatar behind the depth of a scene that is gone.
+  scene->ToggleOcclusion();
+  rig.Step(135);
+  ASSERT_LT(body->GetFloat("_OcclusionOffsetMeters"), 0.05f);
+  rig.engine.Destroy(&scene->ToggleOcclusions->GetObject());
+  rig.Step();
+  EXPECT_EQ(body->GetFloat("_OcclusionOffsetMeters"), off);
 }
 
 }  // namespace
