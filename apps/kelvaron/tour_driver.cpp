@@ -331,14 +331,15 @@ void TourDriver::AfterFrame(double frameMs, const Image8& frame) {
 
 void TourDriver::EndVisit() {
   DemoReport& r = reports_[visit_];
-  sheet_[visit_] = last_;
+  if (!sheetTaken_) sheet_[visit_] = last_;
   if (!options_.captureDirectory.empty() && !last_.Empty()) {
     const std::string path =
         (std::filesystem::path(options_.captureDirectory) / (stops_[visit_].slug + ".png"))
             .string();
-    if (auto written = WritePng(path, last_, 3); written)
+    if (auto written = WritePng(path, last_, 3); written) {
       r.captures.push_back(path);
-    else {
+      if (!sheetTaken_) r.sheet = path;
+    } else {
       Log::Error("Cannot save the frame of " + r.name + ": " + written.Error());
       if (writeFailure_.empty()) writeFailure_ = written.Error();
     }
@@ -349,6 +350,7 @@ void TourDriver::EndVisit() {
                 r.MedianMs(), r.WorstMs(), r.warnings.size(), r.errors.size());
   say_(Tag() + line);
   ++visit_;
+  sheetTaken_ = false;
   phase_ = Phase::Turn;
   moves_ = 0;
   nearest_ = std::numeric_limits<int>::max();
@@ -380,7 +382,15 @@ void TourDriver::OnLog(const LogEntry& entry) {
 }
 
 bool TourDriver::Capture(const std::string& name, std::string& error) {
-  if (options_.captureDirectory.empty() || Done()) return true;
+  if (Done()) return true;
+  // The section may choose this capture for the contact sheet over the visit's last frame.
+  const std::string& sheet = stops_[visit_].sheet;
+  const bool forSheet = !sheet.empty() && Slug(sheet) == Slug(name);
+  if (forSheet) {
+    sheet_[visit_] = last_;
+    sheetTaken_ = true;
+  }
+  if (options_.captureDirectory.empty()) return true;
   const std::string path = (std::filesystem::path(options_.captureDirectory) /
                             (stops_[visit_].slug + "-" + Slug(name) + ".png"))
                                .string();
@@ -390,6 +400,7 @@ bool TourDriver::Capture(const std::string& name, std::string& error) {
     return false;
   }
   reports_[visit_].captures.push_back(path);
+  if (forSheet) reports_[visit_].sheet = path;
   return true;
 }
 

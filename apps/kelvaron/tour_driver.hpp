@@ -97,6 +97,7 @@ class TourDriver {
   Image8 last_;
   std::vector<DemoReport> reports_;
   std::vector<Image8> sheet_;
+  bool sheetTaken_ = false;  // the visit's sheet frame came from a capture
   std::vector<std::string> startupWarnings_, startupErrors_;
   std::string writeFailure_;
 };

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include "tour_plan.hpp"
 
 #include <cctype>
@@ -50,7 +51,7 @@ TourStop ReadTourStop(const std::string& name, const std::string& caption,
     return stop;
   }
   for (auto it = section.begin(); it != section.end(); ++it)
-    if (it.key() != "frames" && it.key() != "events") {
+    if (it.key() != "frames" && it.key() != "events" && it.key() != "sheet") {
       stop.error = where + ": unknown key \"" + it.key() + "\"";
       return stop;
     }
@@ -83,6 +84,19 @@ TourStop ReadTourStop(const std::string& name, const std::string& caption,
     }
     stop.events = std::move(script.Value().actions);
     for (ScriptAction& a : stop.events) a.source = script->path;
+  }
+  if (section.contains("sheet")) {
+    const Json& sheet = section["sheet"];
+    const bool captured = sheet.is_string() && std::any_of(stop.events.begin(), stop.events.end(),
+        [&](const ScriptAction& a) {
+          return a.kind == ScriptActionKind::Capture && Slug(a.target) == Slug(sheet.get<std::string>());
+        });
+    if (!captured) {
+      stop.error = where + "/sheet: expected the name of one of the section's captures";
+      stop.events.clear();
+      return stop;
+    }
+    stop.sheet = sheet.get<std::string>();
   }
   return stop;
 }

@@ -27,6 +27,7 @@ struct TourStop {
   bool hasSection = false;
   int frames = 0;  // least stay the section asks for
   std::vector<ScriptAction> events;
+  std::string sheet;  // the capture the contact sheet shows (empty: the last frame)
   std::string error;  // a section that cannot be read: reported, and the demo runs without it
 };
 

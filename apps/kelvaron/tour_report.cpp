@@ -65,6 +65,7 @@ std::string ReportJson(const TourReport& r) {
     e["frameTimeMs"] = {{"median", Round1(d.MedianMs())}, {"worst", Round1(d.WorstMs())}};
     e["controls"] = d.controls;
     e["captures"] = d.captures;
+    e["sheet"] = d.sheet;
     e["warnings"] = d.warnings;
     e["errors"] = d.errors;
     demos.push_back(std::move(e));

@@ -21,6 +21,7 @@ struct DemoReport {
   std::vector<std::string> warnings;
   std::vector<std::string> errors;
   std::vector<std::string> captures;  // files written for it
+  std::string sheet;                  // the one of them the contact sheet shows
   std::string controls;               // how its controls were worked
 
   double MedianMs() const;

@@ -98,25 +98,28 @@ TEST(Tour, RunsOnTheScannedDesk) {
 }
 
 // A copy of the demos folder with a scene that cannot load, and a demo whose tour section
-// captures a frame and presses a control that is not there: both are reported, the tour goes on
-// to the end, and the exit code says it failed.
+// captures a frame (for the contact sheet) and presses a control that is not there, and one whose
+// section names a capture it does not take for the sheet: all are reported, the tour goes on to
+// the end, and the exit code says it failed.
 TEST(Tour, ReportsADemoThatFailsToLoadAndExitsNonZero) {
   ScratchDir root("tour_assets"), out("tour_broken");
   DemoAssets assets(root.Path());
   assets.Write("occlusion.json", R"({"name": "Occlusion", "caption": "Plain",
-      "tour": {"events": [{"frame": 2, "capture": "shot"}, {"frame": 3, "press": "NoSuchButton"}]},
+      "tour": {"sheet": "shot",
+               "events": [{"frame": 2, "capture": "shot"}, {"frame": 3, "press": "NoSuchButton"}]},
       "objects": [{"name": "Cube", "components": [{"type": "MeshFilter",
                    "settings": {"Primitive": "Cube"}}, {"type": "MeshRenderer"}]}]})");
   assets.Write("broken.json", R"({"name": "Broken", "objects": [{"name": "X",
       "components": [{"type": "NoSuchThing"}]}]})");
-  assets.Write("later.json", R"({"name": "Later", "objects": []})");
+  assets.Write("later.json", R"({"name": "Later", "objects": [],
+      "tour": {"sheet": "missing", "events": [{"frame": 1, "capture": "other"}]}})");
   auto o = RunProgram("tour --out " + out.Path().string() + kCheap, assets.Environment());
   EXPECT_EQ(o.exitCode, 1) << o.output;
   EXPECT_NE(o.output.find("Tour FAILED"), std::string::npos) << o.output;
 
   const Json report = Json::parse(ReadText(out.Path() / "report.json"));
   EXPECT_FALSE(report["ok"].get<bool>());
-  ASSERT_EQ(report["demos"].size(), 3u);
+  ASSERT_EQ(report["demos"].size(), 3u) << o.output;
   const Json& plain = report["demos"][0];
   EXPECT_TRUE(plain["loaded"].get<bool>());
   ASSERT_EQ(plain["errors"].size(), 1u);
@@ -125,14 +128,21 @@ TEST(Tour, ReportsADemoThatFailsToLoadAndExitsNonZero) {
       std::string::npos);
   EXPECT_NE(plain["controls"].get<std::string>().find("tour section"), std::string::npos);
   EXPECT_TRUE(fs::exists(out.Path() / "occlusion-shot.png"));
+  EXPECT_EQ(fs::path(plain["sheet"].get<std::string>()).filename(), "occlusion-shot.png")
+      << "the section chose its capture for the contact sheet";
 
   const Json& broken = report["demos"][1];
   EXPECT_EQ(broken["name"], "Broken");
   EXPECT_FALSE(broken["loaded"].get<bool>());
   EXPECT_NE(broken["failure"].get<std::string>().find("NoSuchThing"), std::string::npos);
   EXPECT_FALSE(broken["errors"].empty());
-  // The demo after the broken one is still reached through the carousel.
-  EXPECT_TRUE(report["demos"][2]["loaded"].get<bool>());
+  // The demo after the broken one is still reached through the carousel; its section's sheet
+  // names no capture of it, which is its error, and the sheet shows its last frame.
+  const Json& later = report["demos"][2];
+  EXPECT_TRUE(later["loaded"].get<bool>());
+  ASSERT_EQ(later["errors"].size(), 1u) << later["errors"].dump();
+  EXPECT_NE(later["errors"][0].get<std::string>().find("/tour/sheet"), std::string::npos);
+  EXPECT_EQ(fs::path(later["sheet"].get<std::string>()).filename(), "later.png");
   EXPECT_NE(ReadText(out.Path() / "report.txt").find("Broken"), std::string::npos);
   EXPECT_TRUE(fs::exists(out.Path() / "contact-sheet.png"));
   EXPECT_TRUE(fs::exists(out.Path() / "tour.mp4"));
