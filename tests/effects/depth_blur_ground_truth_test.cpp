@@ -17,9 +17,14 @@
 namespace kelvaron::testing {
 namespace {
 
+// A demo under a sensor profile, with the bounds it is judged at there.
 struct BlurDemo {
   const char* scene;
   bool mipmap;
+  const char* sensor;
+  float focusError;  // metres from the true surface under the tap
+  double sharpKept;  // least share of detail kept at the focus depth
+  double farKept;    // most share of detail kept a metre and more from it
 };
 
 class DepthBlurGroundTruthTest : public ::testing::TestWithParam<BlurDemo> {
@@ -31,7 +36,7 @@ class DepthBlurGroundTruthTest : public ::testing::TestWithParam<BlurDemo> {
 
 TEST_P(DepthBlurGroundTruthTest, TapFocusesOnTheTrueSurfaceAndOnlyTheFocusDepthStaysSharp) {
   const Vec2i screen{270, 585};
-  ArTestScene scene(screen, ScreenOrientation::Portrait);
+  ArTestScene scene(screen, ScreenOrientation::Portrait, "room", GetParam().sensor);
   ASSERT_TRUE(scene.runtime) << scene.error;
   CurrentRuntime current(scene);
   TouchInjector touches;
@@ -50,7 +55,7 @@ TEST_P(DepthBlurGroundTruthTest, TapFocusesOnTheTrueSurfaceAndOnlyTheFocusDepthS
   touches.Tap(Vec2(tap) + 0.5f);
   scene.Render(3);
   const Vec3 focus = scene.engine.Find("Focus Point")->GetTransform().Position();
-  EXPECT_LT(glm::distance(focus, truth.At(tap.x, tap.y).point), 0.03f)
+  EXPECT_LT(glm::distance(focus, truth.At(tap.x, tap.y).point), GetParam().focusError)
       << "focus " << focus.x << " " << focus.y << " " << focus.z;
 
   const float focusDepth = scene.camera->WorldToScreenPoint(focus).z;
@@ -75,19 +80,38 @@ TEST_P(DepthBlurGroundTruthTest, TapFocusesOnTheTrueSurfaceAndOnlyTheFocusDepthS
                            std::max(1.0, GradientEnergy(plain, region(0, 0.08f)));
   const double farKept = GradientEnergy(blurred, region(1.0f, 100)) /
                          std::max(1.0, GradientEnergy(plain, region(1.0f, 100)));
-  RecordProperty("FocusErrorMm", std::to_string(1000 * glm::distance(focus, truth.At(tap.x, tap.y).point)));
-  RecordProperty("DetailKeptInFocus", std::to_string(sharpKept));
-  RecordProperty("DetailKeptFar", std::to_string(farKept));
-  EXPECT_GT(sharpKept, 0.6) << "detail kept at the focus depth";
-  EXPECT_LT(farKept, 0.3) << "detail kept a metre and more from it";
+  const std::string sensor = GetParam().sensor;
+  RecordProperty(sensor + "FocusErrorMm",
+                 std::to_string(1000 * glm::distance(focus, truth.At(tap.x, tap.y).point)));
+  RecordProperty(sensor + "DetailKeptInFocus", std::to_string(sharpKept));
+  RecordProperty(sensor + "DetailKeptFar", std::to_string(farKept));
+  EXPECT_GT(sharpKept, GetParam().sharpKept) << "detail kept at the focus depth";
+  EXPECT_LT(farKept, GetParam().farKept) << "detail kept a metre and more from it";
   EXPECT_EQ(log.Count(LogLevel::Error), 0)
       << (log.Count(LogLevel::Error) ? log.Messages(LogLevel::Error).front() : "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Demos, DepthBlurGroundTruthTest,
-                         ::testing::Values(BlurDemo{"depth_of_field", false},
-                                           BlurDemo{"mipmap_blur", true}),
-                         [](const auto& param) { return std::string(param.param.mipmap ? "MipmapBlur" : "DepthOfField"); });
+// Under the ideal sensor the demos are judged at their own bounds. Under the phone profile the
+// focus point comes from depth that is off by sigma = 12 mm at the tapped table top (2.8 m), so it
+// may lie 3 sigma, 4 cm, from the true surface (measured 13 mm, 10 mm ideal). The sharp band
+// (within 8 cm of the focus depth) loses detail where the correlated error and its flicker push
+// pixels out of focus and along edges, where 1.5 pixels of bleeding swap depths (measured
+// 0.84 depth of field, 0.72 mipmap blur kept; 0.89 and 1.56 ideal): at least half is kept. The far
+// region keeps more detail along silhouettes, where 1.5 pixels of foreground bleeding give far
+// pixels a near, in-focus depth (measured 0.20 and 0.15 kept; 0.11 and 0.06 ideal); pixels with
+// no depth count as the farthest and are blurred, so dropout adds nothing there and the ideal
+// bound of 0.3 still holds with margin. A blur that ignored the depth would keep about as much
+// detail near as far and fail both.
+INSTANTIATE_TEST_SUITE_P(
+    Demos, DepthBlurGroundTruthTest,
+    ::testing::Values(BlurDemo{"depth_of_field", false, "ideal", 0.03f, 0.6, 0.3},
+                      BlurDemo{"mipmap_blur", true, "ideal", 0.03f, 0.6, 0.3},
+                      BlurDemo{"depth_of_field", false, "phone", 0.04f, 0.5, 0.3},
+                      BlurDemo{"mipmap_blur", true, "phone", 0.04f, 0.5, 0.3}),
+    [](const auto& param) {
+      return std::string(param.param.mipmap ? "MipmapBlur" : "DepthOfField") +
+             (std::string(param.param.sensor) == "phone" ? "Phone" : "");
+    });
 
 }  // namespace
 }  // namespace kelvaron::testing

@@ -25,6 +25,28 @@ class RelightingGroundTruthTest : public ::testing::Test {
 
 const Vec2i kScreen{270, 585};
 
+// The bounds each sensor profile is judged at.
+struct Bounds {
+  const char* sensor;
+  float sunError;     // metres between the sun and half a metre above the tapped true surface
+  double bandRatio;   // least gain of a distance band over the next one out
+  double farGain;     // most gain far from the point lights
+  float pointTapFrom, pointTapTo;  // screen heights (fractions) where the point lights are tapped
+};
+// Under the phone profile the sun is placed from depth that is off by sigma = 12 mm at the tapped
+// table top (2.8 m): 4 cm is 3 sigma (measured 13 mm, 10 mm ideal). The gain is judged in bands
+// 0.8 m wide, many times the sensor's error within 3 m, so the falling gain holds as well as with
+// ideal depth (measured bands over the next 1.67 and 1.48 for the sun, 1.46 and 1.52 for the point
+// lights, 0.39 far gain; 1.55, 1.50, 1.50, 1.50 and 0.59 ideal): the ratio of 1.1 and the far gain
+// of 0.8 stay, as a gain that ignored the depth would give about 1.0. The point lights start at the
+// depth under the screen centre, here the far wall more than 5 m away, where the phone's depth
+// thins out: it has none there, so the lights are anchored by a tap, which the demo takes only
+// above its touch floor of 350 pixels, the upper part of this small screen (the nearest smooth
+// surface there is the wall 6 m away; the ideal run's lower tap is ignored, so its lights stay at
+// the screen centre's depth).
+const Bounds kBounds[] = {Bounds{"ideal", 0.03f, 1.1, 0.8, 0.3f, 0.6f},
+                          Bounds{"phone", 0.04f, 1.1, 0.8, 0.62f, 0.85f}};
+
 // Mean brightness gain (relit over plain luminance) of the pixels whose true surface lies in
 // each distance band from the nearest of `lights`; pixels near a light's glow on screen and dark
 // pixels are left out.
@@ -57,7 +79,10 @@ std::array<double, 3> GainByDistance(const TrueView& truth, const Image8& relit,
 }
 
 TEST_F(RelightingGroundTruthTest, SunLandsHalfAMetreAboveTheTappedSurfaceAndLightsWhatIsNear) {
-  ArTestScene scene(kScreen, ScreenOrientation::Portrait);
+  for (const Bounds& bounds : kBounds) {
+  SCOPED_TRACE(bounds.sensor);
+  const std::string sensor = bounds.sensor;
+  ArTestScene scene(kScreen, ScreenOrientation::Portrait, "room", sensor);
   ASSERT_TRUE(scene.runtime) << scene.error;
   CurrentRuntime current(scene);
   TouchInjector touches;
@@ -78,22 +103,28 @@ TEST_F(RelightingGroundTruthTest, SunLandsHalfAMetreAboveTheTappedSurfaceAndLigh
   scene.Render(2);
   ASSERT_TRUE(sunbeam->Initialized());
   const Vec3 expected = truth.At(tap.x, tap.y).point + Vec3(0, 0.5f, 0);
-  EXPECT_LT(glm::distance(sunbeam->SunPosition(), expected), 0.03f);
-  RecordProperty("SunErrorMm", std::to_string(1000 * glm::distance(sunbeam->SunPosition(), expected)));
+  EXPECT_LT(glm::distance(sunbeam->SunPosition(), expected), bounds.sunError);
+  RecordProperty(sensor + "SunErrorMm",
+                 std::to_string(1000 * glm::distance(sunbeam->SunPosition(), expected)));
 
   const Vec3 sunOnScreen = scene.camera->WorldToScreenPoint(sunbeam->SunPosition());
   const Image8 relit = scene.Render();
   const auto gain = GainByDistance(truth, relit, plain, {sunbeam->SunPosition()},
                                    {Vec2(sunOnScreen)});
-  RecordProperty("SunGainByDistance", std::to_string(gain[0]) + " " + std::to_string(gain[1]) +
-                                          " " + std::to_string(gain[2]));
-  EXPECT_GT(gain[0], gain[1] * 1.1) << "within 0.8 m vs up to 1.6 m";
-  EXPECT_GT(gain[1], gain[2] * 1.1) << "up to 1.6 m vs further";
+  RecordProperty(sensor + "SunGainByDistance", std::to_string(gain[0]) + " " +
+                                                   std::to_string(gain[1]) + " " +
+                                                   std::to_string(gain[2]));
+  EXPECT_GT(gain[0], gain[1] * bounds.bandRatio) << "within 0.8 m vs up to 1.6 m";
+  EXPECT_GT(gain[1], gain[2] * bounds.bandRatio) << "up to 1.6 m vs further";
   EXPECT_EQ(log.Count(LogLevel::Error), 0);
+  }
 }
 
 TEST_F(RelightingGroundTruthTest, PointLightsBrightenTheRoomByTrueDistance) {
-  ArTestScene scene(kScreen, ScreenOrientation::Portrait);
+  for (const Bounds& bounds : kBounds) {
+  SCOPED_TRACE(bounds.sensor);
+  const std::string sensor = bounds.sensor;
+  ArTestScene scene(kScreen, ScreenOrientation::Portrait, "room", sensor);
   ASSERT_TRUE(scene.runtime) << scene.error;
   CurrentRuntime current(scene);
   TouchInjector touches;
@@ -106,7 +137,7 @@ TEST_F(RelightingGroundTruthTest, PointLightsBrightenTheRoomByTrueDistance) {
   // Anchored by touch on a near smooth surface, so the lights hover in the middle of the room.
   relight->SwitchMode();
   const TrueView truth(scene, kScreen.x, kScreen.y);
-  const Vec2i tap = truth.NearestSmoothPixel(0.3f, 0.6f);
+  const Vec2i tap = truth.NearestSmoothPixel(bounds.pointTapFrom, bounds.pointTapTo);
   ASSERT_GE(tap.x, 0);
   touches.Tap(Vec2(tap) + 0.5f);
   scene.Render(2);
@@ -124,12 +155,14 @@ TEST_F(RelightingGroundTruthTest, PointLightsBrightenTheRoomByTrueDistance) {
   scene.engine.FindObjectOfType<CameraMaterialEffect>()->SetEnabled(false);
   const Image8 plain = scene.Render();
   const auto gain = GainByDistance(truth, relit, plain, lights, onScreen);
-  RecordProperty("PointGainByDistance", std::to_string(gain[0]) + " " + std::to_string(gain[1]) +
-                                            " " + std::to_string(gain[2]));
-  EXPECT_GT(gain[0], gain[1] * 1.1) << "within 0.8 m vs up to 1.6 m";
-  EXPECT_GT(gain[1], gain[2] * 1.1) << "up to 1.6 m vs further";
-  EXPECT_LT(gain[2], 0.8) << "far from the lights the darkness holds";
+  RecordProperty(sensor + "PointGainByDistance", std::to_string(gain[0]) + " " +
+                                                     std::to_string(gain[1]) + " " +
+                                                     std::to_string(gain[2]));
+  EXPECT_GT(gain[0], gain[1] * bounds.bandRatio) << "within 0.8 m vs up to 1.6 m";
+  EXPECT_GT(gain[1], gain[2] * bounds.bandRatio) << "up to 1.6 m vs further";
+  EXPECT_LT(gain[2], bounds.farGain) << "far from the lights the darkness holds";
   EXPECT_EQ(log.Count(LogLevel::Error), 0);
+  }
 }
 
 }  // namespace

@@ -18,8 +18,10 @@ class ArPhysicsScene : public ArTestScene {
  public:
   static constexpr double kFrameTime = 1.0 / 30.0;
 
-  ArPhysicsScene(Vec2i screen, ScreenOrientation orientation, const std::string& world = "room")
-      : ArTestScene((DepthSource::ResetClassState(), screen), orientation, world),
+  // `sensor` names a sensor profile; empty keeps "ideal".
+  ArPhysicsScene(Vec2i screen, ScreenOrientation orientation, const std::string& world = "room",
+                 const std::string& sensor = "")
+      : ArTestScene((DepthSource::ResetClassState(), screen), orientation, world, sensor),
         physics(engine) {
     if (runtime) vimbra::VimbraRuntime::SetCurrent(runtime.get());
   }

@@ -64,9 +64,25 @@ Flakes JudgeFlakes(ArTestScene& scene, const Vec2i& screen) {
   return f;
 }
 
+// Under the phone profile flakes settle on the sensed depth, which is off by 0.6 to 2.6 cm from 2
+// and 4 m (growing with the distance squared, flickering from frame to frame) and which bleeds 1.5
+// pixels of foreground over the background at silhouettes, where a flake can settle in the air
+// beside the edge of the table or the sofa; bare and dark patches give no depth to settle on (1538
+// flakes settled, 2024 ideal). Measured 96.0 % of the settled flakes in view within 5 cm of a true
+// surface (98.3 % ideal), 1095 on the floor and 381 raised (1420 and 566 ideal): the bounds are
+// 90 % and more than 100 on each, which flakes that fell through the surfaces or settled at the
+// wrong depth would miss.
 TEST_F(SnowGroundTruthTest, FlakesSettleOnTheTrueSurfacesAndTheToggleStopsNewOnes) {
+  struct Bounds {
+    const char* sensor;
+    double onSurface;  // least share of the settled flakes in view that lie on a true surface
+    int onFloor, raised;  // least flakes on the floor and on raised surfaces
+  };
+  for (const Bounds bounds : {Bounds{"ideal", 0.95, 100, 100}, Bounds{"phone", 0.90, 100, 100}}) {
+  SCOPED_TRACE(bounds.sensor);
+  const std::string sensor = bounds.sensor;
   const Vec2i screen{270, 585};
-  ArTestScene scene(screen, ScreenOrientation::Portrait);
+  ArTestScene scene(screen, ScreenOrientation::Portrait, "room", sensor);
   ASSERT_TRUE(scene.runtime) << scene.error;
   CurrentRuntime current(scene);
   LogCapture log;
@@ -81,13 +97,17 @@ TEST_F(SnowGroundTruthTest, FlakesSettleOnTheTrueSurfacesAndTheToggleStopsNewOne
   EXPECT_EQ(scene.Device().Globals().GetMatrix(PropertyToId("_ParticleCameraViewProjectionMatrix")),
             std::optional<Mat4>(scene.camera->ViewProjectionMatrix()));
   const Flakes f = JudgeFlakes(scene, screen);
-  RecordProperty("Settled", f.settled);
-  RecordProperty("SettledOnTrueSurfaceShare", std::to_string(double(f.onSurface) / std::max(1, f.judged)));
+  RecordProperty(sensor + "Settled", f.settled);
+  RecordProperty(sensor + "SettledOnTrueSurfaceShare",
+                 std::to_string(double(f.onSurface) / std::max(1, f.judged)));
+  RecordProperty(sensor + "SettledOnFloor", f.onFloor);
+  RecordProperty(sensor + "SettledRaised", f.raised);
   EXPECT_GT(f.falling, 1000);
   ASSERT_GT(f.judged, 1000);
-  EXPECT_GE(f.onSurface, 0.95 * f.judged) << "of " << f.judged << " settled flakes in view";
-  EXPECT_GT(f.onFloor, 100);
-  EXPECT_GT(f.raised, 100);
+  EXPECT_GE(f.onSurface, bounds.onSurface * f.judged)
+      << "of " << f.judged << " settled flakes in view";
+  EXPECT_GT(f.onFloor, bounds.onFloor);
+  EXPECT_GT(f.raised, bounds.raised);
 
   auto* toggle = scene.engine.Find("SnowToggle")->GetComponent<Toggle>();
   ASSERT_TRUE(toggle->Press());
@@ -97,6 +117,7 @@ TEST_F(SnowGroundTruthTest, FlakesSettleOnTheTrueSurfacesAndTheToggleStopsNewOne
   EXPECT_LT(stopped.falling, f.falling / 10) << "no new flakes once emission is off";
   EXPECT_GE(stopped.settled, f.settled / 2) << "settled flakes stay";
   EXPECT_EQ(log.Count(LogLevel::Error), 0);
+  }
 }
 
 }  // namespace
