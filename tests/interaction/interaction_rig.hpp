@@ -23,6 +23,7 @@ struct RigOptions {
   std::string world = "room";
   ScreenOrientation orientation = ScreenOrientation::Portrait;
   Vec2i screen{540, 1170};  // as held in portrait; turned for landscape
+  std::string sensor{};  // a sensor profile by name; empty keeps "ideal"
 };
 
 class InteractionRig {
@@ -41,6 +42,7 @@ class InteractionRig {
     runtimeOptions.sensors.focalLength *= 0.25f;
     runtimeOptions.sensors.principalPoint *= 0.25f;
     runtimeOptions.sensors.threads = 2;
+    runtimeOptions.sensorProfile = options.sensor;
     auto created = vimbra::VimbraRuntime::Create(options.world, runtimeOptions);
     if (!created) {
       ADD_FAILURE() << created.Error();

@@ -77,7 +77,7 @@ TEST(LaserReflect, LeansTowardsTheNormal) {
 // the 9 x 9 window lies on one flat surface, in every screen orientation.
 class LaserNormalTest : public LaserTest, public ::testing::WithParamInterface<ScreenOrientation> {
  protected:
-  LaserNormalTest() : LaserTest(RigOptions{"room", GetParam()}) {}
+  LaserNormalTest() : LaserTest(RigOptions{.orientation = GetParam()}) {}
 };
 
 TEST_P(LaserNormalTest, MatchesTheTrueSurface) {
@@ -126,8 +126,36 @@ INSTANTIATE_TEST_SUITE_P(Orientations, LaserNormalTest,
 // Fired up at the ceiling from the front of the room: the beam bounces off the ceiling, the back
 // wall and the floor before it leaves the view. Every marker lies on the true surface seen
 // through it, and every outgoing leg leaves as the bounce rule sends it off the true surface.
-TEST_F(LaserTest, BouncesOffTheTrueSurfaces) {
-  rig.HoldCamera({0.573297f, 1.55331f, -0.364999f}, {-0.991857f, 2.34574f, 3.64118f});
+// Under the ideal sensor: at least 3 bounces, judged where the sensed depth is within 1 cm of the
+// truth, markers within 2 cm, legs within 10 degrees. That view's bounces lie 5.5 to 6 m away,
+// where the phone's depth thins out and ends, so the beam passes through the holes in the wall.
+// Under the phone it is fired instead at the front wall and the ceiling 4.7 m away from the back
+// of the room. There its error (growing with distance squared: sigma 37 mm) tilts the normals
+// the beam estimates from the depth's gradient, and its bleeding at silhouettes makes phantom
+// bounces off depth 1.3 m nearer than the wall (one in ten seeds). Measured with the test's seed:
+// 2 bounces, markers 5 mm off, legs 12 and 21 degrees off; with ten seeds: 1 to 4 bounces, sensed
+// depth at judged markers up to 64 mm off, markers up to 83 mm off, legs up to 32 degrees off.
+// The phone's bounds: at least 1 bounce, judged within 12 cm (none of the bleeding), markers
+// within 10 cm, legs within 45 degrees.
+struct BounceBounds {
+  const char* sensor;
+  Vec3 eye, aim;      // the camera, fired at its aim
+  float sensedM;      // judged where the sensed depth at a marker is this near the true depth
+  float offM;         // how far a judged marker may lie off the true surface
+  float turnDegrees;  // how far a judged outgoing leg may turn from the true bounce
+  int bounces, judged;
+};
+
+void PrintTo(const BounceBounds& bounds, std::ostream* os) { *os << bounds.sensor; }
+
+class LaserBounceTest : public LaserTest, public ::testing::WithParamInterface<BounceBounds> {
+ protected:
+  LaserBounceTest() : LaserTest(RigOptions{.sensor = GetParam().sensor}) {}
+};
+
+TEST_P(LaserBounceTest, BouncesOffTheTrueSurfaces) {
+  const BounceBounds& bounds = GetParam();
+  rig.HoldCamera(bounds.eye, bounds.aim);
   rig.Frames(3);
   laser->Shoot();
   ASSERT_TRUE(RunUntil(State::Update, 3));
@@ -139,7 +167,7 @@ TEST_F(LaserTest, BouncesOffTheTrueSurfaces) {
     rig.Step();
   }
   const int bounces = static_cast<int>(corners.size()) - 2;
-  EXPECT_GE(bounces, 3);
+  EXPECT_GE(bounces, bounds.bounces);
   ASSERT_EQ(markers, static_cast<std::size_t>(bounces)) << "one marker per bounce";
   float worstOffM = 0, worstTurnDegrees = 0;
   int judged = 0;
@@ -153,25 +181,38 @@ TEST_F(LaserTest, BouncesOffTheTrueSurfaces) {
     const Vec2 screen = rig.engine.GetInput().ScreenSize();
     const Vec2i px = DepthSource::DepthUVtoXY(DepthSource::ScreenToDepthUV(Vec2(s) / screen));
     const float sensed = DepthSource::GetDepthFromXY(px.x, px.y, DepthSource::DepthArray());
-    if (std::abs(sensed - trueDepth[static_cast<std::size_t>(px.y * DepthSource::DepthWidth() + px.x)]) > 0.01f)
-      continue;
-    ++judged;
-    // Off the surface: along its normal, as a marker floats before it or sinks in.
     const float off = std::abs(glm::dot(at - truth.point, truth.normal));
-    EXPECT_LT(off, 0.02f) << "bounce " << i;
     const Vec3 in = glm::normalize(at - corners[i - 1]);
     const Vec3 out = glm::normalize(corners[i + 1] - at);
     const float turn = AngleDegrees(out, LaserBeam::Reflect(in, truth.normal));
-    EXPECT_LT(turn, 10.0f) << "bounce " << i;
+    if (sensed == DepthSource::InvalidDepthValue ||
+        std::abs(sensed - trueDepth[static_cast<std::size_t>(px.y * DepthSource::DepthWidth() + px.x)]) > bounds.sensedM)
+      continue;
+    ++judged;
+    // Off the surface: along its normal, as a marker floats before it or sinks in.
+    EXPECT_LT(off, bounds.offM) << "bounce " << i;
+    EXPECT_LT(turn, bounds.turnDegrees) << "bounce " << i;
     worstOffM = std::max(worstOffM, off);
     worstTurnDegrees = std::max(worstTurnDegrees, turn);
   }
-  EXPECT_GE(judged, 3);
-  RecordProperty("Bounces", bounces);
-  RecordProperty("BouncesJudged", judged);
-  RecordProperty("WorstMarkerOffSurfaceMm", std::to_string(worstOffM * 1000));
-  RecordProperty("WorstOutgoingDegrees", std::to_string(worstTurnDegrees));
+  EXPECT_GE(judged, bounds.judged);
+  const std::string name = bounds.sensor;
+  RecordProperty(name + "Bounces", bounces);
+  RecordProperty(name + "BouncesJudged", judged);
+  RecordProperty(name + "WorstMarkerOffSurfaceMm", std::to_string(worstOffM * 1000));
+  RecordProperty(name + "WorstOutgoingDegrees", std::to_string(worstTurnDegrees));
 }
+
+INSTANTIATE_TEST_SUITE_P(Profiles, LaserBounceTest,
+                         ::testing::Values(BounceBounds{"ideal",
+                                                        {0.573297f, 1.55331f, -0.364999f},
+                                                        {-0.991857f, 2.34574f, 3.64118f},
+                                                        0.01f, 0.02f, 10.0f, 3, 3},
+                                           BounceBounds{"phone",
+                                                        {0.904f, 1.41f, 3.08f},
+                                                        {0.951f, 2.297f, -0.616f},
+                                                        0.12f, 0.10f, 45.0f, 1, 1}),
+                         [](const auto& param) { return std::string(param.param.sensor); });
 
 // Shoot() in frame n: the fire frame is n + 1 (the line's first two points), the first advance
 // n + 2; a second Shoot() in the same frame changes nothing; Shoot() in flight starts over from

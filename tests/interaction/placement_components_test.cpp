@@ -123,8 +123,22 @@ TEST_F(PlacementComponentsTest, HeightAboveTheHundredthLowestReticleHeight) {
 
 // Against the room: the distance label reads the true distance to the surface under the
 // reticle, and, after a look at the floor, the height of the table top.
+// The reticle's distance and the measured floor and table heights against the room's. Under the
+// ideal sensor all within 2 cm. The phone's depth at 1.7 m (the floor) to 2 m (the table top) has
+// an error of sigma 4 to 6 mm, mostly fixed in the image, and the distance is read at the one
+// middle pixel: measured off by up to 3 mm with the test's seed and 16 mm with the worst of eight
+// seeds (2.7 sigma), so the distance is bounded at 3 cm. The heights see the error foreshortened
+// by the slant of the view and the floor's is the hundredth lowest of many readings: measured
+// up to 6.5 mm off with the test's seed and 10.3 mm with the worst seed, so they keep 2 cm. One
+// frame of lag is spent in the frames each pose is held.
 TEST(MeasureGroundTruth, DistanceAndTableHeight) {
-  testing::InteractionRig rig;
+  struct Bounds {
+    const char* sensor;
+    float floorM, distanceM, heightM;
+  };
+  for (const Bounds bounds : {Bounds{"ideal", 0.02f, 0.02f, 0.02f}, Bounds{"phone", 0.02f, 0.03f, 0.02f}}) {
+  SCOPED_TRACE(bounds.sensor);
+  testing::InteractionRig rig(testing::RigOptions{.sensor = bounds.sensor});
   SceneObject* reticle = rig.engine.CreateObject("Reticle");
   auto* oriented = reticle->AddComponent<OrientedReticle>();
   auto* metrics = reticle->AddComponent<UpdateDistanceMetrics>();
@@ -134,17 +148,27 @@ TEST(MeasureGroundTruth, DistanceAndTableHeight) {
   rig.HoldCamera(eye, {0.0f, 0.0f, 1.6f});  // the floor before the table
   rig.Frames(110);
   const Vec3 floorPoint = rig.Frame().TrueSurfaceAtScreenUv({0.5f, 0.5f}).point;
-  EXPECT_NEAR(metrics->FloorHeight(), 0.0f, 0.02f);
-  EXPECT_NEAR(oriented->Distance, glm::length(floorPoint - eye), 0.02f);
+  const float floorOff = metrics->FloorHeight();  // the floor is at 0
+  const float floorDistanceOff = oriented->Distance - glm::length(floorPoint - eye);
+  EXPECT_NEAR(floorOff, 0.0f, bounds.floorM);
+  EXPECT_NEAR(floorDistanceOff, 0.0f, bounds.distanceM);
   rig.HoldCamera(eye, {0.5f, 0.765f, 2.4f});  // the table top, clear of the things on it
   rig.Frames(10);
   const vimbra::SurfaceSample top = rig.Frame().TrueSurfaceAtScreenUv({0.5f, 0.5f});
   ASSERT_NEAR(top.point.y, 0.765f, 1e-3f) << "the middle of the view is on the table top";
-  EXPECT_NEAR(metrics->CurrentHeight(), 0.765f, 0.02f);
-  EXPECT_NEAR(oriented->Distance, glm::length(top.point - eye), 0.02f);
+  const float heightOff = metrics->CurrentHeight() - 0.765f;
+  const float tableDistanceOff = oriented->Distance - glm::length(top.point - eye);
+  EXPECT_NEAR(heightOff, 0.0f, bounds.heightM);
+  EXPECT_NEAR(tableDistanceOff, 0.0f, bounds.distanceM);
   char expected[64];
   std::snprintf(expected, sizeof expected, "Distance\n%.2f meters", oriented->Distance);
   EXPECT_EQ(label->Content, expected);
+  const std::string name = bounds.sensor;
+  RecordProperty(name + "FloorHeightOffMm", std::to_string(floorOff * 1000));
+  RecordProperty(name + "FloorDistanceOffMm", std::to_string(floorDistanceOff * 1000));
+  RecordProperty(name + "TableHeightOffMm", std::to_string(heightOff * 1000));
+  RecordProperty(name + "TableDistanceOffMm", std::to_string(tableDistanceOff * 1000));
+  }
 }
 
 }  // namespace
