@@ -1,6 +1,6 @@
-#include <algorithm>
 #include "tour_plan.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -87,9 +87,11 @@ TourStop ReadTourStop(const std::string& name, const std::string& caption,
   }
   if (section.contains("sheet")) {
     const Json& sheet = section["sheet"];
-    const bool captured = sheet.is_string() && std::any_of(stop.events.begin(), stop.events.end(),
-        [&](const ScriptAction& a) {
-          return a.kind == ScriptActionKind::Capture && Slug(a.target) == Slug(sheet.get<std::string>());
+    const bool captured =
+        sheet.is_string() &&
+        std::any_of(stop.events.begin(), stop.events.end(), [&](const ScriptAction& a) {
+          return a.kind == ScriptActionKind::Capture &&
+                 Slug(a.target) == Slug(sheet.get<std::string>());
         });
     if (!captured) {
       stop.error = where + "/sheet: expected the name of one of the section's captures";

@@ -165,10 +165,12 @@ TEST(Tour, VisitsOnlyTheNamedDemos) {
   EXPECT_EQ(report["demos"][1]["name"], "Third");
   for (const Json& d : report["demos"]) EXPECT_TRUE(d["loaded"].get<bool>()) << d.dump();
 
-  o = RunProgram("tour --demos Fourth --out " + none.Path().string() + kCheap, assets.Environment());
+  o = RunProgram("tour --demos Fourth --out " + none.Path().string() + kCheap,
+                 assets.Environment());
   EXPECT_EQ(o.exitCode, 1) << o.output;
-  EXPECT_NE(o.output.find("No demo is called \"Fourth\"; the demos are Occlusion, Second Demo, Third"),
-            std::string::npos)
+  EXPECT_NE(
+      o.output.find("No demo is called \"Fourth\"; the demos are Occlusion, Second Demo, Third"),
+      std::string::npos)
       << o.output;
 }
 

@@ -55,7 +55,8 @@ TEST(AvatarSceneTest, OnlyUpwardFacingSurfacesTakeTheAvatar) {
     ASSERT_TRUE(rig.Ok());
     auto* scene = rig.engine.CreateObject("Avatar Scene")->AddComponent<AvatarSceneController>();
     std::string error;
-    scene->AvatarPrefab = rig.engine.GetAssets().Load<ObjectTemplate>("templates/avatar.json", &error);
+    scene->AvatarPrefab =
+        rig.engine.GetAssets().Load<ObjectTemplate>("templates/avatar.json", &error);
     ASSERT_TRUE(scene->AvatarPrefab) << error;
     TapFeeder taps(rig.engine);
     rig.StartDepth();
