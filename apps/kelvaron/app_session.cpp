@@ -108,6 +108,7 @@ Result<void> AppSession::Init() {
   if (!runtime) return Fail("cannot open world \"" + options_.world + "\": " + runtime.Error());
   runtime_ = std::move(runtime).Value();
   if (!options_.depthSupported) runtime_->SetDepthModeSupported(false);
+  credit_ = runtime_->GetWorld().credit;
   if (!options_.dataset.empty()) {
     if (auto r = PlayDataset(); !r) return r;
   }
@@ -184,8 +185,10 @@ Result<void> AppSession::PlayDataset() {
 
 void AppSession::WriteCredit(const std::string& dir) const {
   if (credit_.empty()) return;
-  std::ofstream(std::filesystem::path(dir) / "CREDITS.txt")
-      << "Made from the dataset " << options_.dataset << ".\n" << credit_ << "\n";
+  const std::string from = options_.dataset.empty() ? "the world " + options_.world
+                                                   : "the dataset " + options_.dataset;
+  std::ofstream(std::filesystem::path(dir) / "CREDITS.txt") << "Made from " << from << ".\n"
+                                                            << credit_ << "\n";
 }
 
 InputScriptPlayer& AppSession::EnsureScript() {

@@ -37,7 +37,8 @@ class AppSession {
 
   Engine& GetEngine() { return engine_; }
   // The credit the played dataset asks for (imported recordings), or empty.
-  const std::string& DatasetCredit() const { return credit_; }
+  // Credit the world or the played dataset asks for; written beside a run's or tour's outputs.
+  const std::string& Credit() const { return credit_; }
   // Writes the credit as DIR/CREDITS.txt, for output made from the dataset; nothing without one.
   void WriteCredit(const std::string& dir) const;
   // The options as the session runs them (a dataset may have turned the screen).

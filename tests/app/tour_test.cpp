@@ -80,7 +80,8 @@ TEST(Tour, VisitsEveryShippedDemoAndWritesVideoSheetAndReport) {
 }
 
 // The scanned desk is a world like the hand-made ones: demos that read its depth and build a
-// collision mesh from it load and run there without a warning or an error.
+// collision mesh from it load and run there without a warning or an error, and the outputs carry
+// the credit its licence asks for.
 TEST(Tour, RunsOnTheScannedDesk) {
   ScratchDir out("tour-desk");
   auto o = RunProgram("tour --world desk-scan --demos occlusion,collider --out " +
@@ -88,6 +89,9 @@ TEST(Tour, RunsOnTheScannedDesk) {
   ASSERT_EQ(o.exitCode, 0) << o.output;
   const Json report = Json::parse(ReadText(out.Path() / "report.json"));
   EXPECT_EQ(report["world"], "desk-scan");
+  const std::string credit = ReadText(out.Path() / "CREDITS.txt");
+  EXPECT_NE(credit.find("Made from the world desk-scan."), std::string::npos) << credit;
+  EXPECT_NE(credit.find("CC BY 4.0"), std::string::npos) << credit;
   ASSERT_EQ(report["demos"].size(), 2u);
   for (const Json& d : report["demos"]) {
     SCOPED_TRACE(d["name"].get<std::string>());

@@ -21,7 +21,8 @@ struct DatasetHeader {
   std::uint32_t seed = 0;
   // The sensors' settings: camera and depth sizes and intrinsics, ranges, raw rate, noise.
   SensorConfig sensors;
-  // Credit that the frames' origin asks for (imported data); empty for simulated runs.
+  // Credit that the frames' origin asks for (imported data, or a world made from licensed data);
+  // empty otherwise.
   std::string attribution;
 };
 

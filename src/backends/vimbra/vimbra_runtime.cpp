@@ -348,6 +348,7 @@ DatasetHeader VimbraRuntime::RecordingHeader() const {
     header = playback_->Header();
   } else {
     header.world = options_.worldName;
+    header.attribution = GetWorld().credit;
     header.source = "simulated";
     header.seed = options_.sensors.seed;
     header.sensors = options_.sensors;

@@ -88,6 +88,8 @@ struct World {
   std::vector<CameraKeyframe> cameraPath;
   bool loopCameraPath = true;
   std::string sensorProfile;  // the sensor profile the world asks for; empty: the run's choice
+  // Attribution its data requires (a scan under a licence that asks for credit); empty: none.
+  std::string credit;
 };
 
 }  // namespace kelvaron::vimbra

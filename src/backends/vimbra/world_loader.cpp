@@ -58,10 +58,11 @@ class Reader {
     if (!root.is_object()) Fail(top, "a world is a JSON object");
     CheckKeys(root, top,
               {"name", "ambient", "background", "materials", "surfaces", "lights", "cameraPath",
-               "sensor"});
+               "sensor", "credit"});
     World world;
     world.source = source_;
     world.name = root.contains("name") ? String(root["name"], top.Key("name")) : std::string();
+    if (root.contains("credit")) world.credit = String(root["credit"], top.Key("credit"));
     if (root.contains("ambient")) world.ambient = Colour(root["ambient"], top.Key("ambient"));
     if (root.contains("background"))
       world.background = Colour(root["background"], top.Key("background"));

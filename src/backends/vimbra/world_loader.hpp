@@ -28,7 +28,9 @@
 //                     qw] (a recorded pose in a TUM world frame, tum_frame.hpp) }, ... ] }
 //                     (required, not empty),
 //     "sensor": "phone"   (a sensor profile by name or file, sensor_profile_loader.hpp: the
-//                          world's choice, which a run's own choice overrides)
+//                          world's choice, which a run's own choice overrides),
+//     "credit": "..."     (attribution the world's data asks for: written as CREDITS.txt
+//                          beside a run's or tour's outputs, and into its recordings)
 //   }
 // A texture or mesh path is relative to the world file's folder, else to the asset root. Unknown keys are
 // errors, so that a misspelt setting does not go unnoticed.
