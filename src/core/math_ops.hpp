@@ -39,6 +39,11 @@ template <typename T>
 constexpr T Clamp(T v, std::type_identity_t<T> lo, std::type_identity_t<T> hi) {
   return v < lo ? lo : (v > hi ? hi : v);
 }
+// Whether every component is a finite number (a depth lookup without depth gives infinities).
+inline bool IsFinite(const Vec3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
 constexpr float Clamp01(float v) {
   return Clamp(v, 0.0f, 1.0f);
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/log.hpp"
+#include "core/math_ops.hpp"
 #include "depth/depth_source.hpp"
 #include "depth/truncate.hpp"
 #include "effects/depth_range_scan.hpp"
@@ -25,10 +26,6 @@ const char* const DepthBlurController::_normalizedDepthMaxName = "_NormalizedDep
 const char* const DepthBlurController::_renderModePropertyName = "_RenderMode";
 const char* const DepthBlurController::_greyscalePheripheralPropertyName = "_GreyscalePheripheral";
 
-namespace {
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-}  // namespace
-
 void DepthBlurController::Start() {
   if (!TapToFocus || !FocusPoint) {
     SceneObject* focus = GetEngine().CreateObject("Focus Point", GetObject().GetScene());
@@ -36,7 +33,7 @@ void DepthBlurController::Start() {
     FocusPoint = focus;
   }
   const Vec3 centre = DepthSource::GetVertexInWorldSpaceFromScreenUV({0.5f, 0.5f}, nullptr);
-  if (Finite(centre)) FocusPoint->GetTransform().SetPosition(centre);
+  if (math::IsFinite(centre)) FocusPoint->GetTransform().SetPosition(centre);
   UpdateShader();
   UpdateTouch();
 }
@@ -65,7 +62,7 @@ void DepthBlurController::ChangeAperture(float value) {
 
 bool DepthBlurController::MoveFocusToScreenPixel(int x, int y) {
   const Vec3 world = DepthSource::GetVertexInWorldSpaceFromScreenXY(x, y, nullptr);
-  if (!Finite(world) || !FocusPoint) return false;
+  if (!math::IsFinite(world) || !FocusPoint) return false;
   FocusPoint->GetTransform().SetPosition(world);
   return true;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/log.hpp"
+#include "core/math_ops.hpp"
 #include "depth/depth_source.hpp"
 #include "depth/truncate.hpp"
 #include "engine/engine.hpp"
@@ -20,10 +21,6 @@ const char* const PointsRelightingController::_aspectRatioPropertyName = "_Aspec
 const char* const PointsRelightingController::_touchPositionPropertyName = "_TouchPosition";
 const Vec3 PointsRelightingController::_lightOffset{0.0f, 0.4f, 0.0f};
 
-namespace {
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-}  // namespace
-
 Vec3 PointsRelightingController::Wobble(int light, float t) {
   switch (light) {
     case 0: return {std::cos(1.2f * t + 1.2f), std::sin(1.6f * t + 0.7f), std::cos(1.5f * t + 0.2f)};
@@ -39,7 +36,7 @@ void PointsRelightingController::Start() {
     FocusPoint = focus;
   }
   const Vec3 centre = DepthSource::GetVertexInWorldSpaceFromScreenUV({0.5f, 0.5f}, nullptr);
-  if (Finite(centre)) FocusPoint->GetTransform().SetPosition(centre);
+  if (math::IsFinite(centre)) FocusPoint->GetTransform().SetPosition(centre);
   UpdateShader();
   UpdateTouch();
 }
@@ -62,7 +59,7 @@ void PointsRelightingController::ChangeRelightingIntensity(float value) { _globa
 
 bool PointsRelightingController::MoveFocusToScreenPixel(int x, int y) {
   const Vec3 world = DepthSource::GetVertexInWorldSpaceFromScreenXY(x, y, nullptr);
-  if (!Finite(world)) return false;
+  if (!math::IsFinite(world)) return false;
   FocusPoint->GetTransform().SetPosition(world);
   return true;
 }

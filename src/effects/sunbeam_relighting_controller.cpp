@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/math_ops.hpp"
 #include "depth/depth_source.hpp"
 #include "depth/truncate.hpp"
 #include "effects/sun_anchor.hpp"
@@ -17,13 +18,9 @@ namespace kelvaron {
 
 const Vec3 SunbeamRelightingController::_lightRelativePosition{0.0f, 0.5f, 0.0f};
 
-namespace {
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-}  // namespace
-
 void SunbeamRelightingController::Start() {
   const Vec3 centre = DepthSource::GetVertexInWorldSpaceFromScreenUV({0.5f, 0.5f}, nullptr);
-  if (Finite(centre)) _sunPosition = centre;
+  if (math::IsFinite(centre)) _sunPosition = centre;
   Camera* camera = Camera::Main(GetEngine());
   if (!camera) return;
   _settings.Take(*camera);
@@ -40,7 +37,7 @@ void SunbeamRelightingController::Update() {
     const Touch& touch = input.GetTouch(0);
     const Vec3 surface = DepthSource::GetVertexInWorldSpaceFromScreenXY(
         TruncateToInt(touch.position.x), TruncateToInt(touch.position.y), nullptr);
-    if (Finite(surface)) {
+    if (math::IsFinite(surface)) {
       _sunPosition = surface + _lightRelativePosition;
       _initialized = true;
     }

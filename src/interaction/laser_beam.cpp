@@ -25,10 +25,6 @@ Vec3 NoNormal() {
   return Vec3(-std::numeric_limits<float>::infinity());
 }
 
-bool Finite(const Vec3& v) {
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 }  // namespace
 
 // ---- Requests ----
@@ -152,7 +148,7 @@ Vec3 LaserBeam::WorldNormalAt(const Camera& camera, const Vec3& hit) const {
   const ScreenHit at = Project(camera, hit);
   const Vec3 normal =
       ComputeNormalMapFromDepthWeightedMeanGradient(ScreenPointToViewCoordinate(Vec2(at.screen)));
-  if (Finite(normal)) return camera.GetTransform().TransformDirection(normal);
+  if (math::IsFinite(normal)) return camera.GetTransform().TransformDirection(normal);
   // A surface the depth says is there but whose shape it cannot tell: treat it as facing the
   // viewer, so that the beam comes back rather than passing through it.
   return math::Normalized(camera.GetTransform().Position() - hit);

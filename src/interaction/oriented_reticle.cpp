@@ -10,14 +10,6 @@
 #include "engine/scene_object.hpp"
 
 namespace kelvaron {
-namespace {
-
-bool Finite(const Vec3& v) {
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
-}  // namespace
-
 Vec2 OrientedReticle::DepthUV() const {
   return DepthSource::ScreenToDepthUV(ScreenPosition);
 }
@@ -63,7 +55,7 @@ Result<Vec3> OrientedReticle::ComputeNormalMapFromDepthWeightedMeanGradient(Vec2
   const Vec3 alongY = DepthSource::ComputeVertex(xy.x, xy.y + 1, c + slopeY) - centre;
   Vec3 normal = math::Normalized(glm::cross(alongY, alongX));
   if (glm::dot(normal, centre) > 0.0f) normal = -normal;  // facing the camera
-  if (!Finite(normal)) return Fail("Invalid depth value");
+  if (!math::IsFinite(normal)) return Fail("Invalid depth value");
   return normal;
 }
 
@@ -72,7 +64,7 @@ Result<Quat> OrientedReticle::ComputeCenterScreenOrientation() const {
   if (!normal) return Fail(normal.Error());
   const Mat4 toWorld = DepthSource::LocalToWorldMatrix();
   const Vec3 w = math::Normalized(Vec3(toWorld * Vec4(*normal, 0.0f)));
-  if (!Finite(w) || glm::length(w) < 0.5f) return Fail("Invalid depth value");
+  if (!math::IsFinite(w) || glm::length(w) < 0.5f) return Fail("Invalid depth value");
   const Vec3 up(0, 1, 0);
   const Vec3 r = math::Angle(w, up) > 1e-3f ? glm::cross(w, up) : Vec3(1, 0, 0);
   const Vec3 f = glm::cross(w, r);
@@ -95,7 +87,7 @@ void OrientedReticle::LateUpdate() {
         uv, DepthSource::GetDepthFromUV(uv, DepthSource::DepthArray())));
     const Transform& view = camera->GetTransform();
     const float forward = glm::dot(surface - view.Position(), view.Forward());
-    if (forward > 0.0f && Finite(surface))
+    if (forward > 0.0f && math::IsFinite(surface))
       GetTransform().SetPosition(camera->ScreenToWorldPoint(Vec3(screen, forward)));
   }
   Result<Quat> orientation = ComputeCenterScreenOrientation();

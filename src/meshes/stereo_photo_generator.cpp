@@ -30,10 +30,6 @@ const char* const kTextureProjectionMatrix = "_TextureProjectionMatrix";
 const char* const kDemoCameraImage = "_DemoBackgroundCameraImage";
 const char* const kUiObjects[] = {"Carousel UI", "InfoCanvas", "Canvas"};
 
-bool Finite(const Vec3& v) {
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 float SmoothBetween(float a, float b, float t) {
   return a + (b - a) * math::SmoothStep(t);
 }
@@ -122,7 +118,7 @@ Sequence StereoPhotoGenerator::CaptureStereoPhotoCoroutine() {
   const Input& input = GetEngine().GetInput();
   _cachedTargetPosition = DepthSource::GetVertexInWorldSpaceFromScreenXY(
       input.ScreenWidth() / 2, input.ScreenHeight() / 2, &DepthSource::DepthArray());
-  if (!Finite(_cachedTargetPosition) || _cachedTargetPosition == _cachedCameraPosition) {
+  if (!math::IsFinite(_cachedTargetPosition) || _cachedTargetPosition == _cachedCameraPosition) {
     Log::Warning("StereoPhotoGenerator: no depth at the centre of the screen; orbiting a point 1 m ahead");
     _cachedTargetPosition = _cachedCameraPosition + view.Forward();
   }

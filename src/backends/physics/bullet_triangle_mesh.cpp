@@ -8,15 +8,9 @@
 #include <cmath>
 
 #include "backends/physics/bullet_math.hpp"
+#include "core/math_ops.hpp"
 
 namespace kelvaron {
-namespace {
-
-bool IsFinite(const Vec3& v) {
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
-}  // namespace
 
 // Bullet's own refit finds the new bounds by six passes over every triangle; the caller knows them.
 class BulletTriangleMesh::Tree : public btBvhTriangleMeshShape {
@@ -69,15 +63,15 @@ void BulletTriangleMesh::CollapseNonFiniteTriangles() {
   // In place: the tree's triangle arrays point into this storage.
   indices_.resize(sourceIndices_.size());
   std::copy(sourceIndices_.begin(), sourceIndices_.end(), indices_.begin());
-  auto anchor = std::find_if(vertices_.begin(), vertices_.end(), IsFinite);
+  auto anchor = std::find_if(vertices_.begin(), vertices_.end(), math::IsFinite);
   if (anchor == vertices_.end()) {
     indices_.clear();
     return;
   }
   auto a = static_cast<std::uint32_t>(anchor - vertices_.begin());
   for (std::size_t t = 0; t + 2 < indices_.size(); t += 3) {
-    if (IsFinite(vertices_[indices_[t]]) && IsFinite(vertices_[indices_[t + 1]]) &&
-        IsFinite(vertices_[indices_[t + 2]]))
+    if (math::IsFinite(vertices_[indices_[t]]) && math::IsFinite(vertices_[indices_[t + 1]]) &&
+        math::IsFinite(vertices_[indices_[t + 2]]))
       continue;
     indices_[t] = indices_[t + 1] = indices_[t + 2] = a;
   }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "backends/vimbra/sensor_noise.hpp"
+#include "core/math_ops.hpp"
 
 namespace kelvaron::vimbra {
 namespace {
@@ -77,10 +78,6 @@ float PatternMix(const SurfaceMaterial& m, const RayHit& hit, float footprint) {
 
 }  // namespace
 
-bool Finite(const Vec3& v) {
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 Vec3 SurfaceAlbedo(const SurfaceMaterial& m, const RayHit& hit, float footprint) {
   // Vertex colours of a scanned mesh are its colour; patterns belong to materials without them.
   // Patterns far finer than a pixel or points far from the origin can make the pattern
@@ -93,7 +90,7 @@ Vec3 SurfaceAlbedo(const SurfaceMaterial& m, const RayHit& hit, float footprint)
     const float texelSize = m.textureScale / float(std::max(m.texture->width, 1));
     albedo *= Mix(m.texture->mean, texel, Detail(texelSize * 4.0f, footprint));
   }
-  if (!Finite(albedo)) albedo = m.color;
+  if (!math::IsFinite(albedo)) albedo = m.color;
   return glm::clamp(albedo, Vec3(0.0f), Vec3(1.0f));
 }
 
@@ -124,7 +121,7 @@ Vec3 ShadeSurface(const World& world, const SurfaceMaterial& m, const RayHit& hi
     }
   }
   const Vec3 radiance = albedo * diffuse + highlight;
-  return Finite(radiance) ? radiance : Vec3(0.0f);
+  return math::IsFinite(radiance) ? radiance : Vec3(0.0f);
 }
 
 }  // namespace kelvaron::vimbra
