@@ -4,6 +4,7 @@
 // sensors out), the runtime made current for the depth data source, and optionally the GL
 // renderer.
 #include <memory>
+#include <string>
 
 #include "backends/gl/gl_renderer.hpp"
 #include "backends/vimbra/background/vimbra_background_renderer.hpp"
@@ -45,10 +46,15 @@ struct ArBench {
   std::unique_ptr<GlRenderer> renderer;
   Camera* camera = nullptr;
 
-  ArBench(Vec2i screen, Vec2i depthSize, bool render) {
+  // `pipelined`: the runtime makes the next frame's sensor images while this one draws;
+  // `profile`: the sensor profile by name (empty: the runtime's default).
+  ArBench(Vec2i screen, Vec2i depthSize, bool render, bool pipelined = false,
+          const std::string& profile = "") {
     vimbra::VimbraRuntimeOptions options;
     options.screenSize = screen;
     options.sensors.depthSize = depthSize;
+    options.pipelined = pipelined;
+    options.sensorProfile = profile;
     runtime = std::move(vimbra::VimbraRuntime::Create("room", options)).Value();
     engine.Provide<IArSession>(runtime.get());
     engine.GetInput().SetScreenSize(screen.x, screen.y);

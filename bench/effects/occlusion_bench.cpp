@@ -7,80 +7,18 @@
 #include <memory>
 #include <string>
 
-#include "backends/gl/gl_renderer.hpp"
-#include "backends/vimbra/background/vimbra_background_renderer.hpp"
-#include "backends/vimbra/vimbra_runtime.hpp"
+#include "ar_bench.hpp"
 #include "depth/binding/attach_fake_depth_texture_to_material.hpp"
 #include "depth/binding/depth_texture_controller.hpp"
 #include "effects/occlusion_image_effect.hpp"
 #include "engine/engine.hpp"
-#include "engine/engine_system.hpp"
-#include "engine/rendering/camera.hpp"
 #include "engine/rendering/material.hpp"
 
 namespace kelvaron {
 namespace {
 
-constexpr float kFrame = 1.0f / 30.0f;
-
-// Follows the runtime's camera, as the app's driver does; advances it only when asked, so a
-// benchmark can leave the simulated sensors out of what it measures.
-class CameraFollower : public EngineSystem {
- public:
-  CameraFollower(vimbra::VimbraRuntime& runtime) : runtime_(runtime) {}
-  bool advance = false;
-  void BeginFrame(Engine& engine) override {
-    if (advance) runtime_.Update(kFrame);
-    Camera* camera = Camera::Main(engine);
-    if (!camera) return;
-    const IArFrame& frame = runtime_.Frame();
-    camera->GetTransform().SetPosition(frame.CameraPose().position);
-    camera->GetTransform().SetRotation(frame.CameraPose().rotation);
-    camera->SetProjectionMatrix(
-        frame.ProjectionMatrix(camera->NearClipPlane, camera->FarClipPlane));
-  }
-
- private:
-  vimbra::VimbraRuntime& runtime_;
-};
-
-struct ArBench {
-  Engine engine;
-  std::unique_ptr<vimbra::VimbraRuntime> runtime;
-  std::unique_ptr<CameraFollower> follower;
-  std::unique_ptr<GlRenderer> renderer;
-  Camera* camera = nullptr;
-
-  ArBench(Vec2i screen, Vec2i depthSize, bool render, bool pipelined = false,
-          const std::string& profile = "") {
-    vimbra::VimbraRuntimeOptions options;
-    options.screenSize = screen;
-    options.sensors.depthSize = depthSize;
-    options.pipelined = pipelined;
-    options.sensorProfile = profile;
-    runtime = std::move(vimbra::VimbraRuntime::Create("room", options)).Value();
-    engine.Provide<IArSession>(runtime.get());
-    engine.GetInput().SetScreenSize(screen.x, screen.y);
-    engine.CreateScene("Bench");
-    SceneObject* cameraObject = engine.CreateObject("AR Camera");
-    cameraObject->SetTag("MainCamera");
-    camera = cameraObject->AddComponent<Camera>();
-    camera->NearClipPlane = 0.05f;
-    cameraObject->AddComponent<VimbraBackgroundRenderer>();
-    follower = std::make_unique<CameraFollower>(*runtime);
-    engine.AddSystem(follower.get());
-    if (render) renderer = std::move(GlRenderer::Create(engine, {})).Value();
-  }
-  ~ArBench() {
-    engine.Shutdown();
-    renderer.reset();
-  }
-  // Waits for the GPU by reading one pixel of the screen.
-  void Finish() {
-    Texture2D pixel(1, 1, TextureFormat::RGBA8, false);
-    renderer->Device().ReadPixels(pixel, {0, 0, 1, 1}, 0, 0);
-  }
-};
+using bench::ArBench;
+using bench::kFrame;
 
 // The controller's frame: the runtime's depth image into its texture, and the UV corners onto
 // its materials. The runtime stays on one frame, so its sensor simulation is not measured.
