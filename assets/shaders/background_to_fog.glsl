@@ -18,13 +18,7 @@ uniform float _ShowColorOnly = 0.0;  // 1: the plain camera image
 #pass Background
 #state zwrite=off ztest=always cull=off
 #vertex
-layout(location = 0) in vec3 kv_Position;
-layout(location = 2) in vec2 kv_UV;
-out vec2 v_uv;
-void main() {
-  v_uv = kv_UV;
-  gl_Position = vec4(kv_Position.xy, 1.0, 1.0);
-}
+#include "background_vertex.glsl"
 #fragment
 in vec2 v_uv;
 out vec4 fragColor;
