@@ -28,9 +28,9 @@ const Vec2i kScreen{270, 585};
 // The bounds each sensor profile is judged at.
 struct Bounds {
   const char* sensor;
-  float sunError;     // metres between the sun and half a metre above the tapped true surface
-  double bandRatio;   // least gain of a distance band over the next one out
-  double farGain;     // most gain far from the point lights
+  float sunError;    // metres between the sun and half a metre above the tapped true surface
+  double bandRatio;  // least gain of a distance band over the next one out
+  double farGain;    // most gain far from the point lights
   float pointTapFrom, pointTapTo;  // screen heights (fractions) where the point lights are tapped
 };
 // Under the phone profile the sun is placed from depth that is off by sigma = 12 mm at the tapped
@@ -50,8 +50,8 @@ const Bounds kBounds[] = {Bounds{"ideal", 0.03f, 1.1, 0.8, 0.3f, 0.6f},
 // Mean brightness gain (relit over plain luminance) of the pixels whose true surface lies in
 // each distance band from the nearest of `lights`; pixels near a light's glow on screen and dark
 // pixels are left out.
-std::array<double, 3> GainByDistance(const TrueView& truth, const Image8& relit, const Image8& plain,
-                                     const std::vector<Vec3>& lights,
+std::array<double, 3> GainByDistance(const TrueView& truth, const Image8& relit,
+                                     const Image8& plain, const std::vector<Vec3>& lights,
                                      const std::vector<Vec2>& lightsOnScreen) {
   constexpr float kBands[4] = {0.0f, 0.8f, 1.6f, 100.0f};
   std::array<double, 3> sum{}, count{};
@@ -80,88 +80,88 @@ std::array<double, 3> GainByDistance(const TrueView& truth, const Image8& relit,
 
 TEST_F(RelightingGroundTruthTest, SunLandsHalfAMetreAboveTheTappedSurfaceAndLightsWhatIsNear) {
   for (const Bounds& bounds : kBounds) {
-  SCOPED_TRACE(bounds.sensor);
-  const std::string sensor = bounds.sensor;
-  ArTestScene scene(kScreen, ScreenOrientation::Portrait, "room", sensor);
-  ASSERT_TRUE(scene.runtime) << scene.error;
-  CurrentRuntime current(scene);
-  TouchInjector touches;
-  scene.engine.AddSystem(&touches);
-  LogCapture log;
-  ASSERT_EQ(scene.engine.LoadScene("sunbeam"), "");
-  scene.Render(3);
-  auto* sunbeam = scene.engine.FindObjectOfType<SunbeamRelightingController>();
-  ASSERT_NE(sunbeam, nullptr);
-  EXPECT_FALSE(sunbeam->Initialized());
-  const Image8 plain = scene.Render();
-  EXPECT_LT(GradientEnergy(plain, [](int, int) { return true; }), 1e12);  // a real image came out
+    SCOPED_TRACE(bounds.sensor);
+    const std::string sensor = bounds.sensor;
+    ArTestScene scene(kScreen, ScreenOrientation::Portrait, "room", sensor);
+    ASSERT_TRUE(scene.runtime) << scene.error;
+    CurrentRuntime current(scene);
+    TouchInjector touches;
+    scene.engine.AddSystem(&touches);
+    LogCapture log;
+    ASSERT_EQ(scene.engine.LoadScene("sunbeam"), "");
+    scene.Render(3);
+    auto* sunbeam = scene.engine.FindObjectOfType<SunbeamRelightingController>();
+    ASSERT_NE(sunbeam, nullptr);
+    EXPECT_FALSE(sunbeam->Initialized());
+    const Image8 plain = scene.Render();
+    EXPECT_LT(GradientEnergy(plain, [](int, int) { return true; }), 1e12);  // a real image came out
 
-  const TrueView truth(scene, kScreen.x, kScreen.y);
-  const Vec2i tap = truth.NearestSmoothPixel(0.3f, 0.6f);
-  ASSERT_GE(tap.x, 0);
-  touches.Tap(Vec2(tap) + 0.5f);
-  scene.Render(2);
-  ASSERT_TRUE(sunbeam->Initialized());
-  const Vec3 expected = truth.At(tap.x, tap.y).point + Vec3(0, 0.5f, 0);
-  EXPECT_LT(glm::distance(sunbeam->SunPosition(), expected), bounds.sunError);
-  RecordProperty(sensor + "SunErrorMm",
-                 std::to_string(1000 * glm::distance(sunbeam->SunPosition(), expected)));
+    const TrueView truth(scene, kScreen.x, kScreen.y);
+    const Vec2i tap = truth.NearestSmoothPixel(0.3f, 0.6f);
+    ASSERT_GE(tap.x, 0);
+    touches.Tap(Vec2(tap) + 0.5f);
+    scene.Render(2);
+    ASSERT_TRUE(sunbeam->Initialized());
+    const Vec3 expected = truth.At(tap.x, tap.y).point + Vec3(0, 0.5f, 0);
+    EXPECT_LT(glm::distance(sunbeam->SunPosition(), expected), bounds.sunError);
+    RecordProperty(sensor + "SunErrorMm",
+                   std::to_string(1000 * glm::distance(sunbeam->SunPosition(), expected)));
 
-  const Vec3 sunOnScreen = scene.camera->WorldToScreenPoint(sunbeam->SunPosition());
-  const Image8 relit = scene.Render();
-  const auto gain = GainByDistance(truth, relit, plain, {sunbeam->SunPosition()},
-                                   {Vec2(sunOnScreen)});
-  RecordProperty(sensor + "SunGainByDistance", std::to_string(gain[0]) + " " +
-                                                   std::to_string(gain[1]) + " " +
-                                                   std::to_string(gain[2]));
-  EXPECT_GT(gain[0], gain[1] * bounds.bandRatio) << "within 0.8 m vs up to 1.6 m";
-  EXPECT_GT(gain[1], gain[2] * bounds.bandRatio) << "up to 1.6 m vs further";
-  EXPECT_EQ(log.Count(LogLevel::Error), 0);
+    const Vec3 sunOnScreen = scene.camera->WorldToScreenPoint(sunbeam->SunPosition());
+    const Image8 relit = scene.Render();
+    const auto gain =
+        GainByDistance(truth, relit, plain, {sunbeam->SunPosition()}, {Vec2(sunOnScreen)});
+    RecordProperty(
+        sensor + "SunGainByDistance",
+        std::to_string(gain[0]) + " " + std::to_string(gain[1]) + " " + std::to_string(gain[2]));
+    EXPECT_GT(gain[0], gain[1] * bounds.bandRatio) << "within 0.8 m vs up to 1.6 m";
+    EXPECT_GT(gain[1], gain[2] * bounds.bandRatio) << "up to 1.6 m vs further";
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
   }
 }
 
 TEST_F(RelightingGroundTruthTest, PointLightsBrightenTheRoomByTrueDistance) {
   for (const Bounds& bounds : kBounds) {
-  SCOPED_TRACE(bounds.sensor);
-  const std::string sensor = bounds.sensor;
-  ArTestScene scene(kScreen, ScreenOrientation::Portrait, "room", sensor);
-  ASSERT_TRUE(scene.runtime) << scene.error;
-  CurrentRuntime current(scene);
-  TouchInjector touches;
-  scene.engine.AddSystem(&touches);
-  LogCapture log;
-  ASSERT_EQ(scene.engine.LoadScene("point_lights"), "");
-  scene.Render(3);
-  auto* relight = scene.engine.FindObjectOfType<PointsRelightingController>();
-  ASSERT_NE(relight, nullptr);
-  // Anchored by touch on a near smooth surface, so the lights hover in the middle of the room.
-  relight->SwitchMode();
-  const TrueView truth(scene, kScreen.x, kScreen.y);
-  const Vec2i tap = truth.NearestSmoothPixel(bounds.pointTapFrom, bounds.pointTapTo);
-  ASSERT_GE(tap.x, 0);
-  touches.Tap(Vec2(tap) + 0.5f);
-  scene.Render(2);
+    SCOPED_TRACE(bounds.sensor);
+    const std::string sensor = bounds.sensor;
+    ArTestScene scene(kScreen, ScreenOrientation::Portrait, "room", sensor);
+    ASSERT_TRUE(scene.runtime) << scene.error;
+    CurrentRuntime current(scene);
+    TouchInjector touches;
+    scene.engine.AddSystem(&touches);
+    LogCapture log;
+    ASSERT_EQ(scene.engine.LoadScene("point_lights"), "");
+    scene.Render(3);
+    auto* relight = scene.engine.FindObjectOfType<PointsRelightingController>();
+    ASSERT_NE(relight, nullptr);
+    // Anchored by touch on a near smooth surface, so the lights hover in the middle of the room.
+    relight->SwitchMode();
+    const TrueView truth(scene, kScreen.x, kScreen.y);
+    const Vec2i tap = truth.NearestSmoothPixel(bounds.pointTapFrom, bounds.pointTapTo);
+    ASSERT_GE(tap.x, 0);
+    touches.Tap(Vec2(tap) + 0.5f);
+    scene.Render(2);
 
-  const Image8 relit = scene.Render();
-  // The lights as the shader saw them in that frame: screen fraction and depth back to world.
-  std::vector<Vec3> lights;
-  std::vector<Vec2> onScreen;
-  for (int i = 0; i < 3; ++i) {
-    const Vec4 p = relight->PointlightPositions()[i];
-    const Vec3 screen(p.x * kScreen.x, p.y * kScreen.y, p.z);
-    lights.push_back(scene.camera->ScreenToWorldPoint(screen));
-    onScreen.emplace_back(screen);
-  }
-  scene.engine.FindObjectOfType<CameraMaterialEffect>()->SetEnabled(false);
-  const Image8 plain = scene.Render();
-  const auto gain = GainByDistance(truth, relit, plain, lights, onScreen);
-  RecordProperty(sensor + "PointGainByDistance", std::to_string(gain[0]) + " " +
-                                                     std::to_string(gain[1]) + " " +
-                                                     std::to_string(gain[2]));
-  EXPECT_GT(gain[0], gain[1] * bounds.bandRatio) << "within 0.8 m vs up to 1.6 m";
-  EXPECT_GT(gain[1], gain[2] * bounds.bandRatio) << "up to 1.6 m vs further";
-  EXPECT_LT(gain[2], bounds.farGain) << "far from the lights the darkness holds";
-  EXPECT_EQ(log.Count(LogLevel::Error), 0);
+    const Image8 relit = scene.Render();
+    // The lights as the shader saw them in that frame: screen fraction and depth back to world.
+    std::vector<Vec3> lights;
+    std::vector<Vec2> onScreen;
+    for (int i = 0; i < 3; ++i) {
+      const Vec4 p = relight->PointlightPositions()[i];
+      const Vec3 screen(p.x * kScreen.x, p.y * kScreen.y, p.z);
+      lights.push_back(scene.camera->ScreenToWorldPoint(screen));
+      onScreen.emplace_back(screen);
+    }
+    scene.engine.FindObjectOfType<CameraMaterialEffect>()->SetEnabled(false);
+    const Image8 plain = scene.Render();
+    const auto gain = GainByDistance(truth, relit, plain, lights, onScreen);
+    RecordProperty(
+        sensor + "PointGainByDistance",
+        std::to_string(gain[0]) + " " + std::to_string(gain[1]) + " " + std::to_string(gain[2]));
+    EXPECT_GT(gain[0], gain[1] * bounds.bandRatio) << "within 0.8 m vs up to 1.6 m";
+    EXPECT_GT(gain[1], gain[2] * bounds.bandRatio) << "up to 1.6 m vs further";
+    EXPECT_LT(gain[2], bounds.farGain) << "far from the lights the darkness holds";
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
   }
 }
 

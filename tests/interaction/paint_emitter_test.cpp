@@ -123,44 +123,48 @@ TEST(PaintGroundTruth, DropsLieOnTheSurfaceUnderTheReticle) {
     float offM;     // how far a judged drop may float before the true surface or sink into it
     int judged;     // more judged drops than this, of 40
   };
-  for (const Bounds bounds : {Bounds{"ideal", 0.01f, 0.02f, 25}, Bounds{"phone", 0.12f, 0.05f, 25}}) {
-  SCOPED_TRACE(bounds.sensor);
-  testing::InteractionRig rig(testing::RigOptions{.sensor = bounds.sensor});
-  SceneObject* brush = rig.engine.CreateObject("Brush");
-  brush->AddComponent<OrientedReticle>();
-  auto* emitter = brush->AddComponent<PaintEmitter>();
-  emitter->PaintPrefab = rig.engine.GetAssets().Load<ObjectTemplate>("templates/paint_blob.json");
-  ASSERT_TRUE(emitter->PaintPrefab);
-  int checked = 0, misread = 0;
-  float worstOffM = 0;
-  for (int i = 0; i < 40; ++i) {
-    const float t = static_cast<float>(i) / 39.0f;
-    rig.HoldCamera({0.4f, 1.5f, -0.5f}, {-1.0f + 2.4f * t, 0.7f - 0.6f * t, 1.6f + 1.4f * t});
-    rig.Frames(4);  // depth catches up with a camera that jumped
-    emitter->Drop();
-    const Vec3 at = emitter->Drops().back()->GetTransform().Position();
-    // The real surface seen through the drop, and how far the paint floats before it or sinks in.
-    const vimbra::RayHit truth = rig.TrueSurfaceBehind(at);
-    if (!truth.hit) continue;
-    // Only where the sensor saw the true surface at the middle of the view: the paint can only
-    // be as right as the depth it is put on.
-    const int w = DepthSource::DepthWidth();
-    const Vec2i px = DepthSource::DepthUVtoXY(DepthSource::ScreenToDepthUV({0.5f, 0.5f}));
-    const float sensed = DepthSource::GetDepthFromXY(px.x, px.y, DepthSource::DepthArray());
-    const float trueDepth = rig.Frame().TrueDepthImage()[static_cast<std::size_t>(px.y * w + px.x)];
-    const float off = std::abs(glm::dot(at - truth.point, truth.normal));
-    if (sensed == DepthSource::InvalidDepthValue || std::abs(sensed - trueDepth) > bounds.sensedM) {
-      ++misread;
-      continue;
+  for (const Bounds bounds :
+       {Bounds{"ideal", 0.01f, 0.02f, 25}, Bounds{"phone", 0.12f, 0.05f, 25}}) {
+    SCOPED_TRACE(bounds.sensor);
+    testing::InteractionRig rig(testing::RigOptions{.sensor = bounds.sensor});
+    SceneObject* brush = rig.engine.CreateObject("Brush");
+    brush->AddComponent<OrientedReticle>();
+    auto* emitter = brush->AddComponent<PaintEmitter>();
+    emitter->PaintPrefab = rig.engine.GetAssets().Load<ObjectTemplate>("templates/paint_blob.json");
+    ASSERT_TRUE(emitter->PaintPrefab);
+    int checked = 0, misread = 0;
+    float worstOffM = 0;
+    for (int i = 0; i < 40; ++i) {
+      const float t = static_cast<float>(i) / 39.0f;
+      rig.HoldCamera({0.4f, 1.5f, -0.5f}, {-1.0f + 2.4f * t, 0.7f - 0.6f * t, 1.6f + 1.4f * t});
+      rig.Frames(4);  // depth catches up with a camera that jumped
+      emitter->Drop();
+      const Vec3 at = emitter->Drops().back()->GetTransform().Position();
+      // The real surface seen through the drop, and how far the paint floats before it or sinks in.
+      const vimbra::RayHit truth = rig.TrueSurfaceBehind(at);
+      if (!truth.hit) continue;
+      // Only where the sensor saw the true surface at the middle of the view: the paint can only
+      // be as right as the depth it is put on.
+      const int w = DepthSource::DepthWidth();
+      const Vec2i px = DepthSource::DepthUVtoXY(DepthSource::ScreenToDepthUV({0.5f, 0.5f}));
+      const float sensed = DepthSource::GetDepthFromXY(px.x, px.y, DepthSource::DepthArray());
+      const float trueDepth =
+          rig.Frame().TrueDepthImage()[static_cast<std::size_t>(px.y * w + px.x)];
+      const float off = std::abs(glm::dot(at - truth.point, truth.normal));
+      if (sensed == DepthSource::InvalidDepthValue ||
+          std::abs(sensed - trueDepth) > bounds.sensedM) {
+        ++misread;
+        continue;
+      }
+      EXPECT_LT(off, bounds.offM) << "drop " << i;
+      worstOffM = std::max(worstOffM, off);
+      ++checked;
     }
-    EXPECT_LT(off, bounds.offM) << "drop " << i;
-    worstOffM = std::max(worstOffM, off);
-    ++checked;
-  }
-  EXPECT_GT(checked, bounds.judged);
-  RecordProperty(std::string(bounds.sensor) + "DropsJudged", checked);
-  RecordProperty(std::string(bounds.sensor) + "DropsWhereTheSensorMisreadTheSurface", misread);
-  RecordProperty(std::string(bounds.sensor) + "WorstDropOffSurfaceMm", std::to_string(worstOffM * 1000));
+    EXPECT_GT(checked, bounds.judged);
+    RecordProperty(std::string(bounds.sensor) + "DropsJudged", checked);
+    RecordProperty(std::string(bounds.sensor) + "DropsWhereTheSensorMisreadTheSurface", misread);
+    RecordProperty(std::string(bounds.sensor) + "WorstDropOffSurfaceMm",
+                   std::to_string(worstOffM * 1000));
   }
 }
 

@@ -48,8 +48,9 @@ TEST_F(PlacementComponentsTest, RandomScaleAddsToTheScale) {
         EXPECT_GE(scaled[axis], 2 * s - 0.006f);
         EXPECT_LE(scaled[axis], 2 * s + 0.006f);
       }
-      EXPECT_GT(std::abs(glm::dot(object->GetTransform().Rotation(), math::LookRotation({1, 0, 1}))),
-                0.99999f);
+      EXPECT_GT(
+          std::abs(glm::dot(object->GetTransform().Rotation(), math::LookRotation({1, 0, 1}))),
+          0.99999f);
     }
   }
 }
@@ -81,7 +82,8 @@ TEST_F(SpawnerTest, CompletesADemoOpenedOnItsOwn) {
   ASSERT_NE(kept, nullptr);
   EXPECT_EQ(kept->GetTransform().Parent(), &copy->GetTransform());
   EXPECT_LT(glm::length(kept->GetTransform().Position() - Vec3(1, 2, 3)), 1e-5f);
-  EXPECT_TRUE(log.Contains("Added rig on scene Demo") || log.Contains("Added Device Rig on scene Demo"));
+  EXPECT_TRUE(log.Contains("Added rig on scene Demo") ||
+              log.Contains("Added Device Rig on scene Demo"));
   // It goes with its scene.
   engine.UnloadSceneAsync(demo);
   Frames(2);
@@ -94,7 +96,8 @@ TEST_F(SpawnerTest, LeavesADemoLoadedByTheSwitcherAlone) {
   Frames(1);
   EXPECT_EQ(engine.Find("Device Rig"), nullptr);
   ASSERT_NE(engine.Find("Placeholder"), nullptr);
-  EXPECT_EQ(engine.Find("Kept")->GetTransform().Parent(), &engine.Find("Placeholder")->GetTransform());
+  EXPECT_EQ(engine.Find("Kept")->GetTransform().Parent(),
+            &engine.Find("Placeholder")->GetTransform());
 }
 
 // The floor is the 100th-lowest reticle height: 0 until then, and a single dip far below the
@@ -136,38 +139,39 @@ TEST(MeasureGroundTruth, DistanceAndTableHeight) {
     const char* sensor;
     float floorM, distanceM, heightM;
   };
-  for (const Bounds bounds : {Bounds{"ideal", 0.02f, 0.02f, 0.02f}, Bounds{"phone", 0.02f, 0.03f, 0.02f}}) {
-  SCOPED_TRACE(bounds.sensor);
-  testing::InteractionRig rig(testing::RigOptions{.sensor = bounds.sensor});
-  SceneObject* reticle = rig.engine.CreateObject("Reticle");
-  auto* oriented = reticle->AddComponent<OrientedReticle>();
-  auto* metrics = reticle->AddComponent<UpdateDistanceMetrics>();
-  auto* label = rig.engine.CreateObject("Distance")->AddComponent<Text>();
-  metrics->DistanceLabel = label;
-  const Vec3 eye(0.3f, 1.5f, 0.6f);
-  rig.HoldCamera(eye, {0.0f, 0.0f, 1.6f});  // the floor before the table
-  rig.Frames(110);
-  const Vec3 floorPoint = rig.Frame().TrueSurfaceAtScreenUv({0.5f, 0.5f}).point;
-  const float floorOff = metrics->FloorHeight();  // the floor is at 0
-  const float floorDistanceOff = oriented->Distance - glm::length(floorPoint - eye);
-  EXPECT_NEAR(floorOff, 0.0f, bounds.floorM);
-  EXPECT_NEAR(floorDistanceOff, 0.0f, bounds.distanceM);
-  rig.HoldCamera(eye, {0.5f, 0.765f, 2.4f});  // the table top, clear of the things on it
-  rig.Frames(10);
-  const vimbra::SurfaceSample top = rig.Frame().TrueSurfaceAtScreenUv({0.5f, 0.5f});
-  ASSERT_NEAR(top.point.y, 0.765f, 1e-3f) << "the middle of the view is on the table top";
-  const float heightOff = metrics->CurrentHeight() - 0.765f;
-  const float tableDistanceOff = oriented->Distance - glm::length(top.point - eye);
-  EXPECT_NEAR(heightOff, 0.0f, bounds.heightM);
-  EXPECT_NEAR(tableDistanceOff, 0.0f, bounds.distanceM);
-  char expected[64];
-  std::snprintf(expected, sizeof expected, "Distance\n%.2f meters", oriented->Distance);
-  EXPECT_EQ(label->Content, expected);
-  const std::string name = bounds.sensor;
-  RecordProperty(name + "FloorHeightOffMm", std::to_string(floorOff * 1000));
-  RecordProperty(name + "FloorDistanceOffMm", std::to_string(floorDistanceOff * 1000));
-  RecordProperty(name + "TableHeightOffMm", std::to_string(heightOff * 1000));
-  RecordProperty(name + "TableDistanceOffMm", std::to_string(tableDistanceOff * 1000));
+  for (const Bounds bounds :
+       {Bounds{"ideal", 0.02f, 0.02f, 0.02f}, Bounds{"phone", 0.02f, 0.03f, 0.02f}}) {
+    SCOPED_TRACE(bounds.sensor);
+    testing::InteractionRig rig(testing::RigOptions{.sensor = bounds.sensor});
+    SceneObject* reticle = rig.engine.CreateObject("Reticle");
+    auto* oriented = reticle->AddComponent<OrientedReticle>();
+    auto* metrics = reticle->AddComponent<UpdateDistanceMetrics>();
+    auto* label = rig.engine.CreateObject("Distance")->AddComponent<Text>();
+    metrics->DistanceLabel = label;
+    const Vec3 eye(0.3f, 1.5f, 0.6f);
+    rig.HoldCamera(eye, {0.0f, 0.0f, 1.6f});  // the floor before the table
+    rig.Frames(110);
+    const Vec3 floorPoint = rig.Frame().TrueSurfaceAtScreenUv({0.5f, 0.5f}).point;
+    const float floorOff = metrics->FloorHeight();  // the floor is at 0
+    const float floorDistanceOff = oriented->Distance - glm::length(floorPoint - eye);
+    EXPECT_NEAR(floorOff, 0.0f, bounds.floorM);
+    EXPECT_NEAR(floorDistanceOff, 0.0f, bounds.distanceM);
+    rig.HoldCamera(eye, {0.5f, 0.765f, 2.4f});  // the table top, clear of the things on it
+    rig.Frames(10);
+    const vimbra::SurfaceSample top = rig.Frame().TrueSurfaceAtScreenUv({0.5f, 0.5f});
+    ASSERT_NEAR(top.point.y, 0.765f, 1e-3f) << "the middle of the view is on the table top";
+    const float heightOff = metrics->CurrentHeight() - 0.765f;
+    const float tableDistanceOff = oriented->Distance - glm::length(top.point - eye);
+    EXPECT_NEAR(heightOff, 0.0f, bounds.heightM);
+    EXPECT_NEAR(tableDistanceOff, 0.0f, bounds.distanceM);
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "Distance\n%.2f meters", oriented->Distance);
+    EXPECT_EQ(label->Content, expected);
+    const std::string name = bounds.sensor;
+    RecordProperty(name + "FloorHeightOffMm", std::to_string(floorOff * 1000));
+    RecordProperty(name + "FloorDistanceOffMm", std::to_string(floorDistanceOff * 1000));
+    RecordProperty(name + "TableHeightOffMm", std::to_string(heightOff * 1000));
+    RecordProperty(name + "TableDistanceOffMm", std::to_string(tableDistanceOff * 1000));
   }
 }
 

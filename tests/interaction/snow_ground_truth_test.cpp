@@ -75,48 +75,50 @@ Flakes JudgeFlakes(ArTestScene& scene, const Vec2i& screen) {
 TEST_F(SnowGroundTruthTest, FlakesSettleOnTheTrueSurfacesAndTheToggleStopsNewOnes) {
   struct Bounds {
     const char* sensor;
-    double onSurface;  // least share of the settled flakes in view that lie on a true surface
+    double onSurface;     // least share of the settled flakes in view that lie on a true surface
     int onFloor, raised;  // least flakes on the floor and on raised surfaces
   };
   for (const Bounds bounds : {Bounds{"ideal", 0.95, 100, 100}, Bounds{"phone", 0.90, 100, 100}}) {
-  SCOPED_TRACE(bounds.sensor);
-  const std::string sensor = bounds.sensor;
-  const Vec2i screen{270, 585};
-  ArTestScene scene(screen, ScreenOrientation::Portrait, "room", sensor);
-  ASSERT_TRUE(scene.runtime) << scene.error;
-  CurrentRuntime current(scene);
-  LogCapture log;
-  ASSERT_EQ(scene.engine.LoadScene("snow"), "");
-  scene.Render(60);  // two seconds of snow seen from one place
-  // The particle shaders' globals: the depth image's size and focal length, the camera's matrices.
-  const Vec4 intrinsics =
-      scene.Device().Globals().GetVector(PropertyToId("_DepthIntrinsics")).value_or(Vec4(0.0f));
-  const CameraIntrinsics depth = scene.runtime->CurrentFrame().DepthIntrinsics();
-  EXPECT_EQ(intrinsics, Vec4(float(depth.ImageDimensions.x), float(depth.ImageDimensions.y),
-                             depth.FocalLength.x, depth.FocalLength.y));
-  EXPECT_EQ(scene.Device().Globals().GetMatrix(PropertyToId("_ParticleCameraViewProjectionMatrix")),
-            std::optional<Mat4>(scene.camera->ViewProjectionMatrix()));
-  const Flakes f = JudgeFlakes(scene, screen);
-  RecordProperty(sensor + "Settled", f.settled);
-  RecordProperty(sensor + "SettledOnTrueSurfaceShare",
-                 std::to_string(double(f.onSurface) / std::max(1, f.judged)));
-  RecordProperty(sensor + "SettledOnFloor", f.onFloor);
-  RecordProperty(sensor + "SettledRaised", f.raised);
-  EXPECT_GT(f.falling, 1000);
-  ASSERT_GT(f.judged, 1000);
-  EXPECT_GE(f.onSurface, bounds.onSurface * f.judged)
-      << "of " << f.judged << " settled flakes in view";
-  EXPECT_GT(f.onFloor, bounds.onFloor);
-  EXPECT_GT(f.raised, bounds.raised);
+    SCOPED_TRACE(bounds.sensor);
+    const std::string sensor = bounds.sensor;
+    const Vec2i screen{270, 585};
+    ArTestScene scene(screen, ScreenOrientation::Portrait, "room", sensor);
+    ASSERT_TRUE(scene.runtime) << scene.error;
+    CurrentRuntime current(scene);
+    LogCapture log;
+    ASSERT_EQ(scene.engine.LoadScene("snow"), "");
+    scene.Render(60);  // two seconds of snow seen from one place
+    // The particle shaders' globals: the depth image's size and focal length, the camera's
+    // matrices.
+    const Vec4 intrinsics =
+        scene.Device().Globals().GetVector(PropertyToId("_DepthIntrinsics")).value_or(Vec4(0.0f));
+    const CameraIntrinsics depth = scene.runtime->CurrentFrame().DepthIntrinsics();
+    EXPECT_EQ(intrinsics, Vec4(float(depth.ImageDimensions.x), float(depth.ImageDimensions.y),
+                               depth.FocalLength.x, depth.FocalLength.y));
+    EXPECT_EQ(
+        scene.Device().Globals().GetMatrix(PropertyToId("_ParticleCameraViewProjectionMatrix")),
+        std::optional<Mat4>(scene.camera->ViewProjectionMatrix()));
+    const Flakes f = JudgeFlakes(scene, screen);
+    RecordProperty(sensor + "Settled", f.settled);
+    RecordProperty(sensor + "SettledOnTrueSurfaceShare",
+                   std::to_string(double(f.onSurface) / std::max(1, f.judged)));
+    RecordProperty(sensor + "SettledOnFloor", f.onFloor);
+    RecordProperty(sensor + "SettledRaised", f.raised);
+    EXPECT_GT(f.falling, 1000);
+    ASSERT_GT(f.judged, 1000);
+    EXPECT_GE(f.onSurface, bounds.onSurface * f.judged)
+        << "of " << f.judged << " settled flakes in view";
+    EXPECT_GT(f.onFloor, bounds.onFloor);
+    EXPECT_GT(f.raised, bounds.raised);
 
-  auto* toggle = scene.engine.Find("SnowToggle")->GetComponent<Toggle>();
-  ASSERT_TRUE(toggle->Press());
-  EXPECT_FALSE(scene.engine.FindObjectOfType<DepthSnowParticlesController>()->ParticlesEnabled());
-  scene.Render(150);  // longer than a falling flake lives
-  const Flakes stopped = JudgeFlakes(scene, screen);
-  EXPECT_LT(stopped.falling, f.falling / 10) << "no new flakes once emission is off";
-  EXPECT_GE(stopped.settled, f.settled / 2) << "settled flakes stay";
-  EXPECT_EQ(log.Count(LogLevel::Error), 0);
+    auto* toggle = scene.engine.Find("SnowToggle")->GetComponent<Toggle>();
+    ASSERT_TRUE(toggle->Press());
+    EXPECT_FALSE(scene.engine.FindObjectOfType<DepthSnowParticlesController>()->ParticlesEnabled());
+    scene.Render(150);  // longer than a falling flake lives
+    const Flakes stopped = JudgeFlakes(scene, screen);
+    EXPECT_LT(stopped.falling, f.falling / 10) << "no new flakes once emission is off";
+    EXPECT_GE(stopped.settled, f.settled / 2) << "settled flakes stay";
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
   }
 }
 
