@@ -75,4 +75,16 @@ class DepthBlurController : public Component {
   Ref<SceneObject> _ownFocusObject;
 };
 
+// The settings and controls both blur effects show to scenes and buttons, for the reflection of
+// a class T derived from DepthBlurController (its own material field it adds itself).
+template <typename T, typename Class>
+void ReflectDepthBlurControls(Class& c) {
+  c.template Field<Ref<SceneObject>>("FocusPoint", &T::FocusPoint);
+  c.template Field<bool>("TapToFocus", &T::TapToFocus);
+  c.template Field<bool>("GreyscalePeripheral", &T::GreyscalePeripheral);
+  c.Method("SwitchToNextDepthOfFieldMode", &T::SwitchToNextDepthOfFieldMode);
+  c.Method("ToggleGreyscalePheripheral", &T::ToggleGreyscalePheripheral);
+  c.template Method<float>("ChangeAperture", &T::ChangeAperture);
+}
+
 }  // namespace kelvaron

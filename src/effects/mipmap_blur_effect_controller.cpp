@@ -31,12 +31,7 @@ void MipmapBlurEffectController::OnDestroy() {
 KELVARON_REGISTER_CLASS(MipmapBlurEffectController, [](auto& c) {
   using T = MipmapBlurEffectController;
   c.Field("MipmapBlurMaterial", &T::MipmapBlurMaterial);
-  c.template Field<Ref<SceneObject>>("FocusPoint", &T::FocusPoint);
-  c.template Field<bool>("TapToFocus", &T::TapToFocus);
-  c.template Field<bool>("GreyscalePeripheral", &T::GreyscalePeripheral);
-  c.Method("SwitchToNextDepthOfFieldMode", &T::SwitchToNextDepthOfFieldMode);
-  c.Method("ToggleGreyscalePheripheral", &T::ToggleGreyscalePheripheral);
-  c.template Method<float>("ChangeAperture", &T::ChangeAperture);
+  ReflectDepthBlurControls<T>(c);
 })
 
 }  // namespace kelvaron
