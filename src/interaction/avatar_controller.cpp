@@ -10,7 +10,6 @@
 #include "engine/rendering/camera.hpp"
 #include "filters/position_filter.hpp"
 #include "interaction/avatar_navigation_helper.hpp"
-#include "interaction/turn_to_camera.hpp"
 
 namespace kelvaron {
 
@@ -88,7 +87,21 @@ void AvatarController::StopLookAtCamera() {
 }
 
 Sequence AvatarController::LookAtCameraCoroutine() {
-  return TurnToFaceCamera(GetEngine(), GetTransform(), _lookAtCameraRotationDuration);
+  Camera* camera = Camera::Main(GetEngine());
+  if (!camera) co_return;
+  Transform& own = GetTransform();
+  Vec3 direction = camera->GetTransform().Position() - own.Position();
+  direction.y = 0.0f;
+  if (glm::dot(direction, direction) < 1e-10f) co_return;
+  const Quat from = own.Rotation();
+  const Quat to = math::LookRotation(direction);
+  float elapsed = 0.0f;
+  while (elapsed < _lookAtCameraRotationDuration) {
+    own.SetRotation(math::Nlerp(from, to, 2.0f * elapsed));
+    elapsed += GetEngine().GetTime().DeltaTime();
+    co_await EndOfFrame{};
+  }
+  co_await EndOfFrame{};
 }
 
 KELVARON_REGISTER_CLASS(AvatarController, [](auto& c) {

@@ -13,7 +13,6 @@
 #include "engine/rendering/mesh_filter.hpp"
 #include "interaction/check_reticle_orientation.hpp"
 #include "interaction/collision_event_interface.hpp"
-#include "interaction/turn_to_camera.hpp"
 
 namespace kelvaron {
 
@@ -175,7 +174,21 @@ void ObjectCollisionController::StopLookAtCamera() {
 }
 
 Sequence ObjectCollisionController::LookAtCameraCoroutine() {
-  return TurnToFaceCamera(GetEngine(), GetTransform(), _lookAtCameraRotationDuration);
+  Camera* camera = Camera::Main(GetEngine());
+  if (!camera) co_return;
+  Transform& own = GetTransform();
+  Vec3 direction = camera->GetTransform().Position() - own.Position();
+  direction.y = 0.0f;
+  if (glm::dot(direction, direction) < 1e-10f) co_return;
+  const Quat from = own.Rotation();
+  const Quat to = math::LookRotation(direction);
+  float elapsed = 0.0f;
+  while (elapsed < _lookAtCameraRotationDuration) {
+    own.SetRotation(math::Nlerp(from, to, 2.0f * elapsed));
+    elapsed += GetEngine().GetTime().DeltaTime();
+    co_await EndOfFrame{};
+  }
+  co_await EndOfFrame{};
 }
 
 KELVARON_REGISTER_CLASS(ObjectCollisionController, [](auto& c) {
