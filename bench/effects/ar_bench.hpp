@@ -47,12 +47,14 @@ struct ArBench {
   Camera* camera = nullptr;
 
   // `pipelined`: the runtime makes the next frame's sensor images while this one draws;
-  // `profile`: the sensor profile by name (empty: the runtime's default).
+  // `profile`: the sensor profile by name (empty: the runtime's default); `sensorThreads`: the
+  // threads that simulate the sensors (0: one per core).
   ArBench(Vec2i screen, Vec2i depthSize, bool render, bool pipelined = false,
-          const std::string& profile = "") {
+          const std::string& profile = "", int sensorThreads = 0) {
     vimbra::VimbraRuntimeOptions options;
     options.screenSize = screen;
     options.sensors.depthSize = depthSize;
+    options.sensors.threads = sensorThreads;
     options.pipelined = pipelined;
     options.sensorProfile = profile;
     runtime = std::move(vimbra::VimbraRuntime::Create("room", options)).Value();

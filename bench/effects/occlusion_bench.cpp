@@ -4,8 +4,10 @@
 // drawing) and whole frames (drawing waited for).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "ar_bench.hpp"
 #include "depth/binding/attach_fake_depth_texture_to_material.hpp"
@@ -107,11 +109,13 @@ void BM_OcclusionEffectShare(benchmark::State& state) {
 BENCHMARK(BM_OcclusionEffectShare)->ArgName("left_out")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 // The demo's whole frame as a run makes it (phone sensors simulated, the effect drawn, waited
-// for), with the runtime serial and pipelined: pipelined, the next frame's sensor images are made
-// while this one draws. Compare the two rows' times (wall and CPU) within one run.
+// for). Rows: the runtime serial with the sensors on at most 8 threads (the frame as it was before
+// the pipeline), serial on every core, and pipelined on every core, where the next frame's sensor
+// images are made while this one draws. Compare the rows' wall times within one run.
 void BM_OcclusionDemoFrame(benchmark::State& state) {
   const bool pipelined = state.range(0) != 0;
-  ArBench bench({540, 1170}, {160, 120}, true, pipelined, "phone");
+  const int sensorThreads = static_cast<int>(state.range(1));
+  ArBench bench({540, 1170}, {160, 120}, true, pipelined, "phone", sensorThreads);
   bench.follower->advance = true;
   if (!bench.engine.LoadScene("occlusion").empty()) {
     state.SkipWithError("the occlusion scene does not load");
@@ -127,9 +131,10 @@ void BM_OcclusionDemoFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_OcclusionDemoFrame)
-    ->ArgName("pipelined")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"pipelined", "sensor_threads"})
+    ->Args({0, std::min(8, int(std::thread::hardware_concurrency()))})
+    ->Args({0, 0})
+    ->Args({1, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
