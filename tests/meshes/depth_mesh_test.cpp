@@ -52,6 +52,22 @@ TEST_P(DepthMeshTest, LiveMeshShowsTheTrueDepth) {
   EXPECT_LT(t.uncovered, t.covered / 20) << "the mesh covers the view";
 }
 
+// Under the phone's depth (smoothed, noisy, with holes on dark and grazing surfaces) the live
+// mesh still lies on the true surfaces where it is drawn (measured 96.5 % within 3 % at worst),
+// and it is drawn over most of the view: the phone has no depth on the bare far wall, which the
+// mesh leaves out.
+TEST_P(DepthMeshTest, LiveMeshUnderThePhonesDepthLiesOnTheTrueSurfaces) {
+  ArPhysicsScene scene(GetParam().size, GetParam().orientation, "room", "phone");
+  ASSERT_TRUE(scene.runtime) << scene.error;
+  auto* generator = AddMesh<ScreenSpaceDepthMeshGenerator>(scene, "Depth Mesh");
+  scene.View(kFrom, kAt);
+  scene.Step(4);
+  ASSERT_TRUE(generator->Initialized());
+  const DepthMeshTally t = JudgeDepthMesh(scene, 0.03f);
+  ExpectTrueDepth(t, 0.93);
+  EXPECT_GT(t.covered, t.uncovered) << "the mesh covers most of the view";
+}
+
 TEST_P(DepthMeshTest, FrozenMeshesAndWrapsStayFixedInTheWorld) {
   ArPhysicsScene scene(GetParam().size, GetParam().orientation);
   ASSERT_TRUE(scene.runtime) << scene.error;
