@@ -40,32 +40,28 @@ class DepthMeshTest : public ::testing::TestWithParam<OrientedScreen> {
 const Vec3 kFrom(0.0f, 1.45f, -0.9f), kAt(0.2f, 0.7f, 2.5f);
 const Vec3 kMovedFrom(0.5f, 1.3f, -0.5f), kMovedAt(0.0f, 0.6f, 2.4f);
 
+// The live mesh lies on the true surfaces where it is drawn and covers the view. Under the
+// phone's depth (smoothed, noisy, with holes on dark and grazing surfaces) it is a little looser
+// (measured 96.5 % within 3 % at worst), and it leaves out the bare far wall, where the phone has
+// no depth.
 TEST_P(DepthMeshTest, LiveMeshShowsTheTrueDepth) {
-  ArPhysicsScene scene(GetParam().size, GetParam().orientation);
-  ASSERT_TRUE(scene.runtime) << scene.error;
-  auto* generator = AddMesh<ScreenSpaceDepthMeshGenerator>(scene, "Depth Mesh");
-  scene.View(kFrom, kAt);
-  scene.Step(4);
-  ASSERT_TRUE(generator->Initialized());
-  const DepthMeshTally t = JudgeDepthMesh(scene, 0.03f);
-  ExpectTrueDepth(t, 0.95);
-  EXPECT_LT(t.uncovered, t.covered / 20) << "the mesh covers the view";
-}
-
-// Under the phone's depth (smoothed, noisy, with holes on dark and grazing surfaces) the live
-// mesh still lies on the true surfaces where it is drawn (measured 96.5 % within 3 % at worst),
-// and it is drawn over most of the view: the phone has no depth on the bare far wall, which the
-// mesh leaves out.
-TEST_P(DepthMeshTest, LiveMeshUnderThePhonesDepthLiesOnTheTrueSurfaces) {
-  ArPhysicsScene scene(GetParam().size, GetParam().orientation, "room", "phone");
-  ASSERT_TRUE(scene.runtime) << scene.error;
-  auto* generator = AddMesh<ScreenSpaceDepthMeshGenerator>(scene, "Depth Mesh");
-  scene.View(kFrom, kAt);
-  scene.Step(4);
-  ASSERT_TRUE(generator->Initialized());
-  const DepthMeshTally t = JudgeDepthMesh(scene, 0.03f);
-  ExpectTrueDepth(t, 0.93);
-  EXPECT_GT(t.covered, t.uncovered) << "the mesh covers most of the view";
+  struct Bounds {
+    const char* sensor;
+    double within;     // share of the drawn pixels within 3 % of the true depth
+    double uncovered;  // most pixels left empty, as a share of those drawn
+  };
+  for (const Bounds bounds : {Bounds{"ideal", 0.95, 0.05}, Bounds{"phone", 0.93, 1.0}}) {
+    SCOPED_TRACE(bounds.sensor);
+    ArPhysicsScene scene(GetParam().size, GetParam().orientation, "room", bounds.sensor);
+    ASSERT_TRUE(scene.runtime) << scene.error;
+    auto* generator = AddMesh<ScreenSpaceDepthMeshGenerator>(scene, "Depth Mesh");
+    scene.View(kFrom, kAt);
+    scene.Step(4);
+    ASSERT_TRUE(generator->Initialized());
+    const DepthMeshTally t = JudgeDepthMesh(scene, 0.03f);
+    ExpectTrueDepth(t, bounds.within);
+    EXPECT_LT(t.uncovered, bounds.uncovered * t.covered) << "the mesh covers the view";
+  }
 }
 
 TEST_P(DepthMeshTest, FrozenMeshesAndWrapsStayFixedInTheWorld) {
