@@ -26,11 +26,14 @@ inline Pose LookingAt(Vec3 position, Vec3 target) {
 
 class ArRig {
  public:
-  ArRig(const std::string& world, const Pose& cameraPose, Vec2i screen = {270, 585}) {
+  // `sensor`: the sensor profile by name (empty: the runtime's default).
+  ArRig(const std::string& world, const Pose& cameraPose, Vec2i screen = {270, 585},
+        const std::string& sensor = "") {
     DepthSource::ResetClassState();
     if (const char* assets = std::getenv("KELVARON_ASSETS")) engine.GetAssets().SetRoot(assets);
     vimbra::VimbraRuntimeOptions options;
     options.screenSize = screen;
+    options.sensorProfile = sensor;
     auto created = vimbra::VimbraRuntime::Create(world, options);
     if (!created) {
       ADD_FAILURE() << created.Error();

@@ -53,6 +53,8 @@ struct WalkCase {
 // settling at the start aside, and the table's edge, where the avatar steps down slowly through
 // the air), and 1 m covered in 10 s at the default 0.1 m/s. The floor path keeps clear of the
 // storage box, which hides the floor behind it from the camera (the probe then finds the box).
+// The bounds hold under the phone's depth as under the ideal sensor (measured on the floor: -18.0
+// / +5.3 mm against -18.6 / +1.5 mm).
 TEST(AvatarWalkTest, FeetStayOnTheTrueSurfaceAtTheSetSpeed) {
   const WalkCase cases[] = {
       {"floor", LookingAt({-1.2f, 1.5f, -0.6f}, {-1.2f, 0.0f, 2.2f}), {-1.2f, 0.0f, 1.3f},
@@ -60,9 +62,10 @@ TEST(AvatarWalkTest, FeetStayOnTheTrueSurfaceAtTheSetSpeed) {
       {"table top", LookingAt({0.8f, 1.6f, 1.0f}, {0.8f, 0.7f, 2.3f}), {0.8f, 0.765f, 1.9f},
        {0.8f, 0.82f, 3.6f}, true, false},
   };
+  for (const char* sensor : {"ideal", "phone"}) {
   for (const WalkCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    ArRig rig("room", c.camera);
+    SCOPED_TRACE(::testing::Message() << c.name << ", " << sensor);
+    ArRig rig("room", c.camera, {270, 585}, sensor);
     ASSERT_TRUE(rig.Ok());
     SceneObject* andy = MakeAvatar(rig.engine, c.start, c.filtered);
     auto* avatar = andy->GetComponent<AvatarController>();
@@ -86,8 +89,10 @@ TEST(AvatarWalkTest, FeetStayOnTheTrueSurfaceAtTheSetSpeed) {
     Vec3 moved = andy->GetTransform().Position() - from;
     moved.y = 0;
     if (c.timed) EXPECT_NEAR(glm::length(moved), 1.0f, 0.05f);
-    RecordProperty(std::string(c.name) + " lowest_mm", std::to_string(worstLow * 1000));
-    RecordProperty(std::string(c.name) + " highest_mm", std::to_string(worstHigh * 1000));
+    const std::string name = std::string(sensor) + " " + c.name;
+    RecordProperty(name + " lowest_mm", std::to_string(worstLow * 1000));
+    RecordProperty(name + " highest_mm", std::to_string(worstHigh * 1000));
+  }
   }
 }
 
