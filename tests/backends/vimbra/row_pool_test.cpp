@@ -1,0 +1,49 @@
+// The sensors' row pool: every row of a job runs exactly once, however short the job and however
+// late the workers wake, and nothing of a job runs after ParallelFor has returned (each job's
+// rows live on the heap for one loop turn only, so a late call would write freed memory, which
+// the sanitizer build reports).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "backends/vimbra/row_pool.hpp"
+
+namespace kelvaron::vimbra {
+namespace {
+
+TEST(RowPoolTest, EveryRowOfEveryJobRunsOnceBeforeTheCallReturns) {
+  for (int threads : {1, 2, 8}) {
+    SCOPED_TRACE(threads);
+    RowPool pool(threads);
+    EXPECT_EQ(pool.ThreadCount(), threads);
+    // Many short jobs, so that workers are often still waking while the next one is posted.
+    for (int job = 0; job < 2000; ++job) {
+      const int count = 1 + job % 37;
+      auto visits = std::make_unique<std::vector<std::atomic<int>>>(count);
+      const std::function<void(int, int)> rows = [&visits, count](int begin, int end) {
+        ASSERT_LE(0, begin);
+        ASSERT_LE(end, count);
+        for (int r = begin; r < end; ++r) ++(*visits)[std::size_t(r)];
+      };
+      pool.ParallelFor(count, rows);
+      const bool once = std::all_of(visits->begin(), visits->end(),
+                                    [](const std::atomic<int>& v) { return v.load() == 1; });
+      ASSERT_TRUE(once) << "job " << job << " of " << count << " rows";
+      visits.reset();  // a worker still inside the job would now write freed memory
+    }
+  }
+}
+
+TEST(RowPoolTest, NoRowsIsNoCall) {
+  RowPool pool(4);
+  int calls = 0;
+  pool.ParallelFor(0, [&](int, int) { ++calls; });
+  EXPECT_EQ(calls, 0);
+}
+
+}  // namespace
+}  // namespace kelvaron::vimbra
