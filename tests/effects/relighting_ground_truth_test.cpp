@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 
 #include "core/log.hpp"
 #include "effects/camera_material_effect.hpp"
@@ -47,6 +48,23 @@ struct Bounds {
 const Bounds kBounds[] = {Bounds{"ideal", 0.03f, 1.1, 0.8, 0.3f, 0.6f},
                           Bounds{"phone", 0.04f, 1.1, 0.8, 0.62f, 0.85f}};
 
+// One relighting demo loaded on the room under a sensor profile and drawn for three frames, with
+// taps injected and the log captured from before the load.
+struct RelightingDemo {
+  RelightingDemo(const std::string& sensor, const std::string& name)
+      : scene(kScreen, ScreenOrientation::Portrait, "room", sensor), current(scene) {
+    if (!scene.runtime) return;
+    scene.engine.AddSystem(&touches);
+    loaded = scene.engine.LoadScene(name);
+    if (loaded.empty()) scene.Render(3);
+  }
+  ArTestScene scene;
+  CurrentRuntime current;
+  TouchInjector touches;
+  LogCapture log;
+  std::string loaded;  // the load's error, empty when it loaded
+};
+
 // Mean brightness gain (relit over plain luminance) of the pixels whose true surface lies in
 // each distance band from the nearest of `lights`; pixels near a light's glow on screen and dark
 // pixels are left out.
@@ -82,14 +100,12 @@ TEST_F(RelightingGroundTruthTest, SunLandsHalfAMetreAboveTheTappedSurfaceAndLigh
   for (const Bounds& bounds : kBounds) {
     SCOPED_TRACE(bounds.sensor);
     const std::string sensor = bounds.sensor;
-    ArTestScene scene(kScreen, ScreenOrientation::Portrait, "room", sensor);
-    ASSERT_TRUE(scene.runtime) << scene.error;
-    CurrentRuntime current(scene);
-    TouchInjector touches;
-    scene.engine.AddSystem(&touches);
-    LogCapture log;
-    ASSERT_EQ(scene.engine.LoadScene("sunbeam"), "");
-    scene.Render(3);
+    RelightingDemo demo(sensor, "sunbeam");
+    ASSERT_TRUE(demo.scene.runtime) << demo.scene.error;
+    ASSERT_EQ(demo.loaded, "");
+    ArTestScene& scene = demo.scene;
+    TouchInjector& touches = demo.touches;
+    const LogCapture& log = demo.log;
     auto* sunbeam = scene.engine.FindObjectOfType<SunbeamRelightingController>();
     ASSERT_NE(sunbeam, nullptr);
     EXPECT_FALSE(sunbeam->Initialized());
@@ -124,14 +140,12 @@ TEST_F(RelightingGroundTruthTest, PointLightsBrightenTheRoomByTrueDistance) {
   for (const Bounds& bounds : kBounds) {
     SCOPED_TRACE(bounds.sensor);
     const std::string sensor = bounds.sensor;
-    ArTestScene scene(kScreen, ScreenOrientation::Portrait, "room", sensor);
-    ASSERT_TRUE(scene.runtime) << scene.error;
-    CurrentRuntime current(scene);
-    TouchInjector touches;
-    scene.engine.AddSystem(&touches);
-    LogCapture log;
-    ASSERT_EQ(scene.engine.LoadScene("point_lights"), "");
-    scene.Render(3);
+    RelightingDemo demo(sensor, "point_lights");
+    ASSERT_TRUE(demo.scene.runtime) << demo.scene.error;
+    ASSERT_EQ(demo.loaded, "");
+    ArTestScene& scene = demo.scene;
+    TouchInjector& touches = demo.touches;
+    const LogCapture& log = demo.log;
     auto* relight = scene.engine.FindObjectOfType<PointsRelightingController>();
     ASSERT_NE(relight, nullptr);
     // Anchored by touch on a near smooth surface, so the lights hover in the middle of the room.
