@@ -6,8 +6,7 @@
 //
 // Hooks: on start (listens to BackgroundEffect's event, materials start not occluding), on destroy
 // (stops listening, so the event never calls a destroyed component, and leaves the materials not
-// occluding). Without a BackgroundEffect,
-// Toggle only flips the flag.
+// occluding). Without a BackgroundEffect, Toggle only flips the flag.
 #include <memory>
 #include <vector>
 
