@@ -5,7 +5,8 @@
  * at once; none blocks on the sensors.
  *
  * Binding. The library serves exactly one session at a time: the runtime instance that the app
- * (or a test) has bound as the current one (on the desktop, VimbraRuntime::SetCurrent). A C API
+ * (or a test) has bound as the current one (on the desktop, VimbraRuntime::SetCurrent), or the
+ * simulated session a C program made and resumed (Simulated sessions, below). A C API
  * has no context argument through which a caller could name "its" runtime, so the handles below
  * are only meaningful for the bound session: a session handle or frame handle of any other
  * session, or one kept after the binding changed, is refused with AR_ERROR_INVALID_ARGUMENT (or,
@@ -31,6 +32,29 @@
  *     buffer (V first), so both have pixel stride 2 and the same row stride, and each plane's
  *     data length stops at its own last sample.
  *   Timestamps are nanoseconds of the runtime's clock.
+ *
+ * Simulated sessions. A program without the app makes its own session on the desktop
+ * simulation: create it, configure it (world, sensor profile, seed, camera size, screen, or a
+ * dataset to play in place of the world), resume it (which binds it as the native session, so the
+ * acquire functions above serve it), update it once per frame, and destroy it:
+ *
+ *   ArSession* session = NULL;
+ *   ArSimulationConfig* config = NULL;
+ *   ArSession_createSimulated(&session);
+ *   ArSimulationConfig_create(&config);
+ *   ArSimulationConfig_setWorld(config, "room");
+ *   if (ArSession_configureSimulation(session, config) != AR_SUCCESS)
+ *     fprintf(stderr, "%s\n", ArSession_getErrorMessage(session));
+ *   ArSimulationConfig_destroy(config);
+ *   ArSession_resume(session);
+ *   const ArFrame* frame = NULL;
+ *   while (ArSession_update(session, &frame) == AR_SUCCESS) {
+ *     ArImage* depth = NULL;
+ *     if (ArFrame_acquireDepthImage(session, frame, &depth) == AR_SUCCESS) { ...; ArImage_release(depth); }
+ *   }
+ *   ArSession_destroy(session);
+ *
+ * All of them run on the caller's thread; a session is used from one thread at a time.
  */
 #ifndef KELVARON_PLATFORM_VIMBRA_SDK_C_H_
 #define KELVARON_PLATFORM_VIMBRA_SDK_C_H_
@@ -119,6 +143,74 @@ void ArImage_getPlaneRowStride(const ArSession* session, const ArImage* image, i
 /* Releases an image acquired above; null is ignored, and so is a handle that is not live (already
  * released or never acquired). */
 void ArImage_release(ArImage* image);
+
+/* ---- Simulated sessions (see the top of this file) ---- */
+
+typedef struct ArSimulationConfig_ ArSimulationConfig;
+
+/* Screen orientations, as the engine numbers them. */
+typedef int32_t ArScreenOrientation;
+enum {
+  AR_SCREEN_ORIENTATION_PORTRAIT = 1,
+  AR_SCREEN_ORIENTATION_PORTRAIT_UPSIDE_DOWN = 2,
+  AR_SCREEN_ORIENTATION_LANDSCAPE_LEFT = 3,
+  AR_SCREEN_ORIENTATION_LANDSCAPE_RIGHT = 4
+};
+
+/* Session settings. A new config has the world "room", the world's own sensor profile (else
+ * "phone"), seed 1, a 640 x 480 camera, a 540 x 1170 portrait screen, frames 1/30 s apart and no
+ * dataset. The setters return AR_ERROR_INVALID_ARGUMENT for a null config or a value out of range
+ * (and keep the previous value); names and paths are checked when a session is configured. */
+ArStatus ArSimulationConfig_create(ArSimulationConfig** out_config);
+void ArSimulationConfig_destroy(ArSimulationConfig* config);
+/* A built-in world's name or a world file. */
+ArStatus ArSimulationConfig_setWorld(ArSimulationConfig* config, const char* world);
+/* A sensor profile's name ("phone", "ideal") or file; null or "" takes the world's own. */
+ArStatus ArSimulationConfig_setSensorProfile(ArSimulationConfig* config, const char* profile);
+ArStatus ArSimulationConfig_setSeed(ArSimulationConfig* config, uint32_t seed);
+/* A dataset (MP4 recording) played once in place of the world; null or "" plays the world. */
+ArStatus ArSimulationConfig_setDataset(ArSimulationConfig* config, const char* path);
+/* The camera image, 2..8192 pixels a side; the field of view stays the same. */
+ArStatus ArSimulationConfig_setCameraSize(ArSimulationConfig* config, int32_t width,
+                                          int32_t height);
+/* The phone's screen in pixels (1..16384 a side) and how it is held. */
+ArStatus ArSimulationConfig_setScreen(ArSimulationConfig* config, int32_t width, int32_t height,
+                                      ArScreenOrientation orientation);
+/* Seconds from one frame to the next (more than 0, at most 10). */
+ArStatus ArSimulationConfig_setFrameTime(ArSimulationConfig* config, double seconds);
+
+/* A new simulated session, not yet configured and paused. */
+ArStatus ArSession_createSimulated(ArSession** out_session);
+/* Loads the world, sensor profile and dataset the config names and replaces the session's
+ * simulation with them (paused, at its first frame; a bound session is unbound). On failure the
+ * session keeps what it had, the result is AR_ERROR_INVALID_ARGUMENT and
+ * ArSession_getErrorMessage says why (the file, where in it, what is wrong). */
+ArStatus ArSession_configureSimulation(ArSession* session, const ArSimulationConfig* config);
+/* Why the session's last configure failed, or "" after one that succeeded. Never null; valid
+ * until the next call on the session. */
+const char* ArSession_getErrorMessage(const ArSession* session);
+/* Binds the session as the native session (configuring it with the default config first if it
+ * never was) and lets frames come. AR_ERROR_INVALID_ARGUMENT for a handle that is not a live
+ * simulated session, AR_ERROR_FATAL when the default world does not load. */
+ArStatus ArSession_resume(ArSession* session);
+/* Keeps the last frame readable and makes no new ones until resumed. */
+ArStatus ArSession_pause(ArSession* session);
+/* Makes the next frame and sets *out_frame to the session's frame handle (the first update after
+ * a resume of a new configuration gives the first frame). AR_ERROR_SESSION_PAUSED while paused,
+ * AR_ERROR_ILLEGAL_STATE when another session has been bound since this one resumed, and
+ * AR_ERROR_NOT_YET_AVAILABLE once a played dataset has no more frames (the last one stays
+ * readable). */
+ArStatus ArSession_update(ArSession* session, const ArFrame** out_frame);
+/* Ends the session (unbinding it); null and handles that are not live are ignored. Images
+ * acquired from it stay readable until released. */
+void ArSession_destroy(ArSession* session);
+
+/* The frame's timestamp in nanoseconds, and the camera pose as a column-major 4 x 4
+ * local-to-world matrix (left-handed, metres, Y up; the camera looks along +Z with +Y towards the
+ * screen's top edge). Invalid handles give 0 and a zero matrix. */
+void ArFrame_getTimestamp(const ArSession* session, const ArFrame* frame, int64_t* out_timestamp_ns);
+void ArFrame_getCameraPoseMatrix(const ArSession* session, const ArFrame* frame,
+                                 float* out_matrix_4x4);
 
 #ifdef __cplusplus
 }

@@ -3,7 +3,8 @@
 # unpacked package would be), the program runs and tours from another working directory without
 # KELVARON_ASSETS, reading the installed assets; the exported CMake targets name their
 # dependencies, not paths; and a C11 program compiles and links the C library through
-# pkg-config and runs. Nothing is built here: it installs what the build made.
+# pkg-config alone and runs a simulated session of its own, getting frames and depth. Nothing is
+# built here: it installs what the build made.
 #   install_test.sh BUILD_DIR C_COMPILER [EXTRA_C_FLAGS]
 set -euo pipefail
 build=$1
@@ -42,26 +43,93 @@ if grep -n "libBullet\|/usr/include/bullet" $targets; then
 fi
 
 pc=$(find "$prefix" -name vimbra_sdk_c.pc)
-libdir=$(dirname "$(dirname "$pc")")
 cat > app.c <<'C'
 #include <stdio.h>
 #include <string.h>
-#include <vimbra_sdk_c.h>
+#include <platform/vimbra_sdk_c.h>
+
+/* Counts the pixels with depth in a DEPTH16 image. */
+static int DepthPixels(const ArSession* session, const ArImage* image, int* width, int* height) {
+  const uint8_t* data = NULL;
+  int32_t length = 0, stride = 0, w = 0, h = 0;
+  ArImage_getWidth(session, image, &w);
+  ArImage_getHeight(session, image, &h);
+  ArImage_getPlaneData(session, image, 0, &data, &length);
+  ArImage_getPlanePixelStride(session, image, 0, &stride);
+  *width = w;
+  *height = h;
+  if (data == NULL || stride != 2 || length != 2 * w * h) return -1;
+  int with_depth = 0;
+  for (int32_t i = 0; i < w * h; ++i) with_depth += (data[2 * i] | data[2 * i + 1]) != 0;
+  return with_depth;
+}
 
 int main(void) {
   ArImage* image = NULL;
-  /* No session is bound in a plain C program: the call is refused, not a crash. */
-  const ArStatus status = ArFrame_acquireDepthImage(NULL, NULL, &image);
-  if (status == AR_SUCCESS || image != NULL) return 1;
-  const char* name = ArStatus_getName(status);
-  if (name == NULL || strlen(name) == 0) return 2;
-  printf("%s\n", name);
+  /* Before any session is bound the call is refused, not a crash. */
+  if (ArFrame_acquireDepthImage(NULL, NULL, &image) != AR_ERROR_INVALID_ARGUMENT || image) return 1;
+
+  ArSession* session = NULL;
+  ArSimulationConfig* config = NULL;
+  if (ArSession_createSimulated(&session) != AR_SUCCESS) return 2;
+  if (ArSimulationConfig_create(&config) != AR_SUCCESS) return 2;
+  /* A world that does not exist is refused with the loader's message. */
+  ArSimulationConfig_setWorld(config, "no-such-world");
+  if (ArSession_configureSimulation(session, config) != AR_ERROR_INVALID_ARGUMENT) return 3;
+  if (strstr(ArSession_getErrorMessage(session), "no-such-world") == NULL) return 3;
+  printf("refused: %s\n", ArSession_getErrorMessage(session));
+
+  ArSimulationConfig_setWorld(config, "room");
+  ArSimulationConfig_setSensorProfile(config, "phone");
+  ArSimulationConfig_setSeed(config, 7);
+  ArSimulationConfig_setCameraSize(config, 160, 120);
+  if (ArSession_configureSimulation(session, config) != AR_SUCCESS) {
+    fprintf(stderr, "%s\n", ArSession_getErrorMessage(session));
+    return 4;
+  }
+  ArSimulationConfig_destroy(config);
+  const ArFrame* frame = NULL;
+  if (ArSession_update(session, &frame) != AR_ERROR_SESSION_PAUSED) return 5;
+  if (ArSession_resume(session) != AR_SUCCESS) return 5;
+
+  int64_t previous = 0;
+  for (int i = 0; i < 5; ++i) {
+    if (ArSession_update(session, &frame) != AR_SUCCESS || frame == NULL) return 6;
+    int64_t timestamp = 0;
+    ArFrame_getTimestamp(session, frame, &timestamp);
+    if (timestamp <= previous) return 7;
+    previous = timestamp;
+    const ArStatus status = ArFrame_acquireDepthImage(session, frame, &image);
+    if (status != AR_SUCCESS) {
+      fprintf(stderr, "no depth: %s\n", ArStatus_getName(status));
+      return 8;
+    }
+    int w = 0, h = 0;
+    const int with_depth = DepthPixels(session, image, &w, &h);
+    ArImage_release(image);
+    /* The room fills the view: nearly every pixel has depth. */
+    if (with_depth < w * h / 2) return 9;
+    printf("frame %d at %lld ns: %dx%d depth, %d pixels with depth\n", i, (long long)timestamp, w,
+           h, with_depth);
+  }
+  if (ArFrame_acquireCameraImage(session, frame, &image) != AR_SUCCESS) return 10;
+  int32_t planes = 0;
+  ArImage_getNumberOfPlanes(session, image, &planes);
+  ArImage_release(image);
+  if (planes != 3) return 10;
+  float pose[16];
+  ArFrame_getCameraPoseMatrix(session, frame, pose);
+  if (pose[15] != 1.0f) return 11;
+
+  ArSession_destroy(session);
+  /* The destroyed session's handles are refused. */
+  if (ArFrame_acquireDepthImage(session, frame, &image) != AR_ERROR_INVALID_ARGUMENT) return 12;
   return 0;
 }
 C
 # shellcheck disable=SC2046,SC2086
 "$cc" -std=c11 -Wall -Wextra -Werror -pedantic $extra app.c \
   $(PKG_CONFIG_PATH="$(dirname "$pc")" pkg-config --cflags --libs vimbra_sdk_c) \
-  -Wl,-rpath,"$libdir" -o app
-./app
+  -o app
+./app > app.txt || { echo "the C program failed ($?):"; cat app.txt; exit 1; }
 echo "install test passed"

@@ -4,6 +4,7 @@
 
 #include "backends/vimbra/vimbra_native.hpp"
 #include "backends/vimbra/vimbra_runtime.hpp"
+#include "backends/vimbra_sdk_c/c_sessions.hpp"
 #include "platform/vimbra_sdk_c.h"
 
 namespace kelvaron::vimbra {
@@ -27,12 +28,15 @@ bool IsLive(const ArImage* image) {
   return Live().handles.count(image) > 0;
 }
 
-// The bound runtime's current frame, if both handles belong to the bound runtime.
+// The bound runtime's current frame, if both handles belong to the bound runtime: its own
+// native handles, or the handle of the simulated session a C program made of it.
 const VimbraFrame* BoundFrame(const ArSession* session, const ArFrame* frame) {
   VimbraRuntime* runtime = VimbraRuntime::Current();
   if (!runtime || !session || !frame) return nullptr;
   const ArNativeSession* native = runtime->NativeSession();
-  if (!native || session != native->SessionHandle || frame != native->FrameHandle) return nullptr;
+  if (!native || frame != native->FrameHandle) return nullptr;
+  if (session != native->SessionHandle && SimulatedSessionRuntime(session) != runtime)
+    return nullptr;
   return &runtime->CurrentFrame();
 }
 
@@ -154,6 +158,22 @@ void ArFrame_getDepthRegionConfidence_private(const ArSession* session, const Ar
   if (!out_region_confidence) return;
   const VimbraFrame* f = kelvaron::vimbra::BoundFrame(session, frame);
   *out_region_confidence = f ? f->RegionConfidence(rect_x, rect_y, rect_width, rect_height) : -1.0f;
+}
+
+void ArFrame_getTimestamp(const ArSession* session, const ArFrame* frame,
+                          int64_t* out_timestamp_ns) {
+  if (!out_timestamp_ns) return;
+  const VimbraFrame* f = kelvaron::vimbra::BoundFrame(session, frame);
+  *out_timestamp_ns = f ? f->TimestampNs() : 0;
+}
+
+void ArFrame_getCameraPoseMatrix(const ArSession* session, const ArFrame* frame,
+                                 float* out_matrix_4x4) {
+  if (!out_matrix_4x4) return;
+  const VimbraFrame* f = kelvaron::vimbra::BoundFrame(session, frame);
+  const kelvaron::Mat4 m = f ? f->CameraPose().ToMatrix() : kelvaron::Mat4(0.0f);
+  for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < 4; ++r) out_matrix_4x4[c * 4 + r] = m[c][r];
 }
 
 void ArImage_getWidth(const ArSession*, const ArImage* image, int32_t* out_width) {

@@ -1,0 +1,119 @@
+#include "backends/vimbra_sdk_c/simulated_session.hpp"
+
+#include <cmath>
+#include <utility>
+
+#include "backends/vimbra/vimbra_runtime.hpp"
+
+namespace kelvaron::vimbra {
+namespace {
+
+bool IsLandscape(ScreenOrientation o) {
+  return o == ScreenOrientation::LandscapeLeft || o == ScreenOrientation::LandscapeRight;
+}
+
+Result<VimbraRuntimeOptions> RuntimeOptions(const SimulatedSessionSettings& s) {
+  if (s.camera.x < 2 || s.camera.y < 2 || s.camera.x > 8192 || s.camera.y > 8192)
+    return Fail("the camera image needs 2..8192 pixels a side, got " + std::to_string(s.camera.x) +
+                "x" + std::to_string(s.camera.y));
+  if (!(s.frameTime > 0.0) || !std::isfinite(s.frameTime))
+    return Fail("the frame time needs a positive number of seconds, got " +
+                std::to_string(s.frameTime));
+  if (s.orientation != ScreenOrientation::Portrait &&
+      s.orientation != ScreenOrientation::PortraitUpsideDown && !IsLandscape(s.orientation))
+    return Fail(std::string("the orientation is one of portrait, landscape-left, "
+                            "landscape-right, portrait-upside-down, got ") +
+                ToString(s.orientation));
+  VimbraRuntimeOptions o;
+  // The default camera's field of view at the size asked for.
+  const Vec2 scale = Vec2(s.camera) / Vec2(o.sensors.cameraSize);
+  o.sensors.focalLength *= scale;
+  o.sensors.principalPoint *= scale;
+  o.sensors.cameraSize = s.camera;
+  o.sensors.seed = s.seed;
+  o.sensorProfile = s.sensor;
+  o.defaultSensorProfile = "phone";
+  o.orientation = s.orientation;
+  const Vec2i phone{540, 1170};
+  o.screenSize = s.screen.x > 0 && s.screen.y > 0 ? s.screen
+                 : IsLandscape(s.orientation)     ? Vec2i(phone.y, phone.x)
+                                                  : phone;
+  return o;
+}
+
+}  // namespace
+
+SimulatedSession::SimulatedSession(const SimulatedSessionSettings& settings)
+    : settings_(settings) {}
+
+SimulatedSession::~SimulatedSession() = default;
+
+Result<std::unique_ptr<SimulatedSession>> SimulatedSession::Create(
+    const SimulatedSessionSettings& settings) {
+  auto options = RuntimeOptions(settings);
+  if (!options) return Fail(options.Error());
+  auto runtime = VimbraRuntime::Create(settings.world, *options);
+  if (!runtime) return Fail(runtime.Error());
+  std::unique_ptr<SimulatedSession> session(new SimulatedSession(settings));
+  session->runtime_ = std::move(runtime).Value();
+  VimbraRuntime& r = *session->runtime_;
+  // Paused until resumed; a dataset is only set on a paused session.
+  r.SetEnabled(false);
+  if (!settings.dataset.empty()) {
+    r.SetLoopPlayback(false);
+    if (r.SetPlaybackDataset(settings.dataset) != AR_SUCCESS)
+      return Fail("cannot play the dataset " + settings.dataset + ": " + r.RecordingMessage());
+  }
+  r.SetScreen(options->screenSize, settings.orientation);
+  return session;
+}
+
+void SimulatedSession::Resume() {
+  VimbraRuntime::SetCurrent(runtime_.get());
+  if (resumed_) return;
+  resumed_ = true;
+  runtime_->SetEnabled(true);
+}
+
+void SimulatedSession::Pause() {
+  if (!resumed_) return;
+  resumed_ = false;
+  runtime_->SetEnabled(false);
+}
+
+bool SimulatedSession::Step() {
+  if (!resumed_) {
+    message_ = "the session is paused";
+    return false;
+  }
+  const auto finished = [this] {
+    const ArPlaybackStatus s = runtime_->PlaybackStatus();
+    if (s != ArPlaybackStatus::Finished && s != ArPlaybackStatus::IoError) return false;
+    message_ = settings_.dataset + ": " +
+               (runtime_->RecordingMessage().empty() ? std::string("no more frames")
+                                                     : runtime_->RecordingMessage());
+    return true;
+  };
+  if (!stepped_) {
+    stepped_ = true;
+    // A dataset's first update shows its first frame (the frame made when it was set is that
+    // frame too); the simulation's first frame is already made.
+    if (!settings_.dataset.empty()) runtime_->Update(0.0);
+    return !finished();
+  }
+  if (finished()) return false;
+  runtime_->Update(settings_.frameTime);
+  if (finished()) return false;
+  ++frames_;
+  return true;
+}
+
+IArSession& SimulatedSession::Session() {
+  return *runtime_;
+}
+
+const IArFrame& SimulatedSession::Frame() const {
+  return runtime_->CurrentFrame();
+}
+
+}  // namespace kelvaron::vimbra
