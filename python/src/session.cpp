@@ -16,6 +16,7 @@
 #include "backends/vimbra_sdk_c/simulated_session.hpp"
 #include "bindings.hpp"
 #include "errors.hpp"
+#include "frame_images.hpp"
 
 namespace kelvaron::python {
 namespace {
@@ -62,39 +63,6 @@ const char* TrackingName(TrackingState s) {
       break;
   }
   return "stopped";
-}
-
-// The frame's images and truth, made (or taken from the runtime's worker) without the GIL.
-struct FrameImages {
-  std::shared_ptr<const vimbra::CameraImages> camera;
-  std::shared_ptr<const vimbra::DepthImage16> depth;
-  std::shared_ptr<const vimbra::RawDepthImages> raw;
-  std::vector<float> trueDepth;
-  std::vector<float> trueNormals;
-  std::vector<std::int32_t> trueSurface;
-};
-
-FrameImages MakeImages(const VimbraFrame& f, bool truth) {
-  FrameImages images;
-  images.camera = f.Camera();
-  images.depth = f.Depth();
-  images.raw = f.RawDepthStatus() == AR_SUCCESS ? f.Raw() : nullptr;
-  if (!truth) return images;
-  const CameraIntrinsics& d = f.DepthIntrinsics();
-  const int w = d.ImageDimensions.x, h = d.ImageDimensions.y;
-  images.trueDepth = f.TrueDepthImage();
-  images.trueNormals.assign(std::size_t(w) * std::size_t(h) * 3, 0.0f);
-  images.trueSurface.assign(std::size_t(w) * std::size_t(h), -1);
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const vimbra::SurfaceSample s = f.TrueSurfaceAtDepthPixel(x, y);
-      if (!s.hit) continue;
-      const std::size_t i = std::size_t(y) * std::size_t(w) + std::size_t(x);
-      images.trueSurface[i] = s.surface;
-      for (int k = 0; k < 3; ++k) images.trueNormals[i * 3 + std::size_t(k)] = s.normal[k];
-    }
-  }
-  return images;
 }
 
 template <typename T>
@@ -198,7 +166,7 @@ class Session {
       py::gil_scoped_release unlocked;
       s.Resume();  // takes the C library's binding back from any other session
       stepped = s.Step();
-      if (stepped) images = MakeImages(s.Runtime().CurrentFrame(), truth_);
+      if (stepped) images = MakeFrameImages(s.Runtime().CurrentFrame(), truth_);
     }
     if (!stepped) {
       PyErr_SetString(PyExc_EOFError, s.Message().c_str());
