@@ -5,11 +5,14 @@
 # dependencies, not paths; and a C11 program compiles and links the C library through
 # pkg-config alone and runs a simulated session of its own, getting frames and depth. Nothing is
 # built here: it installs what the build made.
-#   install_test.sh BUILD_DIR C_COMPILER [EXTRA_C_FLAGS]
+# The public headers are there and the backends' are not, a downstream CMake project builds and
+# runs a session through the package, and the Python module imports from the prefix.
+#   install_test.sh BUILD_DIR C_COMPILER [EXTRA_C_FLAGS] [PYTHON]
 set -euo pipefail
 build=$1
 cc=$2
 extra=${3:-}
+python=${4:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -132,4 +135,60 @@ C
   $(PKG_CONFIG_PATH="$(dirname "$pc")" pkg-config --cflags --libs vimbra_sdk_c) \
   -o app
 ./app > app.txt || { echo "the C program failed ($?):"; cat app.txt; exit 1; }
+
+include="$prefix/include/kelvaron"
+for public in platform/vimbra_sdk_c.h depth/depth_source.hpp engine/engine.hpp core/math.hpp \
+    platform/ar/ar_session.hpp backends/vimbra_sdk_c/simulated_session.hpp; do
+  [ -f "$include/$public" ] || { echo "public header $public is not installed"; exit 1; }
+done
+if find "$include/backends" -name '*.hpp' ! -name simulated_session.hpp | grep .; then
+  echo "the backends' internal headers above are installed"; exit 1
+fi
+
+# A downstream C++ project: the package's targets, the public headers and a session of its own.
+mkdir downstream
+cat > downstream/CMakeLists.txt <<'CMAKE'
+cmake_minimum_required(VERSION 3.25)
+project(downstream CXX)
+set(CMAKE_CXX_STANDARD 20)
+find_package(Kelvaron REQUIRED)
+add_executable(downstream main.cpp)
+target_link_libraries(downstream PRIVATE kelvaron::kelvaron)
+CMAKE
+cat > downstream/main.cpp <<'CPP'
+#include <cstdio>
+
+#include "backends/vimbra_sdk_c/simulated_session.hpp"
+#include "depth/depth_source.hpp"
+
+int main() {
+  kelvaron::vimbra::SimulatedSessionSettings settings;
+  settings.camera = {160, 120};
+  auto session = kelvaron::vimbra::SimulatedSession::Create(settings);
+  if (!session) {
+    std::fprintf(stderr, "%s\n", session.Error().c_str());
+    return 1;
+  }
+  (*session)->Resume();
+  for (int i = 0; i < 3; ++i)
+    if (!(*session)->Step()) return 2;
+  kelvaron::ArCpuImage depth = (*session)->Frame().AcquireDepthImage();
+  std::printf("%dx%d depth\n", depth.Width(), depth.Height());
+  return depth.Width() == 160 && depth.Height() == 120 ? 0 : 3;
+}
+CPP
+generator=()
+command -v ninja > /dev/null && generator=(-G Ninja)
+if ! { cmake -S downstream -B downstream/build "${generator[@]}" -DCMAKE_PREFIX_PATH="$prefix" &&
+       cmake --build downstream/build; } > downstream.log 2>&1; then
+  echo "a downstream project does not build against the package:"; cat downstream.log; exit 1
+fi
+downstream/build/downstream > downstream.txt || { echo "the downstream program failed"; cat downstream.txt; exit 1; }
+
+if [ -n "$python" ]; then
+  site="$prefix/lib/python3/dist-packages"
+  [ -d "$site/kelvaron" ] || { echo "the Python module is not installed in $site"; exit 1; }
+  PYTHONPATH="$site" "$python" -c "import kelvaron; s = kelvaron.Session(world='room', camera=(160, 120)); f = s.step(); assert f.depth.shape == (120, 160), f.depth.shape; assert kelvaron.__file__.startswith('$site')" \
+    || { echo "the installed Python module does not run"; exit 1; }
+fi
 echo "install test passed"
