@@ -16,7 +16,7 @@ include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(KELVARON_LAYERS kelvaron_core kelvaron_engine kelvaron_platform kelvaron_vimbra vimbra_sdk_c
-    kelvaron_parts kelvaron_gl kelvaron_physics kelvaron_desktop)
+    kelvaron_parts kelvaron_evaluation kelvaron_gl kelvaron_physics kelvaron_desktop)
 install(TARGETS kelvaron kelvaron_warnings ${KELVARON_LAYERS} EXPORT KelvaronTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}

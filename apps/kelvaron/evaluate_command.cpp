@@ -1,65 +1,214 @@
+// kelvaron evaluate: every demo's ground-truth judge over a grid of worlds, sensor profiles and
+// seeds, run in child processes of this program (one cell each), with a table per demo, one JSON
+// document and an HTML report.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
 
-#include "backends/vimbra/vimbra_runtime.hpp"
+#include "backends/vimbra/sensor_profile_loader.hpp"
+#include "backends/vimbra/world_loader.hpp"
 #include "command_line.hpp"
 #include "commands.hpp"
-#include "depth_judges.hpp"
+#include "core/file_read.hpp"
+#include "evaluation/evaluation_grid.hpp"
+#include "evaluation/frame_judge.hpp"
 
 namespace kelvaron::app {
+namespace {
 
-// Runs the world's camera path under a sensor profile and prints every judge's scores.
-int EvaluateCommand(const std::vector<std::string>& args, const char* usage) {
-  CommandLine cl(args, {"world", "sensor", "frames", "seed"}, {});
-  if (!cl.ExpectNoPositional()) {
-    std::fprintf(stderr, "kelvaron evaluate: %s\n\n%s", cl.Error().c_str(), usage);
+using namespace kelvaron::evaluation;
+
+struct EvaluateOptions {
+  EvaluationGrid grid;
+  int jobs = 0;
+  std::string json;  // file, "-" for standard output
+  std::string out;   // folder for report.html and evaluation.json
+  std::string cell;  // a single cell's JSON: run it here and print its result
+};
+
+bool WorldExists(const std::string& world) {
+  return IsRegularFile(world) || IsRegularFile(vimbra::AssetRoot() / "worlds" / (world + ".json"));
+}
+
+// The options, or the message of what is wrong with them.
+Result<EvaluateOptions> ParseOptions(const std::vector<std::string>& args) {
+  CommandLine cl(args,
+                 {"worlds", "world", "sensors", "sensor", "seeds", "seed", "demos", "frames",
+                  "json", "out", "jobs", "cell"},
+                 {});
+  if (!cl.ExpectNoPositional()) return Fail(cl.Error());
+  EvaluateOptions o;
+  o.cell = cl.Get("cell");
+  if (!o.cell.empty()) return o;
+  o.grid.worlds = SplitList(cl.Get("worlds", cl.Get("world", "room")));
+  o.grid.sensors = SplitList(cl.Get("sensors", cl.Get("sensor", "phone")));
+  auto seeds = ParseSeeds(cl.Get("seeds", cl.Get("seed", "1")));
+  if (!seeds) return Fail("--seeds: " + seeds.Error());
+  o.grid.seeds = *seeds;
+  o.grid.demos = SplitList(cl.Get("demos"));
+  const long long frames = cl.GetInt("frames").value_or(30);
+  const long long jobs = cl.GetInt("jobs").value_or(0);
+  if (!cl.Ok()) return Fail(cl.Error());
+  if (frames < 1 || frames > 100000) return Fail("--frames needs 1..100000, got " + std::to_string(frames));
+  if (jobs < 0 || jobs > 1024) return Fail("--jobs needs 0..1024, got " + std::to_string(jobs));
+  o.grid.frames = int(frames);
+  o.jobs = int(jobs);
+  o.json = cl.Get("json");
+  o.out = cl.Get("out");
+  if (o.grid.worlds.empty() || o.grid.sensors.empty()) return Fail("--worlds and --sensors name at least one");
+  for (const std::string& w : o.grid.worlds)
+    if (!WorldExists(w)) return Fail("--worlds: no world \"" + w + "\" (see kelvaron worlds)");
+  for (const std::string& s : o.grid.sensors)
+    if (auto p = vimbra::LoadSensorProfile(s); !p) return Fail("--sensors: " + p.Error());
+  for (const std::string& d : o.grid.demos)
+    if (!FindJudge(d)) {
+      std::string names;
+      for (const JudgeEntry& e : Judges()) names += (names.empty() ? "" : ", ") + e.demo;
+      return Fail("--demos: no judge for \"" + d + "\"; the judged demos are " + names);
+    }
+  return o;
+}
+
+// One cell in this process, its result on standard output (for the parent's grid).
+int RunOneCell(const std::string& text) {
+  auto json = json::Parse<Json>(text, "--cell");
+  if (!json) {
+    std::fprintf(stderr, "kelvaron evaluate: %s\n", json.Error().c_str());
     return 2;
   }
-  const std::string world = cl.Get("world", "room");
-  const std::string sensor = cl.Get("sensor", "phone");
-  const long long frames = cl.GetInt("frames").value_or(60);
-  const long long seed = cl.GetInt("seed").value_or(1);
-  if (!cl.Ok() || frames < 1 || frames > 100000) {
-    std::fprintf(stderr, "kelvaron evaluate: %s\n\n%s",
-                 cl.Ok() ? "--frames needs 1..100000" : cl.Error().c_str(), usage);
+  auto cell = CellFromJson(*json);
+  if (!cell) {
+    std::fprintf(stderr, "kelvaron evaluate: --cell%s\n", cell.Error().c_str());
     return 2;
   }
-  vimbra::VimbraRuntimeOptions options;
-  options.sensorProfile = sensor;
-  options.sensors.seed = std::uint32_t(seed);
-  options.orientation = ScreenOrientation::LandscapeLeft;
-  auto runtime = vimbra::VimbraRuntime::Create(world, options);
-  if (!runtime) {
-    std::fprintf(stderr, "kelvaron evaluate: %s\n", runtime.Error().c_str());
+  auto result = RunCell(*cell);
+  if (!result) {
+    std::fprintf(stderr, "kelvaron evaluate: %s\n", result.Error().c_str());
     return 1;
   }
-  std::vector<std::unique_ptr<DepthJudge>> judges;
-  for (const DepthJudgeEntry& e : DepthJudges()) judges.push_back(e.make());
-  // The run goes at 30 frames a second, as the app's does (the depth's lag is a frame of that);
-  // the judged frames are spread over the whole camera path.
-  const auto& path = (*runtime)->GetWorld().cameraPath;
-  const double dt = 1.0 / 30.0;
-  const long long steps = std::max(frames, (long long)std::ceil((path.empty() ? 1.0 : path.back().time) / dt));
-  for (long long step = 0, judged = 0; step < steps && judged < frames; ++step) {
-    if (step > 0) (*runtime)->Update(dt);
-    if (step * frames / steps < judged) continue;
-    ++judged;
-    for (auto& j : judges) j->Look((*runtime)->CurrentFrame());
-  }
-  std::printf("Ground truth on \"%s\" with sensor profile \"%s\" (%lld frames, seed %lld)\n",
-              world.c_str(), (*runtime)->Profile().name.c_str(), frames, seed);
-  for (std::size_t i = 0; i < judges.size(); ++i) {
-    const DepthJudgeEntry& e = DepthJudges()[i];
-    std::printf("  %s (demo: %s)\n", e.name.c_str(), e.demo.c_str());
-    for (const JudgeScore& s : judges[i]->Scores()) {
-      if (s.unit == "%")
-        std::printf("    %-34s %6.1f %%\n", s.name.c_str(), 100.0 * s.value);
-      else
-        std::printf("    %-34s %6.1f mm\n", s.name.c_str(), 1000.0 * s.value);
-    }
-  }
+  std::cout << CellResultToJson(*result).dump() << "\n";
   return 0;
+}
+
+std::string ValueText(const Score& s) {
+  char text[64];
+  if (!std::isfinite(s.value)) return "-";
+  std::snprintf(text, sizeof text, s.unit == "count" ? "%.0f" : "%.1f %s", s.value, s.unit.c_str());
+  return text;
+}
+
+// Per demo: one row per score, one column per world and profile (the worst seed's value), a
+// mark where a bound failed.
+void PrintTables(const std::vector<CellOutcome>& outcomes) {
+  std::vector<std::string> demos, columns;
+  std::map<std::string, std::map<std::string, std::vector<const CellOutcome*>>> byDemo;
+  for (const CellOutcome& o : outcomes) {
+    const std::string column = o.cell.world + "/" + o.cell.sensor;
+    if (std::find(demos.begin(), demos.end(), o.cell.demo) == demos.end()) demos.push_back(o.cell.demo);
+    if (std::find(columns.begin(), columns.end(), column) == columns.end()) columns.push_back(column);
+    byDemo[o.cell.demo][column].push_back(&o);
+  }
+  for (const std::string& demo : demos) {
+    const JudgeEntry* judge = FindJudge(demo);
+    std::printf("\n%s: %s (%s)\n", demo.c_str(), judge ? judge->judge.c_str() : "",
+                judge ? judge->measures.c_str() : "");
+    std::printf("  %-52s", "score");
+    for (const std::string& c : columns) std::printf(" %20s", c.c_str());
+    std::printf("\n");
+    std::vector<std::string> names;
+    for (const auto& [column, cells] : byDemo[demo])
+      for (const CellOutcome* o : cells)
+        if (o->result)
+          for (const Score& s : o->result->scores)
+            if (std::find(names.begin(), names.end(), s.name) == names.end()) names.push_back(s.name);
+    for (const std::string& name : names) {
+      std::printf("  %-52s", name.c_str());
+      for (const std::string& c : columns) {
+        const Score* worst = nullptr;
+        bool failed = false;
+        for (const CellOutcome* o : byDemo[demo][c]) {
+          if (!o->result) continue;
+          for (const Score& s : o->result->scores) {
+            if (s.name != name) continue;
+            failed = failed || !s.pass;
+            const bool worse = !worst || (s.kind == Bound::Kind::AtLeast ? s.value < worst->value
+                                                                         : s.value > worst->value);
+            if (worse) worst = &s;
+          }
+        }
+        const std::string cell = worst ? ValueText(*worst) + (failed ? " FAIL" : "    ") : "-";
+        std::printf(" %20s", cell.c_str());
+      }
+      std::printf("\n");
+    }
+    for (const auto& [column, cells] : byDemo[demo])
+      for (const CellOutcome* o : cells)
+        if (!o->result)
+          std::printf("  %s seed %u: %s\n", column.c_str(), o->cell.seed, o->result.Error().c_str());
+  }
+}
+
+bool WriteFile(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream out(path);
+  out << text;
+  out.close();
+  if (!out) std::fprintf(stderr, "kelvaron evaluate: cannot write %s\n", path.c_str());
+  return bool(out);
+}
+
+}  // namespace
+
+int EvaluateCommand(const std::vector<std::string>& args, const char* usage) {
+  auto parsed = ParseOptions(args);
+  if (!parsed) {
+    std::fprintf(stderr, "kelvaron evaluate: %s\n\n%s", parsed.Error().c_str(), usage);
+    return 2;
+  }
+  const EvaluateOptions& o = *parsed;
+  if (!o.cell.empty()) return RunOneCell(o.cell);
+
+  const std::size_t total = Cells(o.grid).size();
+  std::fprintf(stderr, "evaluate: %zu cells (%zu worlds x %zu sensor profiles x %zu seeds x %zu demos), %d frames each\n",
+               total, o.grid.worlds.size(), o.grid.sensors.size(), o.grid.seeds.size(),
+               total / std::max<std::size_t>(1, o.grid.worlds.size() * o.grid.sensors.size() * o.grid.seeds.size()),
+               o.grid.frames);
+  GridOptions run;
+  run.jobs = o.jobs;
+  run.childCommand = {std::filesystem::read_symlink("/proc/self/exe").string(), "evaluate", "--cell"};
+  const auto started = std::chrono::steady_clock::now();
+  run.onCell = [&](std::size_t done, std::size_t all, const CellOutcome& cell) {
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double left = elapsed / double(done) * double(all - done);
+    std::fprintf(stderr, "evaluate: %zu/%zu cells, about %.0f s left (%s %s seed %u %s%s)\n", done,
+                 all, left, cell.cell.world.c_str(), cell.cell.sensor.c_str(), cell.cell.seed,
+                 cell.cell.demo.c_str(),
+                 !cell.result ? ": failed" : cell.result->Pass() ? "" : ": a bound failed");
+  };
+  const std::vector<CellOutcome> outcomes = RunGrid(o.grid, run);
+  PrintTables(outcomes);
+
+  const std::string build = std::string("kelvaron ") + KELVARON_VERSION;
+  const OrderedJson doc = GridToJson(o.grid, outcomes, build);
+  bool written = true;
+  if (o.json == "-")
+    std::cout << doc.dump(2) << "\n";
+  else if (!o.json.empty())
+    written = WriteFile(o.json, doc.dump(2) + "\n");
+  if (!o.out.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(o.out, ec);
+    const std::filesystem::path dir = o.out;
+    written = WriteFile(dir / "evaluation.json", doc.dump(2) + "\n") && written;
+  }
+  const bool pass = doc.value("pass", false);
+  std::printf("\n%s\n", pass ? "every bound holds" : "a bound failed or a cell could not run");
+  return pass && written ? 0 : 1;
 }
 
 }  // namespace kelvaron::app

@@ -16,7 +16,7 @@ const char* kUsage =
     "  worlds    list the built-in simulated worlds\n"
     "  dataset   record, import and inspect datasets (recorded sessions)\n"
     "  sensors   list the sensor profiles (how simulated depth misbehaves)\n"
-    "  evaluate  print the ground-truth scores of the depth under a sensor profile and world\n"
+    "  evaluate  score every demo against the simulated world's ground truth over a grid\n"
     "  --help    show this message\n"
     "  --version show the version\n"
     "\n"
@@ -70,7 +70,16 @@ const char* kUsage =
     "kelvaron dataset import-tum DIR --out FILE [--depth WxH]\n"
     "  imports a TUM RGB-D sequence folder (depth resampled to 160x120 unless --depth says)\n"
     "kelvaron dataset info FILE\n"
-    "  prints a dataset's tracks, frame count, duration and sizes\n";
+    "  prints a dataset's tracks, frame count, duration and sizes\n"
+    "\n"
+    "kelvaron evaluate [--worlds A,B] [--sensors S,T] [--seeds 1-10] [--demos NAME,...]\n"
+    "                  [--frames N] [--json FILE|-] [--out DIR] [--jobs N]\n"
+    "  runs every demo's ground-truth judge on each world x sensor profile x seed (default:\n"
+    "  room, phone, seed 1, every judged demo, 30 frames over the world's camera path), one\n"
+    "  child process per cell, --jobs at a time (default: one per core), and prints a table per\n"
+    "  demo; --json writes every score, the grid, the build and the world and profile files'\n"
+    "  hashes as one document; --out writes it as DIR/evaluation.json with DIR/report.html.\n"
+    "  The exit code is 1 when a bound failed or a cell could not run, 2 on a bad argument.\n";
 
 }  // namespace
 

@@ -1,46 +1,15 @@
-// kelvaron sensors and kelvaron evaluate end to end: the profiles listed, every judge's scores
-// printed under each profile (the phone's depth scoring worse than the ideal's), and the errors of
-// a bad profile or bad arguments. A few judged frames keep it cheap.
+// kelvaron sensors and kelvaron evaluate end to end: the profiles listed; a grid's table per demo,
+// its JSON document (every cell's scores, the grid, the build, the files' versions) the same on a
+// second run; exit 1 when a bound fails, 2 on a bad argument. Few judged frames keep it cheap.
 #include <gtest/gtest.h>
 
-#include <map>
-#include <sstream>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "program.hpp"
 
 namespace kelvaron::testing {
 namespace {
-
-struct Score {
-  double value;
-  std::string unit;  // "%" or "mm"
-};
-using JudgeScores = std::map<std::string, std::map<std::string, Score>>;
-
-// The judges and their scores as `evaluate` prints them: a judge's line "  name (demo: ...)",
-// then its scores "    name    value unit".
-JudgeScores ParseScores(const std::string& output) {
-  JudgeScores judges;
-  std::map<std::string, Score>* current = nullptr;
-  std::istringstream lines(output);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.rfind("    ", 0) == 0 && current) {
-      const std::size_t unitAt = line.find_last_of(' ');
-      const std::size_t valueAt = line.find_last_of(' ', unitAt - 1);
-      if (unitAt == std::string::npos || valueAt == std::string::npos) continue;
-      std::string name = line.substr(4, valueAt - 4);
-      name.erase(name.find_last_not_of(' ') + 1);
-      (*current)[name] = {std::stod(line.substr(valueAt + 1, unitAt - valueAt - 1)),
-                          line.substr(unitAt + 1)};
-    } else if (line.rfind("  ", 0) == 0 && line.find(" (demo: ") != std::string::npos) {
-      current = &judges[line.substr(2, line.find(" (demo: ") - 2)];
-    } else {
-      current = nullptr;
-    }
-  }
-  return judges;
-}
 
 TEST(Sensors, ListsTheBuiltInProfilesWithTheirDescriptions) {
   const Outcome o = RunProgram("sensors");
@@ -56,64 +25,76 @@ TEST(Sensors, ListsTheBuiltInProfilesWithTheirDescriptions) {
   }
 }
 
-TEST(Evaluate, PrintsEveryJudgesScoresAndThePhoneReprojectsWorse) {
-  JudgeScores scores[2];
-  const char* sensors[] = {"ideal", "phone"};
-  for (int i = 0; i < 2; ++i) {
-    SCOPED_TRACE(sensors[i]);
-    const Outcome o = RunProgram(std::string("evaluate --sensor ") + sensors[i] + " --frames 4");
-    ASSERT_EQ(o.exitCode, 0) << o.output;
-    EXPECT_NE(o.output.find(std::string("sensor profile \"") + sensors[i] + "\" (4 frames"),
-              std::string::npos)
-        << o.output;
-    scores[i] = ParseScores(o.output);
-    for (const char* judge : {"reprojection", "occlusion"}) {
-      ASSERT_TRUE(scores[i].count(judge)) << judge << " in:\n" << o.output;
-      EXPECT_FALSE(scores[i][judge].empty()) << judge;
+TEST(Evaluate, WritesEveryCellsScoresTheSameOnEveryRunWithATablePerDemo) {
+  ScratchDir dir("evaluate_json");
+  const std::string grid =
+      "evaluate --worlds room,tabletop --sensors ideal,phone --seeds 1-2 --demos occlusion,snow "
+      "--frames 3 --json ";
+  const Outcome first = RunProgram(grid + (dir.Path() / "a.json").string());
+  ASSERT_EQ(first.exitCode, 0) << first.output;
+  const Outcome second = RunProgram(grid + (dir.Path() / "b.json").string());
+  ASSERT_EQ(second.exitCode, 0) << second.output;
+  const std::string text = ReadText(dir.Path() / "a.json");
+  EXPECT_EQ(text, ReadText(dir.Path() / "b.json")) << "the same grid and seeds, the same document";
+
+  // Progress while it runs, and a table per demo with a column per world and profile.
+  EXPECT_NE(first.output.find("evaluate: 16/16 cells"), std::string::npos) << first.output;
+  for (const char* line : {"\nocclusion: ", "\nsnow: ", "room/ideal", "tabletop/phone",
+                           "truly hidden pixels hidden"})
+    EXPECT_NE(first.output.find(line), std::string::npos) << line << " in:\n" << first.output;
+
+  const auto doc = nlohmann::json::parse(text);
+  EXPECT_EQ(doc["grid"]["worlds"], nlohmann::json({"room", "tabletop"}));
+  EXPECT_EQ(doc["grid"]["seeds"], nlohmann::json({1, 2}));
+  EXPECT_NE(doc["build"].get<std::string>().find("kelvaron"), std::string::npos);
+  ASSERT_EQ(doc["files"].size(), 4u) << "two worlds and two profiles: " << doc["files"].dump();
+  for (const auto& f : doc["files"]) EXPECT_EQ(f["hash"].get<std::string>().rfind("fnv1a64:", 0), 0u);
+  ASSERT_EQ(doc["cells"].size(), 16u);
+  for (const auto& cell : doc["cells"]) {
+    ASSERT_FALSE(cell["scores"].empty()) << cell.dump();
+    for (const auto& s : cell["scores"]) {
+      EXPECT_TRUE(s["value"].is_number()) << s.dump();
+      EXPECT_FALSE(s["unit"].get<std::string>().empty()) << s.dump();
+      EXPECT_TRUE(s["pass"].get<bool>()) << cell["world"] << " " << cell["sensor"] << ": " << s.dump();
     }
-    for (const auto& [judge, judged] : scores[i])
-      for (const auto& [name, s] : judged) {
-        if (s.unit == "%") {
-          EXPECT_GE(s.value, 0.0) << judge << ": " << name;
-          EXPECT_LE(s.value, 100.0) << judge << ": " << name;
-        } else {
-          EXPECT_EQ(s.unit, "mm") << judge << ": " << name;
-          EXPECT_GE(s.value, 0.0) << judge << ": " << name;
-        }
-      }
-    RecordProperty(std::string(sensors[i]) + "ReprojectionMedianMm",
-                   std::to_string(scores[i]["reprojection"]["median error"].value));
   }
-  // The same judges and scores under both profiles.
-  ASSERT_EQ(scores[0].size(), scores[1].size());
-  const auto& ideal = scores[0]["reprojection"];
-  const auto& phone = scores[1]["reprojection"];
-  ASSERT_EQ(ideal.size(), phone.size());
-  ASSERT_GE(ideal.size(), 3u);
-  // Worse on every score: fewer pixels with depth or near the surface, larger errors.
-  for (const auto& [name, s] : ideal) {
-    ASSERT_TRUE(phone.count(name)) << name;
-    if (s.unit == "%")
-      EXPECT_LT(phone.at(name).value, s.value) << name;
-    else
-      EXPECT_GT(phone.at(name).value, s.value) << name;
-  }
+  EXPECT_TRUE(doc["pass"].get<bool>());
 }
 
-TEST(Evaluate, BadArgumentsFailWithAMessageNamingThem) {
+// A profile of the user's whose depth is far off: the phone's bounds hold for it, and fail.
+TEST(Evaluate, AFailedBoundExitsWithOne) {
+  ScratchDir dir("evaluate_fail");
+  const auto profile = dir.Path() / "wobbly.json";
+  std::ofstream(profile) << R"({"name": "wobbly", "description": "Far off.", "errorBase": 0.3,
+                               "errorCorrelationPx": 6, "flicker": 1.0})";
+  const Outcome o = RunProgram("evaluate --sensors " + profile.string() +
+                               " --demos measure --frames 3 --json -");
+  EXPECT_EQ(o.exitCode, 1) << o.output;
+  EXPECT_NE(o.output.find("FAIL"), std::string::npos) << o.output;
+  EXPECT_NE(o.output.find("\"pass\": false"), std::string::npos) << o.output;
+}
+
+TEST(Evaluate, BadArgumentsExitWithTwoAndAMessageNamingThem) {
   struct Case {
     const char* arguments;
     const char* named;
   };
-  for (const Case& c : {Case{"evaluate --sensor nosuch --frames 2", "nosuch"},
-                        Case{"evaluate --sensor ideal --frames 0", "--frames"},
-                        Case{"sensors extra", "takes no arguments"}}) {
+  for (const Case& c : {Case{"evaluate --sensors nosuch --frames 2", "nosuch"},
+                        Case{"evaluate --worlds room,nowhere", "nowhere"},
+                        Case{"evaluate --demos laser,object_viewer", "object_viewer"},
+                        Case{"evaluate --seeds 3-1", "--seeds"},
+                        Case{"evaluate --frames 0", "--frames"},
+                        Case{"evaluate --jobs x", "--jobs"},
+                        Case{"evaluate extra", "extra"}}) {
     SCOPED_TRACE(c.arguments);
     const Outcome o = RunProgram(c.arguments);
-    EXPECT_NE(o.exitCode, 0) << o.output;
+    EXPECT_EQ(o.exitCode, 2) << o.output;
     EXPECT_NE(o.output.find(c.named), std::string::npos) << o.output;
-    EXPECT_EQ(o.output.find("Ground truth on"), std::string::npos) << "no scores: " << o.output;
+    EXPECT_EQ(o.output.find("cells"), std::string::npos) << "nothing ran: " << o.output;
   }
+  const Outcome s = RunProgram("sensors extra");
+  EXPECT_EQ(s.exitCode, 2) << s.output;
+  EXPECT_NE(s.output.find("takes no arguments"), std::string::npos) << s.output;
 }
 
 }  // namespace

@@ -1,0 +1,54 @@
+#pragma once
+// A frame's depth image as the demos read it, beside the truth: every depth pixel back-projected
+// with the frame's reported sensor pose and depth intrinsics (as the depth hub does), the true
+// surface along the same pixel's ray, and the projection of world points into the depth image.
+// A pixel without depth (0 mm) has no point; a pixel whose ray meets no surface has no truth.
+// Raw depth is seen from the pose it was taken at (it arrives at its own rate).
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "backends/vimbra/vimbra_frame.hpp"
+#include "evaluation/frame_judge.hpp"
+
+namespace kelvaron::evaluation {
+
+class DepthView {
+ public:
+  // A view of the frame's smoothed depth, or (raw = true) of its raw depth and confidence; Ok()
+  // is false when the frame has no such image.
+  explicit DepthView(const JudgedFrame& frame, bool raw = false);
+  bool Ok() const { return width_ > 0; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  const Pose& SensorPose() const { return pose_; }
+
+  // Metres at a pixel, 0 for none (outside the image too).
+  float Metres(int x, int y) const;
+  // Raw depth's confidence (0..255), 0 for smoothed depth.
+  int Confidence(int x, int y) const;
+  // The depth pixel back-projected to the world, or none without depth.
+  std::optional<Vec3> Point(int x, int y) const;
+  // The true surface along the pixel's ray (a fresh trace; cache what you reuse).
+  vimbra::SurfaceSample Truth(int x, int y) const;
+  // The depth pixel a world point falls on and its depth along the sensor's axis (z > 0), or none
+  // when it is behind the sensor or outside the image.
+  struct Projected {
+    int x, y;
+    float depth;
+  };
+  std::optional<Projected> Project(const Vec3& world) const;
+
+ private:
+  const vimbra::VimbraFrame& frame_;
+  const vimbra::WorldTracer& tracer_;
+  bool raw_pose_ = false;
+  std::shared_ptr<const vimbra::DepthImage16> smooth_;
+  std::shared_ptr<const vimbra::RawDepthImages> raw_;
+  const vimbra::DepthImage16* depth_ = nullptr;
+  CameraIntrinsics k_;
+  Pose pose_;
+  int width_ = 0, height_ = 0;
+};
+
+}  // namespace kelvaron::evaluation

@@ -1,0 +1,181 @@
+#include "evaluation/evaluation_cell.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+#include "backends/vimbra/vimbra_runtime.hpp"
+#include "backends/vimbra/world_loader.hpp"
+#include "core/file_read.hpp"
+#include "evaluation/frame_judge.hpp"
+
+namespace kelvaron::evaluation {
+namespace {
+
+std::string SensorFile(const std::string& nameOrPath) {
+  if (IsRegularFile(nameOrPath)) return nameOrPath;
+  return (vimbra::AssetRoot() / "sensors" / (nameOrPath + ".json")).string();
+}
+
+OrderedJson ScoreToJson(const Score& s) {
+  OrderedJson j{{"name", s.name}, {"unit", s.unit}, {"value", s.value}};
+  if (s.limit) {
+    j["bound"] = {{"kind", s.kind == Bound::Kind::AtLeast ? "at least" : "at most"},
+                  {"limit", *s.limit}};
+    j["pass"] = s.pass;
+  }
+  return j;
+}
+
+Result<Score> ScoreFromJson(const Json& j) {
+  if (!j.is_object() || !j.contains("name") || !j.contains("value"))
+    return Fail("a score needs \"name\" and \"value\", got " + json::Describe(j));
+  Score s;
+  s.name = j.value("name", "");
+  s.unit = j.value("unit", "");
+  // A value that is not a number (a judge that saw nothing) is written as null.
+  s.value = j["value"].is_number() ? j["value"].get<double>() : std::nan("");
+  if (j.contains("bound")) {
+    s.limit = j["bound"].value("limit", 0.0);
+    s.kind = j["bound"].value("kind", "") == "at most" ? Bound::Kind::AtMost : Bound::Kind::AtLeast;
+    s.pass = j.value("pass", false);
+  }
+  return s;
+}
+
+}  // namespace
+
+FileVersion VersionOf(const std::string& path) {
+  FileVersion v{path, ""};
+  auto bytes = ReadRegularFile(path);
+  if (!bytes) return v;
+  std::uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : *bytes) h = (h ^ c) * 1099511628211ull;
+  char text[32];
+  std::snprintf(text, sizeof text, "fnv1a64:%016llx", static_cast<unsigned long long>(h));
+  v.hash = text;
+  return v;
+}
+
+bool CellResult::Pass() const {
+  return std::all_of(scores.begin(), scores.end(), [](const Score& s) { return s.pass; });
+}
+
+Result<CellResult> RunCell(const EvaluationCell& cell) {
+  const auto started = std::chrono::steady_clock::now();
+  const JudgeEntry* entry = FindJudge(cell.demo);
+  if (!entry) return Fail("no judge for the demo \"" + cell.demo + "\"");
+  if (cell.frames < 1) return Fail("a cell judges at least 1 frame, got " + std::to_string(cell.frames));
+  vimbra::VimbraRuntimeOptions options;
+  options.sensorProfile = cell.sensor;
+  options.sensors.seed = cell.seed;
+  // Cells are what runs in parallel: each renders its sensor images on its own thread.
+  options.sensors.threads = 1;
+  options.orientation = ScreenOrientation::LandscapeLeft;
+  auto runtime = vimbra::VimbraRuntime::Create(cell.world, options);
+  if (!runtime) return Fail("cannot open world \"" + cell.world + "\": " + runtime.Error());
+  vimbra::VimbraRuntime& r = **runtime;
+  auto judge = entry->make();
+
+  // The run goes at 30 frames a second, as the app's does (the depth's lag is a frame of that);
+  // the judged frames are spread over the whole camera path.
+  const auto& path = r.GetWorld().cameraPath;
+  const double dt = 1.0 / 30.0;
+  const long long frames = cell.frames;
+  const long long steps =
+      std::max(frames, (long long)std::ceil((path.empty() ? 1.0 : path.back().time) / dt));
+  for (long long step = 0, judged = 0; step < steps && judged < frames; ++step) {
+    if (step > 0) r.Update(dt);
+    if (step * frames / steps < judged) continue;
+    ++judged;
+    judge->Look({r.CurrentFrame(), r.Simulator().Tracer()});
+  }
+
+  CellResult result;
+  result.cell = cell;
+  result.profile = r.Profile().name;
+  result.worldFile = VersionOf(r.GetWorld().source);
+  result.sensorFile = VersionOf(SensorFile(cell.sensor.empty() ? result.profile : cell.sensor));
+  result.scores = judge->Scores(result.profile);
+  if (const ErrorSamples* errors = judge->Errors(); errors && errors->Size() > 0) {
+    result.errorByDistance = errors->ByDistance();
+    result.histogram = errors->Histogram();
+  }
+  result.seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  return result;
+}
+
+OrderedJson CellToJson(const EvaluationCell& c) {
+  return {{"world", c.world}, {"sensor", c.sensor}, {"seed", c.seed}, {"demo", c.demo},
+          {"frames", c.frames}};
+}
+
+Result<EvaluationCell> CellFromJson(const Json& j) {
+  if (!j.is_object()) return Fail("a cell is an object, got " + json::Describe(j));
+  EvaluationCell c;
+  for (const char* key : {"world", "sensor", "demo"})
+    if (!j.contains(key) || !j[key].is_string())
+      return Fail(std::string("/") + key + ": a cell names its " + key + " as a string, got " +
+                  (j.contains(key) ? json::Describe(j[key]) : std::string("nothing")));
+  for (const char* key : {"seed", "frames"})
+    if (!j.contains(key) || !j[key].is_number_unsigned())
+      return Fail(std::string("/") + key + ": a cell's " + key + " is a whole number, got " +
+                  (j.contains(key) ? json::Describe(j[key]) : std::string("nothing")));
+  c.world = j["world"].get<std::string>();
+  c.sensor = j["sensor"].get<std::string>();
+  c.demo = j["demo"].get<std::string>();
+  c.seed = j["seed"].get<std::uint32_t>();
+  c.frames = j["frames"].get<int>();
+  return c;
+}
+
+OrderedJson CellResultToJson(const CellResult& r) {
+  OrderedJson j = CellToJson(r.cell);
+  j["profile"] = r.profile;
+  j["pass"] = r.Pass();
+  j["scores"] = OrderedJson::array();
+  for (const Score& s : r.scores) j["scores"].push_back(ScoreToJson(s));
+  j["files"] = {{"world", {{"path", r.worldFile.path}, {"hash", r.worldFile.hash}}},
+                {"sensor", {{"path", r.sensorFile.path}, {"hash", r.sensorFile.hash}}}};
+  OrderedJson curve = OrderedJson::array();
+  for (const ErrorCurvePoint& p : r.errorByDistance)
+    curve.push_back({{"distance", p.distance}, {"median", p.median}, {"count", p.count}});
+  j["error_by_distance"] = curve;
+  j["histogram"] = {{"bin_width", r.histogram.binWidth}, {"counts", r.histogram.counts}};
+  j["seconds"] = r.seconds;
+  return j;
+}
+
+Result<CellResult> CellResultFromJson(const Json& j) {
+  auto cell = CellFromJson(j);
+  if (!cell) return Fail(cell.Error());
+  CellResult r;
+  r.cell = *cell;
+  r.profile = j.value("profile", "");
+  if (!j.contains("scores") || !j["scores"].is_array())
+    return Fail("/scores: a cell's result lists its scores, got " + json::Describe(j.value("scores", Json())));
+  for (std::size_t i = 0; i < j["scores"].size(); ++i) {
+    auto s = ScoreFromJson(j["scores"][i]);
+    if (!s) return Fail("/scores/" + std::to_string(i) + ": " + s.Error());
+    r.scores.push_back(*s);
+  }
+  if (j.contains("files") && j["files"].is_object()) {
+    const Json& f = j["files"];
+    r.worldFile = {f.value("/world/path"_json_pointer, ""), f.value("/world/hash"_json_pointer, "")};
+    r.sensorFile = {f.value("/sensor/path"_json_pointer, ""), f.value("/sensor/hash"_json_pointer, "")};
+  }
+  if (j.contains("error_by_distance") && j["error_by_distance"].is_array())
+    for (const Json& p : j["error_by_distance"])
+      r.errorByDistance.push_back(
+          {p.value("distance", 0.0), p.value("median", 0.0), p.value("count", 0LL)});
+  if (j.contains("histogram") && j["histogram"].is_object()) {
+    r.histogram.binWidth = j["histogram"].value("bin_width", 0.0);
+    r.histogram.counts = j["histogram"].value("counts", std::vector<long long>{});
+  }
+  r.seconds = j.value("seconds", 0.0);
+  return r;
+}
+
+}  // namespace kelvaron::evaluation

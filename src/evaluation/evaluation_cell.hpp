@@ -1,0 +1,64 @@
+#pragma once
+// One cell of an evaluation: a demo's judge over a run of the simulated world along its camera
+// path, under a sensor profile and seed. The cell is the unit of work of a grid (locally in child
+// processes, or on a cluster): pure, reseeded from its own seed, so the same cell gives the same
+// scores in any process, in any order.
+//
+//   RunCell({"room", "phone", 1, "laser", 30}) -> scores as JudgeEntry's judge gives them
+//   CellToJson(result) / CellFromJson(json)    -> the cell's JSON, as `kelvaron evaluate` writes it
+//
+// A cell that cannot run (a world or profile that does not load, a demo without a judge) is a
+// failed Result naming why; nothing is thrown.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/result.hpp"
+#include "engine/json_file.hpp"
+#include "evaluation/error_samples.hpp"
+#include "evaluation/score.hpp"
+
+namespace kelvaron::evaluation {
+
+using json::Json;
+using json::OrderedJson;
+
+struct EvaluationCell {
+  std::string world = "room";     // a built-in world's name or a world file
+  std::string sensor = "phone";   // a sensor profile's name or file
+  std::uint32_t seed = 1;         // the sensor noise's seed
+  std::string demo;               // the demo's scene name (FindJudge)
+  int frames = 30;                // frames judged, spread over the whole camera path
+  friend bool operator==(const EvaluationCell&, const EvaluationCell&) = default;
+};
+
+// A file that a cell's numbers depend on, with the hash of its bytes.
+struct FileVersion {
+  std::string path;
+  std::string hash;  // "fnv1a64:0123456789abcdef"; empty when the file cannot be read
+  friend bool operator==(const FileVersion&, const FileVersion&) = default;
+};
+FileVersion VersionOf(const std::string& path);
+
+struct CellResult {
+  EvaluationCell cell;
+  std::string profile;  // the sensor profile's own name
+  FileVersion worldFile, sensorFile;
+  std::vector<Score> scores;
+  // Per-pixel errors of the judge, in millimetres (or its own unit), for plots; empty when it
+  // keeps none.
+  std::vector<ErrorCurvePoint> errorByDistance;
+  ErrorHistogram histogram;
+  double seconds = 0;  // wall time of the cell (not part of its scores)
+
+  bool Pass() const;
+};
+
+Result<CellResult> RunCell(const EvaluationCell& cell);
+
+OrderedJson CellToJson(const EvaluationCell& cell);
+Result<EvaluationCell> CellFromJson(const Json& json);
+OrderedJson CellResultToJson(const CellResult& result);
+Result<CellResult> CellResultFromJson(const Json& json);
+
+}  // namespace kelvaron::evaluation

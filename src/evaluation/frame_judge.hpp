@@ -1,0 +1,54 @@
+#pragma once
+// A demo's ground-truth judge: it looks at the frames of a run along the world's camera path, one
+// by one, and scores what the demo builds on their depth against what the camera truly sees
+// (the frame's true surface at any pixel, and the world's own ray tracer for other rays). Every
+// judge is pure: its scores follow from the frames alone, so a cell's numbers depend only on the
+// world, the sensor profile, the seed and the number of frames.
+//
+// The catalog (judge_catalog.cpp) lists one judge per demo that reads depth, by the demo's scene
+// name; nothing registers itself.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "evaluation/error_samples.hpp"
+#include "evaluation/score.hpp"
+
+namespace kelvaron::vimbra {
+class VimbraFrame;
+class WorldTracer;
+}  // namespace kelvaron::vimbra
+
+namespace kelvaron::evaluation {
+
+// What a judge sees of a frame: the frame as the runtime made it and the world's truth.
+struct JudgedFrame {
+  const vimbra::VimbraFrame& frame;
+  const vimbra::WorldTracer& truth;
+};
+
+class FrameJudge {
+ public:
+  virtual ~FrameJudge() = default;
+  // A frame without depth is skipped by the judge (it scores what it saw).
+  virtual void Look(const JudgedFrame& frame) = 0;
+  // The scores, each judged against its bound under the sensor profile named.
+  virtual std::vector<Score> Scores(const std::string& profile) const = 0;
+  // Per-pixel errors in millimetres for the report's plots; null when the judge has none.
+  virtual const ErrorSamples* Errors() const { return nullptr; }
+};
+
+struct JudgeEntry {
+  std::string demo;      // scene name of the demo ("laser")
+  std::string judge;     // what it judges ("bounce points")
+  std::string measures;  // one line for people
+  std::function<std::unique_ptr<FrameJudge>()> make;
+};
+
+// Every judge, in carousel (scene name) order.
+const std::vector<JudgeEntry>& Judges();
+// The judge of a demo, or null.
+const JudgeEntry* FindJudge(const std::string& demo);
+
+}  // namespace kelvaron::evaluation
