@@ -10,5 +10,7 @@ void BindErrors(pybind11::module_& m);
 void BindArTypes(pybind11::module_& m);
 // kelvaron.Session, kelvaron.Frame and kelvaron.GroundTruth (simulated sessions and datasets).
 void BindSession(pybind11::module_& m);
+// The evaluation grid's cells, one cell's run and the grid's document, as JSON text.
+void BindEvaluation(pybind11::module_& m);
 
 }  // namespace kelvaron::python

@@ -6,4 +6,5 @@ PYBIND11_MODULE(_kelvaron, m) {
   kelvaron::python::BindErrors(m);
   kelvaron::python::BindArTypes(m);
   kelvaron::python::BindSession(m);
+  kelvaron::python::BindEvaluation(m);
 }

@@ -21,4 +21,4 @@ def frame_dump():
 @pytest.fixture(scope="session")
 def kelvaron_app():
     """The kelvaron program."""
-    return _program("KELVARON_APP", "kelvaron")
+    return _program("KELVARON_PROGRAM", "kelvaron")

@@ -25,3 +25,6 @@ def test_the_guides_example_runs_and_the_error_grows_with_distance(tmp_path, mon
     assert len(errors) >= 4
     assert errors[-1] > 2 * errors[0]
     assert np.median(np.abs(scope["error"])) < 0.05
+    # The evaluation example's cluster gave the local document (its own assert), with a cell
+    # for each sensor, seed and demo.
+    assert len(scope["spread"]["cells"]) == 2 * 2 * 2
