@@ -12,7 +12,9 @@ set(CPACK_STRIP_FILES OFF)
 # The archive is the install tree itself, without a top folder of its own name.
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# The Debian package installs under /usr; the archive holds bin/, lib/, include/ and share/ at
+# its top (cmake/KelvaronPackageOptions.cmake chooses per package).
+set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_CURRENT_LIST_DIR}/KelvaronPackageOptions.cmake")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 # The libraries' Debian dependencies, as the shared objects need them; Python and numpy for the
 # module, which only Python reads.

@@ -2,7 +2,8 @@
 # The Debian package of the build, unpacked into a scratch root as dpkg would install it (no
 # root rights, nothing installed on this machine): its program tours every demo from the
 # package's own libraries and assets, its libraries carry their SONAMEs, and its Python module
-# imports from the package's dist-packages. The tour is --quick with 3 frames a demo at a small
+# imports from the package's dist-packages. The .tar.gz of the same install runs from wherever
+# it is unpacked. The tour is --quick with 3 frames a demo at a small
 # screen, which keeps the test under a minute: every demo is loaded and drawn, none is worked
 # through in full.
 #   package_test.sh BUILD_DIR [PYTHON]
@@ -12,7 +13,7 @@ python=${2:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/packages" > "$work/cpack.log" 2>&1 \
+cpack --config "$build/CPackConfig.cmake" -G "DEB;TGZ" -B "$work/packages" > "$work/cpack.log" 2>&1 \
   || { echo "cpack failed:"; cat "$work/cpack.log"; exit 1; }
 deb=$(find "$work/packages" -maxdepth 1 -name 'kelvaron_*.deb')
 [ -n "$deb" ] || { echo "no .deb made:"; cat "$work/cpack.log"; exit 1; }
@@ -30,6 +31,10 @@ fi
 
 cd "$work"
 unset KELVARON_ASSETS KELVARON_FONT
+tgz=$(find "$work/packages" -maxdepth 1 -name 'kelvaron-*.tar.gz')
+mkdir unpacked
+tar xzf "$tgz" -C unpacked
+unpacked/bin/kelvaron worlds | grep -qx room || { echo "the archive's program does not run"; exit 1; }
 if ! "$root/usr/bin/kelvaron" tour --quick --out tour --headless --screen 270x585 \
     --camera 160x120 --frames-per-demo 3 --fixed-dt 0.25 > tour.txt 2>&1; then
   echo "the packaged program's tour failed:"; cat tour.txt; exit 1
