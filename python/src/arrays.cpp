@@ -6,22 +6,6 @@ namespace kelvaron::python {
 
 namespace py = pybind11;
 
-template <typename T>
-py::array View(std::shared_ptr<const void> owner, const T* data, std::vector<py::ssize_t> shape,
-               std::vector<py::ssize_t> strides) {
-  auto* keep = new std::shared_ptr<const void>(std::move(owner));
-  py::capsule base(keep, [](void* p) { delete static_cast<std::shared_ptr<const void>*>(p); });
-  py::array view(py::dtype::of<T>(), std::move(shape), std::move(strides), data, base);
-  // The runtime's images are shared with every reader: nobody writes them.
-  py::detail::array_proxy(view.ptr())->flags &= ~py::detail::npy_api::NPY_ARRAY_WRITEABLE_;
-  return view;
-}
-
-template py::array View<std::uint8_t>(std::shared_ptr<const void>, const std::uint8_t*,
-                                      std::vector<py::ssize_t>, std::vector<py::ssize_t>);
-template py::array View<std::uint16_t>(std::shared_ptr<const void>, const std::uint16_t*,
-                                       std::vector<py::ssize_t>, std::vector<py::ssize_t>);
-
 py::object Metres(const py::object& millimetres) {
   if (millimetres.is_none()) return py::none();
   using Millimetres = py::array_t<std::uint16_t, py::array::c_style | py::array::forcecast>;

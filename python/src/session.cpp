@@ -65,18 +65,6 @@ const char* TrackingName(TrackingState s) {
   return "stopped";
 }
 
-template <typename T>
-py::array Owned(std::vector<T>&& values, std::vector<py::ssize_t> shape) {
-  auto owner = std::make_shared<std::vector<T>>(std::move(values));
-  std::vector<py::ssize_t> strides(shape.size(), py::ssize_t(sizeof(T)));
-  for (std::size_t i = shape.size() - 1; i > 0; --i) strides[i - 1] = strides[i] * shape[i];
-  py::array a(py::dtype::of<T>(), shape, strides, owner->data(),
-              py::capsule(new std::shared_ptr<std::vector<T>>(owner), [](void* p) {
-                delete static_cast<std::shared_ptr<std::vector<T>>*>(p);
-              }));
-  return a;
-}
-
 Frame ToFrame(const VimbraFrame& f, FrameImages&& images) {
   Frame out;
   out.index = f.Index();
