@@ -188,7 +188,17 @@ downstream/build/downstream > downstream.txt || { echo "the downstream program f
 if [ -n "$python" ]; then
   site="$prefix/lib/python3/dist-packages"
   [ -d "$site/kelvaron" ] || { echo "the Python module is not installed in $site"; exit 1; }
-  PYTHONPATH="$site" "$python" -c "import kelvaron; s = kelvaron.Session(world='room', camera=(160, 120)); f = s.step(); assert f.depth.shape == (120, 160), f.depth.shape; assert kelvaron.__file__.startswith('$site')" \
-    || { echo "the installed Python module does not run"; exit 1; }
+  # A session, and an evaluation whose cell runs in the program installed beside the module.
+  cat > check.py <<'PY'
+import sys
+import kelvaron
+assert kelvaron.__file__.startswith(sys.argv[1]), kelvaron.__file__
+frame = kelvaron.Session(world="room", camera=(160, 120)).step()
+assert frame.depth.shape == (120, 160), frame.depth.shape
+here = kelvaron.evaluate(demos=["measure"], frames=2)
+assert kelvaron.evaluate(demos=["measure"], frames=2, in_program=True) == here
+PY
+  PYTHONPATH="$site" "$python" check.py "$site" > python.txt 2>&1 \
+    || { echo "the installed Python module does not run:"; cat python.txt; exit 1; }
 fi
 echo "install test passed"
