@@ -17,6 +17,7 @@
 #include "core/file_read.hpp"
 #include "evaluation/evaluation_grid.hpp"
 #include "evaluation/frame_judge.hpp"
+#include "report_page.hpp"
 
 namespace kelvaron::app {
 namespace {
@@ -29,6 +30,7 @@ struct EvaluateOptions {
   std::string json;  // file, "-" for standard output
   std::string out;   // folder for report.html and evaluation.json
   std::string cell;  // a single cell's JSON: run it here and print its result
+  bool pictures = false;  // with --cell: make its pictures too
 };
 
 bool WorldExists(const std::string& world) {
@@ -40,10 +42,11 @@ Result<EvaluateOptions> ParseOptions(const std::vector<std::string>& args) {
   CommandLine cl(args,
                  {"worlds", "world", "sensors", "sensor", "seeds", "seed", "demos", "frames",
                   "json", "out", "jobs", "cell"},
-                 {});
+                 {"pictures"});
   if (!cl.ExpectNoPositional()) return Fail(cl.Error());
   EvaluateOptions o;
   o.cell = cl.Get("cell");
+  o.pictures = cl.Has("pictures");
   if (!o.cell.empty()) return o;
   o.grid.worlds = SplitList(cl.Get("worlds", cl.Get("world", "room")));
   o.grid.sensors = SplitList(cl.Get("sensors", cl.Get("sensor", "phone")));
@@ -75,7 +78,7 @@ Result<EvaluateOptions> ParseOptions(const std::vector<std::string>& args) {
 }
 
 // One cell in this process, its result on standard output (for the parent's grid).
-int RunOneCell(const std::string& text) {
+int RunOneCell(const std::string& text, bool pictures) {
   auto json = json::Parse<Json>(text, "--cell");
   if (!json) {
     std::fprintf(stderr, "kelvaron evaluate: %s\n", json.Error().c_str());
@@ -86,7 +89,7 @@ int RunOneCell(const std::string& text) {
     std::fprintf(stderr, "kelvaron evaluate: --cell%s\n", cell.Error().c_str());
     return 2;
   }
-  auto result = RunCell(*cell);
+  auto result = RunCell(*cell, CellOptions{pictures});
   if (!result) {
     std::fprintf(stderr, "kelvaron evaluate: %s\n", result.Error().c_str());
     return 1;
@@ -170,7 +173,7 @@ int EvaluateCommand(const std::vector<std::string>& args, const char* usage) {
     return 2;
   }
   const EvaluateOptions& o = *parsed;
-  if (!o.cell.empty()) return RunOneCell(o.cell);
+  if (!o.cell.empty()) return RunOneCell(o.cell, o.pictures);
 
   const std::size_t total = Cells(o.grid).size();
   std::fprintf(stderr, "evaluate: %zu cells (%zu worlds x %zu sensor profiles x %zu seeds x %zu demos), %d frames each\n",
@@ -179,7 +182,10 @@ int EvaluateCommand(const std::vector<std::string>& args, const char* usage) {
                o.grid.frames);
   GridOptions run;
   run.jobs = o.jobs;
-  run.childCommand = {std::filesystem::read_symlink("/proc/self/exe").string(), "evaluate", "--cell"};
+  run.childCommand = {std::filesystem::read_symlink("/proc/self/exe").string(), "evaluate"};
+  // The report shows each cell's pictures.
+  if (!o.out.empty()) run.childCommand.push_back("--pictures");
+  run.childCommand.push_back("--cell");
   const auto started = std::chrono::steady_clock::now();
   run.onCell = [&](std::size_t done, std::size_t all, const CellOutcome& cell) {
     const double elapsed =
@@ -204,7 +210,9 @@ int EvaluateCommand(const std::vector<std::string>& args, const char* usage) {
     std::error_code ec;
     std::filesystem::create_directories(o.out, ec);
     const std::filesystem::path dir = o.out;
-    written = WriteFile(dir / "evaluation.json", doc.dump(2) + "\n") && written;
+    written = WriteFile(dir / "evaluation.json", doc.dump(2) + "\n") &&
+              WriteFile(dir / "report.html", EvaluationReportHtml(o.grid, outcomes, build)) && written;
+    if (written) std::printf("\n  report: %s\n", (dir / "report.html").c_str());
   }
   const bool pass = doc.value("pass", false);
   std::printf("\n%s\n", pass ? "every bound holds" : "a bound failed or a cell could not run");
