@@ -316,10 +316,12 @@ std::string TourReportHtml(const TourReport& report, const std::vector<const Ima
     body << "<section class=\"demo\" id=\"" << Escape(d.name) << "\"><h2>" << Escape(d.caption) << "</h2>"
          << "<div class=\"muted\">" << Escape(d.name) << " (" << Escape(d.file) << ")</div><div class=\"row\">";
     if (i < tiles.size() && tiles[i] && !tiles[i]->Empty())
-      body << "<figure>" << Img(*tiles[i], d.caption, 240) << "<figcaption>contact sheet</figcaption></figure>";
+      body << "<figure>" << Img(*tiles[i], d.caption, 160) << "<figcaption>contact sheet</figcaption></figure>";
+    // The frame strip: what the tour captured while working the demo's controls.
     for (const std::string& capture : d.captures) {
+      if (capture == d.sheet) continue;
       auto image = ReadPng8(capture);
-      if (image) body << "<figure>" << Img(*image, capture, 160) << "</figure>";
+      if (image) body << "<figure>" << Img(*image, capture, 110) << "</figure>";
     }
     body << "</div><table><tr><td class=\"name\">loaded</td><td class=\"" << (d.loaded ? "pass" : "fail") << "\">"
          << (d.loaded ? "yes, after " + Number(d.secondsToLoad) + " s" : Escape(d.failure)) << "</td></tr>"

@@ -18,6 +18,7 @@
 #include "contact_sheet.hpp"
 #include "core/log.hpp"
 #include "interrupt.hpp"
+#include "report_page.hpp"
 #include "engine/ui/ui_system.hpp"
 #include "tour_driver.hpp"
 #include "tour_options.hpp"
@@ -263,6 +264,10 @@ int TourCommand(const std::vector<std::string>& args, const char* usage) {
   report.startupWarnings = tour.StartupWarnings();
   report.startupErrors = tour.StartupErrors();
   report.wallSeconds = Seconds(Clock::now() - started);
+  std::vector<const Image8*> sheetFrames;
+  for (const Image8& f : tour.SheetFrames()) sheetFrames.push_back(&f);
+  if (!WriteText(dir / "report.html", TourReportHtml(report, sheetFrames)))
+    Log::Error("Cannot write " + (dir / "report.html").string() + ": " + std::strerror(errno));
   return Finish(report, dir);
 }
 
