@@ -17,7 +17,7 @@ struct Outcome {
   std::string output;  // stdout and stderr together
 };
 
-// Runs a shell command; its standard output (and what it redirects there).
+// Runs a shell command; its standard output and exit code.
 inline Outcome RunShell(const std::string& command) {
   Outcome o{-1, {}};
   FILE* pipe = popen(command.c_str(), "r");
@@ -32,6 +32,11 @@ inline Outcome RunShell(const std::string& command) {
 // Runs the program with the arguments (and environment assignments in front, "NAME=value ").
 inline Outcome RunProgram(const std::string& arguments, const std::string& environment = {}) {
   return RunShell(environment + std::string(KELVARON_APP) + " " + arguments + " 2>&1");
+}
+
+// What the program prints on its standard output alone (its results); the log is dropped.
+inline Outcome RunProgramStdout(const std::string& arguments, const std::string& environment = {}) {
+  return RunShell(environment + std::string(KELVARON_APP) + " " + arguments + " 2>/dev/null");
 }
 
 inline std::vector<std::string> Lines(const std::string& text) {
