@@ -7,6 +7,7 @@
 #include "backends/vimbra/tum_import.hpp"
 #include "backends/vimbra/vimbra_runtime.hpp"
 #include "command_line.hpp"
+#include "command_options.hpp"
 #include "commands.hpp"
 #include "core/log.hpp"
 #include "progress.hpp"
@@ -15,31 +16,29 @@
 namespace kelvaron::app {
 namespace {
 
-int Usage(const char* what, const std::string& error, const char* usage) {
-  std::fprintf(stderr, "kelvaron dataset %s: %s\n\n%s", what, error.c_str(), usage);
-  return 2;
-}
+struct RecordOptions {
+  std::string world = "room";
+  std::string out;
+  long long frames = 300;
+  double dt = 1.0 / 30.0;
+  std::uint64_t seed = 1;
+  std::string sensor;
+  int cameraWidth = 0;
+  int cameraHeight = 0;
+};
 
-int Record(const std::vector<std::string>& args, const char* usage) {
-  CommandLine cl(args, {"world", "frames", "out", "camera", "fixed-dt", "seed", "sensor"}, {});
-  if (!cl.ExpectNoPositional()) return Usage("record", cl.Error(), usage);
-  const std::string world = cl.Get("world", "room");
-  const std::string out = cl.Get("out");
-  const long long frames = cl.GetInt("frames").value_or(300);
-  const double dt = cl.GetNumber("fixed-dt").value_or(1.0 / 30.0);
-  const long long seed = cl.GetInt("seed").value_or(1);
-  if (!cl.Ok()) return Usage("record", cl.Error(), usage);
-  if (out.empty()) return Usage("record", "--out needs a file", usage);
-  if (frames < 1 || frames > 1000000) return Usage("record", "--frames needs 1 to 1000000 frames", usage);
-  if (!(dt > 0 && dt <= 1)) return Usage("record", "--fixed-dt needs a time between 0 and 1 second", usage);
+int Record(const RecordOptions& o) {
+  const std::string& world = o.world;
+  const std::string& out = o.out;
+  const long long frames = o.frames;
+  const double dt = o.dt;
   vimbra::VimbraRuntimeOptions options;
-  options.sensors.seed = static_cast<std::uint32_t>(seed);
+  options.sensors.seed = static_cast<std::uint32_t>(o.seed);
   // The sensors a run of the app would have on that world.
-  options.sensorProfile = cl.Get("sensor");
+  options.sensorProfile = o.sensor;
   options.defaultSensorProfile = "phone";
-  if (cl.Has("camera")) {
-    int w = 0, h = 0;
-    if (!ParseSize(cl.Get("camera"), w, h)) return Usage("record", "--camera needs WIDTHxHEIGHT", usage);
+  if (o.cameraWidth > 0) {
+    const int w = o.cameraWidth, h = o.cameraHeight;
     const Vec2 scale(float(w) / float(options.sensors.cameraSize.x), float(h) / float(options.sensors.cameraSize.y));
     options.sensors.focalLength *= scale;
     options.sensors.principalPoint *= scale;
@@ -64,17 +63,16 @@ int Record(const std::vector<std::string>& args, const char* usage) {
   return rt.StopRecording() == AR_SUCCESS ? 0 : 1;
 }
 
-int ImportTum(const std::vector<std::string>& args, const char* usage) {
-  CommandLine cl(args, {"out", "depth"}, {});
-  if (!cl.Ok()) return Usage("import-tum", cl.Error(), usage);
-  if (cl.Positional().size() != 1) return Usage("import-tum", "give one TUM sequence folder", usage);
-  const std::string out = cl.Get("out");
-  if (out.empty()) return Usage("import-tum", "--out needs a file", usage);
-  Vec2i depthSize(160, 120);
-  if (cl.Has("depth") && !ParseSize(cl.Get("depth"), depthSize.x, depthSize.y))
-    return Usage("import-tum", "--depth needs WIDTHxHEIGHT, such as 160x120", usage);
+struct ImportOptions {
+  std::string folder;
+  std::string out;
+  Vec2i depthSize{160, 120};
+};
+
+int ImportTum(const ImportOptions& o) {
+  const std::string& out = o.out;
   std::unique_ptr<Progress> progress;
-  auto imported = vimbra::ImportTum(cl.Positional()[0], out, depthSize,
+  auto imported = vimbra::ImportTum(o.folder, out, o.depthSize,
                                     [&](std::int64_t done, std::int64_t total) {
                                       if (!progress) progress = std::make_unique<Progress>("importing", total);
                                       progress->Update(done);
@@ -87,11 +85,7 @@ int ImportTum(const std::vector<std::string>& args, const char* usage) {
   return 0;
 }
 
-int Info(const std::vector<std::string>& args, const char* usage) {
-  CommandLine cl(args, {}, {});
-  if (!cl.Ok()) return Usage("info", cl.Error(), usage);
-  if (cl.Positional().size() != 1) return Usage("info", "give one dataset file", usage);
-  const std::string path = cl.Positional()[0];
+int Info(const std::string& path) {
   vimbra::DatasetReader::Options options;
   options.decodeImages = false;
   auto reader = vimbra::DatasetReader::Open(path, options);
@@ -135,15 +129,66 @@ int Info(const std::vector<std::string>& args, const char* usage) {
   return 0;
 }
 
+void AddRecord(CommandLine& commandLine, CLI::App& dataset) {
+  auto o = std::make_shared<RecordOptions>();
+  CLI::App& command = commandLine.AddCommand(
+      dataset, "record", "record a simulated run into a dataset file", [o] { return Record(*o); });
+  command.add_option("--out", o->out, "the dataset file to write")
+      ->type_name("FILE")
+      ->required()
+      ->check(NotEmpty("a file"));
+  command.add_option("--world", o->world, "simulated world by name or file")
+      ->type_name("NAME|FILE")
+      ->capture_default_str();
+  command.add_option("--frames", o->frames, "frames to record")
+      ->type_name("N")
+      ->transform(WholeNumber(1, 1000000))
+      ->capture_default_str();
+  command.add_option("--fixed-dt", o->dt, "time between frames in seconds")
+      ->type_name("S")
+      ->check(NumberIn(0, 1, true, "a time"))
+      ->capture_default_str();
+  AddPixelSize(command, "camera", o->cameraWidth, o->cameraHeight,
+               "the simulated camera image's size (default 640x480)");
+  AddSeed(command, o->seed);
+  command
+      .add_option("--sensor", o->sensor,
+                  "sensor profile by name or file (default: the world's, else phone)")
+      ->type_name("NAME|FILE");
+}
+
+void AddImportTum(CommandLine& commandLine, CLI::App& dataset) {
+  auto o = std::make_shared<ImportOptions>();
+  CLI::App& command = commandLine.AddCommand(dataset, "import-tum",
+                                             "import a TUM RGB-D sequence folder into a dataset file",
+                                             [o] { return ImportTum(*o); });
+  command.add_option("FOLDER", o->folder, "the sequence folder (rgb.txt, depth.txt, ...)")
+      ->type_name("")
+      ->required();
+  command.add_option("--out", o->out, "the dataset file to write")
+      ->type_name("FILE")
+      ->required()
+      ->check(NotEmpty("a file"));
+  AddPixelSize(command, "depth", o->depthSize.x, o->depthSize.y,
+               "the size the depth images are resampled to");
+}
+
+void AddInfo(CommandLine& commandLine, CLI::App& dataset) {
+  auto path = std::make_shared<std::string>();
+  CLI::App& command = commandLine.AddCommand(
+      dataset, "info", "print a dataset's tracks, frame count, duration and sizes",
+      [path] { return Info(*path); });
+  command.add_option("FILE", *path, "the dataset file")->type_name("")->required();
+}
+
 }  // namespace
 
-int DatasetCommand(const std::vector<std::string>& args, const char* usage) {
-  if (args.empty()) return Usage("", "give record, import-tum or info", usage);
-  const std::vector<std::string> rest(args.begin() + 1, args.end());
-  if (args[0] == "record") return Record(rest, usage);
-  if (args[0] == "import-tum") return ImportTum(rest, usage);
-  if (args[0] == "info") return Info(rest, usage);
-  return Usage(args[0].c_str(), "unknown; give record, import-tum or info", usage);
+void AddDatasetCommand(CommandLine& commandLine) {
+  CLI::App& dataset = commandLine.AddGroup(commandLine.Program(), "dataset",
+                                           "record, import and inspect datasets (recorded sessions)");
+  AddRecord(commandLine, dataset);
+  AddImportTum(commandLine, dataset);
+  AddInfo(commandLine, dataset);
 }
 
 }  // namespace kelvaron::app

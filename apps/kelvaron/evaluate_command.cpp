@@ -13,10 +13,12 @@
 #include "backends/vimbra/sensor_profile_loader.hpp"
 #include "backends/vimbra/world_loader.hpp"
 #include "command_line.hpp"
+#include "command_options.hpp"
 #include "commands.hpp"
 #include "core/file_read.hpp"
 #include "evaluation/evaluation_grid.hpp"
 #include "evaluation/frame_judge.hpp"
+#include "report_page.hpp"
 
 namespace kelvaron::app {
 namespace {
@@ -29,53 +31,38 @@ struct EvaluateOptions {
   std::string json;  // file, "-" for standard output
   std::string out;   // folder for report.html and evaluation.json
   std::string cell;  // a single cell's JSON: run it here and print its result
+  bool pictures = false;  // with --cell: make its pictures too
 };
 
 bool WorldExists(const std::string& world) {
   return IsRegularFile(world) || IsRegularFile(vimbra::AssetRoot() / "worlds" / (world + ".json"));
 }
 
-// The options, or the message of what is wrong with them.
-Result<EvaluateOptions> ParseOptions(const std::vector<std::string>& args) {
-  CommandLine cl(args,
-                 {"worlds", "world", "sensors", "sensor", "seeds", "seed", "demos", "frames",
-                  "json", "out", "jobs", "cell"},
-                 {});
-  if (!cl.ExpectNoPositional()) return Fail(cl.Error());
-  EvaluateOptions o;
-  o.cell = cl.Get("cell");
-  if (!o.cell.empty()) return o;
-  o.grid.worlds = SplitList(cl.Get("worlds", cl.Get("world", "room")));
-  o.grid.sensors = SplitList(cl.Get("sensors", cl.Get("sensor", "phone")));
-  auto seeds = ParseSeeds(cl.Get("seeds", cl.Get("seed", "1")));
-  if (!seeds) return Fail("--seeds: " + seeds.Error());
-  o.grid.seeds = *seeds;
-  o.grid.demos = SplitList(cl.Get("demos"));
-  const long long frames = cl.GetInt("frames").value_or(30);
-  const long long jobs = cl.GetInt("jobs").value_or(0);
-  if (!cl.Ok()) return Fail(cl.Error());
-  if (frames < 1 || frames > 100000) return Fail("--frames needs 1..100000, got " + std::to_string(frames));
-  if (jobs < 0 || jobs > 1024) return Fail("--jobs needs 0..1024, got " + std::to_string(jobs));
-  o.grid.frames = int(frames);
-  o.jobs = int(jobs);
-  o.json = cl.Get("json");
-  o.out = cl.Get("out");
-  if (o.grid.worlds.empty() || o.grid.sensors.empty()) return Fail("--worlds and --sensors name at least one");
+// What the options cannot check one by one: the worlds, profiles and demos exist, the seeds parse.
+void CheckGrid(EvaluateOptions& o, const std::string& seeds) {
+  auto parsed = ParseSeeds(seeds);
+  if (!parsed) throw CLI::ValidationError("--seeds", parsed.Error());
+  o.grid.seeds = *parsed;
+  std::erase(o.grid.worlds, std::string());
+  std::erase(o.grid.sensors, std::string());
+  std::erase(o.grid.demos, std::string());
+  if (o.grid.worlds.empty()) throw CLI::ValidationError("--worlds", "names at least one world");
+  if (o.grid.sensors.empty()) throw CLI::ValidationError("--sensors", "names at least one profile");
   for (const std::string& w : o.grid.worlds)
-    if (!WorldExists(w)) return Fail("--worlds: no world \"" + w + "\" (see kelvaron worlds)");
+    if (!WorldExists(w))
+      throw CLI::ValidationError("--worlds", "no world \"" + w + "\" (see kelvaron worlds)");
   for (const std::string& s : o.grid.sensors)
-    if (auto p = vimbra::LoadSensorProfile(s); !p) return Fail("--sensors: " + p.Error());
+    if (auto p = vimbra::LoadSensorProfile(s); !p) throw CLI::ValidationError("--sensors", p.Error());
   for (const std::string& d : o.grid.demos)
     if (!FindJudge(d)) {
       std::string names;
       for (const JudgeEntry& e : Judges()) names += (names.empty() ? "" : ", ") + e.demo;
-      return Fail("--demos: no judge for \"" + d + "\"; the judged demos are " + names);
+      throw CLI::ValidationError("--demos", "no judge for \"" + d + "\"; the judged demos are " + names);
     }
-  return o;
 }
 
 // One cell in this process, its result on standard output (for the parent's grid).
-int RunOneCell(const std::string& text) {
+int RunOneCell(const std::string& text, bool pictures) {
   auto json = json::Parse<Json>(text, "--cell");
   if (!json) {
     std::fprintf(stderr, "kelvaron evaluate: %s\n", json.Error().c_str());
@@ -86,7 +73,7 @@ int RunOneCell(const std::string& text) {
     std::fprintf(stderr, "kelvaron evaluate: --cell%s\n", cell.Error().c_str());
     return 2;
   }
-  auto result = RunCell(*cell);
+  auto result = RunCell(*cell, CellOptions{pictures});
   if (!result) {
     std::fprintf(stderr, "kelvaron evaluate: %s\n", result.Error().c_str());
     return 1;
@@ -161,16 +148,8 @@ bool WriteFile(const std::filesystem::path& path, const std::string& text) {
   return bool(out);
 }
 
-}  // namespace
-
-int EvaluateCommand(const std::vector<std::string>& args, const char* usage) {
-  auto parsed = ParseOptions(args);
-  if (!parsed) {
-    std::fprintf(stderr, "kelvaron evaluate: %s\n\n%s", parsed.Error().c_str(), usage);
-    return 2;
-  }
-  const EvaluateOptions& o = *parsed;
-  if (!o.cell.empty()) return RunOneCell(o.cell);
+int Evaluate(const EvaluateOptions& o) {
+  if (!o.cell.empty()) return RunOneCell(o.cell, o.pictures);
 
   const std::size_t total = Cells(o.grid).size();
   std::fprintf(stderr, "evaluate: %zu cells (%zu worlds x %zu sensor profiles x %zu seeds x %zu demos), %d frames each\n",
@@ -179,7 +158,10 @@ int EvaluateCommand(const std::vector<std::string>& args, const char* usage) {
                o.grid.frames);
   GridOptions run;
   run.jobs = o.jobs;
-  run.childCommand = {std::filesystem::read_symlink("/proc/self/exe").string(), "evaluate", "--cell"};
+  run.childCommand = {std::filesystem::read_symlink("/proc/self/exe").string(), "evaluate"};
+  // The report shows each cell's pictures.
+  if (!o.out.empty()) run.childCommand.push_back("--pictures");
+  run.childCommand.push_back("--cell");
   const auto started = std::chrono::steady_clock::now();
   run.onCell = [&](std::size_t done, std::size_t all, const CellOutcome& cell) {
     const double elapsed =
@@ -204,11 +186,61 @@ int EvaluateCommand(const std::vector<std::string>& args, const char* usage) {
     std::error_code ec;
     std::filesystem::create_directories(o.out, ec);
     const std::filesystem::path dir = o.out;
-    written = WriteFile(dir / "evaluation.json", doc.dump(2) + "\n") && written;
+    written = WriteFile(dir / "evaluation.json", doc.dump(2) + "\n") &&
+              WriteFile(dir / "report.html", EvaluationReportHtml(o.grid, outcomes, build)) && written;
+    if (written) std::printf("\n  report: %s\n", (dir / "report.html").c_str());
   }
   const bool pass = doc.value("pass", false);
   std::printf("\n%s\n", pass ? "every bound holds" : "a bound failed or a cell could not run");
   return pass && written ? 0 : 1;
+}
+
+}  // namespace
+
+void AddEvaluateCommand(CommandLine& commandLine) {
+  auto o = std::make_shared<EvaluateOptions>();
+  auto seeds = std::make_shared<std::string>("1");
+  CLI::App& command = commandLine.AddCommand(
+      commandLine.Program(), "evaluate",
+      "score every demo against the simulated world's ground truth over a grid",
+      [o] { return Evaluate(*o); });
+  command.add_option("--worlds,--world", o->grid.worlds, "simulated worlds by name or file (default: room)")
+      ->option_text("A,B...")
+      ->delimiter(',')
+      ->capture_default_str();
+  command.add_option("--sensors,--sensor", o->grid.sensors, "sensor profiles by name or file (default: phone)")
+      ->option_text("S,T...")
+      ->delimiter(',')
+      ->capture_default_str();
+  command.add_option("--seeds,--seed", *seeds, "seeds of the sensor noise: numbers and ranges (default: 1)")
+      ->option_text("1-10,N...")
+      ->capture_default_str();
+  command.add_option("--demos", o->grid.demos, "judge only these demos (default: every judged demo)")
+      ->option_text("NAME,NAME...")
+      ->delimiter(',');
+  command.add_option("--frames", o->grid.frames, "frames judged per cell, spread over the camera path")
+      ->type_name("N")
+      ->transform(WholeNumber(1, 100000))
+      ->capture_default_str();
+  command.add_option("--json", o->json, "write every score, the grid, the build and the files' versions")
+      ->type_name("FILE|-")
+      ->check(NotEmpty("a file"));
+  command.add_option("--out", o->out, "write evaluation.json and report.html into this folder")
+      ->type_name("DIR")
+      ->check(NotEmpty("a folder"));
+  command.add_option("--jobs", o->jobs, "cells run at once (0: one per core)")
+      ->type_name("N")
+      ->transform(WholeNumber(0, 1024))
+      ->capture_default_str();
+  // How the grid runs a cell in a child process; not for people.
+  command.add_option("--cell", o->cell, "run one cell given as JSON and print its result")->group("");
+  command.add_flag("--pictures", o->pictures, "with --cell: make the cell's pictures")->group("");
+  command.footer(
+      "One child process per cell (world x sensor profile x seed x demo). The exit code is 1 when a\n"
+      "bound failed or a cell could not run.");
+  command.callback([o, seeds] {
+    if (o->cell.empty()) CheckGrid(*o, *seeds);
+  });
 }
 
 }  // namespace kelvaron::app

@@ -14,10 +14,12 @@
 #include "backends/desktop/input_script_player.hpp"
 #include "backends/gl/gl_renderer.hpp"
 #include "backends/gl/video_writer.hpp"
+#include "command_line.hpp"
 #include "commands.hpp"
 #include "contact_sheet.hpp"
 #include "core/log.hpp"
 #include "interrupt.hpp"
+#include "report_page.hpp"
 #include "engine/ui/ui_system.hpp"
 #include "tour_driver.hpp"
 #include "tour_options.hpp"
@@ -76,15 +78,7 @@ int Finish(TourReport& report, const std::filesystem::path& dir) {
   return report.Ok() && written ? 0 : 1;
 }
 
-}  // namespace
-
-int TourCommand(const std::vector<std::string>& args, const char* usage) {
-  TourOptions options;
-  std::string error;
-  if (!ParseTourOptions(args, options, error)) {
-    std::fprintf(stderr, "kelvaron tour: %s\n\n%s", error.c_str(), usage);
-    return 2;
-  }
+int Tour(TourOptions options) {
   const std::filesystem::path dir = options.out;
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
@@ -106,7 +100,7 @@ int TourCommand(const std::vector<std::string>& args, const char* usage) {
   const int sink = Log::AddSink([&](const LogEntry& e) {
     if (driver)
       driver->OnLog(e);
-    else if (e.level != LogLevel::Info)
+    else if (e.level >= LogLevel::Warning)
       early.push_back(e);
   });
   struct SinkGuard {
@@ -263,7 +257,22 @@ int TourCommand(const std::vector<std::string>& args, const char* usage) {
   report.startupWarnings = tour.StartupWarnings();
   report.startupErrors = tour.StartupErrors();
   report.wallSeconds = Seconds(Clock::now() - started);
+  std::vector<const Image8*> sheetFrames;
+  for (const Image8& f : tour.SheetFrames()) sheetFrames.push_back(&f);
+  if (!WriteText(dir / "report.html", TourReportHtml(report, sheetFrames)))
+    Log::Error("Cannot write " + (dir / "report.html").string() + ": " + std::strerror(errno));
   return Finish(report, dir);
+}
+
+}  // namespace
+
+void AddTourCommand(CommandLine& commandLine) {
+  auto options = std::make_shared<TourOptions>();
+  CLI::App& command = commandLine.AddCommand(
+      commandLine.Program(), "tour",
+      "visit every demo through the carousel; write a video, a contact sheet and a report",
+      [options] { return Tour(*options); });
+  AddTourOptions(command, *options);
 }
 
 }  // namespace kelvaron::app

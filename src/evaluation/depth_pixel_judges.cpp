@@ -261,6 +261,8 @@ class NormalJudge : public FrameJudge {
             Judged("normals within 20 degrees", "%", 100.0 * angles_.ShareAtMost(20.0),
                    b_.within20deg, p)};
   }
+  const ErrorSamples* Errors() const override { return &angles_; }
+  std::string ErrorUnit() const override { return "deg"; }
 
  private:
   NormalBounds b_;

@@ -60,7 +60,7 @@ std::vector<ErrorCurvePoint> ErrorSamples::ByDistance(double binMetres) const {
 
 ErrorHistogram ErrorSamples::Histogram(int bins) const {
   ErrorHistogram h;
-  h.binWidth = RoundUp(Quantile(0.99) / bins);
+  h.binWidth = RoundUp(Quantile(0.95) / bins);
   h.counts.assign(std::size_t(std::max(1, bins)), 0);
   for (double e : errors_) {
     const auto i = static_cast<std::size_t>(std::max(0.0, std::floor(e / h.binWidth)));

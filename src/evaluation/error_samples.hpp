@@ -28,7 +28,7 @@ class ErrorSamples {
   double ShareAtMost(double limit) const;
   // Median error in bins of `binMetres` of distance, bins without samples left out.
   std::vector<ErrorCurvePoint> ByDistance(double binMetres = 0.5) const;
-  // `bins` bins from 0 to the 99th percentile (rounded up to a round width).
+  // `bins` bins from 0 to the 95th percentile (rounded up to a round width).
   ErrorHistogram Histogram(int bins = 20) const;
 
  private:

@@ -8,6 +8,7 @@
 #include "backends/vimbra/vimbra_runtime.hpp"
 #include "backends/vimbra/world_loader.hpp"
 #include "core/file_read.hpp"
+#include "evaluation/cell_pictures.hpp"
 #include "evaluation/frame_judge.hpp"
 
 namespace kelvaron::evaluation {
@@ -44,6 +45,18 @@ Result<Score> ScoreFromJson(const Json& j) {
   return s;
 }
 
+std::vector<std::uint8_t> Png(const Image8& image) {
+  auto png = EncodePng(image);
+  return png ? std::move(png).Value() : std::vector<std::uint8_t>{};
+}
+
+// The pictures of the first, middle and last judged frames.
+void Picture(const JudgedFrame& frame, long long judged, long long frames, CellResult& result) {
+  if (judged != 0 && judged != frames / 2 && judged != frames - 1) return;
+  if (judged == frames / 2) result.viewPng = Png(CameraPicture(frame.frame));
+  if (result.errorPngs.size() < 3) result.errorPngs.push_back(Png(DepthErrorPicture(frame)));
+}
+
 }  // namespace
 
 FileVersion VersionOf(const std::string& path) {
@@ -62,7 +75,7 @@ bool CellResult::Pass() const {
   return std::all_of(scores.begin(), scores.end(), [](const Score& s) { return s.pass; });
 }
 
-Result<CellResult> RunCell(const EvaluationCell& cell) {
+Result<CellResult> RunCell(const EvaluationCell& cell, const CellOptions& cellOptions) {
   const auto started = std::chrono::steady_clock::now();
   const JudgeEntry* entry = FindJudge(cell.demo);
   if (!entry) return Fail("no judge for the demo \"" + cell.demo + "\"");
@@ -77,6 +90,8 @@ Result<CellResult> RunCell(const EvaluationCell& cell) {
   if (!runtime) return Fail("cannot open world \"" + cell.world + "\": " + runtime.Error());
   vimbra::VimbraRuntime& r = **runtime;
   auto judge = entry->make();
+  // A judge without per-pixel errors (shares of right answers) has the depth's own plotted.
+  std::unique_ptr<FrameJudge> plotted = judge->Errors() ? nullptr : FindJudge("depth_map")->make();
 
   // The run goes at 30 frames a second, as the app's does (the depth's lag is a frame of that);
   // the judged frames are spread over the whole camera path.
@@ -85,20 +100,26 @@ Result<CellResult> RunCell(const EvaluationCell& cell) {
   const long long frames = cell.frames;
   const long long steps =
       std::max(frames, (long long)std::ceil((path.empty() ? 1.0 : path.back().time) / dt));
+  CellResult result;
   for (long long step = 0, judged = 0; step < steps && judged < frames; ++step) {
     if (step > 0) r.Update(dt);
     if (step * frames / steps < judged) continue;
+    const JudgedFrame frame{r.CurrentFrame(), r.Simulator().Tracer()};
+    judge->Look(frame);
+    if (plotted) plotted->Look(frame);
+    if (cellOptions.pictures) Picture(frame, judged, frames, result);
     ++judged;
-    judge->Look({r.CurrentFrame(), r.Simulator().Tracer()});
   }
 
-  CellResult result;
   result.cell = cell;
   result.profile = r.Profile().name;
   result.worldFile = VersionOf(r.GetWorld().source);
   result.sensorFile = VersionOf(SensorFile(cell.sensor.empty() ? result.profile : cell.sensor));
   result.scores = judge->Scores(result.profile);
-  if (const ErrorSamples* errors = judge->Errors(); errors && errors->Size() > 0) {
+  const FrameJudge& plot = plotted ? *plotted : *judge;
+  result.errorUnit = plot.ErrorUnit();
+  result.errorOf = plotted ? "depth" : entry->judge;
+  if (const ErrorSamples* errors = plot.Errors(); errors && errors->Size() > 0) {
     result.errorByDistance = errors->ByDistance();
     result.histogram = errors->Histogram();
   }
@@ -143,8 +164,14 @@ OrderedJson CellResultToJson(const CellResult& r) {
   for (const ErrorCurvePoint& p : r.errorByDistance)
     curve.push_back({{"distance", p.distance}, {"median", p.median}, {"count", p.count}});
   j["error_by_distance"] = curve;
+  j["error"] = {{"of", r.errorOf}, {"unit", r.errorUnit}};
   j["histogram"] = {{"bin_width", r.histogram.binWidth}, {"counts", r.histogram.counts}};
   j["seconds"] = r.seconds;
+  if (!r.viewPng.empty() || !r.errorPngs.empty()) {
+    OrderedJson errors = OrderedJson::array();
+    for (const auto& png : r.errorPngs) errors.push_back(Base64(png));
+    j["pictures"] = {{"view", Base64(r.viewPng)}, {"errors", errors}};
+  }
   return j;
 }
 
@@ -170,11 +197,20 @@ Result<CellResult> CellResultFromJson(const Json& j) {
     for (const Json& p : j["error_by_distance"])
       r.errorByDistance.push_back(
           {p.value("distance", 0.0), p.value("median", 0.0), p.value("count", 0LL)});
+  r.errorOf = j.value("/error/of"_json_pointer, "");
+  r.errorUnit = j.value("/error/unit"_json_pointer, "");
   if (j.contains("histogram") && j["histogram"].is_object()) {
     r.histogram.binWidth = j["histogram"].value("bin_width", 0.0);
     r.histogram.counts = j["histogram"].value("counts", std::vector<long long>{});
   }
   r.seconds = j.value("seconds", 0.0);
+  if (j.contains("pictures") && j["pictures"].is_object()) {
+    const Json& p = j["pictures"];
+    if (auto view = FromBase64(p.value("view", ""))) r.viewPng = *view;
+    if (p.contains("errors") && p["errors"].is_array())
+      for (const Json& e : p["errors"])
+        if (auto png = FromBase64(e.is_string() ? e.get<std::string>() : "")) r.errorPngs.push_back(*png);
+  }
   return r;
 }
 

@@ -5,7 +5,8 @@
 // scores in any process, in any order.
 //
 //   RunCell({"room", "phone", 1, "laser", 30}) -> scores as JudgeEntry's judge gives them
-//   CellToJson(result) / CellFromJson(json)    -> the cell's JSON, as `kelvaron evaluate` writes it
+//   CellResultToJson(result) / CellResultFromJson(json) -> the result's JSON, as
+//                                                `kelvaron evaluate --cell` writes it
 //
 // A cell that cannot run (a world or profile that does not load, a demo without a judge) is a
 // failed Result naming why; nothing is thrown.
@@ -49,12 +50,22 @@ struct CellResult {
   // keeps none.
   std::vector<ErrorCurvePoint> errorByDistance;
   ErrorHistogram histogram;
+  std::string errorUnit;  // of the plots: "mm", "deg"
+  std::string errorOf;    // what the plotted error is ("depth" when the judge keeps none)
   double seconds = 0;  // wall time of the cell (not part of its scores)
+  // With CellOptions::pictures: PNG bytes of the camera's view halfway along the path, and the
+  // depth error maps (cell_pictures.hpp) of the first, middle and last frames judged.
+  std::vector<std::uint8_t> viewPng;
+  std::vector<std::vector<std::uint8_t>> errorPngs;
 
   bool Pass() const;
 };
 
-Result<CellResult> RunCell(const EvaluationCell& cell);
+struct CellOptions {
+  bool pictures = false;  // make the pictures (a few camera images more per cell)
+};
+
+Result<CellResult> RunCell(const EvaluationCell& cell, const CellOptions& options = {});
 
 OrderedJson CellToJson(const EvaluationCell& cell);
 Result<EvaluationCell> CellFromJson(const Json& json);

@@ -166,7 +166,7 @@ std::vector<CellOutcome> RunGrid(const EvaluationGrid& grid, const GridOptions& 
     return outcomes;
   }
   for (std::size_t i = 0; i < cells.size(); ++i) {
-    outcomes[i].result = RunCell(cells[i]);
+    outcomes[i].result = RunCell(cells[i], options.cell);
     if (options.onCell) options.onCell(i + 1, cells.size(), outcomes[i]);
   }
   return outcomes;
@@ -234,7 +234,10 @@ OrderedJson GridToJson(const EvaluationGrid& grid, const std::vector<CellOutcome
     sensors[r.sensorFile.path] = r.sensorFile.hash;
     pass = pass && r.Pass();
     OrderedJson cell = CellResultToJson(r);
-    cell.erase("seconds");  // wall time: the document is the same on every run of the grid
+    // Wall time and pictures stay out: the document is the same on every run of the grid, and
+    // small.
+    cell.erase("seconds");
+    cell.erase("pictures");
     cells.push_back(cell);
   }
   OrderedJson files = OrderedJson::array();

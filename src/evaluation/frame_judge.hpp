@@ -35,8 +35,10 @@ class FrameJudge {
   virtual void Look(const JudgedFrame& frame) = 0;
   // The scores, each judged against its bound under the sensor profile named.
   virtual std::vector<Score> Scores(const std::string& profile) const = 0;
-  // Per-pixel errors in millimetres for the report's plots; null when the judge has none.
+  // Per-pixel errors for the report's plots, in ErrorUnit(); null when the judge has none (the
+  // cell plots the depth's own error then).
   virtual const ErrorSamples* Errors() const { return nullptr; }
+  virtual std::string ErrorUnit() const { return "mm"; }
 };
 
 struct JudgeEntry {

@@ -1,6 +1,7 @@
 // Which judge stands for which demo, and the bounds it is held to under each sensor profile.
 // The bounds leave a little room beyond the worst of the four built-in worlds over seeds 1 to 3
-// at 30 frames (the README's evaluation section lists the figures); ideal depth is smoothed, so
+// at 30 frames (`kelvaron evaluate --worlds room,corridor,tabletop,desk-scan --sensors
+// ideal,phone --seeds 1-3`); ideal depth is smoothed, so
 // even it errs at silhouettes. Raw depth under "ideal" keeps the raw sensor's own noise and
 // more of its far points, where the phone's confidence drops them: its point cloud is the looser. Demos that read planes, not depth (object viewer, occlusion by planes), have none.
 #include <algorithm>

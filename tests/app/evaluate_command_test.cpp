@@ -94,7 +94,7 @@ TEST(Evaluate, BadArgumentsExitWithTwoAndAMessageNamingThem) {
   }
   const Outcome s = RunProgram("sensors extra");
   EXPECT_EQ(s.exitCode, 2) << s.output;
-  EXPECT_NE(s.output.find("takes no arguments"), std::string::npos) << s.output;
+  EXPECT_NE(s.output.find("extra"), std::string::npos) << s.output;
 }
 
 }  // namespace

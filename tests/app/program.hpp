@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace kelvaron::testing {
 
@@ -16,9 +17,8 @@ struct Outcome {
   std::string output;  // stdout and stderr together
 };
 
-// Runs the program with the arguments (and environment assignments in front, "NAME=value ").
-inline Outcome RunProgram(const std::string& arguments, const std::string& environment = {}) {
-  std::string command = environment + std::string(KELVARON_APP) + " " + arguments + " 2>&1";
+// Runs a shell command; its standard output and exit code.
+inline Outcome RunShell(const std::string& command) {
   Outcome o{-1, {}};
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return o;
@@ -27,6 +27,23 @@ inline Outcome RunProgram(const std::string& arguments, const std::string& envir
   int status = pclose(pipe);
   o.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return o;
+}
+
+// Runs the program with the arguments (and environment assignments in front, "NAME=value ").
+inline Outcome RunProgram(const std::string& arguments, const std::string& environment = {}) {
+  return RunShell(environment + std::string(KELVARON_APP) + " " + arguments + " 2>&1");
+}
+
+// What the program prints on its standard output alone (its results); the log is dropped.
+inline Outcome RunProgramStdout(const std::string& arguments, const std::string& environment = {}) {
+  return RunShell(environment + std::string(KELVARON_APP) + " " + arguments + " 2>/dev/null");
+}
+
+inline std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
 }
 
 inline std::string ReadText(const std::filesystem::path& path) {

@@ -9,6 +9,7 @@
 
 #include "core/image.hpp"
 #include "program.hpp"
+#include "report_page_check.hpp"
 
 namespace kelvaron::testing {
 namespace {
@@ -77,6 +78,9 @@ TEST(Tour, VisitsEveryShippedDemoAndWritesVideoSheetAndReport) {
   int visited = 0;
   for (const Json& d : report["demos"]) visited += d["visitFrames"].get<int>();
   EXPECT_EQ(report["frames"].get<int>(), visited);
+  // The page people open: every demo's section, tile and plot renders in a browser.
+  if (fs::exists(kChromium))
+    ExpectRendered(OpenInChromium(out.Path() / "report.html", out.Path()), n);
 }
 
 // The scanned desk is a world like the hand-made ones: demos that read its depth and build a

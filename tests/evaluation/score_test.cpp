@@ -54,7 +54,8 @@ TEST(ErrorSamples, QuantilesHistogramAndCurveIgnoreWhatIsNotANumber) {
   long long total = 0;
   for (long long c : h.counts) total += c;
   EXPECT_EQ(total, 100);
-  EXPECT_EQ(h.binWidth, 5.0) << "the 99th percentile over 20 bins, rounded up to 1, 2 or 5";
+  EXPECT_EQ(h.binWidth, 5.0) << "the 95th percentile over 20 bins, rounded up to 1, 2 or 5";
+  EXPECT_EQ(h.counts.back(), 5) << "the last bin holds what lies beyond";
   EXPECT_EQ(ErrorSamples().Quantile(0.5), 0.0);
 }
 
