@@ -5,6 +5,7 @@
 #include "app_session.hpp"
 #include "backends/vimbra/dataset_reader.hpp"
 #include "backends/vimbra/tum_import.hpp"
+#include "backends/vimbra/view_geometry.hpp"
 #include "backends/vimbra/vimbra_runtime.hpp"
 #include "command_line.hpp"
 #include "commands.hpp"
@@ -65,20 +66,24 @@ int Record(const std::vector<std::string>& args, const char* usage) {
 }
 
 int ImportTum(const std::vector<std::string>& args, const char* usage) {
-  CommandLine cl(args, {"out", "depth"}, {});
+  CommandLine cl(args, {"out", "depth", "camera"}, {});
   if (!cl.Ok()) return Usage("import-tum", cl.Error(), usage);
   if (cl.Positional().size() != 1) return Usage("import-tum", "give one TUM sequence folder", usage);
   const std::string out = cl.Get("out");
   if (out.empty()) return Usage("import-tum", "--out needs a file", usage);
-  Vec2i depthSize(160, 120);
-  if (cl.Has("depth") && !ParseSize(cl.Get("depth"), depthSize.x, depthSize.y))
+  vimbra::TumImportOptions options;
+  if (cl.Has("depth") && !ParseSize(cl.Get("depth"), options.depthSize.x, options.depthSize.y))
     return Usage("import-tum", "--depth needs WIDTHxHEIGHT, such as 160x120", usage);
+  options.camera = cl.Get("camera");
+  options.report = [](const std::string& message, bool warning) {
+    warning ? Log::Warning(message) : Log::Info(message);
+  };
   std::unique_ptr<Progress> progress;
-  auto imported = vimbra::ImportTum(cl.Positional()[0], out, depthSize,
-                                    [&](std::int64_t done, std::int64_t total) {
-                                      if (!progress) progress = std::make_unique<Progress>("importing", total);
-                                      progress->Update(done);
-                                    });
+  options.progress = [&](std::int64_t done, std::int64_t total) {
+    if (!progress) progress = std::make_unique<Progress>("importing", total);
+    progress->Update(done);
+  };
+  auto imported = vimbra::ImportTum(cl.Positional()[0], out, options);
   if (!imported) {
     Log::Error("Import failed: " + imported.Error());
     return 1;
@@ -114,19 +119,28 @@ int Info(const std::vector<std::string>& args, const char* usage) {
   const auto bytes = std::filesystem::file_size(path, ec);
   const double seconds = double(last - first) / 1e9;
   std::printf("%s\n", path.c_str());
-  std::printf("  world      %s (%s), seed %u\n", h.world.c_str(), h.source.c_str(), h.seed);
-  std::printf("  camera     %d x %d, focal %.1f x %.1f, centre %.1f, %.1f\n", s.cameraSize.x,
-              s.cameraSize.y, s.focalLength.x, s.focalLength.y, s.principalPoint.x, s.principalPoint.y);
-  std::printf("  depth      %d x %d, raw depth at %.0f Hz\n", s.depthSize.x, s.depthSize.y, s.rawRate);
-  std::printf("  frames     %lld, %lld with a raw depth image\n", (long long)frames, (long long)raws);
-  std::printf("  duration   %.2f s\n", seconds);
-  std::printf("  size       %.2f MB", double(bytes) / 1e6);
+  std::printf("  world        %s (%s), seed %u\n", h.world.c_str(), h.source.c_str(), h.seed);
+  // Pixel intrinsics of each image at its own size (whole-numbered pixel centres, rows from the
+  // top), as a user back-projects it.
+  const vimbra::TextureSpace space({s.focalLength, s.principalPoint, s.cameraSize}, s.depthSize);
+  const auto print = [](const char* label, const CameraIntrinsics& c) {
+    std::printf("  %-12s %d x %d, fx %.2f fy %.2f, cx %.2f cy %.2f\n", label, c.ImageDimensions.x,
+                c.ImageDimensions.y, c.FocalLength.x, c.FocalLength.y, c.PrincipalPoint.x, c.PrincipalPoint.y);
+  };
+  print("camera image", space.ImageIntrinsics());
+  print("depth image", space.Depth());
+  std::printf("  %-12s raw depth at %.0f Hz\n", "", s.rawRate);
+  if (!h.intrinsicsSource.empty()) std::printf("  %-12s %s\n", "calibration", h.intrinsicsSource.c_str());
+  std::printf("  %-12s %s\n", "poses", h.posesTracked ? "tracked" : "not tracked: the camera is held level at one place");
+  std::printf("  frames       %lld, %lld with a raw depth image\n", (long long)frames, (long long)raws);
+  std::printf("  duration     %.2f s\n", seconds);
+  std::printf("  size         %.2f MB", double(bytes) / 1e6);
   if (seconds > 0) std::printf(", %.1f MB per minute", double(bytes) / 1e6 / seconds * 60.0);
   std::printf("\n  tracks\n");
   for (const vimbra::DatasetTrackInfo& t : r.Tracks())
     std::printf("    %-11s %-8s %4d x %-4d %6lld samples %10.2f MB\n", t.name.c_str(), t.codec.c_str(),
                 t.width, t.height, (long long)t.samples, double(t.bytes) / 1e6);
-  if (!h.attribution.empty()) std::printf("  credit     %s\n", h.attribution.c_str());
+  if (!h.attribution.empty()) std::printf("  credit       %s\n", h.attribution.c_str());
   if (next == vimbra::DatasetReader::Next::Error) {
     Log::Error(r.Error());
     return 1;

@@ -5,6 +5,7 @@
 
 #include "core/image.hpp"
 #include "program.hpp"
+#include "support/shared_data.hpp"
 
 namespace kelvaron::testing {
 namespace {
@@ -47,7 +48,7 @@ TEST(DatasetCommand, ARecordedRunPlaysBackAsItRanLive) {
 
   Outcome info = RunProgram("dataset info " + dataset.string());
   ASSERT_EQ(info.exitCode, 0) << info.output;
-  for (const char* text : {"world      room", "frames     40", "camera      h264", "raw_depth", "duration   1.30 s"})
+  for (const char* text : {"world        room", "frames       40", "camera      h264", "raw_depth", "duration     1.30 s"})
     EXPECT_NE(info.output.find(text), std::string::npos) << text << " in\n" << info.output;
 }
 
@@ -74,14 +75,14 @@ TEST(DatasetCommand, BadInputIsACleanError) {
 }
 
 TEST(DatasetCommand, ImportsATumPair) {
-  const fs::path data = fs::path(__FILE__).parent_path() / "../../../shared/data/tum-pairs/fr1_xyz";
+  const fs::path data = SharedData("tum-pairs/fr1_xyz");
   if (!fs::exists(data)) GTEST_SKIP() << "no shared data at " << data;
   ScratchDir dir("dataset_tum");
   const fs::path out = dir.Path() / "pair.mp4";
   Outcome imported = RunProgram("dataset import-tum " + data.string() + " --out " + out.string());
   ASSERT_EQ(imported.exitCode, 0) << imported.output;
   Outcome info = RunProgram("dataset info " + out.string());
-  EXPECT_NE(info.output.find("frames     2, 2 with a raw depth image"), std::string::npos) << info.output;
+  EXPECT_NE(info.output.find("frames       2, 2 with a raw depth image"), std::string::npos) << info.output;
   EXPECT_NE(info.output.find("CC BY 4.0"), std::string::npos) << info.output;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "backends/vimbra/camera_image_renderer.hpp"
 #include "backends/vimbra/depth_sensor.hpp"
@@ -24,6 +25,14 @@ struct DatasetHeader {
   // Credit that the frames' origin asks for (imported data, or a world made from licensed data);
   // empty otherwise.
   std::string attribution;
+  // For imported data: where the camera image's intrinsics came from ("freiburg3, from the
+  // folder's name ..."), and the lens distortion of that calibration (k1 k2 p1 p2 k3), recorded
+  // but not applied to the images. Empty for simulated data.
+  std::string intrinsicsSource;
+  std::vector<float> distortion;
+  // False when the poses were not measured: imported without ground truth, the camera is held
+  // level at the origin. Effects that build up over the camera's motion see one view only.
+  bool posesTracked = true;
 };
 
 struct DatasetFrame {

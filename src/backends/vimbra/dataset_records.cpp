@@ -95,6 +95,9 @@ std::string WriteDatasetHeader(const DatasetHeader& h) {
   json j = {{"format", kDatasetFormat}, {"version", kDatasetVersion}, {"world", h.world},
             {"source", h.source},       {"seed", h.seed},             {"sensors", sensors}};
   if (!h.attribution.empty()) j["attribution"] = h.attribution;
+  if (!h.intrinsicsSource.empty() || !h.distortion.empty())
+    j["calibration"] = {{"source", h.intrinsicsSource}, {"distortion", h.distortion}};
+  if (!h.posesTracked) j["posesTracked"] = false;
   return j.dump();
 }
 
@@ -111,6 +114,14 @@ Result<DatasetHeader> ReadDatasetHeader(const std::string& text) {
     h.source = j.value("source", "");
     h.seed = j.value("seed", 0u);
     h.attribution = j.value("attribution", "");
+    if (j.contains("calibration")) {
+      const json& cal = j.at("calibration");
+      h.intrinsicsSource = cal.value("source", "");
+      const json& d = At(cal, "distortion");
+      if (!d.is_array() || d.size() > 8) throw std::runtime_error("calibration: expected up to 8 distortion coefficients, got " + d.dump());
+      for (const json& k : d) h.distortion.push_back(Num(k));
+    }
+    h.posesTracked = j.value("posesTracked", true);
     const json& s = At(j, "sensors");
     SensorConfig& c = h.sensors;
     c.cameraSize = ReadVec2i(At(s, "cameraSize"));

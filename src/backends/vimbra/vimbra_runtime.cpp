@@ -460,6 +460,9 @@ ArStatus VimbraRuntime::SetPlaybackDataset(const std::optional<std::string>& pat
   DropPrediction();
   playback_ = std::move(playback).Value();
   message_.clear();
+  if (!playback_->Header().posesTracked)
+    Log::Warning("The dataset " + *path + " has no tracked poses (the camera is held level at one place): "
+                 "effects that build up as the camera moves (point clouds, scanned meshes) see one view only");
   sim_ = playback_->Simulator();
   raw_.reset();
   clock_.raw.reset();

@@ -13,14 +13,14 @@
 
 #include "backends/vimbra/view_geometry.hpp"
 #include "core/image.hpp"
+#include "support/shared_data.hpp"
 
 namespace kelvaron::vimbra {
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kRecording =
-    fs::path(__FILE__).parent_path() / "../../../../shared/data/tum-fr1-rpy";
+const fs::path kRecording = kelvaron::testing::SharedData("tum-fr1-rpy");
 
 struct TumPose {
   Vec3 position;
