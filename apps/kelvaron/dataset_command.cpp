@@ -1,8 +1,9 @@
-// kelvaron dataset record|import-tum|info: making and inspecting dataset files.
+// kelvaron dataset record|import-tum|info|export: making, inspecting and exporting dataset files.
 #include <cstdio>
 #include <filesystem>
 
 #include "app_session.hpp"
+#include "backends/vimbra/dataset_export.hpp"
 #include "backends/vimbra/dataset_reader.hpp"
 #include "backends/vimbra/tum_import.hpp"
 #include "backends/vimbra/view_geometry.hpp"
@@ -149,15 +150,42 @@ int Info(const std::vector<std::string>& args, const char* usage) {
   return 0;
 }
 
+int Export(const std::vector<std::string>& args, const char* usage) {
+  CommandLine cl(args, {"format", "out"}, {});
+  if (!cl.Ok()) return Usage("export", cl.Error(), usage);
+  if (cl.Positional().size() != 1) return Usage("export", "give one dataset file", usage);
+  const std::string out = cl.Get("out");
+  if (out.empty()) return Usage("export", "--out needs a folder", usage);
+  auto format = vimbra::ParseExportFormat(cl.Get("format", "tum"));
+  if (!format) return Usage("export", format.Error(), usage);
+  vimbra::DatasetExportOptions options;
+  options.format = *format;
+  std::unique_ptr<Progress> progress;
+  options.progress = [&](std::int64_t done, std::int64_t total) {
+    if (!progress) progress = std::make_unique<Progress>("exporting", total);
+    progress->Update(done);
+  };
+  auto exported = vimbra::ExportDataset(cl.Positional()[0], out, options);
+  if (!exported) {
+    Log::Error("Export failed: " + exported.Error());
+    return 1;
+  }
+  for (const std::string& note : exported->notes) Log::Warning(note);
+  Log::Info("Exported " + std::to_string(exported->frames) + " frames and " + std::to_string(exported->depthImages) +
+            " depth images into " + out);
+  return 0;
+}
+
 }  // namespace
 
 int DatasetCommand(const std::vector<std::string>& args, const char* usage) {
-  if (args.empty()) return Usage("", "give record, import-tum or info", usage);
+  if (args.empty()) return Usage("", "give record, import-tum, info or export", usage);
   const std::vector<std::string> rest(args.begin() + 1, args.end());
   if (args[0] == "record") return Record(rest, usage);
   if (args[0] == "import-tum") return ImportTum(rest, usage);
   if (args[0] == "info") return Info(rest, usage);
-  return Usage(args[0].c_str(), "unknown; give record, import-tum or info", usage);
+  if (args[0] == "export") return Export(rest, usage);
+  return Usage(args[0].c_str(), "unknown; give record, import-tum, info or export", usage);
 }
 
 }  // namespace kelvaron::app

@@ -67,10 +67,14 @@ const char* kUsage =
     "kelvaron dataset record [--world NAME|FILE] [--frames N] --out FILE [--camera WxH]\n"
     "                        [--fixed-dt S] [--seed N] [--sensor NAME|FILE]\n"
     "  records a simulated run (default 300 frames at 1/30 s) into a dataset file\n"
-    "kelvaron dataset import-tum DIR --out FILE [--depth WxH]\n"
-    "  imports a TUM RGB-D sequence folder (depth resampled to 160x120 unless --depth says)\n"
+    "kelvaron dataset import-tum DIR --out FILE [--depth WxH] [--camera fr1|fr2|fr3|FILE]\n"
+    "  imports a TUM RGB-D sequence folder (depth resampled to 160x120 unless --depth says);\n"
+    "  the camera's intrinsics come from --camera, the folder's camera.json, or the folder's own\n"
+    "  name (freiburg1..3, fr1..3), else TUM's 525-pixel defaults; the command says which\n"
     "kelvaron dataset info FILE\n"
-    "  prints a dataset's tracks, frame count, duration and sizes\n";
+    "  prints a dataset's tracks, frame count, duration, sizes and each image's intrinsics\n"
+    "kelvaron dataset export FILE --out DIR [--format tum|open3d]\n"
+    "  writes a dataset as a TUM RGB-D folder (default) or in Open3D's RGB-D layout\n";
 
 }  // namespace
 

@@ -16,9 +16,9 @@ struct Outcome {
   std::string output;  // stdout and stderr together
 };
 
-// Runs the program with the arguments (and environment assignments in front, "NAME=value ").
-inline Outcome RunProgram(const std::string& arguments, const std::string& environment = {}) {
-  std::string command = environment + std::string(KELVARON_APP) + " " + arguments + " 2>&1";
+// Runs a shell command line, its output and errors together.
+inline Outcome RunShell(const std::string& commandLine) {
+  const std::string command = commandLine + " 2>&1";
   Outcome o{-1, {}};
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return o;
@@ -27,6 +27,11 @@ inline Outcome RunProgram(const std::string& arguments, const std::string& envir
   int status = pclose(pipe);
   o.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return o;
+}
+
+// Runs the program with the arguments (and environment assignments in front, "NAME=value ").
+inline Outcome RunProgram(const std::string& arguments, const std::string& environment = {}) {
+  return RunShell(environment + std::string(KELVARON_APP) + " " + arguments);
 }
 
 inline std::string ReadText(const std::filesystem::path& path) {
