@@ -107,6 +107,8 @@ Result<void> AppSession::Init() {
   auto runtime = vimbra::VimbraRuntime::Create(options_.world, ar);
   if (!runtime) return Fail("cannot open world \"" + options_.world + "\": " + runtime.Error());
   runtime_ = std::move(runtime).Value();
+  Log::Debug("Assets from " + engine_.GetAssets().Root().string() + "; world \"" + options_.world +
+             "\" with sensor profile \"" + runtime_->Profile().name + "\"");
   if (!options_.depthSupported) runtime_->SetDepthModeSupported(false);
   credit_ = runtime_->GetWorld().credit;
   if (!options_.dataset.empty()) {

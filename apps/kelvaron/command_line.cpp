@@ -1,81 +1,210 @@
 #include "command_line.hpp"
 
-#include <charconv>
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 
+#include "core/log.hpp"
+
 namespace kelvaron::app {
+namespace {
 
-CommandLine::CommandLine(std::vector<std::string> args, std::set<std::string> valueOptions,
-                         std::set<std::string> flags) {
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a.rfind("--", 0) != 0) {
-      positional_.push_back(a);
-      continue;
-    }
-    std::string name = a.substr(2);
-    std::string value;
-    bool inlineValue = false;
-    if (auto eq = name.find('='); eq != std::string::npos) {
-      value = name.substr(eq + 1);
-      name = name.substr(0, eq);
-      inlineValue = true;
-    }
-    if (flags.count(name)) {
-      if (inlineValue) {
-        error_ = "--" + name + " takes no value";
-        return;
+constexpr std::size_t kHelpWidth = 100;
+
+// CLI11's layout, with lower-case labels and option descriptions wrapped to the help's width.
+class HelpFormatter : public CLI::Formatter {
+ public:
+  HelpFormatter() {
+    column_width(32);
+    label("Usage", "usage");
+    label("OPTIONS", "options");
+    label("SUBCOMMAND", "command");
+    label("REQUIRED", "(required)");
+  }
+  std::string make_option_desc(const CLI::Option* option) const override {
+    return Wrap(option->get_description(), kHelpWidth - get_column_width());
+  }
+
+ private:
+  // Breaks TEXT at spaces so that no line is longer than WIDTH (a longer word stands alone).
+  static std::string Wrap(const std::string& text, std::size_t width) {
+    std::string out;
+    std::size_t line = 0;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+      std::size_t end = text.find_first_of(" \n", start);
+      if (end == std::string::npos) end = text.size();
+      const std::size_t length = end - start;
+      if (line > 0 && line + 1 + length > width) {
+        out += '\n';
+        line = 0;
+      } else if (line > 0) {
+        out += ' ';
+        ++line;
       }
-      values_[name] = "1";
-    } else if (valueOptions.count(name)) {
-      if (!inlineValue) {
-        if (i + 1 >= args.size()) {
-          error_ = "--" + name + " needs a value";
-          return;
-        }
-        value = args[++i];
+      out.append(text, start, length);
+      line += length;
+      if (end < text.size() && text[end] == '\n') {
+        out += '\n';
+        line = 0;
       }
-      values_[name] = value;
-    } else {
-      error_ = "unknown option --" + name;
-      return;
+      start = end + 1;
     }
+    return out;
   }
+};
+
+// KELVARON_LOG's level names; false for any other text.
+bool ParseLevel(const std::string& name, LogLevel& level) {
+  static const std::pair<const char*, LogLevel> kLevels[] = {{"debug", LogLevel::Debug},
+                                                             {"info", LogLevel::Info},
+                                                             {"warning", LogLevel::Warning},
+                                                             {"error", LogLevel::Error}};
+  for (const auto& [n, l] : kLevels)
+    if (name == n) {
+      level = l;
+      return true;
+    }
+  return false;
 }
 
-bool CommandLine::ExpectNoPositional() {
-  if (error_.empty() && !positional_.empty())
-    error_ = "unexpected argument \"" + positional_.front() + "\"";
-  return Ok();
+// CLI11 gives an option the next argument as its value whatever it is; an option word there
+// means the value was left out ("--out --help" is a missing folder, not a request for help).
+CLI::Validator NotAnOption() {
+  return CLI::Validator(
+      [](std::string& value) {
+        const bool option = value.size() > 1 && value[0] == '-' &&
+                            !(std::isdigit(static_cast<unsigned char>(value[1])) || value[1] == '.');
+        return option ? "needs a value before " + value : std::string();
+      },
+      "");
 }
 
-std::string CommandLine::Get(const std::string& option, const std::string& fallback) const {
-  auto it = values_.find(option);
-  return it == values_.end() ? fallback : it->second;
+// Gives every option that takes a value, in COMMAND and below, the NotAnOption check.
+void RefuseOptionsAsValues(CLI::App& command) {
+  for (CLI::Option* option : command.get_options())
+    if (option->get_type_size() != 0) option->check(NotAnOption());
+  for (CLI::App* sub : command.get_subcommands([](CLI::App*) { return true; }))
+    RefuseOptionsAsValues(*sub);
 }
 
-std::optional<long long> CommandLine::GetInt(const std::string& option) {
-  if (!Has(option)) return std::nullopt;
-  const std::string v = Get(option);
-  long long out = 0;
-  auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), out);
-  if (ec != std::errc() || end != v.data() + v.size()) {
-    error_ = "--" + option + " needs a whole number, not \"" + v + "\"";
-    return std::nullopt;
+void AddLogFlags(CLI::App& command, int& quiet, int& verbose) {
+  command.add_flag("-q,--quiet", quiet, "print warnings and errors only (-qq: errors only)")
+      ->group("Logging");
+  command.add_flag("-v,--verbose", verbose, "print debugging messages too")->group("Logging");
+}
+
+}  // namespace
+
+CommandLine::CommandLine() : program_("Kelvaron, a depth-effects lab for augmented reality", "kelvaron") {
+  program_.formatter(std::make_shared<HelpFormatter>());
+  program_.set_help_flag("-h,--help", "show this help (kelvaron COMMAND --help: that command's)");
+  program_.set_version_flag("--version", std::string("kelvaron ") + KELVARON_VERSION, "show the version");
+  program_.require_subcommand(1);
+  AddLogFlags(program_, quiet_, verbose_);
+  program_.footer(
+      "The log goes to stderr, results to stdout. KELVARON_LOG=debug|info|warning|error sets the\n"
+      "log's level (-q and -v go from there). The assets are read from $KELVARON_ASSETS when set.\n"
+      "Exit codes: 0 done, 1 failed, 2 a bad command line, 128+N stopped by signal N.");
+}
+
+CLI::App& CommandLine::AddCommand(CLI::App& parent, const std::string& name,
+                                  const std::string& description, CommandAction action) {
+  CLI::App& command = *parent.add_subcommand(name, description);
+  command.footer("");
+  command.set_help_flag("-h,--help", "show this help");
+  AddLogFlags(command, quiet_, verbose_);
+  actions_[&command] = std::move(action);
+  return command;
+}
+
+CLI::App& CommandLine::AddGroup(CLI::App& parent, const std::string& name,
+                                const std::string& description) {
+  CLI::App& group = *parent.add_subcommand(name, description);
+  group.footer("\"" + group.get_name() + " COMMAND --help\" shows a command's options.");
+  group.set_help_flag("-h,--help", "show this help");
+  group.require_subcommand(1);
+  AddLogFlags(group, quiet_, verbose_);
+  return group;
+}
+
+std::vector<CLI::App*> CommandLine::NamedCommands(const std::vector<std::string>& args,
+                                                  std::string& unknown) {
+  std::vector<CLI::App*> chain{&program_};
+  const auto all = [](CLI::App*) { return true; };
+  for (const std::string& word : args) {
+    const std::vector<CLI::App*> commands = chain.back()->get_subcommands(all);
+    if (commands.empty()) break;           // a command with options of its own: CLI11 reads on
+    if (word.rfind('-', 0) == 0) continue;  // a group's flag
+    auto named = std::find_if(commands.begin(), commands.end(),
+                              [&](CLI::App* c) { return c->get_name() == word; });
+    if (named == commands.end()) {
+      unknown = word;
+      break;
+    }
+    chain.push_back(*named);
   }
-  return out;
+  return chain;
 }
 
-std::optional<double> CommandLine::GetNumber(const std::string& option) {
-  if (!Has(option)) return std::nullopt;
-  const std::string v = Get(option);
-  char* end = nullptr;
-  double out = std::strtod(v.c_str(), &end);
-  if (v.empty() || end != v.c_str() + v.size()) {
-    error_ = "--" + option + " needs a number, not \"" + v + "\"";
-    return std::nullopt;
+int CommandLine::UsageError(const std::vector<CLI::App*>& commands, const std::string& error) {
+  std::string name;
+  for (const CLI::App* c : commands) name += (name.empty() ? "" : " ") + c->get_name();
+  const std::string usage = HelpFormatter().make_usage(commands.back(), name);
+  std::fprintf(stderr, "%s: %s\n%s(\"%s --help\" says more)\n", name.c_str(), error.c_str(),
+               usage.c_str(), name.c_str());
+  return 2;
+}
+
+void CommandLine::SetLogLevel() const {
+  LogLevel level = LogLevel::Info;
+  if (const char* env = std::getenv("KELVARON_LOG"); env && *env && !ParseLevel(env, level))
+    Log::Warning(std::string("KELVARON_LOG=") + env +
+                 " is none of debug, info, warning, error; logging at info");
+  const int step = static_cast<int>(level) + quiet_ - verbose_;
+  Log::SetTerminalLevel(static_cast<LogLevel>(
+      std::clamp(step, static_cast<int>(LogLevel::Debug), static_cast<int>(LogLevel::Error))));
+}
+
+int CommandLine::Run(std::vector<std::string> args) {
+  if (args.empty()) {
+    std::fputs(program_.help().c_str(), stderr);
+    return 2;
   }
-  return out;
+  // `kelvaron help [COMMAND...]` asks what `kelvaron [COMMAND...] --help` does.
+  if (args.front() == "help") {
+    args.erase(args.begin());
+    args.push_back("--help");
+  }
+  std::string unknown;
+  const std::vector<CLI::App*> commands = NamedCommands(args, unknown);
+  if (!unknown.empty()) return UsageError(commands, "unknown command \"" + unknown + "\"");
+  RefuseOptionsAsValues(program_);
+  try {
+    std::reverse(args.begin(), args.end());  // CLI11 takes the arguments last first
+    program_.parse(args);
+  } catch (const CLI::CallForHelp&) {
+    std::fputs(program_.help().c_str(), stdout);
+    return 0;
+  } catch (const CLI::CallForVersion& version) {
+    std::printf("%s\n", version.what());
+    return 0;
+  } catch (const CLI::RequiredError& e) {
+    // A group given without one of its commands: say which there are.
+    std::string names;
+    for (CLI::App* c : commands.back()->get_subcommands([](CLI::App*) { return true; }))
+      names += (names.empty() ? "" : ", ") + c->get_name();
+    return UsageError(commands, names.empty() ? e.what() : "give one of the commands " + names);
+  } catch (const CLI::ParseError& e) {
+    return UsageError(commands, e.what());
+  }
+  SetLogLevel();
+  const CLI::App* chosen = &program_;
+  while (!chosen->get_subcommands().empty()) chosen = chosen->get_subcommands().front();
+  const auto action = actions_.find(chosen);
+  if (action == actions_.end()) return UsageError(commands, "give a command");
+  return action->second();
 }
 
 }  // namespace kelvaron::app

@@ -1,36 +1,54 @@
 #pragma once
-// Command-line parsing for the kelvaron program: a command word followed by --options.
+// The program's command line, parsed by CLI11. Each command adds itself to the program in its own
+// file (AddXCommand in commands.hpp): AddCommand with its name, description and action, then its
+// options on the CLI::App returned, bound to an options struct that the action shares. The help
+// and usage text come from those declarations alone; kinds of option that several commands take
+// are in command_options.hpp.
+//
+// Every command takes -h/--help and the log flags -q/-v; the program takes --version. A group
+// (such as `dataset`) takes no options of its own, so the first plain word after a group always
+// names one of its commands: a word that names none is an unknown command, even before --help.
+// An option that takes a value never takes an option word as it ("--out --help" lacks a value).
+#include <CLI/CLI.hpp>
+#include <functional>
 #include <map>
-#include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
 namespace kelvaron::app {
 
+// Runs a command once its options are parsed into the variables it bound; the exit code.
+using CommandAction = std::function<int()>;
+
 class CommandLine {
  public:
-  // Options named in `flags` take no value; every other option takes the next argument.
-  CommandLine(std::vector<std::string> args, std::set<std::string> valueOptions,
-              std::set<std::string> flags);
+  CommandLine();
+  CommandLine(const CommandLine&) = delete;
+  CommandLine& operator=(const CommandLine&) = delete;
 
-  bool Ok() const { return error_.empty(); }
-  const std::string& Error() const { return error_; }
-  const std::vector<std::string>& Positional() const { return positional_; }
-  // For commands that take options only: sets the parse error when a plain argument was given.
-  // Returns Ok().
-  bool ExpectNoPositional();
+  CLI::App& Program() { return program_; }
+  // Adds a command below PARENT (the program or a group); ACTION runs when it is the one given.
+  CLI::App& AddCommand(CLI::App& parent, const std::string& name, const std::string& description,
+                       CommandAction action);
+  // Adds a group: a command whose own commands do the work (one of them must be given).
+  CLI::App& AddGroup(CLI::App& parent, const std::string& name, const std::string& description);
 
-  bool Has(const std::string& option) const { return values_.count(option) > 0; }
-  std::string Get(const std::string& option, const std::string& fallback = {}) const;
-  // A whole number; sets the parse error when the value is not one.
-  std::optional<long long> GetInt(const std::string& option);
-  std::optional<double> GetNumber(const std::string& option);
+  // Parses ARGS (without the program's name), sets the log level (KELVARON_LOG, then -q/-v)
+  // and runs the command given. The exit code: the command's, 0 for help and the version, 2 for a
+  // bad command line (the error on stderr, with the command's usage line).
+  int Run(std::vector<std::string> args);
 
  private:
-  std::vector<std::string> positional_;
-  std::map<std::string, std::string> values_;
-  std::string error_;
+  // The commands that ARGS name, outermost first; sets `unknown` to a plain word where a group
+  // expects one of its commands.
+  std::vector<CLI::App*> NamedCommands(const std::vector<std::string>& args, std::string& unknown);
+  int UsageError(const std::vector<CLI::App*>& commands, const std::string& error);
+  void SetLogLevel() const;
+
+  CLI::App program_;
+  std::map<const CLI::App*, CommandAction> actions_;
+  int quiet_ = 0;
+  int verbose_ = 0;
 };
 
 }  // namespace kelvaron::app

@@ -1,15 +1,15 @@
 #pragma once
-// The program's commands; each returns the process exit code.
-#include <string>
-#include <vector>
-
+// The program's commands: each adds itself, with its options and the action that runs it, to the
+// command line.
 namespace kelvaron::app {
 
-int RunCommand(const std::vector<std::string>& args, const char* usage);
-int TourCommand(const std::vector<std::string>& args, const char* usage);
-int DatasetCommand(const std::vector<std::string>& args, const char* usage);
-int WorldsCommand(const std::vector<std::string>& args, const char* usage);
-int SensorsCommand(const std::vector<std::string>& args, const char* usage);
-int EvaluateCommand(const std::vector<std::string>& args, const char* usage);
+class CommandLine;
+
+void AddRunCommand(CommandLine& commandLine);
+void AddTourCommand(CommandLine& commandLine);
+void AddWorldsCommand(CommandLine& commandLine);
+void AddDatasetCommand(CommandLine& commandLine);
+void AddSensorsCommand(CommandLine& commandLine);
+void AddEvaluateCommand(CommandLine& commandLine);
 
 }  // namespace kelvaron::app

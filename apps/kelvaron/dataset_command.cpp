@@ -9,6 +9,7 @@
 #include "backends/vimbra/view_geometry.hpp"
 #include "backends/vimbra/vimbra_runtime.hpp"
 #include "command_line.hpp"
+#include "command_options.hpp"
 #include "commands.hpp"
 #include "core/log.hpp"
 #include "progress.hpp"
@@ -17,31 +18,29 @@
 namespace kelvaron::app {
 namespace {
 
-int Usage(const char* what, const std::string& error, const char* usage) {
-  std::fprintf(stderr, "kelvaron dataset %s: %s\n\n%s", what, error.c_str(), usage);
-  return 2;
-}
+struct RecordOptions {
+  std::string world = "room";
+  std::string out;
+  long long frames = 300;
+  double dt = 1.0 / 30.0;
+  std::uint64_t seed = 1;
+  std::string sensor;
+  int cameraWidth = 0;
+  int cameraHeight = 0;
+};
 
-int Record(const std::vector<std::string>& args, const char* usage) {
-  CommandLine cl(args, {"world", "frames", "out", "camera", "fixed-dt", "seed", "sensor"}, {});
-  if (!cl.ExpectNoPositional()) return Usage("record", cl.Error(), usage);
-  const std::string world = cl.Get("world", "room");
-  const std::string out = cl.Get("out");
-  const long long frames = cl.GetInt("frames").value_or(300);
-  const double dt = cl.GetNumber("fixed-dt").value_or(1.0 / 30.0);
-  const long long seed = cl.GetInt("seed").value_or(1);
-  if (!cl.Ok()) return Usage("record", cl.Error(), usage);
-  if (out.empty()) return Usage("record", "--out needs a file", usage);
-  if (frames < 1 || frames > 1000000) return Usage("record", "--frames needs 1 to 1000000 frames", usage);
-  if (!(dt > 0 && dt <= 1)) return Usage("record", "--fixed-dt needs a time between 0 and 1 second", usage);
+int Record(const RecordOptions& o) {
+  const std::string& world = o.world;
+  const std::string& out = o.out;
+  const long long frames = o.frames;
+  const double dt = o.dt;
   vimbra::VimbraRuntimeOptions options;
-  options.sensors.seed = static_cast<std::uint32_t>(seed);
+  options.sensors.seed = static_cast<std::uint32_t>(o.seed);
   // The sensors a run of the app would have on that world.
-  options.sensorProfile = cl.Get("sensor");
+  options.sensorProfile = o.sensor;
   options.defaultSensorProfile = "phone";
-  if (cl.Has("camera")) {
-    int w = 0, h = 0;
-    if (!ParseSize(cl.Get("camera"), w, h)) return Usage("record", "--camera needs WIDTHxHEIGHT", usage);
+  if (o.cameraWidth > 0) {
+    const int w = o.cameraWidth, h = o.cameraHeight;
     const Vec2 scale(float(w) / float(options.sensors.cameraSize.x), float(h) / float(options.sensors.cameraSize.y));
     options.sensors.focalLength *= scale;
     options.sensors.principalPoint *= scale;
@@ -66,38 +65,56 @@ int Record(const std::vector<std::string>& args, const char* usage) {
   return rt.StopRecording() == AR_SUCCESS ? 0 : 1;
 }
 
-int ImportTum(const std::vector<std::string>& args, const char* usage) {
-  CommandLine cl(args, {"out", "depth", "camera"}, {});
-  if (!cl.Ok()) return Usage("import-tum", cl.Error(), usage);
-  if (cl.Positional().size() != 1) return Usage("import-tum", "give one TUM sequence folder", usage);
-  const std::string out = cl.Get("out");
-  if (out.empty()) return Usage("import-tum", "--out needs a file", usage);
-  vimbra::TumImportOptions options;
-  if (cl.Has("depth") && !ParseSize(cl.Get("depth"), options.depthSize.x, options.depthSize.y))
-    return Usage("import-tum", "--depth needs WIDTHxHEIGHT, such as 160x120", usage);
-  options.camera = cl.Get("camera");
-  options.report = [](const std::string& message, bool warning) {
+struct ImportOptions {
+  std::string folder;
+  std::string out;
+  vimbra::TumImportOptions import;
+};
+
+int ImportTum(ImportOptions& o) {
+  o.import.report = [](const std::string& message, bool warning) {
     warning ? Log::Warning(message) : Log::Info(message);
   };
   std::unique_ptr<Progress> progress;
-  options.progress = [&](std::int64_t done, std::int64_t total) {
+  o.import.progress = [&](std::int64_t done, std::int64_t total) {
     if (!progress) progress = std::make_unique<Progress>("importing", total);
     progress->Update(done);
   };
-  auto imported = vimbra::ImportTum(cl.Positional()[0], out, options);
+  auto imported = vimbra::ImportTum(o.folder, o.out, o.import);
   if (!imported) {
     Log::Error("Import failed: " + imported.Error());
     return 1;
   }
-  Log::Info("Imported " + std::to_string(*imported) + " frames into " + out);
+  Log::Info("Imported " + std::to_string(*imported) + " frames into " + o.out);
   return 0;
 }
 
-int Info(const std::vector<std::string>& args, const char* usage) {
-  CommandLine cl(args, {}, {});
-  if (!cl.Ok()) return Usage("info", cl.Error(), usage);
-  if (cl.Positional().size() != 1) return Usage("info", "give one dataset file", usage);
-  const std::string path = cl.Positional()[0];
+struct ExportOptions {
+  std::string dataset;
+  std::string out;
+  std::string format = "tum";
+};
+
+int Export(const ExportOptions& o) {
+  vimbra::DatasetExportOptions options;
+  options.format = vimbra::ParseExportFormat(o.format).Value();  // checked by --format
+  std::unique_ptr<Progress> progress;
+  options.progress = [&](std::int64_t done, std::int64_t total) {
+    if (!progress) progress = std::make_unique<Progress>("exporting", total);
+    progress->Update(done);
+  };
+  auto exported = vimbra::ExportDataset(o.dataset, o.out, options);
+  if (!exported) {
+    Log::Error("Export failed: " + exported.Error());
+    return 1;
+  }
+  for (const std::string& note : exported->notes) Log::Warning(note);
+  Log::Info("Exported " + std::to_string(exported->frames) + " frames and " + std::to_string(exported->depthImages) +
+            " depth images into " + o.out);
+  return 0;
+}
+
+int Info(const std::string& path) {
   vimbra::DatasetReader::Options options;
   options.decodeImages = false;
   auto reader = vimbra::DatasetReader::Open(path, options);
@@ -150,42 +167,95 @@ int Info(const std::vector<std::string>& args, const char* usage) {
   return 0;
 }
 
-int Export(const std::vector<std::string>& args, const char* usage) {
-  CommandLine cl(args, {"format", "out"}, {});
-  if (!cl.Ok()) return Usage("export", cl.Error(), usage);
-  if (cl.Positional().size() != 1) return Usage("export", "give one dataset file", usage);
-  const std::string out = cl.Get("out");
-  if (out.empty()) return Usage("export", "--out needs a folder", usage);
-  auto format = vimbra::ParseExportFormat(cl.Get("format", "tum"));
-  if (!format) return Usage("export", format.Error(), usage);
-  vimbra::DatasetExportOptions options;
-  options.format = *format;
-  std::unique_ptr<Progress> progress;
-  options.progress = [&](std::int64_t done, std::int64_t total) {
-    if (!progress) progress = std::make_unique<Progress>("exporting", total);
-    progress->Update(done);
-  };
-  auto exported = vimbra::ExportDataset(cl.Positional()[0], out, options);
-  if (!exported) {
-    Log::Error("Export failed: " + exported.Error());
-    return 1;
-  }
-  for (const std::string& note : exported->notes) Log::Warning(note);
-  Log::Info("Exported " + std::to_string(exported->frames) + " frames and " + std::to_string(exported->depthImages) +
-            " depth images into " + out);
-  return 0;
+void AddRecord(CommandLine& commandLine, CLI::App& dataset) {
+  auto o = std::make_shared<RecordOptions>();
+  CLI::App& command = commandLine.AddCommand(
+      dataset, "record", "record a simulated run into a dataset file", [o] { return Record(*o); });
+  command.add_option("--out", o->out, "the dataset file to write")
+      ->type_name("FILE")
+      ->required()
+      ->check(NotEmpty("a file"));
+  command.add_option("--world", o->world, "simulated world by name or file")
+      ->type_name("NAME|FILE")
+      ->capture_default_str();
+  command.add_option("--frames", o->frames, "frames to record")
+      ->type_name("N")
+      ->transform(WholeNumber(1, 1000000))
+      ->capture_default_str();
+  command.add_option("--fixed-dt", o->dt, "time between frames in seconds")
+      ->type_name("S")
+      ->check(NumberIn(0, 1, true, "a time"))
+      ->capture_default_str();
+  AddPixelSize(command, "camera", o->cameraWidth, o->cameraHeight,
+               "the simulated camera image's size (default 640x480)");
+  AddSeed(command, o->seed);
+  command
+      .add_option("--sensor", o->sensor,
+                  "sensor profile by name or file (default: the world's, else phone)")
+      ->type_name("NAME|FILE");
+}
+
+void AddImportTum(CommandLine& commandLine, CLI::App& dataset) {
+  auto o = std::make_shared<ImportOptions>();
+  CLI::App& command = commandLine.AddCommand(dataset, "import-tum",
+                                             "import a TUM RGB-D sequence folder into a dataset file",
+                                             [o] { return ImportTum(*o); });
+  command.add_option("FOLDER", o->folder, "the sequence folder (rgb.txt, depth.txt, ...)")
+      ->type_name("")
+      ->required();
+  command.add_option("--out", o->out, "the dataset file to write")
+      ->type_name("FILE")
+      ->required()
+      ->check(NotEmpty("a file"));
+  AddPixelSize(command, "depth", o->import.depthSize.x, o->import.depthSize.y,
+               "the size the depth images are resampled to");
+  command
+      .add_option("--camera", o->import.camera,
+                  "the camera's intrinsics: fr1, fr2, fr3 (TUM's calibrated Kinects) or a file with "
+                  "fx fy cx cy [distortion] (JSON or text). Without it: the folder's camera.json, "
+                  "else the folder's own name (freiburg1..3, fr1..3), else TUM's 525-pixel defaults; "
+                  "the import says which it used and why")
+      ->type_name("fr1|fr2|fr3|FILE")
+      ->check(NotEmpty("a camera"));
+}
+
+void AddExport(CommandLine& commandLine, CLI::App& dataset) {
+  auto o = std::make_shared<ExportOptions>();
+  CLI::App& command = commandLine.AddCommand(
+      dataset, "export", "write a dataset as a TUM RGB-D folder or in Open3D's RGB-D layout",
+      [o] { return Export(*o); });
+  command.add_option("FILE", o->dataset, "the dataset file")->type_name("")->required();
+  command.add_option("--out", o->out, "the folder to write (new or empty)")
+      ->type_name("DIR")
+      ->required()
+      ->check(NotEmpty("a folder"));
+  command
+      .add_option("--format", o->format,
+                  "tum: rgb/, depth/ (5000 per metre), rgb.txt, depth.txt, associations.txt, "
+                  "groundtruth.txt, camera.json; open3d: color/, depth/ (millimetres) at the depth "
+                  "image's size, camera_intrinsic.json, trajectory.log")
+      ->type_name("FORMAT")
+      ->check(CLI::IsMember({"tum", "open3d"}))
+      ->capture_default_str();
+}
+
+void AddInfo(CommandLine& commandLine, CLI::App& dataset) {
+  auto path = std::make_shared<std::string>();
+  CLI::App& command = commandLine.AddCommand(
+      dataset, "info", "print a dataset's tracks, frame count, duration, sizes and each image's intrinsics",
+      [path] { return Info(*path); });
+  command.add_option("FILE", *path, "the dataset file")->type_name("")->required();
 }
 
 }  // namespace
 
-int DatasetCommand(const std::vector<std::string>& args, const char* usage) {
-  if (args.empty()) return Usage("", "give record, import-tum, info or export", usage);
-  const std::vector<std::string> rest(args.begin() + 1, args.end());
-  if (args[0] == "record") return Record(rest, usage);
-  if (args[0] == "import-tum") return ImportTum(rest, usage);
-  if (args[0] == "info") return Info(rest, usage);
-  if (args[0] == "export") return Export(rest, usage);
-  return Usage(args[0].c_str(), "unknown; give record, import-tum, info or export", usage);
+void AddDatasetCommand(CommandLine& commandLine) {
+  CLI::App& dataset = commandLine.AddGroup(commandLine.Program(), "dataset",
+                                           "record, import, inspect and export datasets (recorded sessions)");
+  AddRecord(commandLine, dataset);
+  AddImportTum(commandLine, dataset);
+  AddInfo(commandLine, dataset);
+  AddExport(commandLine, dataset);
 }
 
 }  // namespace kelvaron::app

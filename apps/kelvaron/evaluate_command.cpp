@@ -5,28 +5,26 @@
 #include "backends/vimbra/vimbra_runtime.hpp"
 #include "command_line.hpp"
 #include "commands.hpp"
+#include "command_options.hpp"
 #include "depth_judges.hpp"
 
 namespace kelvaron::app {
+namespace {
+
+struct EvaluateOptions {
+  std::string world = "room";
+  std::string sensor = "phone";
+  long long frames = 60;
+  std::uint64_t seed = 1;
+};
 
 // Runs the world's camera path under a sensor profile and prints every judge's scores.
-int EvaluateCommand(const std::vector<std::string>& args, const char* usage) {
-  CommandLine cl(args, {"world", "sensor", "frames", "seed"}, {});
-  if (!cl.ExpectNoPositional()) {
-    std::fprintf(stderr, "kelvaron evaluate: %s\n\n%s", cl.Error().c_str(), usage);
-    return 2;
-  }
-  const std::string world = cl.Get("world", "room");
-  const std::string sensor = cl.Get("sensor", "phone");
-  const long long frames = cl.GetInt("frames").value_or(60);
-  const long long seed = cl.GetInt("seed").value_or(1);
-  if (!cl.Ok() || frames < 1 || frames > 100000) {
-    std::fprintf(stderr, "kelvaron evaluate: %s\n\n%s",
-                 cl.Ok() ? "--frames needs 1..100000" : cl.Error().c_str(), usage);
-    return 2;
-  }
+int Evaluate(const EvaluateOptions& o) {
+  const std::string& world = o.world;
+  const long long frames = o.frames;
+  const long long seed = static_cast<long long>(o.seed);
   vimbra::VimbraRuntimeOptions options;
-  options.sensorProfile = sensor;
+  options.sensorProfile = o.sensor;
   options.sensors.seed = std::uint32_t(seed);
   options.orientation = ScreenOrientation::LandscapeLeft;
   auto runtime = vimbra::VimbraRuntime::Create(world, options);
@@ -60,6 +58,27 @@ int EvaluateCommand(const std::vector<std::string>& args, const char* usage) {
     }
   }
   return 0;
+}
+
+}  // namespace
+
+void AddEvaluateCommand(CommandLine& commandLine) {
+  auto o = std::make_shared<EvaluateOptions>();
+  CLI::App& command = commandLine.AddCommand(
+      commandLine.Program(), "evaluate",
+      "print the ground-truth scores of the depth under a sensor profile and world",
+      [o] { return Evaluate(*o); });
+  command.add_option("--world", o->world, "simulated world by name or file")
+      ->type_name("NAME|FILE")
+      ->capture_default_str();
+  command.add_option("--sensor", o->sensor, "sensor profile by name or file")
+      ->type_name("NAME|FILE")
+      ->capture_default_str();
+  command.add_option("--frames", o->frames, "frames judged, spread over the world's camera path")
+      ->type_name("N")
+      ->transform(WholeNumber(1, 100000))
+      ->capture_default_str();
+  AddSeed(command, o->seed);
 }
 
 }  // namespace kelvaron::app

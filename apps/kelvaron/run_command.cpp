@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "app_session.hpp"
+#include "command_line.hpp"
 #include "commands.hpp"
 #include "core/log.hpp"
 #include "interrupt.hpp"
@@ -8,13 +9,9 @@
 
 namespace kelvaron::app {
 
-int RunCommand(const std::vector<std::string>& args, const char* usage) {
-  RunOptions options;
-  std::string error;
-  if (!ParseRunOptions(args, options, error)) {
-    std::fprintf(stderr, "kelvaron run: %s\n\n%s", error.c_str(), usage);
-    return 2;
-  }
+namespace {
+
+int Run(const RunOptions& options) {
   auto session = AppSession::Create(options);
   if (!session) {
     Log::Error(session.Error());
@@ -33,6 +30,16 @@ int RunCommand(const std::vector<std::string>& args, const char* usage) {
             std::to_string((*session)->ErrorsLogged()) + " errors logged");
   if (InterruptSignal()) return 128 + InterruptSignal();
   return ok ? 0 : 1;
+}
+
+}  // namespace
+
+void AddRunCommand(CommandLine& commandLine) {
+  auto options = std::make_shared<RunOptions>();
+  CLI::App& command = commandLine.AddCommand(
+      commandLine.Program(), "run", "run a scene headless (or in a window) for a number of frames",
+      [options] { return Run(*options); });
+  AddRunOptions(command, *options);
 }
 
 }  // namespace kelvaron::app

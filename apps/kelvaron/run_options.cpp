@@ -1,89 +1,102 @@
 #include "run_options.hpp"
 
-#include <cstdio>
-
-#include "command_line.hpp"
+#include "command_options.hpp"
 
 namespace kelvaron::app {
 
-bool ParseSize(const std::string& text, int& width, int& height) {
-  int w = 0, h = 0;
-  char tail = 0;
-  if (std::sscanf(text.c_str(), "%dx%d%c", &w, &h, &tail) != 2 || w < 16 || h < 16 || w > 8192 ||
-      h > 8192)
-    return false;
-  width = w;
-  height = h;
-  return true;
-}
-
-bool ReadSessionOptions(CommandLine& cl, RunOptions& o, std::string& error) {
-  o.world = cl.Get("world", o.world);
-  o.sensor = cl.Get("sensor");
-  o.dataset = cl.Get("dataset");
-  o.dataDir = cl.Get("data-dir", o.dataDir);
-  o.screenGiven = cl.Has("screen") || cl.Has("orientation");
-  o.headless = cl.Has("headless");
-  o.depthSupported = !cl.Has("no-depth");
-  o.pipelinedSensors = !cl.Has("serial-sensors");
-  if (auto d = cl.GetNumber("fixed-dt")) o.fixedDt = *d;
-  if (auto s = cl.GetInt("seed")) o.seed = static_cast<unsigned long long>(*s);
-  if (!cl.Ok()) {
-    error = cl.Error();
-    return false;
-  }
+void AddSessionOptions(CLI::App& command, RunOptions& o) {
+  CLI::Option* world =
+      command.add_option("--world", o.world, "simulated world by name or file (see kelvaron worlds)")
+          ->type_name("NAME|FILE")
+          ->capture_default_str();
+  command
+      .add_option("--dataset", o.dataset,
+                  "play a dataset file (looping) in place of the simulated world; the screen is "
+                  "held as it was recorded unless --screen or --orientation say otherwise")
+      ->type_name("FILE")
+      ->check(NotEmpty("a file"))
+      // Checked here rather than with CLI11's excludes(), which would crowd both options' help.
+      ->check(CLI::Validator(
+          [world](std::string&) {
+            return world->count() > 0 ? std::string("cannot go with --world") : std::string();
+          },
+          ""));
+  command
+      .add_option("--sensor", o.sensor,
+                  "sensor profile by name or file (default: the world's, else phone; see "
+                  "kelvaron sensors)")
+      ->type_name("NAME|FILE");
+  AddPixelSize(command, "screen", o.screenWidth, o.screenHeight,
+               "the phone's screen, the size the app renders at (a window shows it scaled to fit "
+               "the display)",
+               &o.screenGiven);
+  AddPixelSize(command, "camera", o.cameraWidth, o.cameraHeight,
+               "the simulated camera image's size (default 640x480; smaller is faster)");
+  command
+      .add_option_function<std::string>(
+          "--orientation",
+          [&o](const std::string& name) {
+            ParseScreenOrientation(name, o.orientation);
+            o.screenGiven = true;
+          },
+          "how the phone is held: portrait, landscape-left, landscape-right or "
+          "portrait-upside-down (default portrait)")
+      ->type_name("O")
+      ->check(CLI::Validator(
+          [](std::string& name) {
+            ScreenOrientation unused;
+            return ParseScreenOrientation(name, unused)
+                       ? std::string()
+                       : "is one of portrait, landscape-left, landscape-right, "
+                         "portrait-upside-down, not \"" + name + "\"";
+          },
+          ""));
   // Shorter frames than a tenth of a millisecond would make the frame clock stand still.
-  if (cl.Has("fixed-dt") && !(o.fixedDt >= 1e-4 && o.fixedDt <= 1)) {
-    error = "--fixed-dt needs a time from 0.0001 to 1 second";
-    return false;
-  }
-  if (cl.Has("screen") && !ParseSize(cl.Get("screen"), o.screenWidth, o.screenHeight)) {
-    error = "--screen needs WIDTHxHEIGHT in pixels, such as 540x1170";
-    return false;
-  }
-  if (cl.Has("camera") && !ParseSize(cl.Get("camera"), o.cameraWidth, o.cameraHeight)) {
-    error = "--camera needs WIDTHxHEIGHT in pixels, such as 640x480";
-    return false;
-  }
-  if (cl.Has("orientation") && !ParseScreenOrientation(cl.Get("orientation"), o.orientation)) {
-    error =
-        "--orientation is one of portrait, landscape-left, landscape-right, portrait-upside-down";
-    return false;
-  }
-  if (cl.Has("data-dir") && o.dataDir.empty()) {
-    error = "--data-dir needs a folder";
-    return false;
-  }
-  if (cl.Has("world") && cl.Has("dataset")) {
-    error = "--world and --dataset exclude each other";
-    return false;
-  }
-  return true;
+  CLI::Option* fixedDt =
+      command
+          .add_option("--fixed-dt", o.fixedDt,
+                      "fixed frame time in seconds, for deterministic runs")
+          ->type_name("S")
+          ->check(NumberIn(1e-4, 1, false, "a time"));
+  if (o.fixedDt > 0) fixedDt->capture_default_str();
+  AddSeed(command, o.seed);
+  command
+      .add_option("--data-dir", o.dataDir,
+                  "the app's data folder, where the recorder keeps Kelvaron.mp4 (default: "
+                  "$XDG_DATA_HOME/kelvaron or ~/.local/share/kelvaron)")
+      ->type_name("DIR")
+      ->check(NotEmpty("a folder"));
+  command.add_flag("--headless", o.headless, "render off-screen even when a display is there");
+  command.add_flag_callback(
+      "--no-depth", [&o] { o.depthSupported = false; },
+      "the simulated phone cannot compute depth (the app says so)");
+  command.add_flag_callback(
+      "--serial-sensors", [&o] { o.pipelinedSensors = false; },
+      "simulate each frame's sensors when it is drawn, not while the previous one draws (same "
+      "images, slower)");
 }
 
-bool ParseRunOptions(const std::vector<std::string>& args, RunOptions& o, std::string& error) {
-  CommandLine cl(args,
-                 {"scene", "frames", "fixed-dt", "seed", "world", "dataset", "screen", "camera",
-                  "orientation", "dump-depth", "script", "out", "data-dir", "sensor"},
-                 {"headless", "no-depth", "serial-sensors"});
-  if (!cl.ExpectNoPositional()) {
-    error = cl.Error();
-    return false;
-  }
-  o.scene = cl.Get("scene", o.scene);
-  o.dumpDepth = cl.Get("dump-depth");
-  o.script = cl.Get("script");
-  o.out = cl.Get("out");
-  if (auto f = cl.GetInt("frames")) o.frames = *f;
-  if (!cl.Ok()) {
-    error = cl.Error();
-    return false;
-  }
-  if (cl.Has("frames") && o.frames < 0) {
-    error = "--frames cannot be negative";
-    return false;
-  }
-  return ReadSessionOptions(cl, o, error);
+void AddRunOptions(CLI::App& command, RunOptions& o) {
+  command
+      .add_option("--scene", o.scene, "scene file or name")
+      ->type_name("FILE|NAME")
+      ->capture_default_str();
+  command
+      .add_option("--frames", o.frames,
+                  "frames to run (default: 100 headless, until the window closes in a window; 0 "
+                  "runs until the window closes or the app quits)")
+      ->type_name("N")
+      ->transform(WholeNumber(0));
+  AddSessionOptions(command, o);
+  command.add_option("--script", o.script, "input script to play")->type_name("FILE");
+  command
+      .add_option("--out", o.out,
+                  "write rendered frames, run.mp4 and the script's captures to this folder")
+      ->type_name("DIR");
+  command
+      .add_option("--dump-depth", o.dumpDepth,
+                  "write each frame's depth, raw depth and confidence as PNG images")
+      ->type_name("DIR");
 }
 
 }  // namespace kelvaron::app

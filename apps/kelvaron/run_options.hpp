@@ -1,7 +1,8 @@
 #pragma once
 // The options of `kelvaron run`, parsed and checked.
+#include <CLI/CLI.hpp>
+#include <cstdint>
 #include <string>
-#include <vector>
 
 #include "engine/input.hpp"
 
@@ -12,7 +13,7 @@ struct RunOptions {
   // Frames to run; -1 when not given: 100 headless, in a window until it is closed.
   long long frames = -1;
   double fixedDt = 0;
-  unsigned long long seed = 1;
+  std::uint64_t seed = 1;
   std::string world = "room";
   // Sensor profile by name or file; empty: the world's choice, else "phone".
   std::string sensor;
@@ -42,14 +43,10 @@ struct RunOptions {
   bool quitEndsRun = true;
 };
 
-// False with a message for a bad command line.
-bool ParseRunOptions(const std::vector<std::string>& args, RunOptions& options, std::string& error);
-
-class CommandLine;
-// The options that `run` and `tour` share (world, screen, camera, timing, seed, orientation,
-// headless), read from a parsed command line; false with a message when one is bad.
-bool ReadSessionOptions(CommandLine& cl, RunOptions& options, std::string& error);
-// "WxH" in pixels within 16..8192 each.
-bool ParseSize(const std::string& text, int& width, int& height);
+// Adds the options of `kelvaron run` to COMMAND, bound to OPTIONS (which outlives the parse).
+void AddRunOptions(CLI::App& command, RunOptions& options);
+// Adds the options that `run` and `tour` share: world or dataset, sensors, screen, camera,
+// timing, seed, headless, data folder.
+void AddSessionOptions(CLI::App& command, RunOptions& options);
 
 }  // namespace kelvaron::app

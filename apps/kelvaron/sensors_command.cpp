@@ -1,17 +1,15 @@
 #include <cstdio>
 
 #include "backends/vimbra/sensor_profile_loader.hpp"
+#include "command_line.hpp"
 #include "commands.hpp"
 
 namespace kelvaron::app {
+namespace {
 
 // The sensor profiles: the built-in ones in assets/sensors/, with the first sentence of each
 // description.
-int SensorsCommand(const std::vector<std::string>& args, const char* usage) {
-  if (!args.empty()) {
-    std::fprintf(stderr, "kelvaron sensors: takes no arguments\n\n%s", usage);
-    return 2;
-  }
+int ListSensors() {
   int failed = 0;
   for (const std::string& name : vimbra::SensorProfileNames()) {
     auto profile = vimbra::LoadSensorProfile(name);
@@ -26,6 +24,13 @@ int SensorsCommand(const std::vector<std::string>& args, const char* usage) {
                 (stop == std::string::npos ? d : d.substr(0, stop + 1)).c_str());
   }
   return failed ? 1 : 0;
+}
+
+}  // namespace
+
+void AddSensorsCommand(CommandLine& commandLine) {
+  commandLine.AddCommand(commandLine.Program(), "sensors",
+                         "list the sensor profiles (how simulated depth misbehaves)", ListSensors);
 }
 
 }  // namespace kelvaron::app

@@ -14,6 +14,7 @@
 #include "backends/desktop/input_script_player.hpp"
 #include "backends/gl/gl_renderer.hpp"
 #include "backends/gl/video_writer.hpp"
+#include "command_line.hpp"
 #include "commands.hpp"
 #include "contact_sheet.hpp"
 #include "core/log.hpp"
@@ -76,15 +77,7 @@ int Finish(TourReport& report, const std::filesystem::path& dir) {
   return report.Ok() && written ? 0 : 1;
 }
 
-}  // namespace
-
-int TourCommand(const std::vector<std::string>& args, const char* usage) {
-  TourOptions options;
-  std::string error;
-  if (!ParseTourOptions(args, options, error)) {
-    std::fprintf(stderr, "kelvaron tour: %s\n\n%s", error.c_str(), usage);
-    return 2;
-  }
+int Tour(TourOptions options) {
   const std::filesystem::path dir = options.out;
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
@@ -106,7 +99,7 @@ int TourCommand(const std::vector<std::string>& args, const char* usage) {
   const int sink = Log::AddSink([&](const LogEntry& e) {
     if (driver)
       driver->OnLog(e);
-    else if (e.level != LogLevel::Info)
+    else if (e.level >= LogLevel::Warning)
       early.push_back(e);
   });
   struct SinkGuard {
@@ -264,6 +257,17 @@ int TourCommand(const std::vector<std::string>& args, const char* usage) {
   report.startupErrors = tour.StartupErrors();
   report.wallSeconds = Seconds(Clock::now() - started);
   return Finish(report, dir);
+}
+
+}  // namespace
+
+void AddTourCommand(CommandLine& commandLine) {
+  auto options = std::make_shared<TourOptions>();
+  CLI::App& command = commandLine.AddCommand(
+      commandLine.Program(), "tour",
+      "visit every demo through the carousel; write a video, a contact sheet and a report",
+      [options] { return Tour(*options); });
+  AddTourOptions(command, *options);
 }
 
 }  // namespace kelvaron::app

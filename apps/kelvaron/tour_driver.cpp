@@ -370,7 +370,7 @@ void TourDriver::Fail(const std::string& why) {
 }
 
 void TourDriver::OnLog(const LogEntry& entry) {
-  if (entry.level == LogLevel::Info) return;
+  if (entry.level < LogLevel::Warning) return;
   const bool error = entry.level == LogLevel::Error;
   if (!started_) {
     (error ? startupErrors_ : startupWarnings_).push_back(entry.message);

@@ -1,59 +1,51 @@
 #include "tour_options.hpp"
 
-#include <sstream>
+#include <algorithm>
 
-#include "command_line.hpp"
+#include "command_options.hpp"
 
 namespace kelvaron::app {
 
-bool ParseTourOptions(const std::vector<std::string>& args, TourOptions& o, std::string& error) {
-  CommandLine cl(args,
-                 {"out", "world", "dataset", "screen", "camera", "orientation", "frames-per-demo",
-                  "fixed-dt", "seed", "load-timeout", "data-dir", "sensor", "demos"},
-                 {"headless", "quick", "serial-sensors"});
-  if (!cl.ExpectNoPositional()) {
-    error = cl.Error();
-    return false;
-  }
+void AddTourOptions(CLI::App& command, TourOptions& o) {
   // A steady frame clock: the video plays at the pace the demos ran at, and runs repeat.
   o.session.fixedDt = 1.0 / 30.0;
-  o.out = cl.Get("out", o.out);
-  o.quick = cl.Has("quick");
-  if (cl.Has("demos")) {
-    std::stringstream list(cl.Get("demos", ""));
-    for (std::string name; std::getline(list, name, ',');)
-      if (!name.empty()) o.demos.push_back(name);
-    if (o.demos.empty()) {
-      error = "--demos needs demo names separated by commas";
-      return false;
-    }
-  }
-  if (auto n = cl.GetInt("frames-per-demo")) {
-    if (*n < 1 || *n > 100000) {
-      error = "--frames-per-demo needs a number of frames from 1 to 100000";
-      return false;
-    }
-    o.framesPerDemo = static_cast<int>(*n);
-  }
-  if (auto t = cl.GetNumber("load-timeout")) {
-    if (!(*t > 0)) {
-      error = "--load-timeout needs a number of seconds above 0";
-      return false;
-    }
-    o.loadTimeoutS = *t;
-  }
-  if (!cl.Ok()) {
-    error = cl.Error();
-    return false;
-  }
-  if (o.out.empty()) {
-    error = "--out needs a folder";
-    return false;
-  }
-  if (!ReadSessionOptions(cl, o.session, error)) return false;
-  // The tour keeps its own data directory beside its output: never the user's.
-  if (o.session.dataDir.empty()) o.session.dataDir = o.out + "/data";
-  return true;
+  command
+      .add_option("--out", o.out,
+                  "where tour.mp4, contact-sheet.png, report.json and report.txt go; each demo's "
+                  "last frame is kept as DEMO.png")
+      ->type_name("DIR")
+      ->check(NotEmpty("a folder"))
+      ->capture_default_str();
+  command
+      .add_option("--frames-per-demo", o.framesPerDemo,
+                  "frames to stay in each demo once loaded")
+      ->type_name("N")
+      ->transform(WholeNumber(1, 100000))
+      ->capture_default_str();
+  command.add_flag("--quick", o.quick, "work each demo's tour actions one frame apart (a quick check)");
+  command
+      .add_option("--demos", o.demos,
+                  "visit only these demos, named as on the carousel or by scene file")
+      ->option_text("NAME,NAME...")
+      ->delimiter(',');
+  command
+      .add_option("--load-timeout", o.loadTimeoutS,
+                  "seconds a demo may take to load once the carousel rests on it")
+      ->type_name("S")
+      ->check(NumberIn(0, 1e9, true, "a number of seconds"))
+      ->capture_default_str();
+  AddSessionOptions(command, o.session);
+  command.footer(
+      "The demos are the scenes in assets/scenes/demos/. The app's data folder is OUT/data unless\n"
+      "--data-dir says otherwise. The exit code is 1 when a demo failed to load or an error was\n"
+      "logged.");
+  command.callback([&o, &command] {
+    std::erase(o.demos, std::string());
+    if (o.demos.empty() && command.count("--demos") > 0)
+      throw CLI::ValidationError("--demos", "needs demo names separated by commas");
+    // The tour keeps its own data directory beside its output: never the user's.
+    if (o.session.dataDir.empty()) o.session.dataDir = o.out + "/data";
+  });
 }
 
 }  // namespace kelvaron::app

@@ -1,5 +1,6 @@
 #pragma once
-// The options of `kelvaron tour`, parsed and checked.
+// The options of `kelvaron tour`.
+#include <CLI/CLI.hpp>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,8 @@ struct TourOptions {
   std::vector<std::string> demos;  // only these demos (names or scene file names); empty: all
 };
 
-// False with a message for a bad command line.
-bool ParseTourOptions(const std::vector<std::string>& args, TourOptions& options,
-                      std::string& error);
+// Adds the options of `kelvaron tour` to COMMAND, bound to OPTIONS (which outlives the parse);
+// once parsed, the session's data folder defaults to OUT/data.
+void AddTourOptions(CLI::App& command, TourOptions& options);
 
 }  // namespace kelvaron::app

@@ -1,17 +1,15 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "command_line.hpp"
 #include "commands.hpp"
 #include "engine/assets.hpp"
 
 namespace kelvaron::app {
+namespace {
 
 // The built-in worlds are the world files shipped in assets/worlds/.
-int WorldsCommand(const std::vector<std::string>& args, const char* usage) {
-  if (!args.empty()) {
-    std::fprintf(stderr, "kelvaron worlds: takes no arguments\n\n%s", usage);
-    return 2;
-  }
+int ListWorlds() {
   Assets assets;
   std::error_code ec;
   std::vector<std::string> names;
@@ -22,6 +20,13 @@ int WorldsCommand(const std::vector<std::string>& args, const char* usage) {
   if (names.empty())
     std::fprintf(stderr, "no worlds found in %s\n", (assets.Root() / "worlds").c_str());
   return names.empty() ? 1 : 0;
+}
+
+}  // namespace
+
+void AddWorldsCommand(CommandLine& commandLine) {
+  commandLine.AddCommand(commandLine.Program(), "worlds", "list the built-in simulated worlds",
+                         ListWorlds);
 }
 
 }  // namespace kelvaron::app

@@ -24,6 +24,7 @@ LogState& State() {
 
 const char* Prefix(LogLevel level) {
   switch (level) {
+    case LogLevel::Debug: return "[debug] ";
     case LogLevel::Info: return "[info] ";
     case LogLevel::Warning: return "[warning] ";
     case LogLevel::Error: return "[error] ";
@@ -45,14 +46,14 @@ void Write(LogLevel level, std::string_view message) {
     for (auto& [id, sink] : s.sinks) sinks.push_back(sink);
   }
   if (print) {
-    std::FILE* out = level == LogLevel::Info ? stdout : stderr;
-    std::fprintf(out, "%s%.*s\n", Prefix(level), static_cast<int>(message.size()), message.data());
-    std::fflush(out);
+    std::fprintf(stderr, "%s%.*s\n", Prefix(level), static_cast<int>(message.size()), message.data());
+    std::fflush(stderr);
   }
   LogEntry entry{level, std::string(message)};
   for (auto& sink : sinks) sink(entry);
 }
 
+void Debug(std::string_view message) { Write(LogLevel::Debug, message); }
 void Info(std::string_view message) { Write(LogLevel::Info, message); }
 void Warning(std::string_view message) { Write(LogLevel::Warning, message); }
 void Error(std::string_view message) { Write(LogLevel::Error, message); }

@@ -1,5 +1,6 @@
 #pragma once
-// The engine's log: information, warning and error messages, written to the terminal and to any
+// The engine's log: debugging, information, warning and error messages, written to the terminal's
+// standard error (standard output is left to what commands print as their results) and to any
 // capture that tests install.
 #include <functional>
 #include <string>
@@ -8,7 +9,8 @@
 
 namespace kelvaron {
 
-enum class LogLevel { Info, Warning, Error };
+// In rising order: the terminal prints the messages at or above its level.
+enum class LogLevel { Debug, Info, Warning, Error };
 
 struct LogEntry {
   LogLevel level;
@@ -16,12 +18,13 @@ struct LogEntry {
 };
 
 namespace Log {
+void Debug(std::string_view message);
 void Info(std::string_view message);
 void Warning(std::string_view message);
 void Error(std::string_view message);
 void Write(LogLevel level, std::string_view message);
 
-// Lowest level printed on the terminal (captures see everything).
+// Lowest level printed on the terminal (default Info; captures see everything).
 void SetTerminalLevel(LogLevel level);
 void SetTerminalEnabled(bool enabled);
 

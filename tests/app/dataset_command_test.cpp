@@ -61,9 +61,9 @@ TEST(DatasetCommand, BadInputIsACleanError) {
     const char* says;
   } cases[] = {
       {"dataset info " + (dir.Path() / "junk.mp4").string(), 1, "cannot open as an MP4 file"},
-      {"dataset info", 2, "give one dataset file"},
+      {"dataset info", 2, "FILE is required"},
       {"dataset frobnicate", 2, "unknown"},
-      {"dataset record --frames 3", 2, "--out needs a file"},
+      {"dataset record --frames 3", 2, "--out is required"},
       {"dataset import-tum " + dir.Path().string() + " --out x.mp4", 1, "rgb.txt"},
       {"run --dataset " + (dir.Path() / "junk.mp4").string() + " --frames 1 --headless", 1, "cannot play dataset"},
   };

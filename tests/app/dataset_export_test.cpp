@@ -112,7 +112,7 @@ TEST_F(DatasetExport, ATumExportImportsBackToTheSameDepthPosesAndIntrinsics) {
 // Open3D reads the export itself: its intrinsics, trajectory and images.
 Outcome Reproject(const fs::path& folder, int from, int to) {
   return RunShell("/usr/bin/python3 tests/app/open3d_reprojection.py " + folder.string() + " " +
-                           std::to_string(from) + " " + std::to_string(to));
+                           std::to_string(from) + " " + std::to_string(to) + " 2>&1");
 }
 
 TEST_F(DatasetExport, OpenThreeDReadsTheExportAndItsDepthReprojects) {
@@ -153,8 +153,8 @@ TEST_F(DatasetExport, RefusesAFolderInUseAndBadFormats) {
     const char* says;
   } cases[] = {
       {"dataset export " + Phone().string() + " --out " + used.string(), 1, "exists and is not an empty folder"},
-      {"dataset export " + Phone().string() + " --format ply --out " + (Dir() / "x").string(), 2, "unknown export format \"ply\""},
-      {"dataset export " + Phone().string(), 2, "--out needs a folder"},
+      {"dataset export " + Phone().string() + " --format ply --out " + (Dir() / "x").string(), 2, "--format: ply not in {tum,open3d}"},
+      {"dataset export " + Phone().string(), 2, "--out is required"},
       {"dataset export " + (Dir() / "none.mp4").string() + " --out " + (Dir() / "y").string(), 1, "Export failed"},
   };
   for (const auto& c : cases) {

@@ -107,7 +107,7 @@ TEST(Evaluate, BadArgumentsFailWithAMessageNamingThem) {
   };
   for (const Case& c : {Case{"evaluate --sensor nosuch --frames 2", "nosuch"},
                         Case{"evaluate --sensor ideal --frames 0", "--frames"},
-                        Case{"sensors extra", "takes no arguments"}}) {
+                        Case{"sensors extra", "extra"}}) {
     SCOPED_TRACE(c.arguments);
     const Outcome o = RunProgram(c.arguments);
     EXPECT_NE(o.exitCode, 0) << o.output;

@@ -16,9 +16,8 @@ struct Outcome {
   std::string output;  // stdout and stderr together
 };
 
-// Runs a shell command line, its output and errors together.
-inline Outcome RunShell(const std::string& commandLine) {
-  const std::string command = commandLine + " 2>&1";
+// Runs a shell command; its standard output and exit code.
+inline Outcome RunShell(const std::string& command) {
   Outcome o{-1, {}};
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return o;
@@ -31,7 +30,12 @@ inline Outcome RunShell(const std::string& commandLine) {
 
 // Runs the program with the arguments (and environment assignments in front, "NAME=value ").
 inline Outcome RunProgram(const std::string& arguments, const std::string& environment = {}) {
-  return RunShell(environment + std::string(KELVARON_APP) + " " + arguments);
+  return RunShell(environment + std::string(KELVARON_APP) + " " + arguments + " 2>&1");
+}
+
+// What the program prints on its standard output alone (its results); the log is dropped.
+inline Outcome RunProgramStdout(const std::string& arguments, const std::string& environment = {}) {
+  return RunShell(environment + std::string(KELVARON_APP) + " " + arguments + " 2>/dev/null");
 }
 
 inline std::string ReadText(const std::filesystem::path& path) {
