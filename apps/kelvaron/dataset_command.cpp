@@ -1,6 +1,8 @@
 // kelvaron dataset record|import-tum|info|export: making, inspecting and exporting dataset files.
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
 #include "app_session.hpp"
 #include "backends/vimbra/dataset_export.hpp"
@@ -114,7 +116,91 @@ int Export(const ExportOptions& o) {
   return 0;
 }
 
-int Info(const std::string& path) {
+// What `dataset info` reports, gathered once for the text and the JSON form.
+struct DatasetFacts {
+  std::string path;
+  vimbra::DatasetHeader header;
+  std::vector<vimbra::DatasetTrackInfo> tracks;
+  std::int64_t frames = 0, raws = 0, bytes = 0;
+  double seconds = 0;
+  bool endedEarly = false;
+  std::string error;  // a read error after the header
+};
+
+// Pixel intrinsics of each image at its own size (whole-numbered pixel centres, rows from the
+// top), as a user back-projects it.
+CameraIntrinsics CameraImageIntrinsics(const vimbra::SensorConfig& s) {
+  return vimbra::TextureSpace({s.focalLength, s.principalPoint, s.cameraSize}, s.depthSize).ImageIntrinsics();
+}
+CameraIntrinsics DepthImageIntrinsics(const vimbra::SensorConfig& s) {
+  return vimbra::TextureSpace({s.focalLength, s.principalPoint, s.cameraSize}, s.depthSize).Depth();
+}
+
+void PrintText(const DatasetFacts& d) {
+  const vimbra::DatasetHeader& h = d.header;
+  const auto print = [](const char* label, const CameraIntrinsics& c) {
+    std::printf("  %-12s %d x %d, fx %.2f fy %.2f, cx %.2f cy %.2f\n", label, c.ImageDimensions.x,
+                c.ImageDimensions.y, c.FocalLength.x, c.FocalLength.y, c.PrincipalPoint.x, c.PrincipalPoint.y);
+  };
+  std::printf("%s\n", d.path.c_str());
+  std::printf("  world        %s (%s), seed %u\n", h.world.c_str(), h.source.c_str(), h.seed);
+  print("camera image", CameraImageIntrinsics(h.sensors));
+  print("depth image", DepthImageIntrinsics(h.sensors));
+  std::printf("  %-12s raw depth at %.0f Hz\n", "", h.sensors.rawRate);
+  if (!h.intrinsicsSource.empty()) std::printf("  %-12s %s\n", "calibration", h.intrinsicsSource.c_str());
+  std::printf("  %-12s %s\n", "poses", h.posesTracked ? "tracked" : "not tracked: the camera is held level at one place");
+  std::printf("  frames       %lld, %lld with a raw depth image\n", (long long)d.frames, (long long)d.raws);
+  std::printf("  duration     %.2f s\n", d.seconds);
+  std::printf("  size         %.2f MB", double(d.bytes) / 1e6);
+  if (d.seconds > 0) std::printf(", %.1f MB per minute", double(d.bytes) / 1e6 / d.seconds * 60.0);
+  std::printf("\n  tracks\n");
+  for (const vimbra::DatasetTrackInfo& t : d.tracks)
+    std::printf("    %-11s %-8s %4d x %-4d %6lld samples %10.2f MB\n", t.name.c_str(), t.codec.c_str(),
+                t.width, t.height, (long long)t.samples, double(t.bytes) / 1e6);
+  if (!h.attribution.empty()) std::printf("  credit       %s\n", h.attribution.c_str());
+  if (d.endedEarly) std::printf("  the file ends early: cut off or not finished\n");
+}
+
+// Floats as the decimals they were set from, not their binary expansion (517.3, not 517.29998).
+double Decimal(float v, double scale = 1e4) { return std::round(double(v) * scale) / scale; }
+
+nlohmann::json IntrinsicsJson(const CameraIntrinsics& c) {
+  return {{"width", c.ImageDimensions.x},    {"height", c.ImageDimensions.y},
+          {"fx", Decimal(c.FocalLength.x)},    {"fy", Decimal(c.FocalLength.y)},
+          {"cx", Decimal(c.PrincipalPoint.x)}, {"cy", Decimal(c.PrincipalPoint.y)}};
+}
+
+void PrintJson(const DatasetFacts& d) {
+  const vimbra::DatasetHeader& h = d.header;
+  nlohmann::json tracks = nlohmann::json::array();
+  for (const vimbra::DatasetTrackInfo& t : d.tracks)
+    tracks.push_back({{"name", t.name}, {"codec", t.codec}, {"width", t.width}, {"height", t.height},
+                      {"samples", t.samples}, {"bytes", t.bytes}});
+  nlohmann::json j = {{"path", d.path},
+                      {"world", h.world},
+                      {"source", h.source},
+                      {"seed", h.seed},
+                      {"cameraImage", IntrinsicsJson(CameraImageIntrinsics(h.sensors))},
+                      {"depthImage", IntrinsicsJson(DepthImageIntrinsics(h.sensors))},
+                      {"rawRate", Decimal(h.sensors.rawRate)},
+                      {"posesTracked", h.posesTracked},
+                      {"frames", d.frames},
+                      {"rawFrames", d.raws},
+                      {"durationSeconds", d.seconds},
+                      {"bytes", d.bytes},
+                      {"tracks", tracks},
+                      {"endedEarly", d.endedEarly}};
+  if (!h.intrinsicsSource.empty() || !h.distortion.empty()) {
+    nlohmann::json distortion = nlohmann::json::array();
+    for (float k : h.distortion) distortion.push_back(Decimal(k, 1e7));
+    j["calibration"] = {{"source", h.intrinsicsSource}, {"distortion", distortion}};
+  }
+  if (!h.attribution.empty()) j["attribution"] = h.attribution;
+  if (!d.error.empty()) j["error"] = d.error;
+  std::printf("%s\n", j.dump(2).c_str());
+}
+
+int Info(const std::string& path, bool json) {
   vimbra::DatasetReader::Options options;
   options.decodeImages = false;
   auto reader = vimbra::DatasetReader::Open(path, options);
@@ -123,47 +209,28 @@ int Info(const std::string& path) {
     return 1;
   }
   vimbra::DatasetReader& r = **reader;
+  DatasetFacts d;
+  d.path = path;
   vimbra::DatasetFrame f;
-  std::int64_t first = 0, last = 0, frames = 0, raws = 0;
+  std::int64_t first = 0, last = 0;
   vimbra::DatasetReader::Next next;
   while ((next = r.Read(f)) == vimbra::DatasetReader::Next::Frame) {
-    if (frames++ == 0) first = f.timestampNs;
+    if (d.frames++ == 0) first = f.timestampNs;
     last = f.timestampNs;
-    raws += f.hasRaw && f.rawIsNew;
+    d.raws += f.hasRaw && f.rawIsNew;
   }
-  const vimbra::DatasetHeader& h = r.Header();
-  const vimbra::SensorConfig& s = h.sensors;
+  d.header = r.Header();
+  d.tracks = r.Tracks();
   std::error_code ec;
-  const auto bytes = std::filesystem::file_size(path, ec);
-  const double seconds = double(last - first) / 1e9;
-  std::printf("%s\n", path.c_str());
-  std::printf("  world        %s (%s), seed %u\n", h.world.c_str(), h.source.c_str(), h.seed);
-  // Pixel intrinsics of each image at its own size (whole-numbered pixel centres, rows from the
-  // top), as a user back-projects it.
-  const vimbra::TextureSpace space({s.focalLength, s.principalPoint, s.cameraSize}, s.depthSize);
-  const auto print = [](const char* label, const CameraIntrinsics& c) {
-    std::printf("  %-12s %d x %d, fx %.2f fy %.2f, cx %.2f cy %.2f\n", label, c.ImageDimensions.x,
-                c.ImageDimensions.y, c.FocalLength.x, c.FocalLength.y, c.PrincipalPoint.x, c.PrincipalPoint.y);
-  };
-  print("camera image", space.ImageIntrinsics());
-  print("depth image", space.Depth());
-  std::printf("  %-12s raw depth at %.0f Hz\n", "", s.rawRate);
-  if (!h.intrinsicsSource.empty()) std::printf("  %-12s %s\n", "calibration", h.intrinsicsSource.c_str());
-  std::printf("  %-12s %s\n", "poses", h.posesTracked ? "tracked" : "not tracked: the camera is held level at one place");
-  std::printf("  frames       %lld, %lld with a raw depth image\n", (long long)frames, (long long)raws);
-  std::printf("  duration     %.2f s\n", seconds);
-  std::printf("  size         %.2f MB", double(bytes) / 1e6);
-  if (seconds > 0) std::printf(", %.1f MB per minute", double(bytes) / 1e6 / seconds * 60.0);
-  std::printf("\n  tracks\n");
-  for (const vimbra::DatasetTrackInfo& t : r.Tracks())
-    std::printf("    %-11s %-8s %4d x %-4d %6lld samples %10.2f MB\n", t.name.c_str(), t.codec.c_str(),
-                t.width, t.height, (long long)t.samples, double(t.bytes) / 1e6);
-  if (!h.attribution.empty()) std::printf("  credit       %s\n", h.attribution.c_str());
-  if (next == vimbra::DatasetReader::Next::Error) {
-    Log::Error(r.Error());
+  d.bytes = std::int64_t(std::filesystem::file_size(path, ec));
+  d.seconds = double(last - first) / 1e9;
+  d.endedEarly = r.EndedEarly();
+  if (next == vimbra::DatasetReader::Next::Error) d.error = r.Error();
+  json ? PrintJson(d) : PrintText(d);
+  if (!d.error.empty()) {
+    Log::Error(d.error);
     return 1;
   }
-  if (r.EndedEarly()) std::printf("  the file ends early: cut off or not finished\n");
   return 0;
 }
 
@@ -240,11 +307,16 @@ void AddExport(CommandLine& commandLine, CLI::App& dataset) {
 }
 
 void AddInfo(CommandLine& commandLine, CLI::App& dataset) {
-  auto path = std::make_shared<std::string>();
+  struct InfoOptions {
+    std::string path;
+    bool json = false;
+  };
+  auto o = std::make_shared<InfoOptions>();
   CLI::App& command = commandLine.AddCommand(
       dataset, "info", "print a dataset's tracks, frame count, duration, sizes and each image's intrinsics",
-      [path] { return Info(*path); });
-  command.add_option("FILE", *path, "the dataset file")->type_name("")->required();
+      [o] { return Info(o->path, o->json); });
+  command.add_option("FILE", o->path, "the dataset file")->type_name("")->required();
+  command.add_flag("--json", o->json, "print the facts as one JSON object");
 }
 
 }  // namespace
