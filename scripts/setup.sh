@@ -14,7 +14,7 @@ packages=(
   libfreetype-dev clang libclang-rt-dev
   libcli11-dev pybind11-dev python3-pybind11 python3-dev python3-numpy python3-pytest
   python3-distributed python3-matplotlib chromium
-  python3-open3d
+  python3-open3d python3-av
 )
 
 missing=()
