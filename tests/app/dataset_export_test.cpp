@@ -3,6 +3,7 @@
 // through its poses lands on another frame's depth; an export never writes into a folder in use.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <nlohmann/json.hpp>
 
@@ -26,6 +27,34 @@ std::vector<DatasetFrame> ReadAll(const fs::path& path, vimbra::DatasetHeader* h
   DatasetFrame f;
   while ((*reader)->Read(f) == DatasetReader::Next::Frame) frames.push_back(f);
   return frames;
+}
+
+// The world's up as a sensor pose sees it.
+Vec3 UpInSensor(const Pose& p) { return glm::inverse(p.rotation) * Vec3(0, 1, 0); }
+
+// The recording's inertial sensor went out as accelerometer.txt, in the axes TUM's files use:
+// the export imported without its ground truth holds the camera level as the recorded poses were.
+void ExpectHeldLevelAsRecorded(const fs::path& tum, const std::vector<DatasetFrame>& recorded, std::size_t skip) {
+  ASSERT_TRUE(fs::is_regular_file(tum / "accelerometer.txt"));
+  std::size_t samples = 0;
+  for (const DatasetFrame& f : recorded) samples += f.imu.size();
+  EXPECT_NEAR(double(samples), 200.0 * double(recorded.size()) / 30.0, 10.0) << "200 a second, in the records";
+  const fs::path untracked = tum.parent_path() / "fr1_untracked";
+  fs::create_directories(untracked);
+  for (const auto& entry : fs::directory_iterator(tum))
+    if (entry.path().filename() != "groundtruth.txt") fs::create_symlink(entry.path(), untracked / entry.path().filename());
+  const fs::path level = tum.parent_path() / "level.mp4";
+  Outcome imported = RunProgram("dataset import-tum " + untracked.string() + " --out " + level.string());
+  ASSERT_EQ(imported.exitCode, 0) << imported.output;
+  EXPECT_NE(imported.output.find("tilted as accelerometer.txt says"), std::string::npos) << imported.output;
+  const std::vector<DatasetFrame> held = ReadAll(level);
+  ASSERT_EQ(held.size() + skip, recorded.size());
+  std::vector<float> degrees;
+  for (std::size_t i = 0; i < held.size(); ++i)
+    degrees.push_back(glm::degrees(std::acos(std::min(1.0f, glm::dot(UpInSensor(held[i].sensorPose), UpInSensor(recorded[i + skip].sensorPose))))));
+  std::sort(degrees.begin(), degrees.end());
+  EXPECT_LT(degrees[degrees.size() / 2], 1.5f);  // 0.9 degrees here: bias, motion, the 0.2 s mean
+  EXPECT_LT(degrees.back(), 3.0f);
 }
 
 class DatasetExport : public ::testing::Test {
@@ -104,6 +133,7 @@ TEST_F(DatasetExport, ATumExportImportsBackToTheSameDepthPosesAndIntrinsics) {
       }
   }
   EXPECT_GT(pixels, 0);
+  ExpectHeldLevelAsRecorded(tum, before, skip);
   EXPECT_EQ(off, 0) << "raw depth comes back to the millimetre, holes as holes";
   EXPECT_EQ(exact, pixels);
   EXPECT_EQ(beyond, 0);

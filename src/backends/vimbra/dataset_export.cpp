@@ -135,6 +135,13 @@ class TumExport {
       depth_ += Seconds(depthNs) + " " + depthName + "\n";
       written_.insert(depthNs);
     }
+    for (const ImuSample& imu : f.imu) {
+      // The Kinect's accelerometer axes, as TUM's files have them: x left, y up, z forward.
+      char line[120];
+      std::snprintf(line, sizeof line, "%s %.6f %.6f %.6f\n", Seconds(imu.timestampNs).c_str(), double(-imu.acceleration.x),
+                    double(imu.acceleration.y), double(imu.acceleration.z));
+      accelerometer_ += line;
+    }
     if (written_.count(depthNs)) associations_ += t + " " + rgbName + " " + Seconds(depthNs) + " " + depthName + "\n";
     return {};
   }
@@ -160,6 +167,9 @@ class TumExport {
         {"camera.json", camera.dump(2) + "\n"}};
     for (const auto& [name, text] : files)
       if (auto w = WriteText(folder_ / name, text); !w) return Fail(w.Error());
+    if (!accelerometer_.empty())
+      if (auto w = WriteText(folder_ / "accelerometer.txt", "# accelerometer data\n# timestamp ax ay az\n" + accelerometer_); !w)
+        return Fail(w.Error());
     DatasetExportSummary s;
     s.frames = frames;
     s.depthImages = std::int64_t(written_.size());
@@ -171,7 +181,7 @@ class TumExport {
   fs::path folder_;
   bool useRaw_;
   TextureSpace space_;
-  std::string rgb_, depth_, associations_;
+  std::string rgb_, depth_, associations_, accelerometer_;
   std::map<std::int64_t, Pose> poses_;  // TUM poses by time
   std::set<std::int64_t> written_;      // depth images written, by time
   std::int64_t clipped_ = 0;

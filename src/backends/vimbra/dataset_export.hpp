@@ -14,6 +14,8 @@
 //                      (tum_frame.hpp) at every image's time: the dataset's sensor poses
 //   camera.json        the camera image's pixel intrinsics {"fx", "fy", "cx", "cy", "width",
 //                      "height", "distortion"}, which import-tum reads from the folder
+//   accelerometer.txt  "timestamp ax ay az" (m/s^2) of the inertial sensor when the dataset has
+//                      one, in the axes of TUM's Kinect accelerometer: x left, y up, z forward
 // Times are the dataset's, in seconds with six decimals (the simulator's clock starts at 1 s).
 // Poses that were not tracked (dataset_frame.hpp) are exported all the same, with a note.
 //

@@ -9,6 +9,7 @@
 
 #include "backends/vimbra/camera_image_renderer.hpp"
 #include "backends/vimbra/depth_sensor.hpp"
+#include "backends/vimbra/imu_simulator.hpp"
 #include "backends/vimbra/sensor_config.hpp"
 #include "engine/input.hpp"
 #include "platform/ar/ar_types.hpp"
@@ -57,6 +58,9 @@ struct DatasetFrame {
   std::int64_t rawTimestampNs = 0;
   Pose rawSensorPose;
   std::shared_ptr<const RawDepthImages> raw;
+  // The inertial sensor's samples since the previous frame, up to this frame's time (empty in
+  // datasets recorded without one, such as imported ones).
+  std::vector<ImuSample> imu;
 };
 
 }  // namespace kelvaron::vimbra

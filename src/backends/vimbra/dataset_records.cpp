@@ -162,6 +162,13 @@ std::string WriteFrameRecord(const DatasetFrame& f) {
             {"depthStatus", f.depthStatus},
             {"camera", f.camera != nullptr},
             {"depth", f.depth != nullptr}};
+  if (!f.imu.empty()) {
+    json imu = json::array();
+    for (const ImuSample& s : f.imu)
+      imu.push_back({s.timestampNs, s.acceleration.x, s.acceleration.y, s.acceleration.z, s.rotationRate.x,
+                     s.rotationRate.y, s.rotationRate.z});
+    j["imu"] = std::move(imu);
+  }
   if (f.hasRaw)
     j["raw"] = {{"i", f.rawIndex},
                 {"t", f.rawTimestampNs},
@@ -194,6 +201,16 @@ Result<DatasetFrame> ReadFrameRecord(const std::string& text, bool& hasCamera, b
       f.rawTimestampNs = At(r, "t").get<std::int64_t>();
       f.rawSensorPose = ReadPose(At(r, "sensor"));
       f.rawIsNew = At(r, "new").get<bool>();
+    }
+    if (j.contains("imu")) {
+      const json& imu = j.at("imu");
+      if (!imu.is_array() || imu.size() > kMaxImuSamplesPerFrame)
+        throw std::runtime_error("imu: expected up to " + std::to_string(kMaxImuSamplesPerFrame) + " samples");
+      for (const json& s : imu) {
+        Array(s, 7);
+        if (!s[0].is_number_integer()) throw std::runtime_error("imu: a sample's time must be whole nanoseconds");
+        f.imu.push_back({s[0].get<std::int64_t>(), {Num(s[1]), Num(s[2]), Num(s[3])}, {Num(s[4]), Num(s[5]), Num(s[6])}});
+      }
     }
     return f;
   } catch (const std::exception& e) {

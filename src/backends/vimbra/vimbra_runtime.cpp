@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "backends/vimbra/dataset_records.hpp"
 #include "backends/vimbra/sensor_profile_loader.hpp"
 #include "backends/vimbra/surface_shading.hpp"
 #include "backends/vimbra/view_geometry.hpp"
@@ -366,6 +367,8 @@ ArStatus VimbraRuntime::StartRecording(const ArRecordingConfig& config) {
     return AR_ERROR_FATAL;
   }
   recorder_ = std::move(writer).Value();
+  imu_ = std::make_unique<ImuSimulator>(sim_->Config().profile, sim_->Config().seed);
+  imuFrom_.reset();
   recordingFailed_ = false;
   message_.clear();
   return AR_SUCCESS;
@@ -396,11 +399,29 @@ void VimbraRuntime::RecordFrame() {
     d.rawIsNew = raw->TimestampNs() == s.timestampNs;
     if (d.rawIsNew) d.raw = f.Raw();
   }
+  RecordImu(d);
   if (auto r = recorder_->Append(std::move(d)); !r) {
     recordingFailed_ = true;
     message_ = r.Error();
     Log::Error("Recording failed: " + message_);
   }
+}
+
+void VimbraRuntime::RecordImu(DatasetFrame& d) {
+  // The samples since the previous recorded frame (the first frame: the one at its own time),
+  // along the path the sensor follows with the screen held as it is now.
+  const double now = double(d.timestampNs - kClockOriginNs) / 1e9;
+  const double from = imuFrom_.value_or(now - 1.0 / imu_->Rate());
+  imuFrom_ = now;
+  const Quat turn = ScreenRotation(orientation_);
+  d.imu = imu_->Samples(
+      [&](double t) {
+        const Pose c = CameraPoseAt(t);
+        return Pose{c.position, c.rotation * turn};
+      },
+      from, now, [](double t) { return kClockOriginNs + std::llround(t * 1e9); });
+  if (d.imu.size() > kMaxImuSamplesPerFrame)
+    d.imu.erase(d.imu.begin(), d.imu.end() - std::ptrdiff_t(kMaxImuSamplesPerFrame));
 }
 
 ArStatus VimbraRuntime::StopRecording() {

@@ -60,7 +60,8 @@
 //   between return the latest one again.
 //
 // - Recording and playback. A recording takes every frame made while it runs (its camera image,
-//   depth, the raw images it took, poses and intrinsics) into an MP4 dataset (dataset_writer.hpp),
+//   depth, the raw images it took, poses and intrinsics, and the samples of a simulated inertial
+//   sensor along the camera's path, imu_simulator.hpp) into an MP4 dataset (dataset_writer.hpp),
 //   written off the main thread.
 //
 // - Pipelining (Options::pipelined). After making a frame, the runtime predicts the next one
@@ -84,12 +85,14 @@
 #include <functional>
 #include <future>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 
 #include "backends/vimbra/camera_path.hpp"
 #include "backends/vimbra/dataset_playback.hpp"
 #include "backends/vimbra/dataset_writer.hpp"
+#include "backends/vimbra/imu_simulator.hpp"
 #include "backends/vimbra/depth_plane_finder.hpp"
 #include "backends/vimbra/plane_detector.hpp"
 #include "backends/vimbra/sensor_config.hpp"
@@ -235,6 +238,7 @@ class VimbraRuntime final : public IArSession {
   void DropPrediction();
   void MakePlaybackFrame();
   void RecordFrame();
+  void RecordImu(DatasetFrame& frame);
   bool HitRecordedDepth(const Vec3& origin, const Vec3& direction, TrackableHitFlags filter,
                         ArHit& hit) const;
   void ReplacePlanes(const World& world);
@@ -268,6 +272,8 @@ class VimbraRuntime final : public IArSession {
   // Detectors of worlds left behind: their planes and anchors stay readable (not tracking).
   std::vector<std::unique_ptr<PlaneDetector>> retiredPlanes_;
   std::unique_ptr<DatasetWriter> recorder_;
+  std::unique_ptr<ImuSimulator> imu_;  // while recording
+  std::optional<double> imuFrom_;      // the session time of the last recorded frame
   std::unique_ptr<DatasetPlayback> playback_;
   bool recordingFailed_ = false;
   std::string message_;
