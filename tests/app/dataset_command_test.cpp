@@ -75,7 +75,7 @@ TEST(DatasetCommand, BadInputIsACleanError) {
 }
 
 TEST(DatasetCommand, ImportsATumPair) {
-  const fs::path data = SharedData("tum-pairs/fr1_xyz");
+  const fs::path data = SharedTestData("tum-pairs/fr1_xyz");
   if (!fs::exists(data)) GTEST_SKIP() << "no shared data at " << data;
   ScratchDir dir("dataset_tum");
   const fs::path out = dir.Path() / "pair.mp4";
@@ -89,7 +89,7 @@ TEST(DatasetCommand, ImportsATumPair) {
 // The same images as a freiburg3 sequence below a parent whose name says fr1: the folder's own
 // name decides, the import says so and the dataset keeps it; without ground truth it warns.
 TEST(DatasetCommand, ImportTakesTheCameraFromTheFolderOwnNameAndSaysSo) {
-  const fs::path data = SharedData("tum-pairs/fr1_xyz");
+  const fs::path data = SharedTestData("tum-pairs/fr1_xyz");
   if (!fs::exists(data)) GTEST_SKIP() << "no shared data at " << data;
   ScratchDir dir("dataset_fr3");
   const fs::path sequence = dir.Path() / "fr1-notes" / "rgbd_dataset_freiburg3_copy";

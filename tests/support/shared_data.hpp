@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-namespace kelvaron::testing {
+namespace kelvaron {
 
-inline std::filesystem::path SharedData(const std::filesystem::path& relative) {
+inline std::filesystem::path SharedTestData(const std::filesystem::path& relative) {
   namespace fs = std::filesystem;
   if (const char* env = std::getenv("KELVARON_TEST_DATA")) return fs::path(env) / relative;
   std::error_code ec;
@@ -18,4 +18,4 @@ inline std::filesystem::path SharedData(const std::filesystem::path& relative) {
   return fs::path("shared/data") / relative;  // missing: the caller skips
 }
 
-}  // namespace kelvaron::testing
+}  // namespace kelvaron

@@ -146,10 +146,6 @@ float SensorNoise(float z) {
   return 0.0015f * z * z + 0.001f;
 }
 
-}  // namespace
-
-namespace {
-
 Result<void> ReadPairs(const std::filesystem::path& folder, TumSequence& seq) {
   if (std::filesystem::exists(folder / "associations.txt") || std::filesystem::is_symlink(folder / "associations.txt")) {
     auto rows = ReadList(folder / "associations.txt", 4);

@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kRecording = kelvaron::testing::SharedData("tum-fr1-rpy");
+const fs::path kRecording = SharedTestData("tum-fr1-rpy");
 
 struct TumPose {
   Vec3 position;

@@ -25,7 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kSequence = kelvaron::testing::SharedData("tum-fr1-rpy");
+const fs::path kSequence = SharedTestData("tum-fr1-rpy");
 
 class TumImport : public ::testing::Test {
  protected:
