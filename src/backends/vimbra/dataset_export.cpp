@@ -21,9 +21,11 @@ namespace fs = std::filesystem;
 constexpr int kTumUnitsPerMetre = 5000;
 
 std::string Seconds(std::int64_t ns) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%lld.%06lld", static_cast<long long>(ns / 1'000'000'000),
-                static_cast<long long>(ns % 1'000'000'000 / 1000));
+  // Whole microseconds, truncated towards zero; the sign in front (a hostile file's times).
+  const unsigned long long magnitude = ns < 0 ? 0ULL - static_cast<unsigned long long>(ns) : static_cast<unsigned long long>(ns);
+  char text[40];
+  std::snprintf(text, sizeof text, "%s%llu.%06llu", ns < 0 ? "-" : "", magnitude / 1'000'000'000ULL,
+                magnitude % 1'000'000'000ULL / 1000ULL);
   return text;
 }
 

@@ -62,7 +62,8 @@
 // - Recording and playback. A recording takes every frame made while it runs (its camera image,
 //   depth, the raw images it took, poses and intrinsics, and the samples of a simulated inertial
 //   sensor along the camera's path, imu_simulator.hpp) into an MP4 dataset (dataset_writer.hpp),
-//   written off the main thread.
+//   written off the main thread. While the camera pose is set from outside (flown in the window),
+//   the path between frames is that pose held, so the inertial samples show no motion.
 //
 // - Pipelining (Options::pipelined). After making a frame, the runtime predicts the next one
 //   (the same time step, screen and settings) and makes its images on a worker thread while the
