@@ -190,43 +190,52 @@ Result<void> ReadPairs(const std::filesystem::path& folder, TumSequence& seq) {
   return {};
 }
 
-// groundtruth.txt when there is one (a folder or FIFO in its place is an error, not "none").
-Result<void> ReadGroundTruth(const std::filesystem::path& folder, TumSequence& seq) {
-  const std::filesystem::path path = folder / "groundtruth.txt";
-  if (!std::filesystem::exists(path)) return {};
-  auto rows = ReadList(path, 8);
+struct TimedNumbers {
+  std::int64_t ns;
+  std::vector<float> values;
+  std::string where;
+};
+
+// A list of "timestamp n1 .. nCount" rows, by time; none when the file is not there (a folder
+// or FIFO in its place is an error, not "none").
+Result<std::vector<TimedNumbers>> ReadTimedList(const std::filesystem::path& path, std::size_t count,
+                                                const char* what) {
+  std::vector<TimedNumbers> list;
+  if (!std::filesystem::exists(path)) return list;
+  auto rows = ReadList(path, count + 1);
   if (!rows) return Fail(rows.Error());
   for (const ListRow& row : *rows) {
     auto ns = RowTime(row, 0);
     if (!ns) return Fail(ns.Error());
-    auto v = RowNumbers(row, 7, "a pose \"t tx ty tz qx qy qz qw\"");
+    auto v = RowNumbers(row, count, what);
     if (!v) return Fail(v.Error());
-    const std::vector<float>& n = *v;
+    list.push_back({*ns, std::move(v).Value(), row.where});
+  }
+  std::stable_sort(list.begin(), list.end(), [](const TimedNumbers& a, const TimedNumbers& b) { return a.ns < b.ns; });
+  return list;
+}
+
+Result<void> ReadGroundTruth(const std::filesystem::path& folder, TumSequence& seq) {
+  const std::filesystem::path path = folder / "groundtruth.txt";
+  auto rows = ReadTimedList(path, 7, "a pose \"t tx ty tz qx qy qz qw\"");
+  if (!rows) return Fail(rows.Error());
+  for (const TimedNumbers& row : *rows) {
+    const std::vector<float>& n = row.values;
     const Quat q(n[6], n[3], n[4], n[5]);
     if (!(glm::length(q) > 1e-3f)) return Fail(row.where + ": the rotation's quaternion is zero");
-    seq.groundTruth.push_back({*ns, Vec3(n[0], n[1], n[2]), glm::normalize(q)});
+    seq.groundTruth.push_back({row.ns, Vec3(n[0], n[1], n[2]), glm::normalize(q)});
   }
-  if (seq.groundTruth.empty()) return Fail(path.string() + ": no poses listed");
-  std::stable_sort(seq.groundTruth.begin(), seq.groundTruth.end(),
-                   [](const TumPoseSample& a, const TumPoseSample& b) { return a.ns < b.ns; });
+  if (seq.groundTruth.empty() && std::filesystem::exists(path)) return Fail(path.string() + ": no poses listed");
   return {};
 }
 
 Result<void> ReadAccelerometer(const std::filesystem::path& folder, TumSequence& seq) {
-  const std::filesystem::path path = folder / "accelerometer.txt";
-  if (!std::filesystem::exists(path)) return {};
-  auto rows = ReadList(path, 4);
+  auto rows = ReadTimedList(folder / "accelerometer.txt", 3, "an acceleration \"t ax ay az\"");
   if (!rows) return Fail(rows.Error());
-  for (const ListRow& row : *rows) {
-    auto ns = RowTime(row, 0);
-    if (!ns) return Fail(ns.Error());
-    auto v = RowNumbers(row, 3, "an acceleration \"t ax ay az\"");
-    if (!v) return Fail(v.Error());
-    const Vec3 a((*v)[0], (*v)[1], (*v)[2]);
-    if (glm::length(a) > 1.0f) seq.accelerometer.push_back({*ns, a});  // zero: no reading
+  for (const TimedNumbers& row : *rows) {
+    const Vec3 a(row.values[0], row.values[1], row.values[2]);
+    if (glm::length(a) > 1.0f) seq.accelerometer.push_back({row.ns, a});  // zero: no reading
   }
-  std::stable_sort(seq.accelerometer.begin(), seq.accelerometer.end(),
-                   [](const TumAccelerometerSample& a, const TumAccelerometerSample& b) { return a.ns < b.ns; });
   return {};
 }
 
