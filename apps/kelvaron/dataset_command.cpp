@@ -29,6 +29,7 @@ struct RecordOptions {
   std::string sensor;
   int cameraWidth = 0;
   int cameraHeight = 0;
+  bool surfaces = false;
 };
 
 int Record(const RecordOptions& o) {
@@ -41,6 +42,7 @@ int Record(const RecordOptions& o) {
   // The sensors a run of the app would have on that world.
   options.sensorProfile = o.sensor;
   options.defaultSensorProfile = "phone";
+  options.recordSurfaces = o.surfaces;
   if (o.cameraWidth > 0) {
     const int w = o.cameraWidth, h = o.cameraHeight;
     const Vec2 scale(float(w) / float(options.sensors.cameraSize.x), float(h) / float(options.sensors.cameraSize.y));
@@ -220,7 +222,8 @@ int Info(const std::string& path, bool json) {
     d.raws += f.hasRaw && f.rawIsNew;
   }
   d.header = r.Header();
-  d.tracks = r.Tracks();
+  for (const vimbra::DatasetTrackInfo& t : r.Tracks())
+    if (!t.name.empty()) d.tracks.push_back(t);  // an optional track the file does not have
   std::error_code ec;
   d.bytes = std::int64_t(std::filesystem::file_size(path, ec));
   d.seconds = double(last - first) / 1e9;
@@ -260,6 +263,9 @@ void AddRecord(CommandLine& commandLine, CLI::App& dataset) {
       .add_option("--sensor", o->sensor,
                   "sensor profile by name or file (default: the world's, else phone)")
       ->type_name("NAME|FILE");
+  command.add_flag("--surfaces", o->surfaces,
+                   "also record which world surface each depth pixel sees (a \"surface\" track: "
+                   "16-bit, the surface's index in the world plus one, 0 for none)");
 }
 
 void AddImportTum(CommandLine& commandLine, CLI::App& dataset) {

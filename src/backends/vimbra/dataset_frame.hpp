@@ -11,6 +11,7 @@
 #include "backends/vimbra/depth_sensor.hpp"
 #include "backends/vimbra/imu_simulator.hpp"
 #include "backends/vimbra/sensor_config.hpp"
+#include "backends/vimbra/surface_ids.hpp"
 #include "engine/input.hpp"
 #include "platform/ar/ar_types.hpp"
 #include "platform/vimbra_sdk_c.h"
@@ -34,6 +35,8 @@ struct DatasetHeader {
   // False when the poses were not measured: imported without ground truth, the camera is held
   // level at the origin. Effects that build up over the camera's motion see one view only.
   bool posesTracked = true;
+  // Whether the file has a "surface" track (dataset_tracks.hpp).
+  bool surfaces = false;
 };
 
 struct DatasetFrame {
@@ -61,6 +64,8 @@ struct DatasetFrame {
   // The inertial sensor's samples since the previous frame, up to this frame's time (empty in
   // datasets recorded without one, such as imported ones).
   std::vector<ImuSample> imu;
+  // Which world surface each depth pixel sees, in datasets recorded with surfaces.
+  std::shared_ptr<const SurfaceIdImage> surfaces;
 };
 
 }  // namespace kelvaron::vimbra

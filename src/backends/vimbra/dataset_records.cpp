@@ -98,6 +98,7 @@ std::string WriteDatasetHeader(const DatasetHeader& h) {
   if (!h.intrinsicsSource.empty() || !h.distortion.empty())
     j["calibration"] = {{"source", h.intrinsicsSource}, {"distortion", h.distortion}};
   if (!h.posesTracked) j["posesTracked"] = false;
+  if (h.surfaces) j["surfaces"] = true;
   return j.dump();
 }
 
@@ -122,6 +123,7 @@ Result<DatasetHeader> ReadDatasetHeader(const std::string& text) {
       for (const json& k : d) h.distortion.push_back(Num(k));
     }
     h.posesTracked = j.value("posesTracked", true);
+    h.surfaces = j.value("surfaces", false);
     const json& s = At(j, "sensors");
     SensorConfig& c = h.sensors;
     c.cameraSize = ReadVec2i(At(s, "cameraSize"));
@@ -162,6 +164,7 @@ std::string WriteFrameRecord(const DatasetFrame& f) {
             {"depthStatus", f.depthStatus},
             {"camera", f.camera != nullptr},
             {"depth", f.depth != nullptr}};
+  if (f.surfaces) j["surfaces"] = true;
   if (!f.imu.empty()) {
     json imu = json::array();
     for (const ImuSample& s : f.imu)
@@ -178,9 +181,16 @@ std::string WriteFrameRecord(const DatasetFrame& f) {
 }
 
 Result<DatasetFrame> ReadFrameRecord(const std::string& text, bool& hasCamera, bool& hasDepth) {
+  bool hasSurfaces = false;
+  return ReadFrameRecord(text, hasCamera, hasDepth, hasSurfaces);
+}
+
+Result<DatasetFrame> ReadFrameRecord(const std::string& text, bool& hasCamera, bool& hasDepth,
+                                     bool& hasSurfaces) {
   try {
     const json j = json::parse(text);
     DatasetFrame f;
+    hasSurfaces = j.value("surfaces", false);
     f.index = At(j, "i").get<std::uint64_t>();
     f.timestampNs = At(j, "t").get<std::int64_t>();
     f.tracking = ReadTracking(At(j, "tracking"));

@@ -25,5 +25,8 @@ std::string WriteFrameRecord(const DatasetFrame& frame);
 // Fills every field but the images; `frame.camera` etc. stay null, and the flags in the record
 // come back through `hasCamera` and `hasDepth` (and frame.rawIsNew).
 Result<DatasetFrame> ReadFrameRecord(const std::string& text, bool& hasCamera, bool& hasDepth);
+// The same, and whether the frame has a sample in the optional "surface" track.
+Result<DatasetFrame> ReadFrameRecord(const std::string& text, bool& hasCamera, bool& hasDepth,
+                                     bool& hasSurfaces);
 
 }  // namespace kelvaron::vimbra

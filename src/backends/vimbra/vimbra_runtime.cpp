@@ -354,6 +354,7 @@ DatasetHeader VimbraRuntime::RecordingHeader() const {
     header.seed = options_.sensors.seed;
     header.sensors = options_.sensors;
   }
+  header.surfaces = options_.recordSurfaces && !playback_;
   return header;
 }
 
@@ -399,6 +400,7 @@ void VimbraRuntime::RecordFrame() {
     d.rawIsNew = raw->TimestampNs() == s.timestampNs;
     if (d.rawIsNew) d.raw = f.Raw();
   }
+  if (options_.recordSurfaces) d.surfaces = f.SurfaceIds();
   RecordImu(d);
   if (auto r = recorder_->Append(std::move(d)); !r) {
     recordingFailed_ = true;
@@ -524,6 +526,7 @@ void VimbraRuntime::MakePlaybackFrame() {
   s.recorded = true;
   s.camera = d.camera;
   s.depth = d.depth;
+  s.surfaces = d.surfaces;
   s.cameraStatus = d.camera ? AR_SUCCESS : AR_ERROR_NOT_YET_AVAILABLE;
   const ArStatus configured = DepthAvailability();
   s.depthStatus = configured != AR_SUCCESS ? configured

@@ -122,6 +122,8 @@ struct VimbraRuntimeOptions {
   ScreenOrientation orientation = ScreenOrientation::Portrait;
   // Playback starts the dataset again at its end instead of finishing (for runs on a dataset).
   bool loopPlayback = false;
+  // Recordings also keep which world surface each depth pixel sees (a "surface" track).
+  bool recordSurfaces = false;
   // The world's name as recordings name it (the world file's own name when empty).
   std::string worldName;
   // Makes the next frame's sensor images while the caller uses the current frame (see above);
