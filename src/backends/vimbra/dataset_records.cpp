@@ -190,7 +190,6 @@ Result<DatasetFrame> ReadFrameRecord(const std::string& text, bool& hasCamera, b
   try {
     const json j = json::parse(text);
     DatasetFrame f;
-    hasSurfaces = j.value("surfaces", false);
     f.index = At(j, "i").get<std::uint64_t>();
     f.timestampNs = At(j, "t").get<std::int64_t>();
     f.tracking = ReadTracking(At(j, "tracking"));
@@ -204,6 +203,7 @@ Result<DatasetFrame> ReadFrameRecord(const std::string& text, bool& hasCamera, b
     f.depthStatus = At(j, "depthStatus").get<ArStatus>();
     hasCamera = At(j, "camera").get<bool>();
     hasDepth = At(j, "depth").get<bool>();
+    hasSurfaces = j.value("surfaces", false);
     if (j.contains("raw")) {
       const json& r = j.at("raw");
       f.hasRaw = true;
