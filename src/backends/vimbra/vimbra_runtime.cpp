@@ -413,7 +413,9 @@ void VimbraRuntime::RecordImu(DatasetFrame& d) {
   // The samples since the previous recorded frame (the first frame: the one at its own time),
   // along the path the sensor follows with the screen held as it is now.
   const double now = double(d.timestampNs - kClockOriginNs) / 1e9;
-  const double from = imuFrom_.value_or(now - 1.0 / imu_->Rate());
+  // After a long gap (a paused session) only the latest samples a record holds are made.
+  const double earliest = now - double(kMaxImuSamplesPerFrame) / imu_->Rate();
+  const double from = std::max(imuFrom_.value_or(now - 1.0 / imu_->Rate()), earliest);
   imuFrom_ = now;
   const Quat turn = ScreenRotation(orientation_);
   d.imu = imu_->Samples(
@@ -422,7 +424,7 @@ void VimbraRuntime::RecordImu(DatasetFrame& d) {
         return Pose{c.position, c.rotation * turn};
       },
       from, now, [](double t) { return kClockOriginNs + std::llround(t * 1e9); });
-  if (d.imu.size() > kMaxImuSamplesPerFrame)
+  if (d.imu.size() > kMaxImuSamplesPerFrame)  // the grid's rounding at the gap's start
     d.imu.erase(d.imu.begin(), d.imu.end() - std::ptrdiff_t(kMaxImuSamplesPerFrame));
 }
 
