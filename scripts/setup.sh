@@ -15,6 +15,7 @@ packages=(
   libcli11-dev pybind11-dev python3-pybind11 python3-dev python3-numpy python3-pytest
   python3-distributed python3-matplotlib chromium
   dpkg-dev file
+  python3-open3d python3-av
 )
 
 missing=()

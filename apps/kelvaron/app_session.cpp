@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 #include "backends/desktop/android_bridge.hpp"
 #include "backends/desktop/app_services.hpp"
@@ -55,8 +56,10 @@ AppSession::~AppSession() {
   // Components go first, while the services they call still exist; then the systems, newest first.
   engine_.Shutdown();
   output_.reset();
-  if (depthDump_) engine_.RemoveSystem(depthDump_.get());
-  depthDump_.reset();
+  for (auto* dump : {&depthPreview_, &depthDump_}) {
+    if (*dump) engine_.RemoveSystem(dump->get());
+    dump->reset();
+  }
   ui_.reset();
   script_.reset();
   windowInput_.reset();
@@ -137,10 +140,12 @@ Result<void> AppSession::Init() {
   }
   ui_ = std::make_unique<UiSystem>(engine_);
 
-  if (!options_.dumpDepth.empty()) {
-    depthDump_ = std::make_unique<DepthDump>(options_.dumpDepth);
-    if (auto r = depthDump_->Prepare(); !r) return Fail(r.Error());
-    engine_.AddSystem(depthDump_.get());
+  for (auto [dir, dump, kind] : {std::tuple{&options_.dumpDepth, &depthDump_, DepthDumpKind::Values},
+                                  std::tuple{&options_.dumpDepthPreview, &depthPreview_, DepthDumpKind::Preview}}) {
+    if (dir->empty()) continue;
+    *dump = std::make_unique<DepthDump>(*dir, kind);
+    if (auto r = (*dump)->Prepare(); !r) return Fail(r.Error());
+    engine_.AddSystem(dump->get());
   }
   if (!options_.out.empty()) {
     std::error_code ec;

@@ -84,6 +84,7 @@ class AppSession {
   std::unique_ptr<InputScriptPlayer> script_;
   std::unique_ptr<UiSystem> ui_;
   std::unique_ptr<DepthDump> depthDump_;
+  std::unique_ptr<DepthDump> depthPreview_;
   std::unique_ptr<FrameOutput> output_;
   bool interruptLogged_ = false;
 };

@@ -1,5 +1,6 @@
 #include "depth_dump.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -20,14 +21,15 @@ std::string FramePath(const std::string& directory, const char* kind, long long 
 
 }  // namespace
 
-DepthDump::DepthDump(std::string directory, float maxMetres)
-    : directory_(std::move(directory)), maxMetres_(maxMetres) {}
+DepthDump::DepthDump(std::string directory, DepthDumpKind kind, float maxMetres)
+    : directory_(std::move(directory)), kind_(kind), maxMetres_(maxMetres) {}
 
 Result<void> DepthDump::Prepare() const {
   std::error_code ec;
   std::filesystem::create_directories(directory_, ec);
   if (ec || !std::filesystem::is_directory(directory_))
-    return Fail("--dump-depth: cannot create the directory " + directory_ +
+    return Fail(std::string(kind_ == DepthDumpKind::Values ? "--dump-depth" : "--dump-depth-preview") +
+                ": cannot create the directory " + directory_ +
                 (ec ? ": " + ec.message() : ""));
   return {};
 }
@@ -37,7 +39,33 @@ void DepthDump::EndFrame(Engine& engine) {
   const int w = DepthSource::DepthWidth();
   const int h = DepthSource::DepthHeight();
   const long long frame = engine.GetTime().FrameCount() - 1;
+  const auto written = kind_ == DepthDumpKind::Values ? WriteValues(frame, w, h) : WritePreview(frame, w, h);
+  if (!written) {
+    Log::Error(std::string(kind_ == DepthDumpKind::Values ? "--dump-depth: " : "--dump-depth-preview: ") +
+               written.Error() + "; no more depth images are written");
+    failed_ = true;
+    return;
+  }
+  ++framesWritten_;
+}
+
+Result<void> DepthDump::WriteValues(long long frame, int w, int h) const {
+  const auto millimetres = [w, h](const std::vector<std::int16_t>& values) {
+    Image16 image(w, h);
+    for (std::size_t i = 0; i < image.pixels.size() && i < values.size(); ++i)
+      image.pixels[i] = std::uint16_t(std::max<std::int16_t>(values[i], 0));
+    return image;
+  };
+  Image8 confidence(w, h, 1);
+  const std::vector<std::uint8_t>& c = DepthSource::ConfidenceArray();
+  std::copy_n(c.begin(), std::min(c.size(), confidence.pixels.size()), confidence.pixels.begin());
   // Compressed lightly: a run writes three images a frame.
+  if (auto r = WritePng(FramePath(directory_, "depth", frame), millimetres(DepthSource::DepthArray()), 1); !r) return r;
+  if (auto r = WritePng(FramePath(directory_, "raw", frame), millimetres(DepthSource::RawDepthArray()), 1); !r) return r;
+  return WritePng(FramePath(directory_, "confidence", frame), confidence, 1);
+}
+
+Result<void> DepthDump::WritePreview(long long frame, int w, int h) const {
   const struct {
     const char* kind;
     Image8 image;
@@ -46,14 +74,9 @@ void DepthDump::EndFrame(Engine& engine) {
       {"raw", DepthToColorImage(DepthSource::RawDepthArray(), w, h, maxMetres_)},
       {"confidence", ConfidenceToImage(DepthSource::ConfidenceArray(), w, h)},
   };
-  for (const auto& [kind, image] : images) {
-    if (auto written = WritePng(FramePath(directory_, kind, frame), image, 1); !written) {
-      Log::Error("--dump-depth: " + written.Error() + "; no more depth images are written");
-      failed_ = true;
-      return;
-    }
-  }
-  ++framesWritten_;
+  for (const auto& [kind, image] : images)
+    if (auto r = WritePng(FramePath(directory_, kind, frame), image, 1); !r) return r;
+  return {};
 }
 
 }  // namespace kelvaron

@@ -95,7 +95,13 @@ void AddRunOptions(CLI::App& command, RunOptions& o) {
       ->type_name("DIR");
   command
       .add_option("--dump-depth", o.dumpDepth,
-                  "write each frame's depth, raw depth and confidence as PNG images")
+                  "write each frame's depth and raw depth as 16-bit PNGs in millimetres (0 = none) "
+                  "and confidence as 8-bit PNGs, the values as the sensors deliver them")
+      ->type_name("DIR");
+  command
+      .add_option("--dump-depth-preview", o.dumpDepthPreview,
+                  "write each frame's depth and raw depth as colour pictures (0..8 m) and "
+                  "confidence as grey, to look at")
       ->type_name("DIR");
 }
 

@@ -30,7 +30,8 @@ struct RunOptions {
   int cameraWidth = 0;
   int cameraHeight = 0;
   ScreenOrientation orientation = ScreenOrientation::Portrait;
-  std::string dumpDepth;
+  std::string dumpDepth;         // 16-bit millimetres and 8-bit confidence (depth_dump.hpp)
+  std::string dumpDepthPreview;  // the same as colour pictures
   std::string script;
   std::string out;
   bool headless = false;

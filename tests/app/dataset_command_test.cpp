@@ -5,6 +5,7 @@
 
 #include "core/image.hpp"
 #include "program.hpp"
+#include "support/shared_data.hpp"
 
 namespace kelvaron::testing {
 namespace {
@@ -47,7 +48,7 @@ TEST(DatasetCommand, ARecordedRunPlaysBackAsItRanLive) {
 
   Outcome info = RunProgram("dataset info " + dataset.string());
   ASSERT_EQ(info.exitCode, 0) << info.output;
-  for (const char* text : {"world      room", "frames     40", "camera      h264", "raw_depth", "duration   1.30 s"})
+  for (const char* text : {"world        room", "frames       40", "camera      h264", "raw_depth", "duration     1.30 s"})
     EXPECT_NE(info.output.find(text), std::string::npos) << text << " in\n" << info.output;
 }
 
@@ -74,15 +75,44 @@ TEST(DatasetCommand, BadInputIsACleanError) {
 }
 
 TEST(DatasetCommand, ImportsATumPair) {
-  const fs::path data = fs::path(__FILE__).parent_path() / "../../../shared/data/tum-pairs/fr1_xyz";
+  const fs::path data = SharedTestData("tum-pairs/fr1_xyz");
   if (!fs::exists(data)) GTEST_SKIP() << "no shared data at " << data;
   ScratchDir dir("dataset_tum");
   const fs::path out = dir.Path() / "pair.mp4";
   Outcome imported = RunProgram("dataset import-tum " + data.string() + " --out " + out.string());
   ASSERT_EQ(imported.exitCode, 0) << imported.output;
   Outcome info = RunProgram("dataset info " + out.string());
-  EXPECT_NE(info.output.find("frames     2, 2 with a raw depth image"), std::string::npos) << info.output;
+  EXPECT_NE(info.output.find("frames       2, 2 with a raw depth image"), std::string::npos) << info.output;
   EXPECT_NE(info.output.find("CC BY 4.0"), std::string::npos) << info.output;
+}
+
+// The same images as a freiburg3 sequence below a parent whose name says fr1: the folder's own
+// name decides, the import says so and the dataset keeps it; without ground truth it warns.
+TEST(DatasetCommand, ImportTakesTheCameraFromTheFolderOwnNameAndSaysSo) {
+  const fs::path data = SharedTestData("tum-pairs/fr1_xyz");
+  if (!fs::exists(data)) GTEST_SKIP() << "no shared data at " << data;
+  ScratchDir dir("dataset_fr3");
+  const fs::path sequence = dir.Path() / "fr1-notes" / "rgbd_dataset_freiburg3_copy";
+  fs::create_directories(sequence);
+  fs::copy(data, sequence, fs::copy_options::recursive);
+  const fs::path out = dir.Path() / "fr3.mp4";
+  Outcome imported = RunProgram("dataset import-tum " + sequence.string() + " --out " + out.string());
+  ASSERT_EQ(imported.exitCode, 0) << imported.output;
+  for (const char* says : {"Camera intrinsics: freiburg3 (fx 535.40, fy 539.20, cx 320.10, cy 247.60), from the folder's name \"rgbd_dataset_freiburg3_copy\"",
+                           "[warning] no groundtruth.txt in", "held level"})
+    EXPECT_NE(imported.output.find(says), std::string::npos) << says << " in\n" << imported.output;
+  Outcome info = RunProgram("dataset info " + out.string());
+  for (const char* says : {"camera image 640 x 480, fx 535.40 fy 539.20, cx 320.10 cy 247.60", "calibration  freiburg3",
+                           "poses        not tracked"})
+    EXPECT_NE(info.output.find(says), std::string::npos) << says << " in\n" << info.output;
+  // --camera says it outright; help lists the command's own options.
+  Outcome given = RunProgram("dataset import-tum " + sequence.string() + " --camera fr2 --out " + out.string());
+  EXPECT_NE(given.output.find("freiburg2 (fx 520.90"), std::string::npos) << given.output;
+  EXPECT_NE(given.output.find("given by --camera fr2"), std::string::npos) << given.output;
+  Outcome help = RunProgram("dataset import-tum --help");
+  EXPECT_EQ(help.exitCode, 0);
+  for (const char* option : {"--camera", "--depth", "--out"}) EXPECT_NE(help.output.find(option), std::string::npos) << option;
+  EXPECT_EQ(help.output.find("--frames"), std::string::npos) << help.output;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "core/image.hpp"
+#include "support/shared_data.hpp"
 
 namespace kelvaron {
 namespace {
@@ -156,7 +157,7 @@ TEST_F(ImagePng, FailuresSayWhatAndWhere) {
 
 // Files written by another encoder: the sample RGB-D recording's depth and colour frames.
 TEST_F(ImagePng, ReadsRecordedDepthAndColourFrames) {
-  const fs::path data = fs::path(__FILE__).parent_path() / "../../../shared/data/tum-pairs/fr1_xyz";
+  const fs::path data = SharedTestData("tum-pairs/fr1_xyz");
   const fs::path depthPath = data / "depth/1305031102.160407.png";
   const fs::path colourPath = data / "rgb/1305031102.175304.png";
   if (!fs::exists(depthPath) || !fs::exists(colourPath)) GTEST_SKIP() << "no sample data";

@@ -5,10 +5,13 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "backends/vimbra/camera_image_renderer.hpp"
 #include "backends/vimbra/depth_sensor.hpp"
+#include "backends/vimbra/imu_simulator.hpp"
 #include "backends/vimbra/sensor_config.hpp"
+#include "backends/vimbra/surface_ids.hpp"
 #include "engine/input.hpp"
 #include "platform/ar/ar_types.hpp"
 #include "platform/vimbra_sdk_c.h"
@@ -24,6 +27,16 @@ struct DatasetHeader {
   // Credit that the frames' origin asks for (imported data, or a world made from licensed data);
   // empty otherwise.
   std::string attribution;
+  // For imported data: where the camera image's intrinsics came from ("freiburg3, from the
+  // folder's name ..."), and the lens distortion of that calibration (k1 k2 p1 p2 k3), recorded
+  // but not applied to the images. Empty for simulated data.
+  std::string intrinsicsSource;
+  std::vector<float> distortion;
+  // False when the poses were not measured: imported without ground truth, the camera is held
+  // level at the origin. Effects that build up over the camera's motion see one view only.
+  bool posesTracked = true;
+  // Whether the file has a "surface" track (dataset_tracks.hpp).
+  bool surfaces = false;
 };
 
 struct DatasetFrame {
@@ -48,6 +61,11 @@ struct DatasetFrame {
   std::int64_t rawTimestampNs = 0;
   Pose rawSensorPose;
   std::shared_ptr<const RawDepthImages> raw;
+  // The inertial sensor's samples since the previous frame, up to this frame's time (empty in
+  // datasets recorded without one, such as imported ones).
+  std::vector<ImuSample> imu;
+  // Which world surface each depth pixel sees, in datasets recorded with surfaces.
+  std::shared_ptr<const SurfaceIdImage> surfaces;
 };
 
 }  // namespace kelvaron::vimbra

@@ -150,7 +150,7 @@ Result<void> DatasetReader::Init(const Options& options) {
     }
   }
   for (int t = 0; t < kDatasetTrackCount; ++t)
-    if (d.streamOfTrack[t] < 0)
+    if (d.streamOfTrack[t] < 0 && (DatasetTrack(t) != DatasetTrack::Surface || header_.surfaces))
       return kelvaron::Fail(path_ + ": the dataset has no \"" + std::string(TrackName(DatasetTrack(t))) + "\" track");
   const AVStream* camera = d.format->streams[d.streamOfTrack[0]];
   const Vec2i cameraSize = header_.sensors.cameraSize;
@@ -216,8 +216,13 @@ bool DatasetReader::Pull() {
   return true;
 }
 
-bool DatasetReader::Ready(const DatasetFrame& record, bool camera, bool depth) const {
+bool DatasetReader::HasSurfaceTrack() const {
+  return demuxer_->streamOfTrack[int(DatasetTrack::Surface)] >= 0;
+}
+
+bool DatasetReader::Ready(const DatasetFrame& record, bool camera, bool depth, bool surfaces) const {
   auto has = [&](DatasetTrack t) { return !queues_[int(t)].empty(); };
+  if (surfaces && !has(DatasetTrack::Surface)) return false;
   if (camera && !has(DatasetTrack::Camera)) return false;
   if (depth && !has(DatasetTrack::Depth)) return false;
   if (record.hasRaw && record.rawIsNew && (!has(DatasetTrack::RawDepth) || !has(DatasetTrack::Confidence)))
@@ -290,9 +295,11 @@ DatasetReader::Next DatasetReader::Assemble(DatasetFrame& frame) {
   const std::size_t length = bytes.size() >= 2 ? (std::size_t(bytes[0]) << 8 | bytes[1]) : 0;
   if (bytes.size() < 2 || length + 2 > bytes.size())
     return Fail("frames", "the record's length does not match its sample");
-  bool camera = false, depth = false;
-  auto record = ReadFrameRecord(std::string(bytes.begin() + 2, bytes.begin() + 2 + std::ptrdiff_t(length)), camera, depth);
+  bool camera = false, depth = false, surfaces = false;
+  auto record = ReadFrameRecord(std::string(bytes.begin() + 2, bytes.begin() + 2 + std::ptrdiff_t(length)), camera,
+                                depth, surfaces);
   if (!record) return Fail("frames", record.Error());
+  surfaces = surfaces && HasSurfaceTrack();
   DatasetFrame f = std::move(record).Value();
   auto pop = [&](DatasetTrack t) {
     Packet p = std::move(queues_[int(t)].front());
@@ -323,6 +330,8 @@ DatasetReader::Next DatasetReader::Assemble(DatasetFrame& frame) {
     rawPacket = pop(DatasetTrack::RawDepth);
     confidencePacket = pop(DatasetTrack::Confidence);
   }
+  Packet surfacePacket;
+  if (surfaces) surfacePacket = pop(DatasetTrack::Surface);
   if (options_.decodeImages) {
     if (camera) {
       auto images = DecodeCamera(cameraPacket);
@@ -348,6 +357,16 @@ DatasetReader::Next DatasetReader::Assemble(DatasetFrame& frame) {
       raw->confidence.values = std::move(conf->pixels);
       lastRaw_ = std::move(raw);
     }
+    if (surfaces) {
+      DepthImage16 decoded;
+      if (!decode16(surfacePacket, DatasetTrack::Surface, f.timestampNs, decoded)) return Next::Error;
+      auto image = std::make_shared<SurfaceIdImage>();
+      image->width = decoded.width;
+      image->height = decoded.height;
+      image->timestampNs = f.timestampNs;
+      image->ids = std::move(decoded.millimetres);
+      f.surfaces = std::move(image);
+    }
     if (f.hasRaw) {
       f.raw = lastRaw_;
       if (!f.raw) f.hasRaw = false;  // names a raw image this reader never saw
@@ -368,10 +387,11 @@ DatasetReader::Next DatasetReader::Read(DatasetFrame& frame) {
       const std::size_t length = bytes.size() >= 2 ? (std::size_t(bytes[0]) << 8 | bytes[1]) : 0;
       if (bytes.size() < 2 || length + 2 > bytes.size())
         return Fail("frames", "the record's length does not match its sample");
-      bool camera = false, depth = false;
-      auto record = ReadFrameRecord(std::string(bytes.begin() + 2, bytes.begin() + 2 + std::ptrdiff_t(length)), camera, depth);
+      bool camera = false, depth = false, surfaces = false;
+      auto record = ReadFrameRecord(std::string(bytes.begin() + 2, bytes.begin() + 2 + std::ptrdiff_t(length)),
+                                    camera, depth, surfaces);
       if (!record) return Fail("frames", record.Error());
-      if (Ready(*record, camera, depth)) return Assemble(frame);
+      if (Ready(*record, camera, depth, surfaces && HasSurfaceTrack())) return Assemble(frame);
     }
     if (!Pull()) break;
   }

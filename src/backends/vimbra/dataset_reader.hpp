@@ -5,7 +5,9 @@
 // read whole, so a file cut off at any byte (a killed recording) yields the frames before the cut
 // and then ends, marked as ended early. Images that do not decode, records that do not parse and
 // read errors are errors: Next reports them with a message naming the file, the track and the
-// frame, and reads nothing more. Nothing here throws or aborts on bad input.
+// frame, and reads nothing more. Nothing here throws or aborts on bad input. The optional
+// "surface" track is read when the file has it (frames then carry `surfaces`); it is required
+// only where the header says the file has one.
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -58,6 +60,7 @@ class DatasetReader {
   // At the end: whether the file stopped in the middle of a frame (cut off or unfinished).
   bool EndedEarly() const { return endedEarly_; }
   std::int64_t FramesRead() const { return framesRead_; }
+  // By DatasetTrack; an optional track the file lacks has an empty name.
   const std::vector<DatasetTrackInfo>& Tracks() const { return tracks_; }
 
  private:
@@ -70,7 +73,9 @@ class DatasetReader {
   Result<void> Init(const Options& options);
   // Reads one packet into its track's queue; false at the end of the file or on an error.
   bool Pull();
-  bool Ready(const DatasetFrame& record, bool camera, bool depth) const;
+  bool Ready(const DatasetFrame& record, bool camera, bool depth, bool surfaces) const;
+  // Whether the file has the optional "surface" track.
+  bool HasSurfaceTrack() const;
   Next Assemble(DatasetFrame& frame);
   Next Fail(const std::string& track, const std::string& what);
   Result<std::shared_ptr<const CameraImages>> DecodeCamera(const Packet& packet);

@@ -95,6 +95,10 @@ std::string WriteDatasetHeader(const DatasetHeader& h) {
   json j = {{"format", kDatasetFormat}, {"version", kDatasetVersion}, {"world", h.world},
             {"source", h.source},       {"seed", h.seed},             {"sensors", sensors}};
   if (!h.attribution.empty()) j["attribution"] = h.attribution;
+  if (!h.intrinsicsSource.empty() || !h.distortion.empty())
+    j["calibration"] = {{"source", h.intrinsicsSource}, {"distortion", h.distortion}};
+  if (!h.posesTracked) j["posesTracked"] = false;
+  if (h.surfaces) j["surfaces"] = true;
   return j.dump();
 }
 
@@ -111,6 +115,15 @@ Result<DatasetHeader> ReadDatasetHeader(const std::string& text) {
     h.source = j.value("source", "");
     h.seed = j.value("seed", 0u);
     h.attribution = j.value("attribution", "");
+    if (j.contains("calibration")) {
+      const json& cal = j.at("calibration");
+      h.intrinsicsSource = cal.value("source", "");
+      const json& d = At(cal, "distortion");
+      if (!d.is_array() || d.size() > 8) throw std::runtime_error("calibration: expected up to 8 distortion coefficients, got " + d.dump());
+      for (const json& k : d) h.distortion.push_back(Num(k));
+    }
+    h.posesTracked = j.value("posesTracked", true);
+    h.surfaces = j.value("surfaces", false);
     const json& s = At(j, "sensors");
     SensorConfig& c = h.sensors;
     c.cameraSize = ReadVec2i(At(s, "cameraSize"));
@@ -151,6 +164,14 @@ std::string WriteFrameRecord(const DatasetFrame& f) {
             {"depthStatus", f.depthStatus},
             {"camera", f.camera != nullptr},
             {"depth", f.depth != nullptr}};
+  if (f.surfaces) j["surfaces"] = true;
+  if (!f.imu.empty()) {
+    json imu = json::array();
+    for (const ImuSample& s : f.imu)
+      imu.push_back({s.timestampNs, s.acceleration.x, s.acceleration.y, s.acceleration.z, s.rotationRate.x,
+                     s.rotationRate.y, s.rotationRate.z});
+    j["imu"] = std::move(imu);
+  }
   if (f.hasRaw)
     j["raw"] = {{"i", f.rawIndex},
                 {"t", f.rawTimestampNs},
@@ -160,6 +181,12 @@ std::string WriteFrameRecord(const DatasetFrame& f) {
 }
 
 Result<DatasetFrame> ReadFrameRecord(const std::string& text, bool& hasCamera, bool& hasDepth) {
+  bool hasSurfaces = false;
+  return ReadFrameRecord(text, hasCamera, hasDepth, hasSurfaces);
+}
+
+Result<DatasetFrame> ReadFrameRecord(const std::string& text, bool& hasCamera, bool& hasDepth,
+                                     bool& hasSurfaces) {
   try {
     const json j = json::parse(text);
     DatasetFrame f;
@@ -176,6 +203,7 @@ Result<DatasetFrame> ReadFrameRecord(const std::string& text, bool& hasCamera, b
     f.depthStatus = At(j, "depthStatus").get<ArStatus>();
     hasCamera = At(j, "camera").get<bool>();
     hasDepth = At(j, "depth").get<bool>();
+    hasSurfaces = j.value("surfaces", false);
     if (j.contains("raw")) {
       const json& r = j.at("raw");
       f.hasRaw = true;
@@ -183,6 +211,16 @@ Result<DatasetFrame> ReadFrameRecord(const std::string& text, bool& hasCamera, b
       f.rawTimestampNs = At(r, "t").get<std::int64_t>();
       f.rawSensorPose = ReadPose(At(r, "sensor"));
       f.rawIsNew = At(r, "new").get<bool>();
+    }
+    if (j.contains("imu")) {
+      const json& imu = j.at("imu");
+      if (!imu.is_array() || imu.size() > kMaxImuSamplesPerFrame)
+        throw std::runtime_error("imu: expected up to " + std::to_string(kMaxImuSamplesPerFrame) + " samples");
+      for (const json& s : imu) {
+        Array(s, 7);
+        if (!s[0].is_number_integer()) throw std::runtime_error("imu: a sample's time must be whole nanoseconds");
+        f.imu.push_back({s[0].get<std::int64_t>(), {Num(s[1]), Num(s[2]), Num(s[3])}, {Num(s[4]), Num(s[5]), Num(s[6])}});
+      }
     }
     return f;
   } catch (const std::exception& e) {

@@ -12,6 +12,9 @@ namespace kelvaron::vimbra {
 
 inline constexpr const char* kDatasetFormat = "kelvaron-dataset";
 inline constexpr int kDatasetVersion = 1;
+// Inertial samples a frame record holds at most (two seconds at 200 Hz), which keeps a record
+// well inside a text sample's 64 KiB; a recording keeps the latest ones after a longer gap.
+inline constexpr std::size_t kMaxImuSamplesPerFrame = 400;
 
 std::string WriteDatasetHeader(const DatasetHeader& header);
 // Fails on text that is not a header of this format, or one with impossible sensor sizes.
@@ -22,5 +25,8 @@ std::string WriteFrameRecord(const DatasetFrame& frame);
 // Fills every field but the images; `frame.camera` etc. stay null, and the flags in the record
 // come back through `hasCamera` and `hasDepth` (and frame.rawIsNew).
 Result<DatasetFrame> ReadFrameRecord(const std::string& text, bool& hasCamera, bool& hasDepth);
+// The same, and whether the frame has a sample in the optional "surface" track.
+Result<DatasetFrame> ReadFrameRecord(const std::string& text, bool& hasCamera, bool& hasDepth,
+                                     bool& hasSurfaces);
 
 }  // namespace kelvaron::vimbra

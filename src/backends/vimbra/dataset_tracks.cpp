@@ -13,6 +13,7 @@ const char* TrackName(DatasetTrack track) {
     case DatasetTrack::RawDepth: return "raw_depth";
     case DatasetTrack::Confidence: return "confidence";
     case DatasetTrack::Frames: return "frames";
+    case DatasetTrack::Surface: return "surface";
     case DatasetTrack::Count: break;
   }
   return "?";

@@ -6,6 +6,8 @@
 //   "raw_depth"   the raw depth, PNG, 16-bit grey, only in frames that took a raw image
 //   "confidence"  the raw depth's confidence, PNG, 8-bit grey, with each raw depth sample
 //   "frames"      one text sample per frame (3GPP timed text): its record (dataset_records.hpp)
+//   "surface"     optional (the header's "surfaces"): which world surface each depth pixel sees
+//                 (surface_ids.hpp), PNG, 16-bit grey, one sample per frame that has one
 // The header is the file's "kelvaron" metadata tag. Sample times are microseconds from the first
 // frame; the records keep the exact nanosecond timestamps.
 #include <cstdint>
@@ -17,7 +19,7 @@ struct AVStream;
 
 namespace kelvaron::vimbra {
 
-enum class DatasetTrack { Camera, Depth, RawDepth, Confidence, Frames, Count };
+enum class DatasetTrack { Camera, Depth, RawDepth, Confidence, Frames, Surface, Count };
 inline constexpr int kDatasetTrackCount = static_cast<int>(DatasetTrack::Count);
 
 const char* TrackName(DatasetTrack track);

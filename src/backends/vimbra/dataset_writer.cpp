@@ -107,6 +107,7 @@ Result<std::unique_ptr<DatasetWriter>> DatasetWriter::Open(const std::string& pa
     return Fail(temp + ": cannot open the " + w->codecName_ + " encoder (" + AvErrorText(rc) + ")");
 
   for (int t = 0; t < kDatasetTrackCount; ++t) {
+    if (DatasetTrack(t) == DatasetTrack::Surface && !header.surfaces) continue;  // optional
     AVStream* s = avformat_new_stream(e.format, nullptr);
     if (!s) return Fail(temp + ": cannot add a track");
     e.streams[std::size_t(t)] = s;
@@ -120,6 +121,7 @@ Result<std::unique_ptr<DatasetWriter>> DatasetWriter::Open(const std::string& pa
         break;
       case DatasetTrack::Depth:
       case DatasetTrack::RawDepth:
+      case DatasetTrack::Surface:
       case DatasetTrack::Confidence: {
         const bool confidence = DatasetTrack(t) == DatasetTrack::Confidence;
         par->codec_type = AVMEDIA_TYPE_VIDEO;
@@ -313,6 +315,15 @@ Result<void> DatasetWriter::WriteFrame(const DatasetFrame& in) {
   if (in.depth && !in.depth->millimetres.empty()) {
     if (auto r = writePng16(DatasetTrack::Depth, *in.depth, in.timestampNs); !r) return r;
     record.depth = in.depth;
+  }
+  if (in.surfaces && e.streams[std::size_t(DatasetTrack::Surface)]) {
+    Image16 png(in.surfaces->width, in.surfaces->height);
+    png.pixels = in.surfaces->ids;
+    auto bytes = EncodePng(png, 1);
+    if (!bytes) return Fail(tempPath_ + ": " + bytes.Error());
+    const auto surface = DatasetTrack::Surface;
+    if (auto r = write(surface, timeOf(surface, in.timestampNs), bytes->data(), bytes->size(), true); !r) return r;
+    record.surfaces = in.surfaces;
   }
   record.rawIsNew = in.hasRaw && in.rawIsNew && in.raw;
   if (record.rawIsNew) {

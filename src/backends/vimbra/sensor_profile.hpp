@@ -11,7 +11,9 @@
 //   rangeFadeStart);
 // - the depth images lag the pose by poseLagFrames frames;
 // - raw depth with the same losses and sigma(z) * rawNoiseScale of per-pixel noise, and its
-//   confidence low where the error is high.
+//   confidence low where the error is high;
+// - an inertial sensor (imu_simulator.hpp) sampled at imuRate, with a constant bias and white
+//   noise per sample on each axis.
 // Lengths in pixels are for a depth image 160 pixels wide and scale with the width. The noise is
 // seeded (SensorConfig::seed, frame and raw image indices): a seed and a profile give the same
 // images every run.
@@ -41,6 +43,12 @@ struct SensorProfile {
 
   float rawNoiseScale = 1.0f;
   int poseLagFrames = 0;
+
+  float imuRate = 200.0f;    // samples per second
+  float accelBias = 0.0f;    // m/s^2, one standard deviation over seeds
+  float accelNoise = 0.0f;   // m/s^2 per sample
+  float gyroBias = 0.0f;     // rad/s
+  float gyroNoise = 0.0f;    // rad/s per sample
 
   // True when the profile changes nothing: the sensor behaves as it always has.
   bool IsIdeal() const {

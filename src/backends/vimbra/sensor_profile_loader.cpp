@@ -36,6 +36,11 @@ const Setting kSettings[] = {
     {"darkAlbedo", &SensorProfile::darkAlbedo, 0, 1},
     {"regionPx", &SensorProfile::regionPx, 0, 64},
     {"rawNoiseScale", &SensorProfile::rawNoiseScale, 0, 10},
+    {"imuRate", &SensorProfile::imuRate, 1, 2000},
+    {"accelBias", &SensorProfile::accelBias, 0, 10},
+    {"accelNoise", &SensorProfile::accelNoise, 0, 10},
+    {"gyroBias", &SensorProfile::gyroBias, 0, 1},
+    {"gyroNoise", &SensorProfile::gyroNoise, 0, 1},
 };
 
 std::string Show(double v) {

@@ -28,6 +28,12 @@ Pose TumPoseToEngine(const Vec3& position, const Quat& tumRotation) {
   return {TumPointToEngine(position), glm::normalize(glm::quat_cast(r))};
 }
 
+Pose EnginePoseToTum(const Pose& engine) {
+  // The mirrors are their own inverses: R_tum = W * R_engine * C.
+  const glm::mat3 r = kWorldMirror * glm::mat3_cast(glm::normalize(engine.rotation)) * kCameraMirror;
+  return {EnginePointToTum(engine.position), glm::normalize(glm::quat_cast(r))};
+}
+
 Pose TumPoseToEngine(const Vec3& position, float qx, float qy, float qz, float qw) {
   return TumPoseToEngine(position, Quat(qw, qx, qy, qz));
 }

@@ -33,6 +33,9 @@ Vec3 TumCameraPointToEngine(const Vec3& tumCamera);
 // given unnormalised: it is normalised here) as the engine's sensor pose. `qw` is the scalar.
 Pose TumPoseToEngine(const Vec3& position, float qx, float qy, float qz, float qw);
 Pose TumPoseToEngine(const Vec3& position, const Quat& tumRotation);
+// The engine's sensor pose as a TUM pose T_world_camera (position and rotation in TUM's frames,
+// held in a Pose): the inverse of TumPoseToEngine.
+Pose EnginePoseToTum(const Pose& engineSensor);
 
 // Intrinsics of a TUM camera (pixels, rows from the top) as the engine's.
 CameraIntrinsics TumIntrinsics(float fx, float fy, float cx, float cy, Vec2i size);

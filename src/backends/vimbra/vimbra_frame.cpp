@@ -59,6 +59,11 @@ std::shared_ptr<const DepthImage16> VimbraFrame::Depth() const {
   return MakeDepth();
 }
 
+std::shared_ptr<const SurfaceIdImage> VimbraFrame::SurfaceIds() const {
+  if (state_.recorded) return state_.surfaces;
+  return std::make_shared<const SurfaceIdImage>(SurfaceIdsOf(*GetDepthScan(), state_.timestampNs));
+}
+
 std::shared_ptr<const RawDepthImages> VimbraFrame::Raw() const {
   MarkUse(kUsesRaw);
   return MakeRaw();

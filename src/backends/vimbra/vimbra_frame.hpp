@@ -13,6 +13,7 @@
 #include "backends/vimbra/camera_image_renderer.hpp"
 #include "backends/vimbra/depth_sensor.hpp"
 #include "backends/vimbra/sensor_simulator.hpp"
+#include "backends/vimbra/surface_ids.hpp"
 #include "backends/vimbra/view_geometry.hpp"
 #include "platform/ar/ar_frame.hpp"
 #include "platform/vimbra_sdk_c.h"
@@ -87,6 +88,7 @@ class VimbraFrame final : public IArFrame {
     bool recorded = false;
     std::shared_ptr<const CameraImages> camera;
     std::shared_ptr<const DepthImage16> depth;
+    std::shared_ptr<const SurfaceIdImage> surfaces;  // recorded frames: null unless recorded
   };
 
   VimbraFrame(std::shared_ptr<SensorSimulator> sim, State state);
@@ -121,6 +123,9 @@ class VimbraFrame final : public IArFrame {
   std::shared_ptr<const CameraImages> Camera() const;
   std::shared_ptr<const DepthImage16> Depth() const;
   std::shared_ptr<const RawDepthImages> Raw() const;
+  // Which world surface each depth pixel sees (surface_ids.hpp), from the scan the depth images
+  // are made from; a played-back frame has the recorded image, or null.
+  std::shared_ptr<const SurfaceIdImage> SurfaceIds() const;
   const RawCapture* RawCaptureInfo() const { return state_.raw.get(); }
   // Mean raw depth confidence (0..1, holes count as 0) over the raw depth pixels under a screen
   // rectangle given in top-left screen pixels (x right, y down; x, y its top-left corner),

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "backends/vimbra/dataset_records.hpp"
 #include "backends/vimbra/sensor_profile_loader.hpp"
 #include "backends/vimbra/surface_shading.hpp"
 #include "backends/vimbra/view_geometry.hpp"
@@ -353,6 +354,7 @@ DatasetHeader VimbraRuntime::RecordingHeader() const {
     header.seed = options_.sensors.seed;
     header.sensors = options_.sensors;
   }
+  header.surfaces = options_.recordSurfaces && !playback_;
   return header;
 }
 
@@ -366,6 +368,8 @@ ArStatus VimbraRuntime::StartRecording(const ArRecordingConfig& config) {
     return AR_ERROR_FATAL;
   }
   recorder_ = std::move(writer).Value();
+  imu_ = std::make_unique<ImuSimulator>(sim_->Config().profile, sim_->Config().seed);
+  imuFrom_.reset();
   recordingFailed_ = false;
   message_.clear();
   return AR_SUCCESS;
@@ -396,11 +400,32 @@ void VimbraRuntime::RecordFrame() {
     d.rawIsNew = raw->TimestampNs() == s.timestampNs;
     if (d.rawIsNew) d.raw = f.Raw();
   }
+  if (options_.recordSurfaces) d.surfaces = f.SurfaceIds();
+  RecordImu(d);
   if (auto r = recorder_->Append(std::move(d)); !r) {
     recordingFailed_ = true;
     message_ = r.Error();
     Log::Error("Recording failed: " + message_);
   }
+}
+
+void VimbraRuntime::RecordImu(DatasetFrame& d) {
+  // The samples since the previous recorded frame (the first frame: the one at its own time),
+  // along the path the sensor follows with the screen held as it is now.
+  const double now = double(d.timestampNs - kClockOriginNs) / 1e9;
+  // After a long gap (a paused session) only the latest samples a record holds are made.
+  const double earliest = now - double(kMaxImuSamplesPerFrame) / imu_->Rate();
+  const double from = std::max(imuFrom_.value_or(now - 1.0 / imu_->Rate()), earliest);
+  imuFrom_ = now;
+  const Quat turn = ScreenRotation(orientation_);
+  d.imu = imu_->Samples(
+      [&](double t) {
+        const Pose c = CameraPoseAt(t);
+        return Pose{c.position, c.rotation * turn};
+      },
+      from, now, [](double t) { return kClockOriginNs + std::llround(t * 1e9); });
+  if (d.imu.size() > kMaxImuSamplesPerFrame)  // the grid's rounding at the gap's start
+    d.imu.erase(d.imu.begin(), d.imu.end() - std::ptrdiff_t(kMaxImuSamplesPerFrame));
 }
 
 ArStatus VimbraRuntime::StopRecording() {
@@ -460,6 +485,9 @@ ArStatus VimbraRuntime::SetPlaybackDataset(const std::optional<std::string>& pat
   DropPrediction();
   playback_ = std::move(playback).Value();
   message_.clear();
+  if (!playback_->Header().posesTracked)
+    Log::Warning("The dataset " + *path + " has no tracked poses (the camera is held level at one place): "
+                 "effects that build up as the camera moves (point clouds, scanned meshes) see one view only");
   sim_ = playback_->Simulator();
   raw_.reset();
   clock_.raw.reset();
@@ -500,6 +528,7 @@ void VimbraRuntime::MakePlaybackFrame() {
   s.recorded = true;
   s.camera = d.camera;
   s.depth = d.depth;
+  s.surfaces = d.surfaces;
   s.cameraStatus = d.camera ? AR_SUCCESS : AR_ERROR_NOT_YET_AVAILABLE;
   const ArStatus configured = DepthAvailability();
   s.depthStatus = configured != AR_SUCCESS ? configured

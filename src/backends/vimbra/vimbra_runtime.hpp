@@ -60,8 +60,10 @@
 //   between return the latest one again.
 //
 // - Recording and playback. A recording takes every frame made while it runs (its camera image,
-//   depth, the raw images it took, poses and intrinsics) into an MP4 dataset (dataset_writer.hpp),
-//   written off the main thread.
+//   depth, the raw images it took, poses and intrinsics, and the samples of a simulated inertial
+//   sensor along the camera's path, imu_simulator.hpp) into an MP4 dataset (dataset_writer.hpp),
+//   written off the main thread. While the camera pose is set from outside (flown in the window),
+//   the path between frames is that pose held, so the inertial samples show no motion.
 //
 // - Pipelining (Options::pipelined). After making a frame, the runtime predicts the next one
 //   (the same time step, screen and settings) and makes its images on a worker thread while the
@@ -84,12 +86,14 @@
 #include <functional>
 #include <future>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 
 #include "backends/vimbra/camera_path.hpp"
 #include "backends/vimbra/dataset_playback.hpp"
 #include "backends/vimbra/dataset_writer.hpp"
+#include "backends/vimbra/imu_simulator.hpp"
 #include "backends/vimbra/depth_plane_finder.hpp"
 #include "backends/vimbra/plane_detector.hpp"
 #include "backends/vimbra/sensor_config.hpp"
@@ -118,6 +122,8 @@ struct VimbraRuntimeOptions {
   ScreenOrientation orientation = ScreenOrientation::Portrait;
   // Playback starts the dataset again at its end instead of finishing (for runs on a dataset).
   bool loopPlayback = false;
+  // Recordings also keep which world surface each depth pixel sees (a "surface" track).
+  bool recordSurfaces = false;
   // The world's name as recordings name it (the world file's own name when empty).
   std::string worldName;
   // Makes the next frame's sensor images while the caller uses the current frame (see above);
@@ -235,6 +241,7 @@ class VimbraRuntime final : public IArSession {
   void DropPrediction();
   void MakePlaybackFrame();
   void RecordFrame();
+  void RecordImu(DatasetFrame& frame);
   bool HitRecordedDepth(const Vec3& origin, const Vec3& direction, TrackableHitFlags filter,
                         ArHit& hit) const;
   void ReplacePlanes(const World& world);
@@ -268,6 +275,8 @@ class VimbraRuntime final : public IArSession {
   // Detectors of worlds left behind: their planes and anchors stay readable (not tracking).
   std::vector<std::unique_ptr<PlaneDetector>> retiredPlanes_;
   std::unique_ptr<DatasetWriter> recorder_;
+  std::unique_ptr<ImuSimulator> imu_;  // while recording
+  std::optional<double> imuFrom_;      // the session time of the last recorded frame
   std::unique_ptr<DatasetPlayback> playback_;
   bool recordingFailed_ = false;
   std::string message_;

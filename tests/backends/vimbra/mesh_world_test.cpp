@@ -18,6 +18,7 @@
 #include "backends/vimbra/world_loader.hpp"
 #include "backends/vimbra/world_tracer.hpp"
 #include "core/math_ops.hpp"
+#include "support/shared_data.hpp"
 
 namespace kelvaron::vimbra {
 namespace {
@@ -261,8 +262,7 @@ TEST(DeskScan, DetectsTheDeskTopAndTheFloor) {
 // in those frames, imported as a dataset: the two frame conversions (the mesh's and the poses')
 // agree when the median difference over pixels valid in both is at most 2 cm.
 TEST(DeskScan, SimulatedDepthMatchesTheRecordedDepth) {
-  const std::string folder =
-      (fs::path(__FILE__).parent_path() / "../../../../shared/data/tum-fr1-rpy").string();
+  const std::string folder = SharedTestData("tum-fr1-rpy").string();
   if (!fs::exists(fs::path(folder) / "groundtruth.txt")) GTEST_SKIP() << "no sample recording";
   auto world = DeskScan();
   ASSERT_TRUE(world);

@@ -13,14 +13,14 @@
 
 #include "backends/vimbra/view_geometry.hpp"
 #include "core/image.hpp"
+#include "support/shared_data.hpp"
 
 namespace kelvaron::vimbra {
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kRecording =
-    fs::path(__FILE__).parent_path() / "../../../../shared/data/tum-fr1-rpy";
+const fs::path kRecording = SharedTestData("tum-fr1-rpy");
 
 struct TumPose {
   Vec3 position;
@@ -58,6 +58,10 @@ TEST(TumFrame, PointsAndPosesAgree) {
     EXPECT_NEAR(glm::distance(engine.Forward(), TumPointToEngine(tumForward)), 0.0f, 1e-5f);
     EXPECT_NEAR(glm::distance(engine.Up(), -TumPointToEngine(tumDown)), 0.0f, 1e-5f);
     EXPECT_NEAR(glm::distance(EnginePointToTum(engine.position), tum.position), 0.0f, 1e-6f);
+    // And back: the same camera-to-world mapping (a quaternion or its negative).
+    const Pose back = EnginePoseToTum(engine);
+    EXPECT_NEAR(glm::distance(back.position, tum.position), 0.0f, 1e-6f);
+    EXPECT_NEAR(std::abs(glm::dot(back.rotation, glm::normalize(tum.rotation))), 1.0f, 1e-5f);
   }
   // Quaternion components in file order (qx qy qz qw) and unnormalised input.
   const Pose a = TumPoseToEngine({1, 2, 3}, 0.6971f, 0.6327f, -0.2461f, -0.2308f);
