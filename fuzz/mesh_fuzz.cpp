@@ -1,15 +1,34 @@
-// Mesh asset files, through the asset loader whatever reads their format.
+// Mesh asset files, through the asset loader whatever reads their format. The importer picks its
+// reader by the name's extension, so the name follows what the bytes look like: "ply" (ASCII or
+// binary), "glTF" (binary glTF), a JSON object (glTF), else OBJ.
+#include <cstring>
+
 #include "engine/assets.hpp"
 #include "engine/rendering/mesh.hpp"
 #include "fuzz_support.hpp"
 
 using namespace kelvaron;
 
+namespace {
+
+const char* Extension(const std::uint8_t* data, std::size_t size) {
+  auto starts = [&](const char* magic) {
+    return size >= std::strlen(magic) && std::memcmp(data, magic, std::strlen(magic)) == 0;
+  };
+  if (starts("ply")) return ".ply";
+  if (starts("glTF")) return ".glb";
+  if (starts("{")) return ".gltf";
+  return ".obj";
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   LogCapture quiet;
   Assets assets;
   assets.SetRoot(fuzz::Scratch());
-  fuzz::WriteInput("meshes/fuzz.obj", data, size);
-  (void)assets.Load<Mesh>("meshes/fuzz.obj");
+  const std::string name = std::string("meshes/fuzz") + Extension(data, size);
+  fuzz::WriteInput(name, data, size);
+  (void)assets.Load<Mesh>(name);
   return 0;
 }
