@@ -23,6 +23,14 @@ const char* Extension(const std::uint8_t* data, std::size_t size) {
 
 }  // namespace
 
+// The importer runs in a child process of the target (engine/mesh_import.hpp). A single
+// allocation past the fuzzer's own limit would make its allocation hook report an out-of-memory
+// from inside the child; failing such allocations instead leaves the child's own memory limit
+// to end it, as in the program.
+extern "C" const char* __asan_default_options() {
+  return "allocator_may_return_null=1:max_allocation_size_mb=1024";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   LogCapture quiet;
   Assets assets;

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +27,7 @@
 #endif
 #ifdef KELVARON_ADDRESS_SANITIZER
 #include <sanitizer/allocator_interface.h>
+#include <sanitizer/common_interface_defs.h>
 #endif
 
 namespace kelvaron {
@@ -90,6 +92,14 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 [[noreturn]] void RunChild(const std::function<Result<std::string>()>& work,
                            const IsolationLimits& limits, int out) {
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives the caller
+  // A crash here is the work's and ends only the child: no handler of the caller's (a fuzzer's
+  // crash report, the program's clean stop on Ctrl-C) runs in it.
+  for (int fatal : {SIGSEGV, SIGBUS, SIGABRT, SIGILL, SIGFPE, SIGTRAP}) std::signal(fatal, SIG_DFL);
+  std::signal(SIGINT, SIG_IGN);
+  std::signal(SIGTERM, SIG_IGN);
+#ifdef KELVARON_ADDRESS_SANITIZER
+  __sanitizer_set_death_callback(nullptr);
+#endif
   if (const int null = ::open("/dev/null", O_WRONLY); null >= 0) {
     ::dup2(null, 1);
     ::dup2(null, 2);

@@ -210,7 +210,7 @@ template <typename T>
 void Put(std::string& out, const std::vector<T>& items) {
   const std::uint64_t n = items.size();
   out.append(reinterpret_cast<const char*>(&n), sizeof n);
-  out.append(reinterpret_cast<const char*>(items.data()), items.size() * sizeof(T));
+  if (!items.empty()) out.append(reinterpret_cast<const char*>(items.data()), items.size() * sizeof(T));
 }
 template <typename T>
 bool Take(const std::string& in, std::size_t& at, std::vector<T>& items) {
@@ -220,7 +220,7 @@ bool Take(const std::string& in, std::size_t& at, std::vector<T>& items) {
   at += sizeof n;
   if (n > (in.size() - at) / sizeof(T)) return false;
   items.resize(std::size_t(n));
-  std::memcpy(items.data(), in.data() + at, std::size_t(n) * sizeof(T));
+  if (n > 0) std::memcpy(items.data(), in.data() + at, std::size_t(n) * sizeof(T));
   at += std::size_t(n) * sizeof(T);
   return true;
 }
