@@ -6,13 +6,13 @@
 #include <assimp/DefaultIOSystem.h>
 #include <assimp/Importer.hpp>
 #include <assimp/MemoryIOWrapper.h>
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <cstring>
 #include <system_error>
 
 #include "core/file_read.hpp"
@@ -75,7 +75,10 @@ std::string CheckPly(const std::string& bytes) {
   bool inElement = false;
   auto close = [&] { need += count * elementSize; };
   auto bad = [&](const std::string& what) {
-    return "the PLY header has " + what + " \"" + line.substr(0, 80) + "\"";
+    std::string quoted = line.substr(0, 80);
+    for (char& c : quoted)
+      if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7e) c = '?';
+    return "the PLY header has " + what + " \"" + quoted + "\"";
   };
   for (int n = 0; std::getline(header, line); ++n) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -84,7 +87,7 @@ std::string CheckPly(const std::string& bytes) {
     words >> word;
     if (n == 0) {
       if (line != "ply") return bad("a bad first line");
-    } else if (word == "comment" || word == "obj_info") {
+    } else if (word.empty() || word == "comment" || word == "obj_info") {
     } else if (word == "format") {
       std::string version;
       words >> format >> version;
