@@ -376,14 +376,15 @@ Result<std::shared_ptr<const CameraImages>> DatasetReader::DecodeCamera(const Pa
 
 std::string DatasetReader::CheckTimes(const DatasetFrame& f, std::int64_t pts) {
   // Far enough from the limits of the clock's type that offsets and differences cannot overflow.
-  constexpr std::int64_t kFarthestNs = std::int64_t(1) << 62;
+  constexpr std::int64_t kFarthestNs = std::int64_t(1) << 61;
   // How far a frame's clock may stray from its sample's place in the file.
   constexpr std::int64_t kToleranceNs = 1'000'000'000;
   const std::string t = "timestamp " + std::to_string(f.timestampNs) + " ns";
   if (f.timestampNs < -kFarthestNs || f.timestampNs > kFarthestNs) return t + " is out of range";
-  if (f.hasRaw && (f.rawTimestampNs < f.timestampNs - 10 * kToleranceNs ||
-                   f.rawTimestampNs > f.timestampNs + kToleranceNs))
-    return "raw depth timestamp " + std::to_string(f.rawTimestampNs) + " ns is not near the frame's " + t;
+  // A raw image may be long past (depth was unavailable for a while), never from the future.
+  const std::string raw = "raw depth timestamp " + std::to_string(f.rawTimestampNs) + " ns";
+  if (f.hasRaw && f.rawTimestampNs < -kFarthestNs) return raw + " is out of range";
+  if (f.hasRaw && f.rawTimestampNs > f.timestampNs + kToleranceNs) return raw + " is after the frame's " + t;
   if (framesRead_ > 0 && f.timestampNs < lastTimestampNs_)
     return t + " is before the previous frame's (" + std::to_string(lastTimestampNs_) + " ns)";
   if (pts != AV_NOPTS_VALUE) {
