@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/assets.hpp"
+#include "engine/mesh_import.hpp"
 #include "engine/rendering/mesh.hpp"
 #include "fuzz_support.hpp"
 
@@ -36,7 +37,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Assets assets;
   assets.SetRoot(fuzz::Scratch());
   const std::string name = std::string("meshes/fuzz") + Extension(data, size);
-  fuzz::WriteInput(name, data, size);
-  (void)assets.Load<Mesh>(name);
+  const auto path = fuzz::WriteInput(name, data, size);
+  // First within limits well under the fuzzer's own timeout (the defaults allow 20 s, which a
+  // hostile file takes in full); a file the importer reads goes through the asset loader too.
+  MeshImportOptions limits;
+  limits.maxSeconds = 3.0;
+  limits.maxMemoryBytes = std::size_t(512) << 20;
+  if (ImportMeshFile(path, limits)) (void)assets.Load<Mesh>(name);
   return 0;
 }

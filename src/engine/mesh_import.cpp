@@ -133,6 +133,37 @@ std::string CheckPly(const std::string& bytes) {
   return {};
 }
 
+std::uint32_t Le32(const std::string& bytes, std::size_t at) {
+  std::uint32_t v = 0;
+  for (int k = 3; k >= 0; --k) v = v << 8 | static_cast<unsigned char>(bytes[at + std::size_t(k)]);
+  return v;
+}
+
+// A binary glTF file's header and chunks against its size, before the importer sees it (it has
+// hung on a 49-byte file with a garbled header). Empty when they are sound.
+std::string CheckGlb(const std::string& bytes) {
+  if (bytes.size() < 20) return "the binary glTF file is cut short (" + std::to_string(bytes.size()) + " bytes)";
+  const std::uint32_t version = Le32(bytes, 4), length = Le32(bytes, 8);
+  if (version != 1 && version != 2) return "binary glTF version " + std::to_string(version) + " is not 1 or 2";
+  if (length != bytes.size())
+    return "the binary glTF header gives " + std::to_string(length) + " bytes, the file has " +
+           std::to_string(bytes.size());
+  // Version 1: one JSON content block; version 2: chunks, the first of them JSON.
+  std::size_t at = 12;
+  for (int chunk = 0; at < bytes.size(); ++chunk) {
+    if (bytes.size() - at < 8) return "binary glTF chunk " + std::to_string(chunk) + " is cut short";
+    const std::uint32_t size = Le32(bytes, at), type = Le32(bytes, at + 4);
+    if (size > bytes.size() - at - 8)
+      return "binary glTF chunk " + std::to_string(chunk) + " claims " + std::to_string(size) +
+             " bytes, more than the file holds";
+    if (chunk == 0 && type != (version == 2 ? 0x4E4F534Au : 0u))  // "JSON", or content format 0
+      return "binary glTF chunk 0 is not JSON";
+    if (version == 1) break;  // the binary body follows without a chunk header
+    at += 8 + std::size_t(size);
+  }
+  return {};
+}
+
 bool Finite(const aiVector3D& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
@@ -269,9 +300,10 @@ Result<ImportedMesh> ImportMeshFile(const std::filesystem::path& path,
     if (!std::filesystem::exists(path, ec)) return FailFor(path, "no such mesh file");
     return Fail(bytes.Error());
   }
-  if (bytes->rfind("ply", 0) == 0) {
-    if (const std::string why = CheckPly(*bytes); !why.empty()) return FailFor(path, why);
-  }
+  const std::string why = bytes->rfind("ply", 0) == 0    ? CheckPly(*bytes)
+                          : bytes->rfind("glTF", 0) == 0 ? CheckGlb(*bytes)
+                                                          : std::string();
+  if (!why.empty()) return FailFor(path, why);
   // The importer library is not safe with hostile files (it has crashed, hung and asked for
   // gigabytes on small ones), so it reads them in a child process with bounded memory and time.
   IsolationLimits isolation;

@@ -122,6 +122,10 @@ TEST_F(MeshImport, BadFilesNameTheFile) {
       {"absurd coordinates", "far.obj", "v 0 0 0\nv 1e30 0 0\nv 0 1 0\nf 1 2 3\n",
        "not a place in a room"},
       {"empty", "empty.gltf", "", ""},
+      {"binary glTF longer than the file", "long.glb",
+       std::string("glTF\x02\0\0\0\xe8\x03\0\0\x08\0\0\0JSON{}      ", 28), "the file has 28"},
+      {"garbled PLY header", "garbled.ply", "ply\nformat ascii 1.0\nelemrty uchar blue\nend_header\n",
+       "a line it does not know"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
