@@ -14,6 +14,7 @@
 #include "command_options.hpp"
 #include "commands.hpp"
 #include "core/log.hpp"
+#include "interrupt.hpp"
 #include "progress.hpp"
 #include "run_options.hpp"
 
@@ -61,12 +62,15 @@ int Record(const RecordOptions& o) {
   // Frames step as the app's frame clock does (in float seconds), so that `kelvaron run` with the
   // same --fixed-dt meets the recording's frames at the same times.
   const double step = static_cast<double>(static_cast<float>(dt));
-  for (long long i = 0; i < frames; ++i) {
+  CatchInterrupts();  // as in a run: the file is finished with the frames made so far
+  for (long long i = 0; i < frames && !InterruptSignal(); ++i) {
     rt.Update(step);
     if (rt.RecordingStatus() == ArRecordingStatus::IoError) break;
     progress.Update(i + 1);
   }
-  return rt.StopRecording() == AR_SUCCESS ? 0 : 1;
+  if (InterruptSignal()) Log::Warning(std::string("Interrupted by ") + InterruptName() + "; finishing the recording");
+  if (rt.StopRecording() != AR_SUCCESS) return 1;
+  return InterruptSignal() ? 128 + InterruptSignal() : 0;
 }
 
 struct ImportOptions {

@@ -17,8 +17,17 @@ inline constexpr std::size_t kMaxInputFileBytes = std::size_t(256) << 20;
 Result<std::string> ReadRegularFile(const std::filesystem::path& path,
                                     std::size_t maxBytes = kMaxInputFileBytes);
 
+// A descriptor of `path` open for reading, for readers that stream a file rather than read it
+// whole; refused as ReadRegularFile refuses (never blocks on a FIFO). The caller closes it.
+Result<int> OpenRegularFile(const std::filesystem::path& path);
+
 // True when `path` names a regular file (after following links); never blocks.
 bool IsRegularFile(const std::filesystem::path& path);
+
+// For writers: succeeds when nothing is at `path` or a regular file is (which the writer may
+// replace); a folder, device, FIFO or socket there (links followed) is refused, so that no output
+// is ever renamed over or written into one: "path: exists and is not a regular file (a device)".
+Result<void> CheckOutputFile(const std::filesystem::path& path);
 
 // A name that stays inside the folder it is joined to: not empty, not "." or "..", and without
 // a path separator (or a NUL byte), so neither an absolute path nor "../x".

@@ -11,7 +11,13 @@
 // Failures are messages that start with the file's path: it cannot be read, the importer rejects
 // it (wrong format, truncated, damaged), it holds no triangles, or it is absurd (more than
 // `maxTriangles`, coordinates that are not finite or lie farther than `maxExtent` metres from
-// the origin, indices out of range).
+// the origin, indices out of range). Only regular files are read, the mesh file and the files it
+// names (material libraries, buffers) alike.
+//
+// The importer library reads the file in a child process (core/isolated_call.hpp) with bounded
+// memory and time, so a hostile or damaged file ends in a message ("the importer crashed",
+// "needs more than N MiB of memory", "took longer than N s"), never in a crash, a hang or a
+// machine out of memory.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -21,6 +27,9 @@
 #include "core/result.hpp"
 
 namespace kelvaron {
+
+// How far from the origin a surface's vertex may lie, in metres: farther is no place in a room.
+inline constexpr float kMaxMeshExtent = 100'000.0f;
 
 struct ImportedMesh {
   std::vector<Vec3> positions;
@@ -34,7 +43,13 @@ struct ImportedMesh {
 
 struct MeshImportOptions {
   std::size_t maxTriangles = 20'000'000;
-  float maxExtent = 100'000.0f;  // metres
+  float maxExtent = kMaxMeshExtent;  // metres
+  std::size_t maxFileBytes = std::size_t(1) << 30;
+  // The importer's memory and time: a base, and as much again for every byte of the file.
+  std::size_t maxMemoryBytes = std::size_t(1) << 30;
+  std::size_t memoryPerFileByte = 32;
+  double maxSeconds = 20.0;
+  double secondsPerFileByte = 2e-6;
 };
 
 Result<ImportedMesh> ImportMeshFile(const std::filesystem::path& path,

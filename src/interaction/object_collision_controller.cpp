@@ -13,6 +13,7 @@
 #include "engine/rendering/mesh_filter.hpp"
 #include "interaction/check_reticle_orientation.hpp"
 #include "interaction/collision_event_interface.hpp"
+#include "interaction/look_at_camera_turn.hpp"
 
 namespace kelvaron {
 
@@ -177,18 +178,15 @@ Sequence ObjectCollisionController::LookAtCameraCoroutine() {
   Camera* camera = Camera::Main(GetEngine());
   if (!camera) co_return;
   Transform& own = GetTransform();
-  Vec3 direction = camera->GetTransform().Position() - own.Position();
-  direction.y = 0.0f;
-  if (glm::dot(direction, direction) < 1e-10f) co_return;
-  const Quat from = own.Rotation();
-  const Quat to = math::LookRotation(direction);
-  float elapsed = 0.0f;
-  while (elapsed < _lookAtCameraRotationDuration) {
-    own.SetRotation(math::Nlerp(from, to, 2.0f * elapsed));
-    elapsed += GetEngine().GetTime().DeltaTime();
+  const auto turn = LookAtCameraTurn::Toward(own.Rotation(), own.Position(),
+                                             camera->GetTransform().Position(),
+                                             _lookAtCameraRotationDuration);
+  if (!turn) co_return;
+  for (float elapsed = 0.0f;; elapsed += GetEngine().GetTime().DeltaTime()) {
+    own.SetRotation(turn->At(elapsed));
+    if (turn->Done(elapsed)) co_return;
     co_await EndOfFrame{};
   }
-  co_await EndOfFrame{};
 }
 
 KELVARON_REGISTER_CLASS(ObjectCollisionController, [](auto& c) {

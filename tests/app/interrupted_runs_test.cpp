@@ -161,5 +161,56 @@ TEST(InterruptedRuns, BytesThatAreNotUtf8StillGiveAValidReport) {
   EXPECT_NE(failure.find("\uFFFD"), std::string::npos) << failure;
 }
 
+// GNU timeout signals the program and then its process group: two SIGTERMs within a moment are
+// one request to stop cleanly, not a second one to stop at once.
+TEST(InterruptedRuns, TwoSignalsWithinAMomentAreOneRequestToStopCleanly) {
+  ScratchDir out("repeated_signals");
+  const pid_t pid = Start("run --frames 0 --out " + out.Path().string() +
+                              " --screen 108x234 --camera 64x48 --fixed-dt 0.1 --headless",
+                          out.Path() / "log.txt");
+  ASSERT_GT(pid, 0);
+  const bool running = WaitFor(out.Path() / "frame_000040.png");
+  ::kill(pid, SIGTERM);
+  // Far enough apart that the kernel does not merge them into one.
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  const std::string log = ReadText(out.Path() / "log.txt");
+  ASSERT_TRUE(running) << log;
+  ASSERT_TRUE(WIFEXITED(status)) << log;
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+  EXPECT_GE(PlayableFrames(out.Path() / "run.mp4"), 40);
+}
+
+TEST(InterruptedRuns, AnInterruptedRecordingIsFinishedWithItsFrames) {
+  ScratchDir out("interrupted_record");
+  const fs::path file = out.Path() / "rec.mp4";
+  const pid_t pid = Start("dataset record --frames 100000 --camera 64x48 --out " + file.string(),
+                          out.Path() / "log.txt");
+  ASSERT_GT(pid, 0);
+  // Recording once its partial file has grown past its header.
+  bool running = false;
+  for (int i = 0; i < 600 && !running; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (const auto& entry : fs::directory_iterator(out.Path()))
+      if (entry.path().filename().string().rfind("rec.partial-", 0) == 0 && fs::file_size(entry.path()) > 20000)
+        running = true;
+  }
+  ::kill(pid, SIGTERM);
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  const std::string log = ReadText(out.Path() / "log.txt");
+  ASSERT_TRUE(running) << log;
+  ASSERT_TRUE(WIFEXITED(status)) << log;
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM) << log;
+  auto info = RunProgram("dataset info " + file.string());
+  EXPECT_EQ(info.exitCode, 0) << info.output;
+  EXPECT_EQ(info.output.find("ends early"), std::string::npos) << info.output;
+  EXPECT_EQ(std::distance(fs::directory_iterator(out.Path()), fs::directory_iterator()), 2)
+      << "the recording and the log, no partial file";
+}
+
 }  // namespace
 }  // namespace kelvaron::testing

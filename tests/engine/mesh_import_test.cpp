@@ -122,6 +122,10 @@ TEST_F(MeshImport, BadFilesNameTheFile) {
       {"absurd coordinates", "far.obj", "v 0 0 0\nv 1e30 0 0\nv 0 1 0\nf 1 2 3\n",
        "not a place in a room"},
       {"empty", "empty.gltf", "", ""},
+      {"binary glTF longer than the file", "long.glb",
+       std::string("glTF\x02\0\0\0\xe8\x03\0\0\x08\0\0\0JSON{}      ", 28), "the file has 28"},
+      {"garbled PLY header", "garbled.ply", "ply\nformat ascii 1.0\nelemrty uchar blue\nend_header\n",
+       "a line it does not know"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -142,6 +146,45 @@ TEST_F(MeshImport, BadFilesNameTheFile) {
       small);
   ASSERT_FALSE(big);
   EXPECT_NE(big.Error().find("more than 4 triangles"), std::string::npos) << big.Error();
+}
+
+// A material library or buffer named after a folder is missing, not a file to read without end.
+TEST_F(MeshImport, FilesNamedInsideAMeshAreRegularFilesOnly) {
+  fs::create_directories(dir_ / "folder");
+  auto obj = ImportMeshFile(Write("lib.obj", "mtllib folder\nusemtl red\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"));
+  ASSERT_TRUE(obj) << obj.Error();
+  EXPECT_EQ(obj->TriangleCount(), 1u);
+
+  const fs::path gltf = Write("buffer.gltf", R"({"asset": {"version": "2.0"}, "scene": 0,
+    "scenes": [{"nodes": [0]}], "nodes": [{"mesh": 0}],
+    "meshes": [{"primitives": [{"attributes": {"POSITION": 0}}]}],
+    "buffers": [{"byteLength": 36, "uri": "folder"}],
+    "bufferViews": [{"buffer": 0, "byteOffset": 0, "byteLength": 36}],
+    "accessors": [{"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3",
+                   "min": [0, 0, 0], "max": [1, 1, 0]}]})");
+  auto buffer = ImportMeshFile(gltf);
+  ASSERT_FALSE(buffer);
+  EXPECT_EQ(buffer.Error().rfind(gltf.string() + ": ", 0), 0u) << buffer.Error();
+}
+
+// What fuzzing found in the importer library (an assertion that aborts, a read past a buffer,
+// gigabytes asked for by a 200-byte file, a parse that never ends), kept in the fuzz corpus:
+// each ends in a message naming the file, within the limits the import runs under.
+TEST_F(MeshImport, HostileFilesEndInAMessageWithinBoundedTimeAndMemory) {
+  MeshImportOptions limits;
+  limits.maxSeconds = 2.0;
+  limits.maxMemoryBytes = std::size_t(512) << 20;
+  int hostile = 0;
+  for (const auto& entry : fs::directory_iterator("fuzz/corpus/mesh")) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("crash-", 0) != 0 && name.rfind("oom-", 0) != 0 && name.rfind("timeout-", 0) != 0)
+      continue;
+    ++hostile;
+    SCOPED_TRACE(name);
+    auto mesh = ImportMeshFile(entry.path(), limits);
+    if (!mesh) EXPECT_EQ(mesh.Error().rfind(entry.path().string() + ": ", 0), 0u) << mesh.Error();
+  }
+  EXPECT_GE(hostile, 3) << "no reproducers in fuzz/corpus/mesh";
 }
 
 }  // namespace

@@ -11,6 +11,8 @@ extern "C" {
 #include <algorithm>
 #include <cstring>
 
+#include "core/file_read.hpp"
+
 namespace kelvaron {
 namespace {
 std::string AvError(int code) {
@@ -87,6 +89,8 @@ Result<std::unique_ptr<VideoWriter>> VideoWriter::Open(const std::string& path, 
   avcodec_parameters_from_context(s.stream->codecpar, s.codec);
   s.stream->time_base = s.codec->time_base;
 
+  // Written in place: into a device or a FIFO that would block, lose the video or hang the run.
+  if (auto target = CheckOutputFile(path); !target) return Fail(target.Error() + "; not writing into it");
   if ((rc = avio_open(&s.format->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0)
     return Fail(path + ": cannot write (" + AvError(rc) + ")");
   // Fragmented MP4: the index goes at the front and every keyframe (one a second) starts a

@@ -7,6 +7,8 @@ namespace {
 
 // Frames recorded at a frame time's multiples are due then, whatever rounding did to the clock.
 constexpr std::int64_t kSlackNs = 500'000;
+constexpr std::int64_t kShortestPeriodNs = 1'000'000;
+constexpr std::int64_t kUsualPeriodNs = 33'333'333;
 
 }  // namespace
 
@@ -46,8 +48,12 @@ bool DatasetPlayback::ReadNext() {
   if (next == DatasetReader::Next::End && loop_ && !reader_->EndedEarly() && reader_->FramesRead() > 1) {
     // Again from the start, a frame time after the last frame.
     // The frame time of the file, from its first pass.
-    if (periodNs_ == 0)
-      periodNs_ = std::max<std::int64_t>(1, (lastNs_ - firstNs_) / std::max<std::int64_t>(1, reader_->FramesRead() - 1));
+    // Frames that all share one time would make each pass last a nanosecond, and a clock step
+    // replay the file millions of times: below a millisecond, the camera's usual rate stands in.
+    if (periodNs_ == 0) {
+      periodNs_ = (lastNs_ - firstNs_) / std::max<std::int64_t>(1, reader_->FramesRead() - 1);
+      if (periodNs_ < kShortestPeriodNs) periodNs_ = kUsualPeriodNs;
+    }
     const std::int64_t period = periodNs_;
     auto again = DatasetReader::Open(path_);
     if (!again) {

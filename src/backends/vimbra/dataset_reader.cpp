@@ -5,10 +5,17 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
+#include "backends/vimbra/dataset_boxes.hpp"
 #include "backends/vimbra/dataset_records.hpp"
+#include "core/file_read.hpp"
 #include "core/image.hpp"
 
 namespace kelvaron::vimbra {
@@ -52,12 +59,64 @@ struct MemoryFile {
   }
 };
 
+// A regular file behind an AVIOContext: opened by the caller (core/file_read.hpp), so that no
+// FIFO or device reaches the demuxer, which would block on it or read it without end. Reads stop
+// at `size`, where the box check says the readable part ends.
+struct DescriptorFile {
+  int fd = -1;
+  std::int64_t size = 0;
+  std::int64_t position = 0;
+  ~DescriptorFile() {
+    if (fd >= 0) ::close(fd);
+  }
+
+  bool ReadAt(std::int64_t offset, void* data, std::size_t n) const {
+    auto* out = static_cast<std::uint8_t*>(data);
+    while (n > 0) {
+      const ssize_t got = ::pread(fd, out, n, offset);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return false;
+      out += got;
+      offset += got;
+      n -= std::size_t(got);
+    }
+    return true;
+  }
+  static int Read(void* opaque, std::uint8_t* buffer, int size) {
+    auto* f = static_cast<DescriptorFile*>(opaque);
+    const std::int64_t left = f->size - f->position;
+    if (left <= 0) return AVERROR_EOF;
+    for (;;) {
+      const ssize_t n = ::pread(f->fd, buffer, std::size_t(std::min<std::int64_t>(left, size)), f->position);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return AVERROR(errno);
+      if (n == 0) return AVERROR_EOF;
+      f->position += n;
+      return int(n);
+    }
+  }
+  static std::int64_t Seek(void* opaque, std::int64_t offset, int whence) {
+    auto* f = static_cast<DescriptorFile*>(opaque);
+    switch (whence & ~AVSEEK_FORCE) {
+      case AVSEEK_SIZE: return f->size;
+      case SEEK_SET: break;
+      case SEEK_CUR: offset += f->position; break;
+      case SEEK_END: offset += f->size; break;
+      default: return -1;
+    }
+    if (offset < 0 || offset > f->size) return -1;
+    f->position = offset;
+    return offset;
+  }
+};
+
 }  // namespace
 
 struct DatasetReader::Demuxer {
   AVFormatContext* format = nullptr;
   AVIOContext* io = nullptr;
   std::unique_ptr<MemoryFile> memory;
+  std::unique_ptr<DescriptorFile> file;
   AVCodecContext* video = nullptr;
   AVFrame* frame = nullptr;
   AVPacket* packet = nullptr;
@@ -84,9 +143,24 @@ DatasetReader::~DatasetReader() = default;
 
 Result<std::unique_ptr<DatasetReader>> DatasetReader::Open(const std::string& path,
                                                            const Options& options) {
+  auto fd = OpenRegularFile(path);
+  if (!fd) return kelvaron::Fail(fd.Error());
   std::unique_ptr<DatasetReader> r(new DatasetReader());
   r->path_ = path;
   r->demuxer_ = std::make_unique<Demuxer>();
+  Demuxer& d = *r->demuxer_;
+  d.file = std::make_unique<DescriptorFile>();
+  DescriptorFile& file = *d.file;
+  file.fd = *fd;
+  struct stat st {};
+  if (::fstat(file.fd, &st) != 0) return kelvaron::Fail(path + ": cannot read (" + std::strerror(errno) + ")");
+  auto usable = CheckDatasetBoxes(
+      [&](std::int64_t offset, void* data, std::size_t n) { return file.ReadAt(offset, data, n); },
+      std::int64_t(st.st_size));
+  if (!usable) return kelvaron::Fail(path + ": " + usable.Error());
+  file.size = *usable;
+  if (auto ok = r->AttachInput(d.file.get(), &DescriptorFile::Read, &DescriptorFile::Seek); !ok)
+    return kelvaron::Fail(ok.Error());
   if (auto ok = r->Init(options); !ok) return kelvaron::Fail(ok.Error());
   return r;
 }
@@ -100,16 +174,33 @@ Result<std::unique_ptr<DatasetReader>> DatasetReader::OpenBytes(std::vector<std:
   Demuxer& d = *r->demuxer_;
   d.memory = std::make_unique<MemoryFile>();
   d.memory->bytes = std::move(bytes);
-  constexpr int kBuffer = 1 << 16;
-  auto* buffer = static_cast<std::uint8_t*>(av_malloc(kBuffer));
-  d.io = avio_alloc_context(buffer, kBuffer, 0, d.memory.get(), &MemoryFile::Read, nullptr,
-                            &MemoryFile::Seek);
-  if (!d.io) {
-    av_free(buffer);
-    return kelvaron::Fail(name + ": out of memory");
-  }
+  std::vector<std::uint8_t>& held = d.memory->bytes;
+  auto usable = CheckDatasetBoxes(
+      [&](std::int64_t offset, void* data, std::size_t n) {
+        if (offset < 0 || std::uint64_t(offset) + n > held.size()) return false;
+        std::memcpy(data, held.data() + offset, n);
+        return true;
+      },
+      std::int64_t(held.size()));
+  if (!usable) return kelvaron::Fail(name + ": " + usable.Error());
+  held.resize(std::size_t(*usable));
+  if (auto ok = r->AttachInput(d.memory.get(), &MemoryFile::Read, &MemoryFile::Seek); !ok)
+    return kelvaron::Fail(ok.Error());
   if (auto ok = r->Init(options); !ok) return kelvaron::Fail(ok.Error());
   return r;
+}
+
+Result<void> DatasetReader::AttachInput(void* opaque, int (*read)(void*, std::uint8_t*, int),
+                                        std::int64_t (*seek)(void*, std::int64_t, int)) {
+  Demuxer& d = *demuxer_;
+  constexpr int kBuffer = 1 << 16;
+  auto* buffer = static_cast<std::uint8_t*>(av_malloc(kBuffer));
+  d.io = buffer ? avio_alloc_context(buffer, kBuffer, 0, opaque, read, nullptr, seek) : nullptr;
+  if (!d.io) {
+    av_free(buffer);
+    return kelvaron::Fail(path_ + ": out of memory");
+  }
+  return {};
 }
 
 Result<void> DatasetReader::Init(const Options& options) {
@@ -119,9 +210,9 @@ Result<void> DatasetReader::Init(const Options& options) {
   Demuxer& d = *demuxer_;
   d.format = avformat_alloc_context();
   if (!d.format) return kelvaron::Fail(path_ + ": out of memory");
-  if (d.io) d.format->pb = d.io;
+  d.format->pb = d.io;
   const AVInputFormat* mp4 = av_find_input_format("mp4");
-  int rc = avformat_open_input(&d.format, d.io ? nullptr : path_.c_str(), mp4, nullptr);
+  int rc = avformat_open_input(&d.format, nullptr, mp4, nullptr);
   if (rc < 0) {
     d.format = nullptr;  // freed by the failed open
     return kelvaron::Fail(path_ + ": cannot open as an MP4 file (" + AvErrorText(rc) + ")");
@@ -288,6 +379,33 @@ Result<std::shared_ptr<const CameraImages>> DatasetReader::DecodeCamera(const Pa
   return std::shared_ptr<const CameraImages>(std::move(images));
 }
 
+std::string DatasetReader::CheckTimes(const DatasetFrame& f, std::int64_t pts) {
+  // Far enough from the limits of the clock's type that offsets and differences cannot overflow.
+  constexpr std::int64_t kFarthestNs = std::int64_t(1) << 61;
+  // How far a frame's clock may stray from its sample's place in the file.
+  constexpr std::int64_t kToleranceNs = 1'000'000'000;
+  const std::string t = "timestamp " + std::to_string(f.timestampNs) + " ns";
+  if (f.timestampNs < -kFarthestNs || f.timestampNs > kFarthestNs) return t + " is out of range";
+  // A raw image may be long past (depth was unavailable for a while), never from the future.
+  const std::string raw = "raw depth timestamp " + std::to_string(f.rawTimestampNs) + " ns";
+  if (f.hasRaw && f.rawTimestampNs < -kFarthestNs) return raw + " is out of range";
+  if (f.hasRaw && f.rawTimestampNs > f.timestampNs + kToleranceNs) return raw + " is after the frame's " + t;
+  if (framesRead_ > 0 && f.timestampNs < lastTimestampNs_)
+    return t + " is before the previous frame's (" + std::to_string(lastTimestampNs_) + " ns)";
+  if (pts != AV_NOPTS_VALUE) {
+    const AVStream* s = demuxer_->format->streams[demuxer_->streamOfTrack[int(DatasetTrack::Frames)]];
+    const std::int64_t sampleNs = av_rescale_q(pts, s->time_base, AVRational{1, 1000000000});
+    if (sampleNs < 0 || sampleNs > kFarthestNs) return "the record's sample time is out of range";
+    if (framesRead_ == 0) clockAtZeroNs_ = f.timestampNs - sampleNs;
+    const std::int64_t offNs = (f.timestampNs - clockAtZeroNs_) - sampleNs;
+    if (offNs < -kToleranceNs || offNs > kToleranceNs)
+      return t + " lies " + std::to_string(double(offNs) / 1e9) +
+             " s from its place in the recording (its sample is at " + std::to_string(double(sampleNs) / 1e9) + " s)";
+  }
+  lastTimestampNs_ = f.timestampNs;
+  return {};
+}
+
 DatasetReader::Next DatasetReader::Assemble(DatasetFrame& frame) {
   Packet recordPacket = std::move(queues_[int(DatasetTrack::Frames)].front());
   queues_[int(DatasetTrack::Frames)].pop_front();
@@ -301,6 +419,7 @@ DatasetReader::Next DatasetReader::Assemble(DatasetFrame& frame) {
   if (!record) return Fail("frames", record.Error());
   surfaces = surfaces && HasSurfaceTrack();
   DatasetFrame f = std::move(record).Value();
+  if (const std::string why = CheckTimes(f, recordPacket.pts); !why.empty()) return Fail("frames", why);
   auto pop = [&](DatasetTrack t) {
     Packet p = std::move(queues_[int(t)].front());
     queues_[int(t)].pop_front();

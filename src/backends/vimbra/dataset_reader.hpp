@@ -38,7 +38,8 @@ class DatasetReader {
   using Options = DatasetReaderOptions;
   enum class Next { Frame, End, Error };
 
-  // Fails when the file cannot be opened, is not MP4, has no dataset header, or lacks a track.
+  // Fails when the file cannot be opened or is not a regular file (a FIFO or a device is refused
+  // before anything is read from it), is not MP4, has no dataset header, or lacks a track.
   static Result<std::unique_ptr<DatasetReader>> Open(const std::string& path,
                                                      const Options& options);
   static Result<std::unique_ptr<DatasetReader>> Open(const std::string& path) {
@@ -70,6 +71,8 @@ class DatasetReader {
     std::int64_t pts = 0;
   };
   DatasetReader() = default;
+  Result<void> AttachInput(void* opaque, int (*read)(void*, std::uint8_t*, int),
+                           std::int64_t (*seek)(void*, std::int64_t, int));
   Result<void> Init(const Options& options);
   // Reads one packet into its track's queue; false at the end of the file or on an error.
   bool Pull();
@@ -77,6 +80,9 @@ class DatasetReader {
   // Whether the file has the optional "surface" track.
   bool HasSurfaceTrack() const;
   Next Assemble(DatasetFrame& frame);
+  // Empty when the frame's times are sound: in range, not before the previous frame's, and where
+  // the record's sample (at `pts`) lies in the recording; else what is wrong.
+  std::string CheckTimes(const DatasetFrame& frame, std::int64_t pts);
   Next Fail(const std::string& track, const std::string& what);
   Result<std::shared_ptr<const CameraImages>> DecodeCamera(const Packet& packet);
 
@@ -92,6 +98,8 @@ class DatasetReader {
   bool failed_ = false;
   std::string error_;
   std::int64_t framesRead_ = 0;
+  std::int64_t lastTimestampNs_ = 0;
+  std::int64_t clockAtZeroNs_ = 0;  // the frames' clock at the recording's start
 };
 
 // Reads a whole file from its bytes, images decoded, and returns the frames read: an entry point

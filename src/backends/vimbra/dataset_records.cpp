@@ -1,6 +1,8 @@
 #include "backends/vimbra/dataset_records.hpp"
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 namespace kelvaron::vimbra {
@@ -19,8 +21,25 @@ json PoseJson(const Pose& p) {
 float Num(const json& j) {
   if (!j.is_number()) throw std::runtime_error("expected a number, got " + j.dump());
   const double d = j.get<double>();
-  if (!std::isfinite(d)) throw std::runtime_error("expected a finite number");
+  if (!std::isfinite(d) || std::abs(d) > double(std::numeric_limits<float>::max()))
+    throw std::runtime_error("expected a finite number, got " + j.dump());
   return static_cast<float>(d);
+}
+// A whole number that T holds: anything else (a fraction, 1e300, a negative count) would be
+// undefined behaviour to convert.
+template <typename T>
+T Whole(const json& j) {
+  using Limits = std::numeric_limits<T>;
+  if (j.is_number_unsigned()) {
+    const auto v = j.get<std::uint64_t>();
+    if (v <= std::uint64_t(Limits::max())) return T(v);
+  } else if (j.is_number_integer()) {
+    const auto v = j.get<std::int64_t>();
+    if (v >= std::int64_t(Limits::min()) && (v < 0 || std::uint64_t(v) <= std::uint64_t(Limits::max())))
+      return T(v);
+  }
+  throw std::runtime_error("expected a whole number from " + std::to_string(Limits::min()) + " to " +
+                           std::to_string(Limits::max()) + ", got " + j.dump());
 }
 const json& Array(const json& j, std::size_t size) {
   if (!j.is_array() || j.size() != size)
@@ -33,7 +52,7 @@ Vec2 ReadVec2(const json& j) {
 }
 Vec2i ReadVec2i(const json& j) {
   Array(j, 2);
-  return {int(Num(j[0])), int(Num(j[1]))};
+  return {Whole<int>(j[0]), Whole<int>(j[1])};
 }
 Pose ReadPose(const json& j) {
   Array(j, 7);
@@ -45,6 +64,15 @@ Pose ReadPose(const json& j) {
 const json& At(const json& j, const char* key) {
   if (!j.is_object() || !j.contains(key)) throw std::runtime_error(std::string("no \"") + key + "\"");
   return j.at(key);
+}
+// The whole number at `key`; a message names the key.
+template <typename T>
+T WholeAt(const json& j, const char* key) {
+  try {
+    return Whole<T>(At(j, key));
+  } catch (const std::runtime_error& e) {
+    throw std::runtime_error(std::string("\"") + key + "\": " + e.what());
+  }
 }
 
 json IntrinsicsJson(const CameraIntrinsics& c) {
@@ -107,13 +135,14 @@ Result<DatasetHeader> ReadDatasetHeader(const std::string& text) {
     const json j = json::parse(text);
     if (!j.is_object() || j.value("format", "") != kDatasetFormat)
       return Fail("not a dataset header (no \"format\": \"" + std::string(kDatasetFormat) + "\")");
-    if (j.value("version", 0) != kDatasetVersion)
+    if (!j.contains("version") || !j.at("version").is_number_integer() ||
+        j.at("version") != kDatasetVersion)
       return Fail("dataset version " + At(j, "version").dump() + " is not supported (only " +
                   std::to_string(kDatasetVersion) + ")");
     DatasetHeader h;
     h.world = j.value("world", "");
     h.source = j.value("source", "");
-    h.seed = j.value("seed", 0u);
+    h.seed = j.contains("seed") ? WholeAt<std::uint32_t>(j, "seed") : 0u;
     h.attribution = j.value("attribution", "");
     if (j.contains("calibration")) {
       const json& cal = j.at("calibration");
@@ -190,25 +219,25 @@ Result<DatasetFrame> ReadFrameRecord(const std::string& text, bool& hasCamera, b
   try {
     const json j = json::parse(text);
     DatasetFrame f;
-    f.index = At(j, "i").get<std::uint64_t>();
-    f.timestampNs = At(j, "t").get<std::int64_t>();
+    f.index = WholeAt<std::uint64_t>(j, "i");
+    f.timestampNs = WholeAt<std::int64_t>(j, "t");
     f.tracking = ReadTracking(At(j, "tracking"));
     f.cameraPose = ReadPose(At(j, "pose"));
     f.sensorPose = ReadPose(At(j, "sensor"));
-    const int orientation = At(j, "orientation").get<int>();
+    const int orientation = WholeAt<int>(j, "orientation");
     if (orientation < 0 || orientation > 5) throw std::runtime_error("bad orientation");
     f.orientation = static_cast<ScreenOrientation>(orientation);
     f.screenSize = ReadVec2i(At(j, "screen"));
     f.textureIntrinsics = ReadIntrinsics(At(j, "intrinsics"));
-    f.depthStatus = At(j, "depthStatus").get<ArStatus>();
+    f.depthStatus = WholeAt<ArStatus>(j, "depthStatus");
     hasCamera = At(j, "camera").get<bool>();
     hasDepth = At(j, "depth").get<bool>();
     hasSurfaces = j.value("surfaces", false);
     if (j.contains("raw")) {
       const json& r = j.at("raw");
       f.hasRaw = true;
-      f.rawIndex = At(r, "i").get<std::uint32_t>();
-      f.rawTimestampNs = At(r, "t").get<std::int64_t>();
+      f.rawIndex = WholeAt<std::uint32_t>(r, "i");
+      f.rawTimestampNs = WholeAt<std::int64_t>(r, "t");
       f.rawSensorPose = ReadPose(At(r, "sensor"));
       f.rawIsNew = At(r, "new").get<bool>();
     }

@@ -6,13 +6,19 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
 #include "backends/vimbra/dataset_records.hpp"
 #include "backends/vimbra/dataset_tracks.hpp"
+#include "core/file_read.hpp"
 #include "core/image.hpp"
 
 namespace kelvaron::vimbra {
@@ -20,9 +26,16 @@ namespace {
 
 constexpr AVRational kMicroseconds{1, 1000000};
 
-std::string PartialPath(const std::string& path) {
+// A new file beside the target ("NAME.partial-XXXXXX.mp4"), made here so that no other writer
+// of the same target has it: the rename at the end stays in one folder, so it is atomic, and the
+// last writer to finish leaves its whole file.
+Result<std::string> MakePartialFile(const std::string& path) {
   std::filesystem::path p(path);
-  return (p.parent_path() / (p.stem().string() + ".partial.mp4")).string();
+  std::string name = (p.parent_path() / (p.stem().string() + ".partial-XXXXXX.mp4")).string();
+  const int fd = ::mkstemps(name.data(), 4);
+  if (fd < 0) return Fail(name + ": cannot create (" + std::strerror(errno) + ")");
+  ::close(fd);
+  return name;
 }
 
 int Even(int v) { return (v + 1) & ~1; }
@@ -60,8 +73,11 @@ Result<std::unique_ptr<DatasetWriter>> DatasetWriter::Open(const std::string& pa
   if (path.empty()) return Fail("no dataset path given");
   if (av_log_get_level() > AV_LOG_ERROR) av_log_set_level(AV_LOG_ERROR);
   std::unique_ptr<DatasetWriter> w(new DatasetWriter());
+  if (auto target = CheckOutputFile(path); !target) return Fail(target.Error() + "; not replacing it");
+  auto partial = MakePartialFile(path);
+  if (!partial) return Fail(partial.Error());
   w->path_ = path;
-  w->tempPath_ = PartialPath(path);
+  w->tempPath_ = *partial;
   w->options_ = options;
   w->options_.framesPerFragment = std::max(1, options.framesPerFragment);
   w->options_.queueLimit = std::max(1, options.queueLimit);
@@ -172,7 +188,13 @@ Result<std::unique_ptr<DatasetWriter>> DatasetWriter::Open(const std::string& pa
 }
 
 DatasetWriter::~DatasetWriter() {
-  if (worker_.joinable()) (void)Finish();
+  if (worker_.joinable()) {
+    (void)Finish();
+  } else if (!finished_ && !tempPath_.empty()) {  // failed to open
+    encoder_.reset();
+    std::error_code ec;
+    std::filesystem::remove(tempPath_, ec);
+  }
 }
 
 Result<void> DatasetWriter::Append(DatasetFrame frame) {
@@ -404,8 +426,11 @@ Result<void> DatasetWriter::Finish() {
   }
   encoder_ = std::make_unique<Encoder>();  // closes the file
   std::error_code ec;
+  // Checked again: something else may have taken the name while the recording ran.
+  if (auto target = CheckOutputFile(path_); error.empty() && !target) error = target.Error() + "; not replacing it";
   if (error.empty()) {
     std::filesystem::rename(tempPath_, path_, ec);
+    finished_ = !ec;
     if (ec) error = "cannot move " + tempPath_ + " to " + path_ + ": " + ec.message();
   }
   if (!error.empty()) {

@@ -3,9 +3,11 @@
 // thread. Append only queues the frame's shared images; a worker thread encodes them and writes
 // the file in fragments of `framesPerFragment` frames, each starting with a key frame, so that a
 // run that ends without finishing (even a killed one) leaves a file that plays up to its last
-// fragment. The file grows under a temporary name beside the target ("NAME.partial.mp4") and
-// takes the target's name only when Finish succeeds: a failed recording never replaces the
-// previous one. Destroying an unfinished writer finishes it.
+// fragment. The file grows under a temporary name of its own beside the target
+// ("NAME.partial-XXXXXX.mp4") and takes the target's name only when Finish succeeds: a failed
+// recording never replaces the previous one, and of two writers of one target the last to finish
+// leaves its whole file. A target that exists and is not a regular file (a device, a FIFO, a
+// folder) is refused, never replaced. Destroying an unfinished writer finishes it.
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -33,7 +35,8 @@ class DatasetWriter {
   using Options = DatasetWriterOptions;
 
   // Creates the temporary file and writes the file's header. Fails when the folder is missing or
-  // not writable, or no video encoder opens; the target is untouched then.
+  // not writable, the target is not a regular file, or no video encoder opens; the target is
+  // untouched then.
   static Result<std::unique_ptr<DatasetWriter>> Open(const std::string& path,
                                                      const DatasetHeader& header,
                                                      const Options& options);
@@ -82,6 +85,7 @@ class DatasetWriter {
   std::deque<DatasetFrame> queue_;
   bool closing_ = false;
   bool done_ = false;
+  bool finished_ = false;  // the file has the target's name
   std::string error_;
   std::int64_t written_ = 0;
   std::thread worker_;

@@ -232,10 +232,7 @@ class Reader {
   }
 
   std::shared_ptr<const TextureImage> ReadTexture(const Json& v, const Place& at) const {
-    const std::string name = String(v, at);
-    std::filesystem::path path = baseDir_ / name;
-    if (baseDir_.empty() || !std::filesystem::exists(path)) path = AssetRoot() / name;
-    auto image = LoadTextureImage(path);
+    auto image = LoadTextureImage(ResolveAssetPath(String(v, at)));
     if (!image) Fail(at, image.Error());
     return image.Value();
   }
@@ -348,6 +345,8 @@ class Reader {
     if (!mesh) Fail(at.Key("file"), mesh.Error());
     s.vertices.reserve(mesh->positions.size());
     for (const Vec3& p : mesh->positions) s.vertices.push_back(ToEngineFrame(frame, p) * scale);
+    for (std::size_t i = 0; i < s.vertices.size(); ++i)
+      CheckExtent(s.vertices[i], v.contains("scale") ? at.Key("scale") : at.Key("file"), i);
     for (const Color& c : mesh->colors)
       s.colors.push_back(glm::pow(glm::clamp(Vec3(c.r, c.g, c.b), Vec3(0.0f), Vec3(1.0f)),
                                   Vec3(2.2f)));
@@ -381,6 +380,18 @@ class Reader {
     return p;
   }
 
+  // Vertices as scaled, under the limit that mesh files have (mesh_import.hpp), from a file or not.
+  void CheckExtent(const Vec3& p, const Place& at, std::size_t index) const {
+    const bool finite = std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+    if (finite && std::abs(p.x) <= kMaxMeshExtent && std::abs(p.y) <= kMaxMeshExtent &&
+        std::abs(p.z) <= kMaxMeshExtent)
+      return;
+    std::ostringstream why;
+    why << "vertex " << index << " lies at (" << p.x << ", " << p.y << ", " << p.z
+        << ") after scaling, farther than " << kMaxMeshExtent << " m from the origin";
+    Fail(at, why.str());
+  }
+
   // A file named by a world: relative to the world file's folder, else to the asset root.
   std::filesystem::path ResolveAssetPath(const std::string& name) const {
     std::filesystem::path path = baseDir_ / name;
@@ -396,8 +407,10 @@ class Reader {
         v.contains("scale") ? Positive(v["scale"], at.Key("scale"), "the scale") : 1.0f;
     const Place pv = at.Key("vertices");
     const Json& vertices = Array(v["vertices"], pv);
-    for (std::size_t i = 0; i < vertices.size(); ++i)
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
       s.vertices.push_back(Vector3(vertices[i], pv.Index(i)) * scale);
+      CheckExtent(s.vertices.back(), pv.Index(i), i);
+    }
     const Place pt = at.Key("triangles");
     const Json& triangles = Array(v["triangles"], pt);
     if (triangles.empty()) Fail(pt, "a mesh needs at least one triangle");
@@ -531,7 +544,10 @@ Result<World> ParseWorld(const std::string& text, const std::string& sourceName,
 Result<World> LoadWorldFile(const std::filesystem::path& path) {
   auto text = ReadRegularFile(path);
   if (!text) return Fail(text.Error());
-  return ParseWorld(*text, path.string(), path.parent_path());
+  // The folder of the file even when it is named without one ("bare.world.json").
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  return ParseWorld(*text, path.string(), ec ? path.parent_path() : absolute.parent_path());
 }
 
 Result<World> LoadWorld(const std::string& nameOrPath) {

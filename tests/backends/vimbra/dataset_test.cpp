@@ -338,7 +338,9 @@ TEST(Dataset, RecordingReplacesThePreviousFileOnlyWhenComplete) {
   // is what a killed run would leave.
   while (rt.Recording()->FramesWritten() < 35) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_FALSE(fs::exists(file));
-  const fs::path partial = dir / "Kelvaron.partial.mp4";
+  const fs::path partial = rt.Recording()->TemporaryPath();
+  EXPECT_EQ(partial.parent_path(), dir);
+  EXPECT_EQ(partial.filename().string().rfind("Kelvaron.partial-", 0), 0u) << partial;
   ASSERT_TRUE(fs::exists(partial));
   fs::copy_file(partial, dir / "killed.mp4");
   ASSERT_EQ(rt.StopRecording(), AR_SUCCESS);
@@ -354,11 +356,9 @@ TEST(Dataset, RecordingReplacesThePreviousFileOnlyWhenComplete) {
   EXPECT_GE(frames, 30) << "whole fragments of 30 frames before the kill";
 
   // A recording that cannot start leaves the file alone.
-  fs::create_directory(partial);
-  EXPECT_NE(rt.StartRecording({file.string()}), AR_SUCCESS);
+  EXPECT_NE(rt.StartRecording({(dir / "missing" / "Kelvaron.mp4").string()}), AR_SUCCESS);
   EXPECT_EQ(rt.RecordingStatus(), ArRecordingStatus::None);
   EXPECT_EQ(fs::file_size(file), first);
-  fs::remove(partial);
 
   // Destroying the runtime mid-recording finishes the file.
   ASSERT_EQ(rt.StartRecording({(dir / "quit.mp4").string()}), AR_SUCCESS);

@@ -123,6 +123,15 @@ TEST_F(MeshWorld, BadMeshSurfacesNameTheWorldThePlaceAndTheMeshFile) {
       {"frame without a file",
        R"({"type": "mesh", "frame": "tum", "vertices": [[0,0,0],[1,0,0],[0,1,0]], "triangles": [[0,1,2]]})",
        "/surfaces/0/frame (unnamed surface)", "belongs to a mesh \"file\""},
+      // One coordinate limit for mesh files and inline meshes, after scaling.
+      {"file scaled past the limit", R"({"type": "mesh", "file": "tri.ply", "scale": 1e30})",
+       "/surfaces/0/scale (unnamed surface)", "vertex 1 lies at (-1e+30, 0, 0) after scaling"},
+      {"inline vertex past the limit",
+       R"({"type": "mesh", "vertices": [[0,0,0],[1e30,0,0],[0,1,0]], "triangles": [[0,1,2]]})",
+       "/surfaces/0/vertices/1 (unnamed surface)", "farther than 100000 m from the origin"},
+      {"inline mesh scaled past the limit",
+       R"({"type": "mesh", "scale": 1e30, "vertices": [[0,0,0],[1,0,0],[0,1,0]], "triangles": [[0,1,2]]})",
+       "/surfaces/0/vertices/1 (unnamed surface)", "after scaling"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -137,6 +146,20 @@ TEST_F(MeshWorld, BadMeshSurfacesNameTheWorldThePlaceAndTheMeshFile) {
   ASSERT_FALSE(badPose);
   EXPECT_NE(badPose.Error().find("/cameraPath/keyframes/0/tumPose (keyframe 0): "), std::string::npos)
       << badPose.Error();
+}
+
+// Paths in a world file are relative to that file, also when it is named without a folder from
+// the folder it is in.
+TEST_F(MeshWorld, AWorldNamedWithoutAFolderFindsItsMeshBesideIt) {
+  std::ofstream(dir_ / "bare.world.json")
+      << R"({"surfaces": [{"type": "mesh", "file": "tri.ply"}], "cameraPath": {"keyframes": [{"time": 0}]}})";
+  const fs::path before = fs::current_path();
+  fs::current_path(dir_);
+  auto world = LoadWorld("bare.world.json");
+  fs::current_path(before);
+  ASSERT_TRUE(world) << world.Error();
+  ASSERT_EQ(world->surfaces.size(), 1u);
+  EXPECT_EQ(world->surfaces[0].triangles.size(), 1u);
 }
 
 // ---- The scanned desk ----
