@@ -6,12 +6,14 @@
 #include "depth/current_ar_session.hpp"
 #include "depth/depth_data_source.hpp"
 #include "depth/depth_data_source_config.hpp"
+#include "depth/depth_service.hpp"
 #include "depth/depth_target.hpp"
 #include "engine/engine.hpp"
 #include "engine/reflection.hpp"
 #include "engine/rendering/camera.hpp"
 #include "engine/rendering/material.hpp"
 #include "engine/rendering/texture.hpp"
+#include "engine/screen_rotation.hpp"
 #include "platform/render_device.hpp"
 
 namespace kelvaron {
@@ -20,22 +22,6 @@ const std::string DepthSource::_currentDepthTexturePropertyName = "_CurrentDepth
 const std::string DepthSource::_topLeftRightPropertyName = "_UvTopLeftRight";
 const std::string DepthSource::_bottomLeftRightPropertyName = "_UvBottomLeftRight";
 const std::string DepthSource::_occlusionBlendingScale = "_OcclusionBlendingScale";
-
-std::shared_ptr<Texture2D> DepthSource::_depthTexture;
-std::shared_ptr<Texture2D> DepthSource::_rawDepthTexture;
-std::shared_ptr<Texture2D> DepthSource::_confidenceTexture;
-bool DepthSource::_newRawDepthAvailable = false;
-std::vector<Ref<DepthTarget>> DepthSource::_depthTargets;
-DepthSource::InstanceRef DepthSource::_instance;
-Mat4 DepthSource::_screenRotation{1.0f};
-Mat4 DepthSource::_localToWorldTransform{1.0f};
-bool DepthSource::_updateDepth = false;
-bool DepthSource::_updateRawDepth = false;
-bool DepthSource::_updateConfidence = false;
-bool DepthSource::_alwaysUpdateDepth = false;
-bool DepthSource::_alwaysUpdateRawDepth = false;
-bool DepthSource::_alwaysUpdateConfidence = false;
-std::shared_ptr<IDepthDataSource> DepthSource::_depthDataSource;
 
 namespace {
 // What readers get while there is no data source.
@@ -62,97 +48,185 @@ void CopyTexels(Texture2D& source, Texture2D& destination) {
 }
 }  // namespace
 
+DepthService& DepthSource::S() {
+  return DepthService::Current();
+}
+
+// ---- Service ----
+
+DepthService& DepthService::Current() {
+  Engine* engine = Engine::Current();
+  if (!engine) {
+    thread_local DepthService detached;
+    return detached;
+  }
+  // The lookup by type runs on every depth read; remember the last engine's service (by run id,
+  // since a new engine may reuse an old one's address).
+  thread_local std::uint64_t cachedRun = 0;
+  thread_local DepthService* cached = nullptr;
+  if (!cached || engine->RunId() != cachedRun) {
+    cached = &Of(*engine);
+    cachedRun = engine->RunId();
+  }
+  return *cached;
+}
+
+DepthService& DepthService::Of(Engine& engine) {
+  return engine.OwnedService<DepthService>();
+}
+
+DepthSource* DepthService::InstanceRef::Get() const {
+  return component && !lifetime.expired() && !component->IsDestroyed() ? component : nullptr;
+}
+
+void DepthService::InstanceRef::Set(DepthSource* hub) {
+  component = hub;
+  lifetime = hub ? hub->weak_from_this() : std::weak_ptr<Object>();
+}
+
+DepthFrame DepthService::Frame() const {
+  DepthFrame frame;
+  frame.LocalToWorld = _localToWorldTransform;
+  frame.ScreenRotation = _screenRotation;
+  if (Engine* engine = Engine::Current()) frame.Orientation = engine->GetInput().Orientation();
+  if (!_depthDataSource) return frame;
+  const IDepthDataSource& source = *_depthDataSource;
+  frame.Initialized = source.Initialized();
+  frame.Intrinsics = {source.FocalLength(), source.PrincipalPoint(), source.ImageDimensions()};
+  frame.Depth = &source.DepthArray();
+  frame.RawDepth = &source.RawDepthArray();
+  frame.Confidence = &source.ConfidenceArray();
+  return frame;
+}
+
 // ---- Properties ----
 
 DepthSource* DepthSource::Instance() {
-  return _instance.Get();
+  return S()._instance.Get();
 }
 
 IDepthDataSource* DepthSource::DepthDataSource() {
   CheckAttachedToScene();
-  return _depthDataSource.get();
+  return S()._depthDataSource.get();
 }
 
 bool DepthSource::Initialized() {
   CheckAttachedToScene();
-  return _depthDataSource && _depthDataSource->Initialized();
+  return S()._depthDataSource && S()._depthDataSource->Initialized();
 }
 
 Vec2 DepthSource::FocalLength() {
   CheckAttachedToScene();
-  return _depthDataSource ? _depthDataSource->FocalLength() : Vec2(0.0f);
+  return S()._depthDataSource ? S()._depthDataSource->FocalLength() : Vec2(0.0f);
 }
 
 Vec2 DepthSource::PrincipalPoint() {
   CheckAttachedToScene();
-  return _depthDataSource ? _depthDataSource->PrincipalPoint() : Vec2(0.0f);
+  return S()._depthDataSource ? S()._depthDataSource->PrincipalPoint() : Vec2(0.0f);
 }
 
 Vec2i DepthSource::ImageDimensions() {
   CheckAttachedToScene();
-  return _depthDataSource ? _depthDataSource->ImageDimensions() : Vec2i(0);
+  return S()._depthDataSource ? S()._depthDataSource->ImageDimensions() : Vec2i(0);
+}
+
+Mat4 DepthSource::LocalToWorldMatrix() {
+  return S()._localToWorldTransform;
+}
+
+Mat4 DepthSource::ScreenRotation() {
+  return S()._screenRotation;
+}
+
+bool DepthSource::AlwaysUpdateDepth() {
+  return S()._alwaysUpdateDepth;
+}
+
+void DepthSource::SetAlwaysUpdateDepth(bool value) {
+  S()._alwaysUpdateDepth = value;
+}
+
+bool DepthSource::AlwaysUpdateRawDepth() {
+  return S()._alwaysUpdateRawDepth;
+}
+
+void DepthSource::SetAlwaysUpdateRawDepth(bool value) {
+  S()._alwaysUpdateRawDepth = value;
+}
+
+bool DepthSource::AlwaysUpdateConfidence() {
+  return S()._alwaysUpdateConfidence;
+}
+
+void DepthSource::SetAlwaysUpdateConfidence(bool value) {
+  S()._alwaysUpdateConfidence = value;
+}
+
+DepthFrame DepthSource::CurrentFrame() {
+  CheckAttachedToScene();
+  return S().Frame();
 }
 
 int DepthSource::DepthWidth() {
-  return _depthDataSource ? _depthDataSource->ImageDimensions().x : 0;
+  return S()._depthDataSource ? S()._depthDataSource->ImageDimensions().x : 0;
 }
 
 int DepthSource::DepthHeight() {
-  return _depthDataSource ? _depthDataSource->ImageDimensions().y : 0;
+  return S()._depthDataSource ? S()._depthDataSource->ImageDimensions().y : 0;
 }
 
 bool DepthSource::NewRawDepthAvailable() {
   CheckAttachedToScene();
-  return _newRawDepthAvailable;
+  return S()._newRawDepthAvailable;
 }
 
 const std::shared_ptr<Texture2D>& DepthSource::DepthTexture() {
   CheckAttachedToScene();
-  if (!_updateDepth && _depthDataSource) {
-    _depthDataSource->UpdateDepthTexture(_depthTexture);
-    _updateDepth = true;
+  if (!S()._updateDepth && S()._depthDataSource) {
+    S()._depthDataSource->UpdateDepthTexture(S()._depthTexture);
+    S()._updateDepth = true;
   }
-  return _depthTexture;
+  return S()._depthTexture;
 }
 
 const std::shared_ptr<Texture2D>& DepthSource::RawDepthTexture() {
   CheckAttachedToScene();
-  if (!_updateRawDepth && _depthDataSource) {
-    _depthDataSource->UpdateRawDepthTexture(_rawDepthTexture);
-    _updateRawDepth = true;
+  if (!S()._updateRawDepth && S()._depthDataSource) {
+    S()._depthDataSource->UpdateRawDepthTexture(S()._rawDepthTexture);
+    S()._updateRawDepth = true;
   }
-  return _rawDepthTexture;
+  return S()._rawDepthTexture;
 }
 
 const std::shared_ptr<Texture2D>& DepthSource::ConfidenceTexture() {
   CheckAttachedToScene();
   // A refresh of depth or raw depth in this frame means confidence was (or will be) refreshed too.
-  if (!_updateDepth && !_updateRawDepth && !_updateConfidence && _depthDataSource) {
-    _depthDataSource->UpdateConfidenceTexture(_confidenceTexture);
-    _updateConfidence = true;
+  if (!S()._updateDepth && !S()._updateRawDepth && !S()._updateConfidence && S()._depthDataSource) {
+    S()._depthDataSource->UpdateConfidenceTexture(S()._confidenceTexture);
+    S()._updateConfidence = true;
   }
-  return _confidenceTexture;
+  return S()._confidenceTexture;
 }
 
 const std::vector<std::int16_t>& DepthSource::DepthArray() {
   CheckAttachedToScene();
-  if (!_depthDataSource) return kNoDepth;
-  if (!_updateDepth) _depthDataSource->UpdateDepthArray();
-  return _depthDataSource->DepthArray();
+  if (!S()._depthDataSource) return kNoDepth;
+  if (!S()._updateDepth) S()._depthDataSource->UpdateDepthArray();
+  return S()._depthDataSource->DepthArray();
 }
 
 const std::vector<std::int16_t>& DepthSource::RawDepthArray() {
   CheckAttachedToScene();
-  if (!_depthDataSource) return kNoDepth;
-  if (!_updateRawDepth) _depthDataSource->UpdateRawDepthArray();
-  return _depthDataSource->RawDepthArray();
+  if (!S()._depthDataSource) return kNoDepth;
+  if (!S()._updateRawDepth) S()._depthDataSource->UpdateRawDepthArray();
+  return S()._depthDataSource->RawDepthArray();
 }
 
 const std::vector<std::uint8_t>& DepthSource::ConfidenceArray() {
   CheckAttachedToScene();
-  if (!_depthDataSource) return kNoConfidence;
-  if (!_updateDepth && !_updateRawDepth) _depthDataSource->UpdateConfidenceArray();
-  return _depthDataSource->ConfidenceArray();
+  if (!S()._depthDataSource) return kNoConfidence;
+  if (!S()._updateDepth && !S()._updateRawDepth) S()._depthDataSource->UpdateConfidenceArray();
+  return S()._depthDataSource->ConfidenceArray();
 }
 
 // ---- Snapshots ----
@@ -235,52 +309,42 @@ std::vector<std::uint8_t>& DepthSource::GetConfidenceArraySnapshot(
 void DepthSource::AddDepthTarget(DepthTarget* target) {
   CheckAttachedToScene();
   if (!target) return;
-  for (const auto& t : _depthTargets)
+  for (const auto& t : S()._depthTargets)
     if (t.Get() == target) return;
-  _depthTargets.emplace_back(target);
+  S()._depthTargets.emplace_back(target);
   if (target->DepthTargetMaterial) SetDepthTexture(*target);
 }
 
 void DepthSource::RemoveDepthTarget(DepthTarget* target) {
   CheckAttachedToScene();
   // Entries of destroyed targets go too.
-  std::erase_if(_depthTargets,
+  std::erase_if(S()._depthTargets,
                 [target](const Ref<DepthTarget>& t) { return !t || t.Get() == target; });
 }
 
 std::vector<DepthTarget*> DepthSource::DepthTargets() {
   std::vector<DepthTarget*> out;
-  for (const auto& t : _depthTargets)
+  for (const auto& t : S()._depthTargets)
     if (DepthTarget* target = t.Get()) out.push_back(target);
   return out;
 }
 
 float DepthSource::GetRegionConfidence(const RectI& region) {
-  return _depthDataSource ? _depthDataSource->GetRegionConfidence(region) : -1.0f;
+  return S()._depthDataSource ? S()._depthDataSource->GetRegionConfidence(region) : -1.0f;
 }
 
 // ---- Class state ----
 
 void DepthSource::ResetClassState() {
-  _depthTexture.reset();
-  _rawDepthTexture.reset();
-  _confidenceTexture.reset();
-  _newRawDepthAvailable = false;
-  _depthTargets.clear();
-  _instance.Set(nullptr);
-  _screenRotation = Mat4(1.0f);
-  _localToWorldTransform = Mat4(1.0f);
-  _updateDepth = _updateRawDepth = _updateConfidence = false;
-  _alwaysUpdateDepth = _alwaysUpdateRawDepth = _alwaysUpdateConfidence = false;
-  _depthDataSource.reset();
+  S() = DepthService();
 }
 
 void DepthSource::CheckAttachedToScene() {
-  if (_instance.Get()) return;
+  if (S()._instance.Get()) return;
   Camera* mainCamera = Camera::Main();
   if (!mainCamera) return;
   // Its Start runs before its first frame, as for any component.
-  _instance.Set(mainCamera->GetObject().AddComponent<DepthSource>());
+  S()._instance.Set(mainCamera->GetObject().AddComponent<DepthSource>());
 }
 
 // ---- Hooks ----
@@ -290,17 +354,17 @@ void DepthSource::Start() {
   auto config = GetEngine().GetAssets().LoadResource<DepthDataSourceConfig>(
       DepthDataSourceConfig::kResourceName, &error);
   if (config && config->DepthDataSource)
-    _depthDataSource = config->DepthDataSource;
+    S()._depthDataSource = config->DepthDataSource;
   else if (!config)
     Log::Error("DepthSource: no depth data source configured: " + error);
   // (A config naming no usable class has logged why when it was loaded.)
 
-  _instance.Set(this);
-  _alwaysUpdateDepth = true;
+  S()._instance.Set(this);
+  S()._alwaysUpdateDepth = true;
 
-  _depthTexture = CreatePlaceholder(TextureFormat::RGB565, FilterMode::Bilinear);
-  _rawDepthTexture = CreatePlaceholder(TextureFormat::RGB565, FilterMode::Point);
-  _confidenceTexture = CreatePlaceholder(TextureFormat::R8, FilterMode::Point);
+  S()._depthTexture = CreatePlaceholder(TextureFormat::RGB565, FilterMode::Bilinear);
+  S()._rawDepthTexture = CreatePlaceholder(TextureFormat::RGB565, FilterMode::Point);
+  S()._confidenceTexture = CreatePlaceholder(TextureFormat::R8, FilterMode::Point);
 
   for (DepthTarget* target : DepthTargets()) {
     Material* material = target->DepthTargetMaterial.get();
@@ -315,7 +379,7 @@ void DepthSource::Update() {
   UpdateScreenOrientation();
   // Without a main camera the previous pose stays.
   if (Camera* mainCamera = Camera::Main())
-    _localToWorldTransform = mainCamera->GetTransform().LocalToWorldMatrix() * _screenRotation;
+    S()._localToWorldTransform = mainCamera->GetTransform().LocalToWorldMatrix() * S()._screenRotation;
 
   bool anyDepth = false;
   bool anyRawDepth = false;
@@ -328,19 +392,19 @@ void DepthSource::Update() {
     SetAlphaForBlendedOcclusionProperties(*material);
   }
 
-  _updateDepth = anyDepth || _alwaysUpdateDepth;
-  _updateRawDepth = anyRawDepth || _alwaysUpdateRawDepth;
-  _updateConfidence = _updateDepth || _updateRawDepth || _alwaysUpdateConfidence;
+  S()._updateDepth = anyDepth || S()._alwaysUpdateDepth;
+  S()._updateRawDepth = anyRawDepth || S()._alwaysUpdateRawDepth;
+  S()._updateConfidence = S()._updateDepth || S()._updateRawDepth || S()._alwaysUpdateConfidence;
 
-  if (!_depthDataSource) {
-    _newRawDepthAvailable = false;
+  if (!S()._depthDataSource) {
+    S()._newRawDepthAvailable = false;
     return;
   }
-  _newRawDepthAvailable = _depthDataSource->NewRawDepthAvailable();
-  if (_updateRawDepth && (ReprojectIntermediateRawDepth || _newRawDepthAvailable))
-    _depthDataSource->UpdateRawDepthTexture(_rawDepthTexture);
-  if (_updateConfidence) _depthDataSource->UpdateConfidenceTexture(_confidenceTexture);
-  if (_updateDepth) _depthDataSource->UpdateDepthTexture(_depthTexture);
+  S()._newRawDepthAvailable = S()._depthDataSource->NewRawDepthAvailable();
+  if (S()._updateRawDepth && (ReprojectIntermediateRawDepth || S()._newRawDepthAvailable))
+    S()._depthDataSource->UpdateRawDepthTexture(S()._rawDepthTexture);
+  if (S()._updateConfidence) S()._depthDataSource->UpdateConfidenceTexture(S()._confidenceTexture);
+  if (S()._updateDepth) S()._depthDataSource->UpdateDepthTexture(S()._depthTexture);
 }
 
 // ---- Materials ----
@@ -375,28 +439,9 @@ void DepthSource::SetAlphaForBlendedOcclusionProperties(Material& material) {
 void DepthSource::UpdateScreenOrientation() {
   Engine* engine = Engine::Current();
   if (!engine) return;
-  // Rotations about Z, written out so that quarter turns stay exact. Columns are the images of the
-  // x and y axes.
-  Mat4 rotation(1.0f);
-  switch (engine->GetInput().Orientation()) {
-    case ScreenOrientation::Portrait:  // -90 degrees: (x, y, z) -> (y, -x, z)
-      rotation[0] = Vec4(0, -1, 0, 0);
-      rotation[1] = Vec4(1, 0, 0, 0);
-      break;
-    case ScreenOrientation::PortraitUpsideDown:  // +90 degrees: (x, y, z) -> (-y, x, z)
-      rotation[0] = Vec4(0, 1, 0, 0);
-      rotation[1] = Vec4(-1, 0, 0, 0);
-      break;
-    case ScreenOrientation::LandscapeLeft:  // identity
-      break;
-    case ScreenOrientation::LandscapeRight:  // 180 degrees: (x, y, z) -> (-x, -y, z)
-      rotation[0] = Vec4(-1, 0, 0, 0);
-      rotation[1] = Vec4(0, -1, 0, 0);
-      break;
-    default:
-      return;  // any other orientation keeps the previous rotation
-  }
-  _screenRotation = rotation;
+  // Any other orientation keeps the previous rotation.
+  if (auto rotation = ScreenRotationMatrix(engine->GetInput().Orientation()))
+    S()._screenRotation = *rotation;
 }
 
 KELVARON_REGISTER_CLASS(DepthSource, [](auto& c) {
