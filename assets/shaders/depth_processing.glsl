@@ -1,7 +1,7 @@
 #shader Kelvaron/DepthProcessing
-// Depth image to world-space vertices for the depth mesh collider: one thread per mesh vertex
-// (x, y) in 8 x 8 groups, reading depth pixel (x * DepthPixelSkippingX, y * DepthPixelSkippingY),
-// reprojected as the depth hub reprojects (x right, y up against the rows, z forward) and placed by
+// Depth image to world-space vertices for the depth mesh collider, which sets every uniform: one
+// thread per mesh vertex (x, y) in 8 x 8 groups, reading depth pixel (x * DepthPixelSkippingX,
+// y * DepthPixelSkippingY), reprojected as the depth hub reprojects (x right, y up against the rows, z forward) and placed by
 // ModelTransform. Vertices are written as three floats each.
 //
 // Pixels without depth take the mean of the valid pixels within four pixels, else the farthest
@@ -10,7 +10,7 @@
 // (depth scaled by 1 + EdgeExtensionDepthOffset): a lip that keeps bodies from rolling off the
 // mesh at the edges of the view.
 #compute
-#include "kelvaron.glsl"
+#include "depth_decode.glsl"
 
 uniform sampler2D depthTex;
 uniform int DepthWidth;
@@ -19,24 +19,23 @@ uniform float PrincipalX;
 uniform float PrincipalY;
 uniform float FocalLengthX;
 uniform float FocalLengthY;
-uniform int DepthPixelSkippingX = 2;
-uniform int DepthPixelSkippingY = 2;
+uniform int DepthPixelSkippingX;
+uniform int DepthPixelSkippingY;
 uniform int MeshWidth;
 uniform int MeshHeight;
 uniform bool ExtendEdges;
-uniform float EdgeExtensionOffset = 0.5;
-uniform float EdgeExtensionDepthOffset = -0.5;
+uniform float EdgeExtensionOffset;
+uniform float EdgeExtensionDepthOffset;
 uniform mat4 ModelTransform;
 
 layout(std430) buffer vertexBuffer { float vertexData[]; };
 
 const float kFallbackDepthMetres = 8.0;
 
+// Negative millimetres count as no depth.
 float DepthAt(ivec2 p) {
-  ivec2 size = textureSize(depthTex, 0);
-  p = clamp(p, ivec2(0), size - ivec2(1));
-  float mm = KvDecodeDepthMillimetres(texelFetch(depthTex, p, 0).rgb);
-  return (mm >= 32768.0 ? 0.0 : mm) * 0.001;  // negative millimetres count as no depth
+  float mm = KvDepthTexelMillimetres(depthTex, p, textureSize(depthTex, 0));
+  return mm > 0.0 ? mm * 0.001 : 0.0;
 }
 
 float FilledDepthAt(ivec2 p) {
@@ -63,8 +62,8 @@ void main() {
   if (x >= MeshWidth || y >= MeshHeight) return;
   ivec2 pixel = ivec2(x * DepthPixelSkippingX, y * DepthPixelSkippingY);
   float z = FilledDepthAt(pixel);
-  vec3 camera = vec3((float(pixel.x) - PrincipalX) * z / FocalLengthX,
-                     -((float(pixel.y) - PrincipalY) * z / FocalLengthY), z);
+  vec3 camera = KvDepthPixelToCamera(vec2(pixel), z, vec2(FocalLengthX, FocalLengthY),
+                                     vec2(PrincipalX, PrincipalY));
   bool border = x == 0 || y == 0 || x == MeshWidth - 1 || y == MeshHeight - 1;
   if (ExtendEdges && border) {
     camera.xy *= 1.0 + EdgeExtensionOffset;

@@ -35,6 +35,15 @@ struct DepthFrame {
   int Width() const { return Intrinsics.ImageDimensions.x; }
   int Height() const { return Intrinsics.ImageDimensions.y; }
 
+  // Metres at depth pixel (x, y) of `depthArray` (this frame's Depth or RawDepth, or a snapshot of
+  // the current size): 0 outside the image, past the array's end, or before the first image. The
+  // same as the hub's GetDepthFromXY, without its per-call checks of the hub.
+  float DepthMetresAt(int x, int y, const std::vector<std::int16_t>& depthArray) const {
+    if (!Initialized || x < 0 || y < 0 || x >= Width() || y >= Height()) return 0.0f;
+    const std::size_t i = static_cast<std::size_t>(x) + static_cast<std::size_t>(y) * Width();
+    return i < depthArray.size() ? static_cast<float>(depthArray[i]) * kDepthMillimetresToMetres : 0.0f;
+  }
+
   // The batch conversion of this frame's pixels to world points.
   DepthUnprojector Unprojector() const {
     if (!Initialized) return {};

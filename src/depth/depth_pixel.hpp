@@ -13,6 +13,9 @@
 
 namespace kelvaron {
 
+// From a depth array element (millimetres) to metres; DepthSource::MillimeterToMeter is this value.
+inline constexpr float kDepthMillimetresToMetres = 0.001f;
+
 inline Vec3 DepthPixelToCamera(float x, float y, float z, Vec2 focalLength, Vec2 principalPoint) {
   return Vec3((x - principalPoint.x) * z / focalLength.x,
               -((y - principalPoint.y) * z / focalLength.y), z);

@@ -68,8 +68,11 @@ Vec2 DepthSource::DepthXYtoUV(int x, int y) {
 }
 
 float DepthSource::GetDepthFromXY(int x, int y, const std::vector<std::int16_t>& depthArray) {
-  if (!Initialized()) return InvalidDepthValue;
-  const Vec2i size = S()._depthDataSource->ImageDimensions();  // set once initialized
+  DepthService& s = S();
+  CheckAttachedToScene(s);
+  const IDepthDataSource* source = s._depthDataSource.get();
+  if (!source || !source->Initialized()) return InvalidDepthValue;
+  const Vec2i size = source->ImageDimensions();  // set once initialized
   const int width = size.x;
   const int height = size.y;
   if (x < 0 || x >= width || y < 0 || y >= height) return InvalidDepthValue;
@@ -86,8 +89,9 @@ float DepthSource::GetDepthFromUV(Vec2 uv, const std::vector<std::int16_t>& dept
 
 Vec3 DepthSource::ComputeVertex(int x, int y, float z) {
   if (!(z > 0.0f)) return Vec3(-std::numeric_limits<float>::infinity());
-  CheckAttachedToScene();
-  const IDepthDataSource* source = S()._depthDataSource.get();
+  DepthService& s = S();
+  CheckAttachedToScene(s);
+  const IDepthDataSource* source = s._depthDataSource.get();
   const Vec2 focal = source ? source->FocalLength() : Vec2(0.0f);
   const Vec2 principal = source ? source->PrincipalPoint() : Vec2(0.0f);
   return DepthPixelToCamera(static_cast<float>(x), static_cast<float>(y), z, focal, principal);

@@ -55,20 +55,21 @@ DepthService& DepthSource::S() {
 // ---- Service ----
 
 DepthService& DepthService::Current() {
-  Engine* engine = Engine::Current();
-  if (!engine) {
-    thread_local DepthService detached;
-    return detached;
-  }
   // The lookup by type runs on every depth read; remember the last engine's service (by run id,
-  // since a new engine may reuse an old one's address).
-  thread_local std::uint64_t cachedRun = 0;
-  thread_local DepthService* cached = nullptr;
-  if (!cached || engine->RunId() != cachedRun) {
-    cached = &Of(*engine);
-    cachedRun = engine->RunId();
+  // since a new engine may reuse an old one's address). One thread-local record: one lookup.
+  struct Cache {
+    std::uint64_t run = 0;
+    DepthService* service = nullptr;
+    DepthService detached;  // for calls without an engine
+  };
+  thread_local Cache cache;
+  Engine* engine = Engine::Current();
+  if (!engine) return cache.detached;
+  if (engine->RunId() != cache.run || !cache.service) {
+    cache.service = &Of(*engine);
+    cache.run = engine->RunId();
   }
-  return *cached;
+  return *cache.service;
 }
 
 DepthService& DepthService::Of(Engine& engine) {
@@ -102,131 +103,155 @@ DepthFrame DepthService::Frame() const {
 // ---- Properties ----
 
 DepthSource* DepthSource::Instance() {
-  return S()._instance.Get();
+  DepthService& s = S();
+  return s._instance.Get();
 }
 
 IDepthDataSource* DepthSource::DepthDataSource() {
-  CheckAttachedToScene();
-  return S()._depthDataSource.get();
+  DepthService& s = S();
+  CheckAttachedToScene(s);
+  return s._depthDataSource.get();
 }
 
 bool DepthSource::Initialized() {
-  CheckAttachedToScene();
-  return S()._depthDataSource && S()._depthDataSource->Initialized();
+  DepthService& s = S();
+  CheckAttachedToScene(s);
+  return s._depthDataSource && s._depthDataSource->Initialized();
 }
 
 Vec2 DepthSource::FocalLength() {
-  CheckAttachedToScene();
-  return S()._depthDataSource ? S()._depthDataSource->FocalLength() : Vec2(0.0f);
+  DepthService& s = S();
+  CheckAttachedToScene(s);
+  return s._depthDataSource ? s._depthDataSource->FocalLength() : Vec2(0.0f);
 }
 
 Vec2 DepthSource::PrincipalPoint() {
-  CheckAttachedToScene();
-  return S()._depthDataSource ? S()._depthDataSource->PrincipalPoint() : Vec2(0.0f);
+  DepthService& s = S();
+  CheckAttachedToScene(s);
+  return s._depthDataSource ? s._depthDataSource->PrincipalPoint() : Vec2(0.0f);
 }
 
 Vec2i DepthSource::ImageDimensions() {
-  CheckAttachedToScene();
-  return S()._depthDataSource ? S()._depthDataSource->ImageDimensions() : Vec2i(0);
+  DepthService& s = S();
+  CheckAttachedToScene(s);
+  return s._depthDataSource ? s._depthDataSource->ImageDimensions() : Vec2i(0);
 }
 
 Mat4 DepthSource::LocalToWorldMatrix() {
-  return S()._localToWorldTransform;
+  DepthService& s = S();
+  return s._localToWorldTransform;
 }
 
 Mat4 DepthSource::ScreenRotation() {
-  return S()._screenRotation;
+  DepthService& s = S();
+  return s._screenRotation;
 }
 
 bool DepthSource::AlwaysUpdateDepth() {
-  return S()._alwaysUpdateDepth;
+  DepthService& s = S();
+  return s._alwaysUpdateDepth;
 }
 
 void DepthSource::SetAlwaysUpdateDepth(bool value) {
-  S()._alwaysUpdateDepth = value;
+  DepthService& s = S();
+  s._alwaysUpdateDepth = value;
 }
 
 bool DepthSource::AlwaysUpdateRawDepth() {
-  return S()._alwaysUpdateRawDepth;
+  DepthService& s = S();
+  return s._alwaysUpdateRawDepth;
 }
 
 void DepthSource::SetAlwaysUpdateRawDepth(bool value) {
-  S()._alwaysUpdateRawDepth = value;
+  DepthService& s = S();
+  s._alwaysUpdateRawDepth = value;
 }
 
 bool DepthSource::AlwaysUpdateConfidence() {
-  return S()._alwaysUpdateConfidence;
+  DepthService& s = S();
+  return s._alwaysUpdateConfidence;
 }
 
 void DepthSource::SetAlwaysUpdateConfidence(bool value) {
-  S()._alwaysUpdateConfidence = value;
+  DepthService& s = S();
+  s._alwaysUpdateConfidence = value;
 }
 
 DepthFrame DepthSource::CurrentFrame() {
-  CheckAttachedToScene();
-  return S().Frame();
+  DepthService& s = S();
+  CheckAttachedToScene(s);
+  return s.Frame();
 }
 
 int DepthSource::DepthWidth() {
-  return S()._depthDataSource ? S()._depthDataSource->ImageDimensions().x : 0;
+  DepthService& s = S();
+  return s._depthDataSource ? s._depthDataSource->ImageDimensions().x : 0;
 }
 
 int DepthSource::DepthHeight() {
-  return S()._depthDataSource ? S()._depthDataSource->ImageDimensions().y : 0;
+  DepthService& s = S();
+  return s._depthDataSource ? s._depthDataSource->ImageDimensions().y : 0;
 }
 
 bool DepthSource::NewRawDepthAvailable() {
-  CheckAttachedToScene();
-  return S()._newRawDepthAvailable;
+  DepthService& s = S();
+  CheckAttachedToScene(s);
+  return s._newRawDepthAvailable;
 }
 
 const std::shared_ptr<Texture2D>& DepthSource::DepthTexture() {
-  CheckAttachedToScene();
-  if (!S()._updateDepth && S()._depthDataSource) {
-    S()._depthDataSource->UpdateDepthTexture(S()._depthTexture);
-    S()._updateDepth = true;
+  DepthService& s = S();
+  CheckAttachedToScene(s);
+  if (!s._updateDepth && s._depthDataSource) {
+    s._depthDataSource->UpdateDepthTexture(s._depthTexture);
+    s._updateDepth = true;
   }
-  return S()._depthTexture;
+  return s._depthTexture;
 }
 
 const std::shared_ptr<Texture2D>& DepthSource::RawDepthTexture() {
-  CheckAttachedToScene();
-  if (!S()._updateRawDepth && S()._depthDataSource) {
-    S()._depthDataSource->UpdateRawDepthTexture(S()._rawDepthTexture);
-    S()._updateRawDepth = true;
+  DepthService& s = S();
+  CheckAttachedToScene(s);
+  if (!s._updateRawDepth && s._depthDataSource) {
+    s._depthDataSource->UpdateRawDepthTexture(s._rawDepthTexture);
+    s._updateRawDepth = true;
   }
-  return S()._rawDepthTexture;
+  return s._rawDepthTexture;
 }
 
 const std::shared_ptr<Texture2D>& DepthSource::ConfidenceTexture() {
-  CheckAttachedToScene();
+  DepthService& s = S();
+  CheckAttachedToScene(s);
   // A refresh of depth or raw depth in this frame means confidence was (or will be) refreshed too.
-  if (!S()._updateDepth && !S()._updateRawDepth && !S()._updateConfidence && S()._depthDataSource) {
-    S()._depthDataSource->UpdateConfidenceTexture(S()._confidenceTexture);
-    S()._updateConfidence = true;
+  if (!s._updateDepth && !s._updateRawDepth && !s._updateConfidence && s._depthDataSource) {
+    s._depthDataSource->UpdateConfidenceTexture(s._confidenceTexture);
+    s._updateConfidence = true;
   }
-  return S()._confidenceTexture;
+  return s._confidenceTexture;
 }
 
 const std::vector<std::int16_t>& DepthSource::DepthArray() {
-  CheckAttachedToScene();
-  if (!S()._depthDataSource) return kNoDepth;
-  if (!S()._updateDepth) S()._depthDataSource->UpdateDepthArray();
-  return S()._depthDataSource->DepthArray();
+  DepthService& s = S();
+  CheckAttachedToScene(s);
+  if (!s._depthDataSource) return kNoDepth;
+  if (!s._updateDepth) s._depthDataSource->UpdateDepthArray();
+  return s._depthDataSource->DepthArray();
 }
 
 const std::vector<std::int16_t>& DepthSource::RawDepthArray() {
-  CheckAttachedToScene();
-  if (!S()._depthDataSource) return kNoDepth;
-  if (!S()._updateRawDepth) S()._depthDataSource->UpdateRawDepthArray();
-  return S()._depthDataSource->RawDepthArray();
+  DepthService& s = S();
+  CheckAttachedToScene(s);
+  if (!s._depthDataSource) return kNoDepth;
+  if (!s._updateRawDepth) s._depthDataSource->UpdateRawDepthArray();
+  return s._depthDataSource->RawDepthArray();
 }
 
 const std::vector<std::uint8_t>& DepthSource::ConfidenceArray() {
-  CheckAttachedToScene();
-  if (!S()._depthDataSource) return kNoConfidence;
-  if (!S()._updateDepth && !S()._updateRawDepth) S()._depthDataSource->UpdateConfidenceArray();
-  return S()._depthDataSource->ConfidenceArray();
+  DepthService& s = S();
+  CheckAttachedToScene(s);
+  if (!s._depthDataSource) return kNoConfidence;
+  if (!s._updateDepth && !s._updateRawDepth) s._depthDataSource->UpdateConfidenceArray();
+  return s._depthDataSource->ConfidenceArray();
 }
 
 // ---- Snapshots ----
@@ -307,30 +332,34 @@ std::vector<std::uint8_t>& DepthSource::GetConfidenceArraySnapshot(
 // ---- Registry ----
 
 void DepthSource::AddDepthTarget(DepthTarget* target) {
-  CheckAttachedToScene();
+  DepthService& s = S();
+  CheckAttachedToScene(s);
   if (!target) return;
-  for (const auto& t : S()._depthTargets)
+  for (const auto& t : s._depthTargets)
     if (t.Get() == target) return;
-  S()._depthTargets.emplace_back(target);
+  s._depthTargets.emplace_back(target);
   if (target->DepthTargetMaterial) SetDepthTexture(*target);
 }
 
 void DepthSource::RemoveDepthTarget(DepthTarget* target) {
-  CheckAttachedToScene();
+  DepthService& s = S();
+  CheckAttachedToScene(s);
   // Entries of destroyed targets go too.
-  std::erase_if(S()._depthTargets,
+  std::erase_if(s._depthTargets,
                 [target](const Ref<DepthTarget>& t) { return !t || t.Get() == target; });
 }
 
 std::vector<DepthTarget*> DepthSource::DepthTargets() {
+  DepthService& s = S();
   std::vector<DepthTarget*> out;
-  for (const auto& t : S()._depthTargets)
+  for (const auto& t : s._depthTargets)
     if (DepthTarget* target = t.Get()) out.push_back(target);
   return out;
 }
 
 float DepthSource::GetRegionConfidence(const RectI& region) {
-  return S()._depthDataSource ? S()._depthDataSource->GetRegionConfidence(region) : -1.0f;
+  DepthService& s = S();
+  return s._depthDataSource ? s._depthDataSource->GetRegionConfidence(region) : -1.0f;
 }
 
 // ---- Class state ----
@@ -340,31 +369,36 @@ void DepthSource::ResetClassState() {
 }
 
 void DepthSource::CheckAttachedToScene() {
-  if (S()._instance.Get()) return;
+  CheckAttachedToScene(S());
+}
+
+void DepthSource::CheckAttachedToScene(DepthService& s) {
+  if (s._instance.Get()) return;
   Camera* mainCamera = Camera::Main();
   if (!mainCamera) return;
   // Its Start runs before its first frame, as for any component.
-  S()._instance.Set(mainCamera->GetObject().AddComponent<DepthSource>());
+  s._instance.Set(mainCamera->GetObject().AddComponent<DepthSource>());
 }
 
 // ---- Hooks ----
 
 void DepthSource::Start() {
+  DepthService& s = S();
   std::string error;
   auto config = GetEngine().GetAssets().LoadResource<DepthDataSourceConfig>(
       DepthDataSourceConfig::kResourceName, &error);
   if (config && config->DepthDataSource)
-    S()._depthDataSource = config->DepthDataSource;
+    s._depthDataSource = config->DepthDataSource;
   else if (!config)
     Log::Error("DepthSource: no depth data source configured: " + error);
   // (A config naming no usable class has logged why when it was loaded.)
 
-  S()._instance.Set(this);
-  S()._alwaysUpdateDepth = true;
+  s._instance.Set(this);
+  s._alwaysUpdateDepth = true;
 
-  S()._depthTexture = CreatePlaceholder(TextureFormat::RGB565, FilterMode::Bilinear);
-  S()._rawDepthTexture = CreatePlaceholder(TextureFormat::RGB565, FilterMode::Point);
-  S()._confidenceTexture = CreatePlaceholder(TextureFormat::R8, FilterMode::Point);
+  s._depthTexture = CreatePlaceholder(TextureFormat::RGB565, FilterMode::Bilinear);
+  s._rawDepthTexture = CreatePlaceholder(TextureFormat::RGB565, FilterMode::Point);
+  s._confidenceTexture = CreatePlaceholder(TextureFormat::R8, FilterMode::Point);
 
   for (DepthTarget* target : DepthTargets()) {
     Material* material = target->DepthTargetMaterial.get();
@@ -376,10 +410,11 @@ void DepthSource::Start() {
 }
 
 void DepthSource::Update() {
+  DepthService& s = S();
   UpdateScreenOrientation();
   // Without a main camera the previous pose stays.
   if (Camera* mainCamera = Camera::Main())
-    S()._localToWorldTransform = mainCamera->GetTransform().LocalToWorldMatrix() * S()._screenRotation;
+    s._localToWorldTransform = mainCamera->GetTransform().LocalToWorldMatrix() * s._screenRotation;
 
   bool anyDepth = false;
   bool anyRawDepth = false;
@@ -392,19 +427,19 @@ void DepthSource::Update() {
     SetAlphaForBlendedOcclusionProperties(*material);
   }
 
-  S()._updateDepth = anyDepth || S()._alwaysUpdateDepth;
-  S()._updateRawDepth = anyRawDepth || S()._alwaysUpdateRawDepth;
-  S()._updateConfidence = S()._updateDepth || S()._updateRawDepth || S()._alwaysUpdateConfidence;
+  s._updateDepth = anyDepth || s._alwaysUpdateDepth;
+  s._updateRawDepth = anyRawDepth || s._alwaysUpdateRawDepth;
+  s._updateConfidence = s._updateDepth || s._updateRawDepth || s._alwaysUpdateConfidence;
 
-  if (!S()._depthDataSource) {
-    S()._newRawDepthAvailable = false;
+  if (!s._depthDataSource) {
+    s._newRawDepthAvailable = false;
     return;
   }
-  S()._newRawDepthAvailable = S()._depthDataSource->NewRawDepthAvailable();
-  if (S()._updateRawDepth && (ReprojectIntermediateRawDepth || S()._newRawDepthAvailable))
-    S()._depthDataSource->UpdateRawDepthTexture(S()._rawDepthTexture);
-  if (S()._updateConfidence) S()._depthDataSource->UpdateConfidenceTexture(S()._confidenceTexture);
-  if (S()._updateDepth) S()._depthDataSource->UpdateDepthTexture(S()._depthTexture);
+  s._newRawDepthAvailable = s._depthDataSource->NewRawDepthAvailable();
+  if (s._updateRawDepth && (ReprojectIntermediateRawDepth || s._newRawDepthAvailable))
+    s._depthDataSource->UpdateRawDepthTexture(s._rawDepthTexture);
+  if (s._updateConfidence) s._depthDataSource->UpdateConfidenceTexture(s._confidenceTexture);
+  if (s._updateDepth) s._depthDataSource->UpdateDepthTexture(s._depthTexture);
 }
 
 // ---- Materials ----
@@ -437,11 +472,12 @@ void DepthSource::SetAlphaForBlendedOcclusionProperties(Material& material) {
 }
 
 void DepthSource::UpdateScreenOrientation() {
+  DepthService& s = S();
   Engine* engine = Engine::Current();
   if (!engine) return;
   // Any other orientation keeps the previous rotation.
   if (auto rotation = ScreenRotationMatrix(engine->GetInput().Orientation()))
-    S()._screenRotation = *rotation;
+    s._screenRotation = *rotation;
 }
 
 KELVARON_REGISTER_CLASS(DepthSource, [](auto& c) {

@@ -33,6 +33,7 @@
 
 #include "core/math.hpp"
 #include "depth/depth_frame.hpp"
+#include "depth/depth_pixel.hpp"
 #include "engine/component.hpp"
 #include "engine/ref.hpp"
 
@@ -50,7 +51,7 @@ class DepthSource : public Component {
   // without depth (metres).
   static constexpr float InvalidDepthValue = 0.0f;
   // From an array element (millimetres) to metres.
-  static constexpr float MillimeterToMeter = 0.001f;
+  static constexpr float MillimeterToMeter = kDepthMillimetresToMetres;
 
   // Setting: when false, the frame step refreshes the raw depth texture only in frames in which new
   // raw depth is available.
@@ -158,6 +159,7 @@ class DepthSource : public Component {
   // The current engine's state.
   static DepthService& S();
   static void CheckAttachedToScene();
+  static void CheckAttachedToScene(DepthService& s);
   static void SetDepthTexture(DepthTarget& target);
   static void UpdateScreenOrientation();
   void UpdateScreenOrientationOnMaterial(Material& material);

@@ -129,7 +129,6 @@ TEST(SimpleCollisionHelperTest, SamplesTheBoxThatAlsoHoldsTheOrigin) {
   // Without depth (no hub source) nothing collides, and no division by zero happens.
   EXPECT_EQ(SimpleCollisionHelper::TestCollision(*object, Mat4(1.0f)), 0.0f);
   engine.Shutdown();
-  DepthSource::ResetClassState();
 }
 
 TEST(CheckReticleOrientationTest, TiltHasHysteresis) {

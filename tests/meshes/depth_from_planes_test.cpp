@@ -20,7 +20,6 @@ class DepthFromPlanesTest : public ::testing::Test {
     if (!GlDevice::Get().device) GTEST_SKIP() << "no OpenGL context: " << GlDevice::Get().error;
   }
   void TearDown() override {
-    DepthSource::ResetClassState();
     vimbra::VimbraRuntime::SetCurrent(nullptr);
   }
 };

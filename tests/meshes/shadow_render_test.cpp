@@ -47,7 +47,6 @@ TEST_P(ShadowRender, UnderTheBoxAndNowhereElse) {
   vimbra::VimbraRuntime::SetCurrent(scene.runtime.get());
   struct Unbind {
     ~Unbind() {
-      DepthSource::ResetClassState();
       vimbra::VimbraRuntime::SetCurrent(nullptr);
     }
   } unbind;
