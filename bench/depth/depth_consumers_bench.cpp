@@ -8,7 +8,7 @@
 
 #include "depth/depth_source.hpp"
 #include "depth/depth_unprojector.hpp"
-#include "effects/color_ramp_generator.hpp"
+#include "shared/color_ramp_generator.hpp"
 #include "engine/rendering/mesh.hpp"
 #include "engine/rendering/mesh_filter.hpp"
 #include "hub_bench.hpp"

@@ -13,7 +13,7 @@
 #include "interaction/oriented_reticle.hpp"
 #include "interaction/splat_cannon.hpp"
 #include "meshes/depth_mesh_collider.hpp"
-#include "meshes/grid_triangulation.hpp"
+#include "shared/grid_triangulation.hpp"
 #include "meshes/material_wrap_controller.hpp"
 
 namespace kelvaron {

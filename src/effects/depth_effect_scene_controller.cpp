@@ -1,6 +1,6 @@
 #include "effects/depth_effect_scene_controller.hpp"
 
-#include "effects/background_to_depth_map_effect_controller.hpp"
+#include "shared/background_to_depth_map_effect_controller.hpp"
 #include "engine/reflection.hpp"
 
 namespace kelvaron {

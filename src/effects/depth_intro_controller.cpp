@@ -1,6 +1,6 @@
 #include "effects/depth_intro_controller.hpp"
 
-#include "effects/background_to_depth_map_effect_controller.hpp"
+#include "shared/background_to_depth_map_effect_controller.hpp"
 #include "engine/reflection.hpp"
 #include "engine/rendering/mesh_renderer.hpp"
 #include "engine/scene_object.hpp"

@@ -4,8 +4,8 @@
 
 #include "core/log.hpp"
 #include "core/math_ops.hpp"
-#include "effects/background_to_depth_map_effect_controller.hpp"
-#include "effects/toggle_occlusions.hpp"
+#include "shared/background_to_depth_map_effect_controller.hpp"
+#include "shared/toggle_occlusions.hpp"
 #include "engine/engine.hpp"
 #include "engine/object_template.hpp"
 #include "engine/physics/rigidbody.hpp"

@@ -31,7 +31,7 @@
 #include "core/math.hpp"
 #include "engine/component.hpp"
 #include "engine/ref.hpp"
-#include "interaction/laser_beam_state.hpp"
+#include "shared/laser_beam_state.hpp"
 
 namespace kelvaron {
 

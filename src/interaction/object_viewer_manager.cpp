@@ -6,7 +6,7 @@
 #include "core/log.hpp"
 #include "core/math_ops.hpp"
 #include "depth/depth_region_confidence_warnings_manager.hpp"
-#include "effects/occlusion_image_effect_factory.hpp"
+#include "shared/occlusion_image_effect_factory.hpp"
 #include "engine/engine.hpp"
 #include "engine/object_template.hpp"
 #include "engine/physics/collider.hpp"

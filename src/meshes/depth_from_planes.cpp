@@ -2,7 +2,7 @@
 
 #include "core/log.hpp"
 #include "depth/depth_source.hpp"
-#include "effects/occlusion_image_effect.hpp"
+#include "shared/occlusion_image_effect.hpp"
 #include "engine/engine.hpp"
 #include "engine/reflection.hpp"
 #include "engine/rendering/camera.hpp"

@@ -16,7 +16,7 @@
 #include "engine/rendering/texture.hpp"
 #include "engine/scene_object.hpp"
 #include "engine/spawn_container.hpp"
-#include "meshes/grid_triangulation.hpp"
+#include "shared/grid_triangulation.hpp"
 #include "platform/render_device.hpp"
 
 namespace kelvaron {

@@ -2,7 +2,7 @@
 
 #include "depth/depth_source.hpp"
 #include "depth/depth_unprojector.hpp"
-#include "effects/color_ramp_generator.hpp"
+#include "shared/color_ramp_generator.hpp"
 #include "engine/reflection.hpp"
 #include "engine/scene_object.hpp"
 #include "engine/rendering/mesh.hpp"

@@ -14,7 +14,7 @@
 #include "engine/rendering/mesh.hpp"
 #include "engine/rendering/mesh_filter.hpp"
 #include "engine/scene_object.hpp"
-#include "meshes/grid_triangulation.hpp"
+#include "shared/grid_triangulation.hpp"
 
 namespace kelvaron {
 

@@ -9,7 +9,7 @@
 #include "core/math_ops.hpp"
 #include "depth/binding/runtime_depth_texture.hpp"
 #include "effects/ar_test_scene.hpp"
-#include "effects/color_ramp_generator.hpp"
+#include "shared/color_ramp_generator.hpp"
 #include "effects/background_material_override.hpp"
 #include "effects/depth_visualization_effect.hpp"
 #include "engine/rendering/texture.hpp"

@@ -11,7 +11,7 @@
 #include "engine/rendering/light.hpp"
 #include "engine/rendering/primitives.hpp"
 #include "depth/depth_source.hpp"
-#include "meshes/shadow_receiver_mesh.hpp"
+#include "shared/shadow_receiver_mesh.hpp"
 
 namespace kelvaron::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "effects/color_ramp_generator.hpp"
+#include "shared/color_ramp_generator.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "effects/background_to_depth_map_effect_controller.hpp"
+#include "shared/background_to_depth_map_effect_controller.hpp"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@
 #include "engine/reflection.hpp"
 #include "engine/rendering/material.hpp"
 #include "engine/rendering/mesh_renderer.hpp"
-#include "meshes/shadow_receiver_mesh.hpp"
+#include "shared/shadow_receiver_mesh.hpp"
 
 namespace kelvaron {
 

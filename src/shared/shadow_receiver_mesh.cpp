@@ -1,10 +1,10 @@
-#include "meshes/shadow_receiver_mesh.hpp"
+#include "shared/shadow_receiver_mesh.hpp"
 
 #include "depth/depth_source.hpp"
 #include "engine/engine.hpp"
 #include "engine/reflection.hpp"
-#include "meshes/depth_mesh_grid.hpp"
-#include "meshes/grid_triangulation.hpp"
+#include "shared/depth_mesh_grid.hpp"
+#include "shared/grid_triangulation.hpp"
 #include "engine/rendering/material.hpp"
 #include "engine/rendering/mesh.hpp"
 #include "engine/rendering/mesh_filter.hpp"

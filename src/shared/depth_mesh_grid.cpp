@@ -1,4 +1,4 @@
-#include "meshes/depth_mesh_grid.hpp"
+#include "shared/depth_mesh_grid.hpp"
 
 #include <vector>
 
@@ -6,7 +6,7 @@
 #include "engine/rendering/material.hpp"
 #include "engine/rendering/mesh.hpp"
 #include "engine/rendering/texture.hpp"
-#include "meshes/grid_triangulation.hpp"
+#include "shared/grid_triangulation.hpp"
 
 namespace kelvaron {
 

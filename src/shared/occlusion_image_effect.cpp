@@ -1,4 +1,4 @@
-#include "effects/occlusion_image_effect.hpp"
+#include "shared/occlusion_image_effect.hpp"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "effects/occlusion_image_effect_factory.hpp"
+#include "shared/occlusion_image_effect_factory.hpp"
 
 #include "core/log.hpp"
-#include "effects/occlusion_image_effect.hpp"
+#include "shared/occlusion_image_effect.hpp"
 #include "engine/engine.hpp"
 #include "engine/reflection.hpp"
 #include "engine/rendering/camera.hpp"

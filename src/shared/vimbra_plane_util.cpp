@@ -1,4 +1,4 @@
-#include "meshes/vimbra_plane_util.hpp"
+#include "shared/vimbra_plane_util.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "ui/button_interaction.hpp"
+#include "shared/button_interaction.hpp"
 
 #include "engine/reflection.hpp"
 #include "engine/scene_object.hpp"

@@ -1,6 +1,6 @@
-#include "effects/toggle_occlusions.hpp"
+#include "shared/toggle_occlusions.hpp"
 
-#include "effects/background_to_depth_map_effect_controller.hpp"
+#include "shared/background_to_depth_map_effect_controller.hpp"
 #include "engine/reflection.hpp"
 #include "engine/rendering/material.hpp"
 
