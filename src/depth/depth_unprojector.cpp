@@ -8,15 +8,15 @@ namespace kelvaron {
 
 DepthUnprojector::DepthUnprojector(Vec2 focalLength, Vec2 principalPoint, Vec2i imageSize,
                                    const Mat4& localToWorld)
-    : principal_(principalPoint), m_(localToWorld) {
+    : _principal(principalPoint), _m(localToWorld) {
   // A zero or non-finite focal length would make every point infinite: such intrinsics convert
   // nothing rather than fill buffers with garbage.
   const bool usable = focalLength.x != 0.0f && focalLength.y != 0.0f &&
                       std::isfinite(focalLength.x) && std::isfinite(focalLength.y) &&
                       imageSize.x > 0 && imageSize.y > 0;
   if (!usable) return;
-  focal_ = focalLength;
-  size_ = imageSize;
+  _focal = focalLength;
+  _size = imageSize;
 }
 
 DepthUnprojector DepthUnprojector::FromDepthSource() {
@@ -25,8 +25,8 @@ DepthUnprojector DepthUnprojector::FromDepthSource() {
 
 RectI DepthUnprojector::Clip(RectI region) const {
   const int x0 = std::max(region.x, 0), y0 = std::max(region.y, 0);
-  const int x1 = std::min(region.x + std::max(region.width, 0), size_.x);
-  const int y1 = std::min(region.y + std::max(region.height, 0), size_.y);
+  const int x1 = std::min(region.x + std::max(region.width, 0), _size.x);
+  const int y1 = std::min(region.y + std::max(region.height, 0), _size.y);
   return RectI{x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0)};
 }
 
@@ -64,7 +64,7 @@ int DepthUnprojector::ToWorld(const std::vector<std::int16_t>& depth, RectI regi
     Vec3* outRow = out + static_cast<std::size_t>(oy) * outWidth;
     Vec3* outEnd = outRow + outWidth;
     const int y = region.y + oy;
-    const std::size_t row = static_cast<std::size_t>(std::max(y, 0)) * size_.x;
+    const std::size_t row = static_cast<std::size_t>(std::max(y, 0)) * _size.x;
     // The columns of this row that lie in the image and in the array.
     const int x0 = clip.x;
     int x1 = clip.x + clip.width;
@@ -78,7 +78,7 @@ int DepthUnprojector::ToWorld(const std::vector<std::int16_t>& depth, RectI regi
     }
     Vec3* first = outRow + (x0 - region.x);
     std::fill(outRow, first, hole);
-    valid += ConvertRow(depth.data() + row, x0, x1, static_cast<float>(y), focal_, principal_, m_,
+    valid += ConvertRow(depth.data() + row, x0, x1, static_cast<float>(y), _focal, _principal, _m,
                         first);
     std::fill(first + (x1 - x0), outEnd, hole);
   }
@@ -92,7 +92,7 @@ int DepthUnprojector::AppendValid(const std::vector<std::int16_t>& depth, RectI 
   const std::size_t available = depth.size();
   const std::size_t before = points.size();
   for (int y = clip.y; y < clip.y + clip.height; ++y) {
-    const std::size_t row = static_cast<std::size_t>(y) * size_.x;
+    const std::size_t row = static_cast<std::size_t>(y) * _size.x;
     for (int x = clip.x; x < clip.x + clip.width; ++x) {
       const std::size_t i = row + x;
       if (i >= available) return static_cast<int>(points.size() - before);

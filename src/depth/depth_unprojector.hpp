@@ -34,14 +34,14 @@ class DepthUnprojector {
   // DepthSource::CurrentFrame().Unprojector().
   static DepthUnprojector FromDepthSource();
 
-  bool Valid() const { return size_.x > 0 && size_.y > 0; }
-  Vec2i ImageSize() const { return size_; }
-  RectI WholeImage() const { return RectI{0, 0, size_.x, size_.y}; }
+  bool Valid() const { return _size.x > 0 && _size.y > 0; }
+  Vec2i ImageSize() const { return _size; }
+  RectI WholeImage() const { return RectI{0, 0, _size.x, _size.y}; }
 
   // The world point of pixel (x, y) at z metres; z must be > 0 (no check).
   Vec3 PixelToWorld(int x, int y, float z) const {
-    return DepthCameraToWorld(m_, DepthPixelToCamera(static_cast<float>(x), static_cast<float>(y),
-                                                     z, focal_, principal_));
+    return DepthCameraToWorld(_m, DepthPixelToCamera(static_cast<float>(x), static_cast<float>(y),
+                                                     z, _focal, _principal));
   }
 
   // Every pixel of `region` (row by row, left to right) into `out`, which must hold
@@ -58,10 +58,10 @@ class DepthUnprojector {
   // The region clipped to the image and to what the array covers.
   RectI Clip(RectI region) const;
 
-  Vec2 focal_{0.0f};
-  Vec2 principal_{0.0f};
-  Vec2i size_{0};
-  Mat4 m_{1.0f};
+  Vec2 _focal{0.0f};
+  Vec2 _principal{0.0f};
+  Vec2i _size{0};
+  Mat4 _m{1.0f};
 };
 
 }  // namespace kelvaron
