@@ -21,7 +21,7 @@ import subprocess
 import sys
 
 SUFFIXES = {".cpp", ".hpp", ".h", ".c", ".cc"}
-TRAILING = re.compile(r"(?<![\w.])([a-z][A-Za-z0-9]*)_(?!\w)")
+TRAILING = re.compile(r"(?<!\w)([a-z][A-Za-z0-9]*)_(?!\w)")
 # String and character literals (with escapes), which keep their text.
 LITERAL = re.compile(r'R"(?P<d>[^(\s]*)\(.*?\)(?P=d)"|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'',
                      re.S)
@@ -83,7 +83,7 @@ def main():
         here = names_in(text)
         candidates |= here
         for name in here:
-            if re.search(r"(?<![\w.])_" + name + r"(?!\w)", text):
+            if re.search(r"(?<!\w)_" + name + r"(?!\w)", text):
                 clashes.add(name)
     names = candidates - clashes
 

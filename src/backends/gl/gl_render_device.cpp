@@ -244,9 +244,9 @@ Image8 GlRenderDevice::ReadScreen() {
 // ---- Temporaries ----
 
 GlTemporaries::~GlTemporaries() {
-  if (_context) {
-    for (auto& [id, t] : _context->temporaries) _device.ReleaseTemporary(t);
-    _context->temporaries.clear();
+  if (_commandContext) {
+    for (auto& [id, t] : _commandContext->temporaries) _device.ReleaseTemporary(t);
+    _commandContext->temporaries.clear();
   }
   for (auto& t : _held) _device.ReleaseTemporary(t);
 }

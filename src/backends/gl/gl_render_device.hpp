@@ -45,7 +45,7 @@ struct GlCommandContext {
 class GlTemporaries {
  public:
   explicit GlTemporaries(IRenderDevice& device, GlCommandContext* context = nullptr)
-      : _device(device), _context(context) {}
+      : _device(device), _commandContext(context) {}
   ~GlTemporaries();
   GlTemporaries(const GlTemporaries&) = delete;
   GlTemporaries& operator=(const GlTemporaries&) = delete;
@@ -56,7 +56,7 @@ class GlTemporaries {
 
  private:
   IRenderDevice& _device;
-  GlCommandContext* _context;
+  GlCommandContext* _commandContext;
   std::vector<std::shared_ptr<RenderTexture>> _held;
 };
 
