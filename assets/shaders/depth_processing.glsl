@@ -1,7 +1,7 @@
 #shader Kelvaron/DepthProcessing
-// Depth image to world-space vertices for the depth mesh collider, which sets every uniform: one
-// thread per mesh vertex (x, y) in 8 x 8 groups, reading depth pixel (x * DepthPixelSkippingX,
-// y * DepthPixelSkippingY), reprojected as the depth hub reprojects (x right, y up against the rows, z forward) and placed by
+// Depth image to world-space vertices for the depth mesh collider: one thread per mesh vertex
+// (x, y) in 8 x 8 groups, reading depth pixel (x * DepthPixelSkippingX, y * DepthPixelSkippingY),
+// reprojected as the depth hub reprojects (x right, y up against the rows, z forward) and placed by
 // ModelTransform. Vertices are written as three floats each.
 //
 // Pixels without depth take the mean of the valid pixels within four pixels, else the farthest
@@ -19,13 +19,15 @@ uniform float PrincipalX;
 uniform float PrincipalY;
 uniform float FocalLengthX;
 uniform float FocalLengthY;
-uniform int DepthPixelSkippingX;
-uniform int DepthPixelSkippingY;
+// The collider sets every uniform; the defaults are its settings' defaults, for dispatches that
+// leave them out.
+uniform int DepthPixelSkippingX = 2;
+uniform int DepthPixelSkippingY = 2;
 uniform int MeshWidth;
 uniform int MeshHeight;
 uniform bool ExtendEdges;
-uniform float EdgeExtensionOffset;
-uniform float EdgeExtensionDepthOffset;
+uniform float EdgeExtensionOffset = 0.5;
+uniform float EdgeExtensionDepthOffset = -0.5;
 uniform mat4 ModelTransform;
 
 layout(std430) buffer vertexBuffer { float vertexData[]; };

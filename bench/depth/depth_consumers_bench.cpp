@@ -8,11 +8,11 @@
 
 #include "depth/depth_source.hpp"
 #include "depth/depth_unprojector.hpp"
-#include "shared/color_ramp_generator.hpp"
 #include "engine/rendering/mesh.hpp"
 #include "engine/rendering/mesh_filter.hpp"
 #include "hub_bench.hpp"
 #include "meshes/point_cloud_generator.hpp"
+#include "shared/color_ramp_generator.hpp"
 
 namespace kelvaron {
 namespace {

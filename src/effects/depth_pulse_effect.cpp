@@ -12,11 +12,11 @@
 #include "engine/rendering/texture.hpp"
 #include "engine/scene_object.hpp"
 #include "engine/screen_rotation.hpp"
+#include "platform/ar/ar_frame.hpp"
+#include "platform/ar/ar_session.hpp"
 #include "shared/depth_mesh_grid.hpp"
 #include "shared/grid_triangulation.hpp"
 #include "shared/shadow_receiver_mesh.hpp"
-#include "platform/ar/ar_frame.hpp"
-#include "platform/ar/ar_session.hpp"
 
 namespace kelvaron {
 namespace {

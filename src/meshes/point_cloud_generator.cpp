@@ -2,11 +2,11 @@
 
 #include "depth/depth_source.hpp"
 #include "depth/depth_unprojector.hpp"
-#include "shared/color_ramp_generator.hpp"
 #include "engine/reflection.hpp"
 #include "engine/scene_object.hpp"
 #include "engine/rendering/mesh.hpp"
 #include "engine/rendering/mesh_filter.hpp"
+#include "shared/color_ramp_generator.hpp"
 
 namespace kelvaron {
 

@@ -1,12 +1,12 @@
 #include "shared/occlusion_image_effect_factory.hpp"
 
 #include "core/log.hpp"
-#include "shared/occlusion_image_effect.hpp"
 #include "engine/engine.hpp"
 #include "engine/reflection.hpp"
 #include "engine/rendering/camera.hpp"
 #include "engine/rendering/shader.hpp"
 #include "engine/scene_object.hpp"
+#include "shared/occlusion_image_effect.hpp"
 
 namespace kelvaron {
 

@@ -3,13 +3,13 @@
 #include "depth/depth_source.hpp"
 #include "engine/engine.hpp"
 #include "engine/reflection.hpp"
-#include "shared/depth_mesh_grid.hpp"
-#include "shared/grid_triangulation.hpp"
 #include "engine/rendering/material.hpp"
 #include "engine/rendering/mesh.hpp"
 #include "engine/rendering/mesh_filter.hpp"
 #include "engine/rendering/mesh_renderer.hpp"
 #include "engine/rendering/texture.hpp"
+#include "shared/depth_mesh_grid.hpp"
+#include "shared/grid_triangulation.hpp"
 
 namespace kelvaron {
 

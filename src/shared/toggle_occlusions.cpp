@@ -1,8 +1,8 @@
 #include "shared/toggle_occlusions.hpp"
 
-#include "shared/background_to_depth_map_effect_controller.hpp"
 #include "engine/reflection.hpp"
 #include "engine/rendering/material.hpp"
+#include "shared/background_to_depth_map_effect_controller.hpp"
 
 namespace kelvaron {
 

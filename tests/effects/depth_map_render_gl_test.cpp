@@ -9,10 +9,10 @@
 #include "core/math_ops.hpp"
 #include "depth/binding/runtime_depth_texture.hpp"
 #include "effects/ar_test_scene.hpp"
-#include "shared/color_ramp_generator.hpp"
 #include "effects/background_material_override.hpp"
 #include "effects/depth_visualization_effect.hpp"
 #include "engine/rendering/texture.hpp"
+#include "shared/color_ramp_generator.hpp"
 #include "support/engine_fixture.hpp"
 
 namespace kelvaron::testing {

@@ -5,11 +5,11 @@
 
 #include "core/log.hpp"
 #include "effects/ar_test_scene.hpp"
-#include "shared/occlusion_image_effect.hpp"
-#include "shared/occlusion_image_effect_factory.hpp"
 #include "effects/occlusion_judge.hpp"
 #include "engine/rendering/mesh_renderer.hpp"
 #include "engine/ui/toggle.hpp"
+#include "shared/occlusion_image_effect.hpp"
+#include "shared/occlusion_image_effect_factory.hpp"
 
 namespace kelvaron::testing {
 namespace {

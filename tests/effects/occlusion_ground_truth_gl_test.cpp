@@ -11,10 +11,10 @@
 #include "depth/background/background_texture_provider.hpp"
 #include "depth/binding/depth_texture_controller.hpp"
 #include "effects/ar_test_scene.hpp"
-#include "shared/occlusion_image_effect.hpp"
-#include "shared/occlusion_image_effect_factory.hpp"
 #include "effects/occlusion_judge.hpp"
 #include "engine/rendering/render_texture.hpp"
+#include "shared/occlusion_image_effect.hpp"
+#include "shared/occlusion_image_effect_factory.hpp"
 
 namespace kelvaron::testing {
 namespace {

@@ -12,8 +12,8 @@
 #include "engine/rendering/mesh.hpp"
 #include "engine/rendering/mesh_filter.hpp"
 #include "engine/rendering/mesh_renderer.hpp"
-#include "shared/vimbra_plane_util.hpp"
 #include "meshes/water_grid_manager.hpp"
+#include "shared/vimbra_plane_util.hpp"
 #include "support/engine_fixture.hpp"
 #include "depth/depth_target.hpp"
 

@@ -209,7 +209,9 @@ void main() { c = vec4(1.0); }
 }
 
 TEST_F(PipelineTest, PooledTemporariesGoBackWhenTheirScopeEndsByAnException) {
-  auto take = [&] { return device().GetTemporary(33, 17, 0, TextureFormat::RGBA8, FilterMode::Point); };
+  auto take = [&] {
+    return device().GetTemporary(33, 17, 0, TextureFormat::RGBA8, FilterMode::Point);
+  };
   std::shared_ptr<RenderTexture> held = take();
   EXPECT_NE(take(), held);  // a target not given back is not handed out again
   device().ReleaseTemporary(held);
