@@ -27,6 +27,7 @@ struct DepthFrame {
   CameraIntrinsics Intrinsics;
   Mat4 LocalToWorld{1.0f};
   Mat4 ScreenRotation{1.0f};
+  // The orientation ScreenRotation was made for (Unknown before the hub's first step).
   ScreenOrientation Orientation = ScreenOrientation::Unknown;
   const std::vector<std::int16_t>* Depth = &Empty16();
   const std::vector<std::int16_t>* RawDepth = &Empty16();

@@ -58,6 +58,8 @@ class DepthService {
   std::vector<Ref<DepthTarget>> _depthTargets;
   InstanceRef _instance;
   Mat4 _screenRotation{1.0f};
+  // The orientation _screenRotation was made for (Unknown before the first step).
+  ScreenOrientation _screenOrientation = ScreenOrientation::Unknown;
   Mat4 _localToWorldTransform{1.0f};
   bool _updateDepth = false;
   bool _updateRawDepth = false;

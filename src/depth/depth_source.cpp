@@ -52,54 +52,6 @@ DepthService& DepthSource::S() {
   return DepthService::Current();
 }
 
-// ---- Service ----
-
-DepthService& DepthService::Current() {
-  // The lookup by type runs on every depth read; remember the last engine's service (by run id,
-  // since a new engine may reuse an old one's address). One thread-local record: one lookup.
-  struct Cache {
-    std::uint64_t run = 0;
-    DepthService* service = nullptr;
-    DepthService detached;  // for calls without an engine
-  };
-  thread_local Cache cache;
-  Engine* engine = Engine::Current();
-  if (!engine) return cache.detached;
-  if (engine->RunId() != cache.run || !cache.service) {
-    cache.service = &Of(*engine);
-    cache.run = engine->RunId();
-  }
-  return *cache.service;
-}
-
-DepthService& DepthService::Of(Engine& engine) {
-  return engine.OwnedService<DepthService>();
-}
-
-DepthSource* DepthService::InstanceRef::Get() const {
-  return component && !lifetime.expired() && !component->IsDestroyed() ? component : nullptr;
-}
-
-void DepthService::InstanceRef::Set(DepthSource* hub) {
-  component = hub;
-  lifetime = hub ? hub->weak_from_this() : std::weak_ptr<Object>();
-}
-
-DepthFrame DepthService::Frame() const {
-  DepthFrame frame;
-  frame.LocalToWorld = _localToWorldTransform;
-  frame.ScreenRotation = _screenRotation;
-  if (Engine* engine = Engine::Current()) frame.Orientation = engine->GetInput().Orientation();
-  if (!_depthDataSource) return frame;
-  const IDepthDataSource& source = *_depthDataSource;
-  frame.Initialized = source.Initialized();
-  frame.Intrinsics = {source.FocalLength(), source.PrincipalPoint(), source.ImageDimensions()};
-  frame.Depth = &source.DepthArray();
-  frame.RawDepth = &source.RawDepthArray();
-  frame.Confidence = &source.ConfidenceArray();
-  return frame;
-}
-
 // ---- Properties ----
 
 DepthSource* DepthSource::Instance() {
@@ -472,12 +424,15 @@ void DepthSource::SetAlphaForBlendedOcclusionProperties(Material& material) {
 }
 
 void DepthSource::UpdateScreenOrientation() {
-  DepthService& s = S();
   Engine* engine = Engine::Current();
   if (!engine) return;
   // Any other orientation keeps the previous rotation.
-  if (auto rotation = ScreenRotationMatrix(engine->GetInput().Orientation()))
+  const ScreenOrientation orientation = engine->GetInput().Orientation();
+  if (auto rotation = ScreenRotationMatrix(orientation)) {
+    DepthService& s = S();
     s._screenRotation = *rotation;
+    s._screenOrientation = orientation;
+  }
 }
 
 KELVARON_REGISTER_CLASS(DepthSource, [](auto& c) {
