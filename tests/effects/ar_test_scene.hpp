@@ -35,7 +35,7 @@ struct GlDevice {
                      "*_gl_test.cpp file";
     static GlDevice none{nullptr, nullptr, "no OpenGL in a CPU test program"};
     return none;
-#endif
+#else
     static GlDevice instance = [] {
       GlDevice d;
       auto context = GlContext::Create({});
@@ -48,6 +48,7 @@ struct GlDevice {
       return d;
     }();
     return instance;
+#endif
   }
 };
 
