@@ -117,8 +117,8 @@ TEST_P(GoldenImage, LastFrameMatchesTheReference) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDemo, GoldenImage, ::testing::ValuesIn(Demos()),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                           return info.param;
+                         [](const ::testing::TestParamInfo<std::string>& param) {
+                           return param.param;
                          });
 
 }  // namespace
