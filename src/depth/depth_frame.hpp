@@ -42,7 +42,8 @@ struct DepthFrame {
   float DepthMetresAt(int x, int y, const std::vector<std::int16_t>& depthArray) const {
     if (!Initialized || x < 0 || y < 0 || x >= Width() || y >= Height()) return 0.0f;
     const std::size_t i = static_cast<std::size_t>(x) + static_cast<std::size_t>(y) * Width();
-    return i < depthArray.size() ? static_cast<float>(depthArray[i]) * kDepthMillimetresToMetres : 0.0f;
+    return i < depthArray.size() ? static_cast<float>(depthArray[i]) * kDepthMillimetresToMetres
+                                 : 0.0f;
   }
 
   // The batch conversion of this frame's pixels to world points.

@@ -6,9 +6,9 @@
 // nothing needs resetting between runs.
 //
 // A consumer that would rather be handed depth than reach for the facade takes the service
-// (DepthService::Of(engine) or engine.Service<DepthService>()) and reads Frame(): one value with the
-// arrays, intrinsics, matrices and an unprojector. The hub component (DepthSource) still runs the
-// frame step that refreshes it; the service only holds what that step leaves.
+// (DepthService::Of(engine) or engine.Service<DepthService>()) and reads Frame(): one value with
+// the arrays, intrinsics, matrices and an unprojector. The hub component (DepthSource) still runs
+// the frame step that refreshes it; the service only holds what that step leaves.
 //
 // Main thread only, like the hub.
 #include <memory>
