@@ -5,7 +5,8 @@ Each folder of src/ has a floor; a file may include headers of its own folder an
 its floor lists. The feature folders (the demos' parts) form a tree that a reader can learn bottom
 up: depth and filters first, then what the features share (shared/), then ui, meshes, interaction
 and effects, with recording and evaluation on top. Backends know platform, engine and core; the
-parts never include a backend. The Python module in python/ calls the libraries from outside src/.
+parts never include a backend; evaluation (the ground-truth judges, above the parts) may, as the
+program does. The Python module in python/ calls the libraries from outside src/.
 
 Usage: scripts/check_layers.py [REPO]   (exit status 1 and one line per include that goes up)
 """
@@ -33,6 +34,9 @@ ALLOWED = {
 for i, part in enumerate(PARTS):
     below = [p for p in PARTS[:i] if SAME_LEVEL.get(part) != p]
     ALLOWED[part] = BASE + below
+# The judges score demos against the simulated world's ground truth and render them, so they know
+# the backends as the program does; nothing in the parts may include them.
+ALLOWED["evaluation"] += [b for b in ALLOWED if b.startswith("backends/")]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
