@@ -6,34 +6,35 @@
 
 namespace kelvaron {
 
+namespace {
+// The last engine's service, by run id (a new engine may reuse an old one's address). Plain values,
+// so that reading them costs no thread-local initialisation check: this runs on every depth read.
+// Initial-exec: the library is loaded with the program (or early by Python), and this way a read is
+// one load instead of a call into the dynamic loader.
+[[gnu::tls_model("initial-exec")]] thread_local std::uint64_t cachedRun = 0;
+[[gnu::tls_model("initial-exec")]] thread_local DepthService* cachedService = nullptr;
+}  // namespace
+
 DepthService& DepthService::Current() {
-  // The lookup by type runs on every depth read; remember the last engine's service (by run id,
-  // since a new engine may reuse an old one's address). One thread-local record: one lookup.
-  struct Cache {
-    std::uint64_t run = 0;
-    DepthService* service = nullptr;
-    DepthService detached;  // for calls without an engine
-  };
-  thread_local Cache cache;
   Engine* engine = Engine::Current();
-  if (!engine) return cache.detached;
-  if (engine->RunId() != cache.run || !cache.service) {
-    cache.service = &Of(*engine);
-    cache.run = engine->RunId();
+  if (!engine) {
+    thread_local DepthService detached;  // for calls without an engine
+    return detached;
   }
-  return *cache.service;
+  if (engine->RunId() != cachedRun || !cachedService) {
+    cachedService = &Of(*engine);
+    cachedRun = engine->RunId();
+  }
+  return *cachedService;
 }
 
 DepthService& DepthService::Of(Engine& engine) {
   return engine.OwnedService<DepthService>();
 }
 
-DepthSource* DepthService::InstanceRef::Get() const {
-  return component && !lifetime.expired() && !component->IsDestroyed() ? component : nullptr;
-}
-
 void DepthService::InstanceRef::Set(DepthSource* hub) {
   component = hub;
+  object = hub;
   lifetime = hub ? hub->weak_from_this() : std::weak_ptr<Object>();
 }
 

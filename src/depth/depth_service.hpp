@@ -17,6 +17,7 @@
 
 #include "core/math.hpp"
 #include "depth/depth_frame.hpp"
+#include "engine/object.hpp"
 #include "engine/ref.hpp"
 
 namespace kelvaron {
@@ -25,7 +26,6 @@ class DepthSource;
 class DepthTarget;
 class Engine;
 class IDepthDataSource;
-class Object;
 class Texture2D;
 
 class DepthService {
@@ -47,7 +47,10 @@ class DepthService {
   struct InstanceRef {
     std::weak_ptr<Object> lifetime;
     DepthSource* component = nullptr;
-    DepthSource* Get() const;
+    const Object* object = nullptr;  // the component, as an object (DepthSource is incomplete here)
+    DepthSource* Get() const {
+      return object && !lifetime.expired() && !object->IsDestroyed() ? component : nullptr;
+    }
     void Set(DepthSource* hub);
   };
 

@@ -348,9 +348,10 @@ TEST_F(DepthSourceTest, TheFrameValueAndTheEnginesServiceShowWhatTheFacadeShows)
     for (int x = -1; x <= 4; ++x) {
       EXPECT_EQ(frame.DepthMetresAt(x, y, depth), DepthSource::GetDepthFromXY(x, y, depth));
       const float z = DepthSource::GetDepthFromXY(x, y, depth);
-      if (z > 0.0f)  // the batch path gives exactly the per-pixel path's point
+      if (z > 0.0f) {  // the batch path gives exactly the per-pixel path's point
         EXPECT_EQ(frame.Unprojector().PixelToWorld(x, y, z),
                   DepthSource::TransformVertexToWorldSpace(DepthSource::ComputeVertex(x, y, z)));
+      }
     }
 }
 
