@@ -20,6 +20,13 @@ float KvDepthTexelMillimetres(sampler2D depthTexture, ivec2 texel, ivec2 size) {
   return KvDecodeSignedDepthMillimetres(texelFetch(depthTexture, texel, 0).rgb);
 }
 
+// Depth pixel (x, y) at z metres as a point of depth camera space (x right, y up against the rows,
+// z forward), in the order the C++ side evaluates it (depth/depth_pixel.hpp).
+vec3 KvDepthPixelToCamera(vec2 pixel, float z, vec2 focalLength, vec2 principalPoint) {
+  return vec3((pixel.x - principalPoint.x) * z / focalLength.x,
+              -((pixel.y - principalPoint.y) * z / focalLength.y), z);
+}
+
 // Depth in metres at `depthUv`, texels decoded one by one (filtering the packed channels would
 // mix bit fields). On smooth surfaces the four nearest texels are interpolated. Across a depth
 // edge the sensor's smoothing leaves texels in between the near and the far surface, which

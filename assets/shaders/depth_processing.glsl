@@ -10,7 +10,7 @@
 // (depth scaled by 1 + EdgeExtensionDepthOffset): a lip that keeps bodies from rolling off the
 // mesh at the edges of the view.
 #compute
-#include "kelvaron.glsl"
+#include "depth_decode.glsl"
 
 uniform sampler2D depthTex;
 uniform int DepthWidth;
@@ -19,6 +19,8 @@ uniform float PrincipalX;
 uniform float PrincipalY;
 uniform float FocalLengthX;
 uniform float FocalLengthY;
+// The collider sets every uniform; the defaults are its settings' defaults, for dispatches that
+// leave them out.
 uniform int DepthPixelSkippingX = 2;
 uniform int DepthPixelSkippingY = 2;
 uniform int MeshWidth;
@@ -32,11 +34,10 @@ layout(std430) buffer vertexBuffer { float vertexData[]; };
 
 const float kFallbackDepthMetres = 8.0;
 
+// Negative millimetres count as no depth.
 float DepthAt(ivec2 p) {
-  ivec2 size = textureSize(depthTex, 0);
-  p = clamp(p, ivec2(0), size - ivec2(1));
-  float mm = KvDecodeDepthMillimetres(texelFetch(depthTex, p, 0).rgb);
-  return (mm >= 32768.0 ? 0.0 : mm) * 0.001;  // negative millimetres count as no depth
+  float mm = KvDepthTexelMillimetres(depthTex, p, textureSize(depthTex, 0));
+  return mm > 0.0 ? mm * 0.001 : 0.0;
 }
 
 float FilledDepthAt(ivec2 p) {
@@ -63,8 +64,8 @@ void main() {
   if (x >= MeshWidth || y >= MeshHeight) return;
   ivec2 pixel = ivec2(x * DepthPixelSkippingX, y * DepthPixelSkippingY);
   float z = FilledDepthAt(pixel);
-  vec3 camera = vec3((float(pixel.x) - PrincipalX) * z / FocalLengthX,
-                     -((float(pixel.y) - PrincipalY) * z / FocalLengthY), z);
+  vec3 camera = KvDepthPixelToCamera(vec2(pixel), z, vec2(FocalLengthX, FocalLengthY),
+                                     vec2(PrincipalX, PrincipalY));
   bool border = x == 0 || y == 0 || x == MeshWidth - 1 || y == MeshHeight - 1;
   if (ExtendEdges && border) {
     camera.xy *= 1.0 + EdgeExtensionOffset;

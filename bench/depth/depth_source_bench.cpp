@@ -4,61 +4,17 @@
 // array. At the default 160 x 120 depth and at 640 x 480.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
-#include "backends/vimbra/vimbra_runtime.hpp"
-#include "core/log.hpp"
 #include "depth/depth_source.hpp"
 #include "depth/depth_unprojector.hpp"
-#include "engine/engine.hpp"
-#include "engine/rendering/camera.hpp"
-#include "engine/scene_object.hpp"
+#include "hub_bench.hpp"
 
 namespace kelvaron {
 namespace {
-
-// An engine whose main camera carries a started hub, over a runtime frame that stays put (so its
-// images are made once and the benchmark measures the hub, not the simulation).
-class HubBench {
- public:
-  explicit HubBench(Vec2i depthSize) {
-    Log::SetTerminalEnabled(false);
-    DepthSource::ResetClassState();
-    vimbra::VimbraRuntimeOptions options;
-    options.sensors.depthSize = depthSize;
-    auto created = vimbra::VimbraRuntime::Create("room", options);
-    if (!created) return;
-    runtime_ = std::move(*created);
-    runtime_->Update(0.5);  // into the room's path, away from the start pose
-    vimbra::VimbraRuntime::SetCurrent(runtime_.get());
-    engine_.Provide<IArSession>(runtime_.get());
-    engine_.CreateScene("bench");
-    engine_.GetInput().SetScreenSize(540, 1170);
-    engine_.GetInput().SetOrientation(ScreenOrientation::Portrait);
-    SceneObject* camera = engine_.CreateObject("Main Camera");
-    camera->SetTag("MainCamera");
-    camera->AddComponent<Camera>();
-    const Pose pose = runtime_->Frame().CameraPose();
-    camera->GetTransform().SetPositionAndRotation(pose.position, pose.rotation);
-    DepthSource::Initialized();  // adds the hub
-    engine_.Step(1.0f / 30.0f);  // starts it and runs its first frame step
-  }
-  ~HubBench() {
-    engine_.Shutdown();
-    DepthSource::ResetClassState();
-    vimbra::VimbraRuntime::SetCurrent(nullptr);
-  }
-  bool Ready() const { return runtime_ && DepthSource::Initialized(); }
-
- private:
-  Engine engine_;
-  std::unique_ptr<vimbra::VimbraRuntime> runtime_;
-};
-
-Vec2i DepthSize(const benchmark::State& state) {
-  return Vec2i(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-}
 
 void BM_HubFrameStep(benchmark::State& state) {
   HubBench bench(DepthSize(state));
@@ -130,8 +86,44 @@ void BM_AllPixelsToWorld_PlainLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_AllPixelsToWorld_PlainLoop)->ArgNames({"w", "h"})->Args({160, 120})->Args({640, 480});
 
+// The reference for the batch conversion: the arithmetic alone, written as a compiler can
+// vectorise it (contiguous output, the hole test a select rather than a branch), fed the same
+// image, intrinsics and matrix.
+void BM_AllPixelsToWorld_TightLoop(benchmark::State& state) {
+  HubBench bench(DepthSize(state));
+  if (!bench.Ready()) return state.SkipWithError("no runtime");
+  const auto& depth = DepthSource::DepthArray();
+  const int w = DepthSource::DepthWidth(), h = DepthSource::DepthHeight();
+  const Vec2 f = DepthSource::FocalLength(), c = DepthSource::PrincipalPoint();
+  const Mat4 m = DepthSource::LocalToWorldMatrix();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  std::vector<Vec3> points(depth.size());
+  for (auto _ : state) {
+    int valid = 0;
+    for (int y = 0; y < h; ++y) {
+      const std::int16_t* in = depth.data() + static_cast<std::size_t>(y) * w;
+      Vec3* out = points.data() + static_cast<std::size_t>(y) * w;
+      const float fy = static_cast<float>(y);
+      for (int x = 0; x < w; ++x) {
+        const float z = static_cast<float>(in[x]) * 0.001f;
+        const float px = (static_cast<float>(x) - c.x) * z / f.x;
+        const float py = -((fy - c.y) * z / f.y);
+        const bool ok = in[x] > 0;
+        out[x] = Vec3(ok ? (m[0][0] * px + m[1][0] * py) + (m[2][0] * z + m[3][0]) : nan,
+                      ok ? (m[0][1] * px + m[1][1] * py) + (m[2][1] * z + m[3][1]) : nan,
+                      ok ? (m[0][2] * px + m[1][2] * py) + (m[2][2] * z + m[3][2]) : nan);
+        valid += ok ? 1 : 0;
+      }
+    }
+    benchmark::DoNotOptimize(valid);
+    benchmark::DoNotOptimize(points.data());
+  }
+  state.SetItemsProcessed(state.iterations() * w * h);
+}
+BENCHMARK(BM_AllPixelsToWorld_TightLoop)->ArgNames({"w", "h"})->Args({160, 120})->Args({640, 480});
+
 // The same points through the batch conversion that point clouds, meshes and pulses use; the bar
-// is the plain loop above (goal: within 1.5x of it).
+// is the tight loop above (goal: within 1.5x of it).
 void BM_AllPixelsToWorld_Batch(benchmark::State& state) {
   HubBench bench(DepthSize(state));
   if (!bench.Ready()) return state.SkipWithError("no runtime");

@@ -69,14 +69,12 @@ struct ArBench {
     follower = std::make_unique<CameraFollower>(*runtime);
     engine.AddSystem(follower.get());
     if (render) renderer = std::move(GlRenderer::Create(engine, {})).Value();
-    DepthSource::ResetClassState();
     vimbra::VimbraRuntime::SetCurrent(runtime.get());
   }
   ~ArBench() {
     engine.Shutdown();
     renderer.reset();
     if (vimbra::VimbraRuntime::Current() == runtime.get()) vimbra::VimbraRuntime::SetCurrent(nullptr);
-    DepthSource::ResetClassState();
   }
   // Waits for the GPU by reading one pixel of the screen.
   void Finish() {

@@ -12,9 +12,9 @@
 #include "ar_bench.hpp"
 #include "depth/binding/attach_fake_depth_texture_to_material.hpp"
 #include "depth/binding/depth_texture_controller.hpp"
-#include "effects/occlusion_image_effect.hpp"
 #include "engine/engine.hpp"
 #include "engine/rendering/material.hpp"
+#include "shared/occlusion_image_effect.hpp"
 
 namespace kelvaron {
 namespace {

@@ -24,7 +24,6 @@ namespace {
 
 struct Rig {
   Rig() {
-    DepthSource::ResetClassState();
     if (const char* assets = std::getenv("KELVARON_ASSETS")) engine.GetAssets().SetRoot(assets);
     vimbra::VimbraRuntimeOptions options;
     options.screenSize = {270, 585};
@@ -44,7 +43,6 @@ struct Rig {
     engine.Shutdown();
     ar.reset();
     runtime.reset();
-    DepthSource::ResetClassState();
   }
   Engine engine;
   std::unique_ptr<vimbra::VimbraRuntime> runtime;

@@ -43,7 +43,6 @@ class StillCamera : public EngineSystem {
 
 struct Room {
   Room(Vec3 eye, Vec3 at) {
-    DepthSource::ResetClassState();
     runtime = std::move(vimbra::VimbraRuntime::Create("room").Value());
     vimbra::VimbraRuntime::SetCurrent(runtime.get());
     runtime->SetCameraPose({eye, math::LookRotation(at - eye)});
@@ -64,7 +63,6 @@ struct Room {
     engine.Shutdown();
     engine.RemoveSystem(follower.get());
     vimbra::VimbraRuntime::SetCurrent(nullptr);
-    DepthSource::ResetClassState();
   }
   std::unique_ptr<vimbra::VimbraRuntime> runtime;
   Engine engine;

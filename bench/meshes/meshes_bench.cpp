@@ -13,8 +13,8 @@
 #include "interaction/oriented_reticle.hpp"
 #include "interaction/splat_cannon.hpp"
 #include "meshes/depth_mesh_collider.hpp"
-#include "meshes/grid_triangulation.hpp"
 #include "meshes/material_wrap_controller.hpp"
+#include "shared/grid_triangulation.hpp"
 
 namespace kelvaron {
 namespace {

@@ -2,13 +2,17 @@
 // pixels to the depth camera and on to the world.
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "core/math_ops.hpp"
 #include "depth/current_ar_session.hpp"
 #include "depth/depth_data_source.hpp"
+#include "depth/depth_pixel.hpp"
+#include "depth/depth_service.hpp"
 #include "depth/depth_source.hpp"
 #include "depth/truncate.hpp"
 #include "engine/engine.hpp"
+#include "engine/screen_rotation.hpp"
 
 namespace kelvaron {
 namespace {
@@ -64,8 +68,11 @@ Vec2 DepthSource::DepthXYtoUV(int x, int y) {
 }
 
 float DepthSource::GetDepthFromXY(int x, int y, const std::vector<std::int16_t>& depthArray) {
-  if (!Initialized()) return InvalidDepthValue;
-  const Vec2i size = _depthDataSource->ImageDimensions();  // set once initialized
+  DepthService& s = S();
+  CheckAttachedToScene(s);
+  const IDepthDataSource* source = s._depthDataSource.get();
+  if (!source || !source->Initialized()) return InvalidDepthValue;
+  const Vec2i size = source->ImageDimensions();  // set once initialized
   const int width = size.x;
   const int height = size.y;
   if (x < 0 || x >= width || y < 0 || y >= height) return InvalidDepthValue;
@@ -82,12 +89,12 @@ float DepthSource::GetDepthFromUV(Vec2 uv, const std::vector<std::int16_t>& dept
 
 Vec3 DepthSource::ComputeVertex(int x, int y, float z) {
   if (!(z > 0.0f)) return Vec3(-std::numeric_limits<float>::infinity());
-  CheckAttachedToScene();
-  const Vec2 focal = _depthDataSource ? _depthDataSource->FocalLength() : Vec2(0.0f);
-  const Vec2 principal = _depthDataSource ? _depthDataSource->PrincipalPoint() : Vec2(0.0f);
-  const float vx = (static_cast<float>(x) - principal.x) * z / focal.x;
-  const float vy = -((static_cast<float>(y) - principal.y) * z / focal.y);
-  return Vec3(vx, vy, z);
+  DepthService& s = S();
+  CheckAttachedToScene(s);
+  const IDepthDataSource* source = s._depthDataSource.get();
+  const Vec2 focal = source ? source->FocalLength() : Vec2(0.0f);
+  const Vec2 principal = source ? source->PrincipalPoint() : Vec2(0.0f);
+  return DepthPixelToCamera(static_cast<float>(x), static_cast<float>(y), z, focal, principal);
 }
 
 Vec3 DepthSource::ComputeVertex(Vec2 uv, float z) {
@@ -115,37 +122,33 @@ Vec3 DepthSource::GetVertexInWorldSpaceFromScreenUV(Vec2 uv,
                                            depthArray);
 }
 
+namespace {
+// Screen-aligned axes to depth-image columns and rows: the inverse of the screen's quarter turn,
+// then a half turn, as the orientation table of the reorientation gives it.
+std::optional<int> ReorientQuarterTurns() {
+  const std::optional<int> screen = ScreenQuarterTurns(CurrentOrientation());
+  if (!screen) return std::nullopt;
+  return 2 - *screen;
+}
+}  // namespace
+
 Vec2i DepthSource::ReorientDepthXY(int x, int y, bool relativeCoordinates) {
-  const int kw = relativeCoordinates ? 0 : DepthWidth() - 1;
-  const int kh = relativeCoordinates ? 0 : DepthHeight() - 1;
-  switch (CurrentOrientation()) {
-    case ScreenOrientation::Portrait:
-      return Vec2i(y, kh - x);
-    case ScreenOrientation::PortraitUpsideDown:
-      return Vec2i(kw - y, x);
-    case ScreenOrientation::LandscapeLeft:
-      return Vec2i(kw - x, kh - y);
-    case ScreenOrientation::LandscapeRight:
-      return Vec2i(x, y);
-    default:
-      return Vec2i(0, 0);
-  }
+  const std::optional<int> turns = ReorientQuarterTurns();
+  if (!turns) return Vec2i(0, 0);
+  const Vec2i turned = RotateQuarterTurns(Vec2i(x, y), *turns);
+  if (relativeCoordinates) return turned;
+  // An axis that the turn reverses counts from the far edge.
+  const Vec2i sign = RotateQuarterTurns(Vec2i(1, 1), *turns);
+  return turned + Vec2i(sign.x < 0 ? DepthWidth() - 1 : 0, sign.y < 0 ? DepthHeight() - 1 : 0);
 }
 
 Vec2 DepthSource::ReorientDepthUV(Vec2 uv, bool relativeCoordinates) {
-  const float k = relativeCoordinates ? 0.0f : 1.0f;
-  const float u = uv.x;
-  const float v = uv.y;
-  switch (CurrentOrientation()) {
-    case ScreenOrientation::Portrait:
-      return Vec2(v, k - u);
-    case ScreenOrientation::PortraitUpsideDown:
-      return Vec2(k - v, u);
-    case ScreenOrientation::LandscapeLeft:
-      return Vec2(k - u, k - v);
-    default:
-      return Vec2(u, v);
-  }
+  const std::optional<int> turns = ReorientQuarterTurns();
+  if (!turns) return uv;
+  const Vec2 turned = RotateQuarterTurns(uv, *turns);
+  if (relativeCoordinates) return turned;
+  const Vec2i sign = RotateQuarterTurns(Vec2i(1, 1), *turns);
+  return turned + Vec2(sign.x < 0 ? 1.0f : 0.0f, sign.y < 0 ? 1.0f : 0.0f);
 }
 
 }  // namespace kelvaron

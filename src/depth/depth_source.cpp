@@ -6,12 +6,14 @@
 #include "depth/current_ar_session.hpp"
 #include "depth/depth_data_source.hpp"
 #include "depth/depth_data_source_config.hpp"
+#include "depth/depth_service.hpp"
 #include "depth/depth_target.hpp"
 #include "engine/engine.hpp"
 #include "engine/reflection.hpp"
 #include "engine/rendering/camera.hpp"
 #include "engine/rendering/material.hpp"
 #include "engine/rendering/texture.hpp"
+#include "engine/screen_rotation.hpp"
 #include "platform/render_device.hpp"
 
 namespace kelvaron {
@@ -20,22 +22,6 @@ const std::string DepthSource::_currentDepthTexturePropertyName = "_CurrentDepth
 const std::string DepthSource::_topLeftRightPropertyName = "_UvTopLeftRight";
 const std::string DepthSource::_bottomLeftRightPropertyName = "_UvBottomLeftRight";
 const std::string DepthSource::_occlusionBlendingScale = "_OcclusionBlendingScale";
-
-std::shared_ptr<Texture2D> DepthSource::_depthTexture;
-std::shared_ptr<Texture2D> DepthSource::_rawDepthTexture;
-std::shared_ptr<Texture2D> DepthSource::_confidenceTexture;
-bool DepthSource::_newRawDepthAvailable = false;
-std::vector<Ref<DepthTarget>> DepthSource::_depthTargets;
-DepthSource::InstanceRef DepthSource::_instance;
-Mat4 DepthSource::_screenRotation{1.0f};
-Mat4 DepthSource::_localToWorldTransform{1.0f};
-bool DepthSource::_updateDepth = false;
-bool DepthSource::_updateRawDepth = false;
-bool DepthSource::_updateConfidence = false;
-bool DepthSource::_alwaysUpdateDepth = false;
-bool DepthSource::_alwaysUpdateRawDepth = false;
-bool DepthSource::_alwaysUpdateConfidence = false;
-std::shared_ptr<IDepthDataSource> DepthSource::_depthDataSource;
 
 namespace {
 // What readers get while there is no data source.
@@ -62,97 +48,162 @@ void CopyTexels(Texture2D& source, Texture2D& destination) {
 }
 }  // namespace
 
+DepthService& DepthSource::S() {
+  return DepthService::Current();
+}
+
 // ---- Properties ----
 
 DepthSource* DepthSource::Instance() {
-  return _instance.Get();
+  DepthService& s = S();
+  return s._instance.Get();
 }
 
 IDepthDataSource* DepthSource::DepthDataSource() {
-  CheckAttachedToScene();
-  return _depthDataSource.get();
+  DepthService& s = S();
+  CheckAttachedToScene(s);
+  return s._depthDataSource.get();
 }
 
 bool DepthSource::Initialized() {
-  CheckAttachedToScene();
-  return _depthDataSource && _depthDataSource->Initialized();
+  DepthService& s = S();
+  CheckAttachedToScene(s);
+  return s._depthDataSource && s._depthDataSource->Initialized();
 }
 
 Vec2 DepthSource::FocalLength() {
-  CheckAttachedToScene();
-  return _depthDataSource ? _depthDataSource->FocalLength() : Vec2(0.0f);
+  DepthService& s = S();
+  CheckAttachedToScene(s);
+  return s._depthDataSource ? s._depthDataSource->FocalLength() : Vec2(0.0f);
 }
 
 Vec2 DepthSource::PrincipalPoint() {
-  CheckAttachedToScene();
-  return _depthDataSource ? _depthDataSource->PrincipalPoint() : Vec2(0.0f);
+  DepthService& s = S();
+  CheckAttachedToScene(s);
+  return s._depthDataSource ? s._depthDataSource->PrincipalPoint() : Vec2(0.0f);
 }
 
 Vec2i DepthSource::ImageDimensions() {
-  CheckAttachedToScene();
-  return _depthDataSource ? _depthDataSource->ImageDimensions() : Vec2i(0);
+  DepthService& s = S();
+  CheckAttachedToScene(s);
+  return s._depthDataSource ? s._depthDataSource->ImageDimensions() : Vec2i(0);
+}
+
+Mat4 DepthSource::LocalToWorldMatrix() {
+  DepthService& s = S();
+  return s._localToWorldTransform;
+}
+
+Mat4 DepthSource::ScreenRotation() {
+  DepthService& s = S();
+  return s._screenRotation;
+}
+
+bool DepthSource::AlwaysUpdateDepth() {
+  DepthService& s = S();
+  return s._alwaysUpdateDepth;
+}
+
+void DepthSource::SetAlwaysUpdateDepth(bool value) {
+  DepthService& s = S();
+  s._alwaysUpdateDepth = value;
+}
+
+bool DepthSource::AlwaysUpdateRawDepth() {
+  DepthService& s = S();
+  return s._alwaysUpdateRawDepth;
+}
+
+void DepthSource::SetAlwaysUpdateRawDepth(bool value) {
+  DepthService& s = S();
+  s._alwaysUpdateRawDepth = value;
+}
+
+bool DepthSource::AlwaysUpdateConfidence() {
+  DepthService& s = S();
+  return s._alwaysUpdateConfidence;
+}
+
+void DepthSource::SetAlwaysUpdateConfidence(bool value) {
+  DepthService& s = S();
+  s._alwaysUpdateConfidence = value;
+}
+
+DepthFrame DepthSource::CurrentFrame() {
+  DepthService& s = S();
+  CheckAttachedToScene(s);
+  return s.Frame();
 }
 
 int DepthSource::DepthWidth() {
-  return _depthDataSource ? _depthDataSource->ImageDimensions().x : 0;
+  DepthService& s = S();
+  return s._depthDataSource ? s._depthDataSource->ImageDimensions().x : 0;
 }
 
 int DepthSource::DepthHeight() {
-  return _depthDataSource ? _depthDataSource->ImageDimensions().y : 0;
+  DepthService& s = S();
+  return s._depthDataSource ? s._depthDataSource->ImageDimensions().y : 0;
 }
 
 bool DepthSource::NewRawDepthAvailable() {
-  CheckAttachedToScene();
-  return _newRawDepthAvailable;
+  DepthService& s = S();
+  CheckAttachedToScene(s);
+  return s._newRawDepthAvailable;
 }
 
 const std::shared_ptr<Texture2D>& DepthSource::DepthTexture() {
-  CheckAttachedToScene();
-  if (!_updateDepth && _depthDataSource) {
-    _depthDataSource->UpdateDepthTexture(_depthTexture);
-    _updateDepth = true;
+  DepthService& s = S();
+  CheckAttachedToScene(s);
+  if (!s._updateDepth && s._depthDataSource) {
+    s._depthDataSource->UpdateDepthTexture(s._depthTexture);
+    s._updateDepth = true;
   }
-  return _depthTexture;
+  return s._depthTexture;
 }
 
 const std::shared_ptr<Texture2D>& DepthSource::RawDepthTexture() {
-  CheckAttachedToScene();
-  if (!_updateRawDepth && _depthDataSource) {
-    _depthDataSource->UpdateRawDepthTexture(_rawDepthTexture);
-    _updateRawDepth = true;
+  DepthService& s = S();
+  CheckAttachedToScene(s);
+  if (!s._updateRawDepth && s._depthDataSource) {
+    s._depthDataSource->UpdateRawDepthTexture(s._rawDepthTexture);
+    s._updateRawDepth = true;
   }
-  return _rawDepthTexture;
+  return s._rawDepthTexture;
 }
 
 const std::shared_ptr<Texture2D>& DepthSource::ConfidenceTexture() {
-  CheckAttachedToScene();
+  DepthService& s = S();
+  CheckAttachedToScene(s);
   // A refresh of depth or raw depth in this frame means confidence was (or will be) refreshed too.
-  if (!_updateDepth && !_updateRawDepth && !_updateConfidence && _depthDataSource) {
-    _depthDataSource->UpdateConfidenceTexture(_confidenceTexture);
-    _updateConfidence = true;
+  if (!s._updateDepth && !s._updateRawDepth && !s._updateConfidence && s._depthDataSource) {
+    s._depthDataSource->UpdateConfidenceTexture(s._confidenceTexture);
+    s._updateConfidence = true;
   }
-  return _confidenceTexture;
+  return s._confidenceTexture;
 }
 
 const std::vector<std::int16_t>& DepthSource::DepthArray() {
-  CheckAttachedToScene();
-  if (!_depthDataSource) return kNoDepth;
-  if (!_updateDepth) _depthDataSource->UpdateDepthArray();
-  return _depthDataSource->DepthArray();
+  DepthService& s = S();
+  CheckAttachedToScene(s);
+  if (!s._depthDataSource) return kNoDepth;
+  if (!s._updateDepth) s._depthDataSource->UpdateDepthArray();
+  return s._depthDataSource->DepthArray();
 }
 
 const std::vector<std::int16_t>& DepthSource::RawDepthArray() {
-  CheckAttachedToScene();
-  if (!_depthDataSource) return kNoDepth;
-  if (!_updateRawDepth) _depthDataSource->UpdateRawDepthArray();
-  return _depthDataSource->RawDepthArray();
+  DepthService& s = S();
+  CheckAttachedToScene(s);
+  if (!s._depthDataSource) return kNoDepth;
+  if (!s._updateRawDepth) s._depthDataSource->UpdateRawDepthArray();
+  return s._depthDataSource->RawDepthArray();
 }
 
 const std::vector<std::uint8_t>& DepthSource::ConfidenceArray() {
-  CheckAttachedToScene();
-  if (!_depthDataSource) return kNoConfidence;
-  if (!_updateDepth && !_updateRawDepth) _depthDataSource->UpdateConfidenceArray();
-  return _depthDataSource->ConfidenceArray();
+  DepthService& s = S();
+  CheckAttachedToScene(s);
+  if (!s._depthDataSource) return kNoConfidence;
+  if (!s._updateDepth && !s._updateRawDepth) s._depthDataSource->UpdateConfidenceArray();
+  return s._depthDataSource->ConfidenceArray();
 }
 
 // ---- Snapshots ----
@@ -233,74 +284,73 @@ std::vector<std::uint8_t>& DepthSource::GetConfidenceArraySnapshot(
 // ---- Registry ----
 
 void DepthSource::AddDepthTarget(DepthTarget* target) {
-  CheckAttachedToScene();
+  DepthService& s = S();
+  CheckAttachedToScene(s);
   if (!target) return;
-  for (const auto& t : _depthTargets)
+  for (const auto& t : s._depthTargets)
     if (t.Get() == target) return;
-  _depthTargets.emplace_back(target);
+  s._depthTargets.emplace_back(target);
   if (target->DepthTargetMaterial) SetDepthTexture(*target);
 }
 
 void DepthSource::RemoveDepthTarget(DepthTarget* target) {
-  CheckAttachedToScene();
+  DepthService& s = S();
+  CheckAttachedToScene(s);
   // Entries of destroyed targets go too.
-  std::erase_if(_depthTargets,
+  std::erase_if(s._depthTargets,
                 [target](const Ref<DepthTarget>& t) { return !t || t.Get() == target; });
 }
 
 std::vector<DepthTarget*> DepthSource::DepthTargets() {
+  DepthService& s = S();
   std::vector<DepthTarget*> out;
-  for (const auto& t : _depthTargets)
+  for (const auto& t : s._depthTargets)
     if (DepthTarget* target = t.Get()) out.push_back(target);
   return out;
 }
 
 float DepthSource::GetRegionConfidence(const RectI& region) {
-  return _depthDataSource ? _depthDataSource->GetRegionConfidence(region) : -1.0f;
+  DepthService& s = S();
+  return s._depthDataSource ? s._depthDataSource->GetRegionConfidence(region) : -1.0f;
 }
 
 // ---- Class state ----
 
 void DepthSource::ResetClassState() {
-  _depthTexture.reset();
-  _rawDepthTexture.reset();
-  _confidenceTexture.reset();
-  _newRawDepthAvailable = false;
-  _depthTargets.clear();
-  _instance.Set(nullptr);
-  _screenRotation = Mat4(1.0f);
-  _localToWorldTransform = Mat4(1.0f);
-  _updateDepth = _updateRawDepth = _updateConfidence = false;
-  _alwaysUpdateDepth = _alwaysUpdateRawDepth = _alwaysUpdateConfidence = false;
-  _depthDataSource.reset();
+  S() = DepthService();
 }
 
 void DepthSource::CheckAttachedToScene() {
-  if (_instance.Get()) return;
+  CheckAttachedToScene(S());
+}
+
+void DepthSource::CheckAttachedToScene(DepthService& s) {
+  if (s._instance.Get()) return;
   Camera* mainCamera = Camera::Main();
   if (!mainCamera) return;
   // Its Start runs before its first frame, as for any component.
-  _instance.Set(mainCamera->GetObject().AddComponent<DepthSource>());
+  s._instance.Set(mainCamera->GetObject().AddComponent<DepthSource>());
 }
 
 // ---- Hooks ----
 
 void DepthSource::Start() {
+  DepthService& s = S();
   std::string error;
   auto config = GetEngine().GetAssets().LoadResource<DepthDataSourceConfig>(
       DepthDataSourceConfig::kResourceName, &error);
   if (config && config->DepthDataSource)
-    _depthDataSource = config->DepthDataSource;
+    s._depthDataSource = config->DepthDataSource;
   else if (!config)
     Log::Error("DepthSource: no depth data source configured: " + error);
   // (A config naming no usable class has logged why when it was loaded.)
 
-  _instance.Set(this);
-  _alwaysUpdateDepth = true;
+  s._instance.Set(this);
+  s._alwaysUpdateDepth = true;
 
-  _depthTexture = CreatePlaceholder(TextureFormat::RGB565, FilterMode::Bilinear);
-  _rawDepthTexture = CreatePlaceholder(TextureFormat::RGB565, FilterMode::Point);
-  _confidenceTexture = CreatePlaceholder(TextureFormat::R8, FilterMode::Point);
+  s._depthTexture = CreatePlaceholder(TextureFormat::RGB565, FilterMode::Bilinear);
+  s._rawDepthTexture = CreatePlaceholder(TextureFormat::RGB565, FilterMode::Point);
+  s._confidenceTexture = CreatePlaceholder(TextureFormat::R8, FilterMode::Point);
 
   for (DepthTarget* target : DepthTargets()) {
     Material* material = target->DepthTargetMaterial.get();
@@ -312,10 +362,11 @@ void DepthSource::Start() {
 }
 
 void DepthSource::Update() {
+  DepthService& s = S();
   UpdateScreenOrientation();
   // Without a main camera the previous pose stays.
   if (Camera* mainCamera = Camera::Main())
-    _localToWorldTransform = mainCamera->GetTransform().LocalToWorldMatrix() * _screenRotation;
+    s._localToWorldTransform = mainCamera->GetTransform().LocalToWorldMatrix() * s._screenRotation;
 
   bool anyDepth = false;
   bool anyRawDepth = false;
@@ -328,19 +379,19 @@ void DepthSource::Update() {
     SetAlphaForBlendedOcclusionProperties(*material);
   }
 
-  _updateDepth = anyDepth || _alwaysUpdateDepth;
-  _updateRawDepth = anyRawDepth || _alwaysUpdateRawDepth;
-  _updateConfidence = _updateDepth || _updateRawDepth || _alwaysUpdateConfidence;
+  s._updateDepth = anyDepth || s._alwaysUpdateDepth;
+  s._updateRawDepth = anyRawDepth || s._alwaysUpdateRawDepth;
+  s._updateConfidence = s._updateDepth || s._updateRawDepth || s._alwaysUpdateConfidence;
 
-  if (!_depthDataSource) {
-    _newRawDepthAvailable = false;
+  if (!s._depthDataSource) {
+    s._newRawDepthAvailable = false;
     return;
   }
-  _newRawDepthAvailable = _depthDataSource->NewRawDepthAvailable();
-  if (_updateRawDepth && (ReprojectIntermediateRawDepth || _newRawDepthAvailable))
-    _depthDataSource->UpdateRawDepthTexture(_rawDepthTexture);
-  if (_updateConfidence) _depthDataSource->UpdateConfidenceTexture(_confidenceTexture);
-  if (_updateDepth) _depthDataSource->UpdateDepthTexture(_depthTexture);
+  s._newRawDepthAvailable = s._depthDataSource->NewRawDepthAvailable();
+  if (s._updateRawDepth && (ReprojectIntermediateRawDepth || s._newRawDepthAvailable))
+    s._depthDataSource->UpdateRawDepthTexture(s._rawDepthTexture);
+  if (s._updateConfidence) s._depthDataSource->UpdateConfidenceTexture(s._confidenceTexture);
+  if (s._updateDepth) s._depthDataSource->UpdateDepthTexture(s._depthTexture);
 }
 
 // ---- Materials ----
@@ -375,28 +426,13 @@ void DepthSource::SetAlphaForBlendedOcclusionProperties(Material& material) {
 void DepthSource::UpdateScreenOrientation() {
   Engine* engine = Engine::Current();
   if (!engine) return;
-  // Rotations about Z, written out so that quarter turns stay exact. Columns are the images of the
-  // x and y axes.
-  Mat4 rotation(1.0f);
-  switch (engine->GetInput().Orientation()) {
-    case ScreenOrientation::Portrait:  // -90 degrees: (x, y, z) -> (y, -x, z)
-      rotation[0] = Vec4(0, -1, 0, 0);
-      rotation[1] = Vec4(1, 0, 0, 0);
-      break;
-    case ScreenOrientation::PortraitUpsideDown:  // +90 degrees: (x, y, z) -> (-y, x, z)
-      rotation[0] = Vec4(0, 1, 0, 0);
-      rotation[1] = Vec4(-1, 0, 0, 0);
-      break;
-    case ScreenOrientation::LandscapeLeft:  // identity
-      break;
-    case ScreenOrientation::LandscapeRight:  // 180 degrees: (x, y, z) -> (-x, -y, z)
-      rotation[0] = Vec4(-1, 0, 0, 0);
-      rotation[1] = Vec4(0, -1, 0, 0);
-      break;
-    default:
-      return;  // any other orientation keeps the previous rotation
+  // Any other orientation keeps the previous rotation.
+  const ScreenOrientation orientation = engine->GetInput().Orientation();
+  if (auto rotation = ScreenRotationMatrix(orientation)) {
+    DepthService& s = S();
+    s._screenRotation = *rotation;
+    s._screenOrientation = orientation;
   }
-  _screenRotation = rotation;
 }
 
 KELVARON_REGISTER_CLASS(DepthSource, [](auto& c) {

@@ -12,6 +12,10 @@
 // The first call of an operation with the attach check (marked below) adds a hub to the main camera
 // when there is none, so a scene need not place one.
 //
+// The class-level state lives in the current engine's DepthService (depth_service.hpp): one copy
+// per engine, fresh in every new engine. CurrentFrame() gives this frame's depth as one value, for
+// code that would rather pass it on than call the hub again.
+//
 // Without a data source (no config, or one naming no usable class) the hub still runs: arrays are
 // empty, sizes zero, depths InvalidDepthValue, and the textures keep their placeholders.
 //
@@ -28,11 +32,14 @@
 #include <vector>
 
 #include "core/math.hpp"
+#include "depth/depth_frame.hpp"
+#include "depth/depth_pixel.hpp"
 #include "engine/component.hpp"
 #include "engine/ref.hpp"
 
 namespace kelvaron {
 
+class DepthService;
 class DepthTarget;
 class IDepthDataSource;
 class Material;
@@ -44,7 +51,7 @@ class DepthSource : public Component {
   // without depth (metres).
   static constexpr float InvalidDepthValue = 0.0f;
   // From an array element (millimetres) to metres.
-  static constexpr float MillimeterToMeter = 0.001f;
+  static constexpr float MillimeterToMeter = kDepthMillimetresToMetres;
 
   // Setting: when false, the frame step refreshes the raw depth texture only in frames in which new
   // raw depth is available.
@@ -59,8 +66,8 @@ class DepthSource : public Component {
   static Vec2i ImageDimensions();              // attach check
   static int DepthWidth();
   static int DepthHeight();
-  static Mat4 LocalToWorldMatrix() { return _localToWorldTransform; }
-  static Mat4 ScreenRotation() { return _screenRotation; }
+  static Mat4 LocalToWorldMatrix();
+  static Mat4 ScreenRotation();
   // The value the data source gave in this frame's step; reading it consumes nothing.
   static bool NewRawDepthAvailable();  // attach check
 
@@ -74,12 +81,16 @@ class DepthSource : public Component {
   static const std::vector<std::uint8_t>& ConfidenceArray();  // attach check
 
   // Requests to refresh every frame regardless of targets; a change takes effect at the next step.
-  static bool AlwaysUpdateDepth() { return _alwaysUpdateDepth; }
-  static void SetAlwaysUpdateDepth(bool value) { _alwaysUpdateDepth = value; }
-  static bool AlwaysUpdateRawDepth() { return _alwaysUpdateRawDepth; }
-  static void SetAlwaysUpdateRawDepth(bool value) { _alwaysUpdateRawDepth = value; }
-  static bool AlwaysUpdateConfidence() { return _alwaysUpdateConfidence; }
-  static void SetAlwaysUpdateConfidence(bool value) { _alwaysUpdateConfidence = value; }
+  static bool AlwaysUpdateDepth();
+  static void SetAlwaysUpdateDepth(bool value);
+  static bool AlwaysUpdateRawDepth();
+  static void SetAlwaysUpdateRawDepth(bool value);
+  static bool AlwaysUpdateConfidence();
+  static void SetAlwaysUpdateConfidence(bool value);
+
+  // This frame's depth as one value (attach check; no refresh): intrinsics, matrices, orientation,
+  // the arrays as last acquired, and the batch unprojector.
+  static DepthFrame CurrentFrame();
 
   // ---- Snapshots (attach check); they belong to the caller ----
   // Without a snapshot, a new texture of the source's size and format is made; a snapshot of
@@ -135,8 +146,8 @@ class DepthSource : public Component {
   static Vec2i ReorientDepthXY(int x, int y, bool relativeCoordinates);
   static Vec2 ReorientDepthUV(Vec2 uv, bool relativeCoordinates);
 
-  // Returns every class-level field to its value before the first hub started (for tests, which
-  // run many engines in one program).
+  // Returns the current engine's hub state to its value before the first hub started. A new engine
+  // starts that way anyway; this is for code that reuses one engine.
   static void ResetClassState();
 
   // Hooks.
@@ -144,7 +155,11 @@ class DepthSource : public Component {
   void Update() override;
 
  private:
+  friend class DepthService;
+  // The current engine's state.
+  static DepthService& S();
   static void CheckAttachedToScene();
+  static void CheckAttachedToScene(DepthService& s);
   static void SetDepthTexture(DepthTarget& target);
   static void UpdateScreenOrientation();
   void UpdateScreenOrientationOnMaterial(Material& material);
@@ -156,35 +171,6 @@ class DepthSource : public Component {
   static const std::string _topLeftRightPropertyName;
   static const std::string _bottomLeftRightPropertyName;
   static const std::string _occlusionBlendingScale;
-
-  static std::shared_ptr<Texture2D> _depthTexture;
-  static std::shared_ptr<Texture2D> _rawDepthTexture;
-  static std::shared_ptr<Texture2D> _confidenceTexture;
-  static bool _newRawDepthAvailable;
-  static std::vector<Ref<DepthTarget>> _depthTargets;
-  // A weak reference to the hub component that reads as absent once it is destroyed. The attach
-  // check tests it on every depth lookup, so it avoids taking shared ownership as Ref does.
-  struct InstanceRef {
-    std::weak_ptr<Object> lifetime;
-    DepthSource* component = nullptr;
-    DepthSource* Get() const {
-      return component && !lifetime.expired() && !component->IsDestroyed() ? component : nullptr;
-    }
-    void Set(DepthSource* hub) {
-      component = hub;
-      lifetime = hub ? hub->weak_from_this() : std::weak_ptr<Object>();
-    }
-  };
-  static InstanceRef _instance;
-  static Mat4 _screenRotation;
-  static Mat4 _localToWorldTransform;
-  static bool _updateDepth;
-  static bool _updateRawDepth;
-  static bool _updateConfidence;
-  static bool _alwaysUpdateDepth;
-  static bool _alwaysUpdateRawDepth;
-  static bool _alwaysUpdateConfidence;
-  static std::shared_ptr<IDepthDataSource> _depthDataSource;
 };
 
 }  // namespace kelvaron

@@ -8,29 +8,50 @@ namespace kelvaron {
 
 DepthUnprojector::DepthUnprojector(Vec2 focalLength, Vec2 principalPoint, Vec2i imageSize,
                                    const Mat4& localToWorld)
-    : principal_(principalPoint), m_(localToWorld) {
+    : _principal(principalPoint), _m(localToWorld) {
   // A zero or non-finite focal length would make every point infinite: such intrinsics convert
   // nothing rather than fill buffers with garbage.
   const bool usable = focalLength.x != 0.0f && focalLength.y != 0.0f &&
                       std::isfinite(focalLength.x) && std::isfinite(focalLength.y) &&
                       imageSize.x > 0 && imageSize.y > 0;
   if (!usable) return;
-  invFocal_ = Vec2(1.0f / focalLength.x, 1.0f / focalLength.y);
-  size_ = imageSize;
+  _focal = focalLength;
+  _size = imageSize;
 }
 
 DepthUnprojector DepthUnprojector::FromDepthSource() {
-  if (!DepthSource::Initialized()) return {};
-  return DepthUnprojector(DepthSource::FocalLength(), DepthSource::PrincipalPoint(),
-                          DepthSource::ImageDimensions(), DepthSource::LocalToWorldMatrix());
+  return DepthSource::CurrentFrame().Unprojector();
 }
 
 RectI DepthUnprojector::Clip(RectI region) const {
   const int x0 = std::max(region.x, 0), y0 = std::max(region.y, 0);
-  const int x1 = std::min(region.x + std::max(region.width, 0), size_.x);
-  const int y1 = std::min(region.y + std::max(region.height, 0), size_.y);
+  const int x1 = std::min(region.x + std::max(region.width, 0), _size.x);
+  const int y1 = std::min(region.y + std::max(region.height, 0), _size.y);
   return RectI{x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0)};
 }
+
+namespace {
+
+// Pixels [x0, x1) of one row, all inside the image and the array. Branch-free so that the compiler
+// turns it into vector code: every pixel is converted, and the hole test only selects what is
+// stored.
+int ConvertRow(const std::int16_t* depthRow, int x0, int x1, float y, Vec2 focal, Vec2 principal,
+               const Mat4& m, Vec3* out) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  int valid = 0;
+  for (int x = x0; x < x1; ++x) {
+    const std::int16_t mm = depthRow[x];
+    const float z = static_cast<float>(mm) * DepthSource::MillimeterToMeter;
+    const Vec3 p = DepthCameraToWorld(m, DepthPixelToCamera(static_cast<float>(x), y, z, focal,
+                                                            principal));
+    const bool hasDepth = mm > 0;
+    out[x - x0] = Vec3(hasDepth ? p.x : nan, hasDepth ? p.y : nan, hasDepth ? p.z : nan);
+    valid += hasDepth ? 1 : 0;
+  }
+  return valid;
+}
+
+}  // namespace
 
 int DepthUnprojector::ToWorld(const std::vector<std::int16_t>& depth, RectI region,
                               Vec3* out) const {
@@ -41,24 +62,25 @@ int DepthUnprojector::ToWorld(const std::vector<std::int16_t>& depth, RectI regi
   int valid = 0;
   for (int oy = 0; oy < outHeight; ++oy) {
     Vec3* outRow = out + static_cast<std::size_t>(oy) * outWidth;
+    Vec3* outEnd = outRow + outWidth;
     const int y = region.y + oy;
-    if (y < clip.y || y >= clip.y + clip.height) {
-      std::fill(outRow, outRow + outWidth, hole);
+    const std::size_t row = static_cast<std::size_t>(std::max(y, 0)) * _size.x;
+    // The columns of this row that lie in the image and in the array.
+    const int x0 = clip.x;
+    int x1 = clip.x + clip.width;
+    if (y < clip.y || y >= clip.y + clip.height || row >= available)
+      x1 = x0;
+    else if (static_cast<std::size_t>(x1) > available - row)
+      x1 = static_cast<int>(available - row);
+    if (x1 <= x0) {
+      std::fill(outRow, outEnd, hole);
       continue;
     }
-    const std::size_t row = static_cast<std::size_t>(y) * size_.x;
-    for (int ox = 0; ox < outWidth; ++ox) {
-      const int x = region.x + ox;
-      const std::size_t i = row + static_cast<std::size_t>(x);
-      const bool inside = x >= clip.x && x < clip.x + clip.width && i < available;
-      const std::int16_t mm = inside ? depth[i] : std::int16_t{0};
-      if (mm > 0) {
-        outRow[ox] = PixelToWorld(x, y, static_cast<float>(mm) * DepthSource::MillimeterToMeter);
-        ++valid;
-      } else {
-        outRow[ox] = hole;
-      }
-    }
+    Vec3* first = outRow + (x0 - region.x);
+    std::fill(outRow, first, hole);
+    valid += ConvertRow(depth.data() + row, x0, x1, static_cast<float>(y), _focal, _principal, _m,
+                        first);
+    std::fill(first + (x1 - x0), outEnd, hole);
   }
   return valid;
 }
@@ -70,7 +92,7 @@ int DepthUnprojector::AppendValid(const std::vector<std::int16_t>& depth, RectI 
   const std::size_t available = depth.size();
   const std::size_t before = points.size();
   for (int y = clip.y; y < clip.y + clip.height; ++y) {
-    const std::size_t row = static_cast<std::size_t>(y) * size_.x;
+    const std::size_t row = static_cast<std::size_t>(y) * _size.x;
     for (int x = clip.x; x < clip.x + clip.width; ++x) {
       const std::size_t i = row + x;
       if (i >= available) return static_cast<int>(points.size() - before);

@@ -8,8 +8,8 @@
 // after the hub's frame step. An unprojector of a hub that is not initialized converts nothing.
 //
 // Spaces are the hub's (depth_source.hpp): pixel (x, y) of a W x H depth image at z metres is the
-// depth camera point ((x - cx) z / fx, -(y - cy) z / fy, z), taken to the world by the hub's
-// LocalToWorldMatrix.
+// depth camera point of depth_pixel.hpp, taken to the world by the hub's LocalToWorldMatrix; the
+// points are exactly those of the hub's ComputeVertex and TransformVertexToWorldSpace.
 //
 // Bad input: pixels with no depth (0, negative), pixels past the end of a short array, and pixels
 // of the region outside the image give no point — NaN in the dense outputs, nothing in the compact
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/math.hpp"
+#include "depth/depth_pixel.hpp"
 
 namespace kelvaron {
 
@@ -29,20 +30,18 @@ class DepthUnprojector {
   DepthUnprojector() = default;
   DepthUnprojector(Vec2 focalLength, Vec2 principalPoint, Vec2i imageSize, const Mat4& localToWorld);
 
-  // The hub's current intrinsics, image size and matrix (attach check).
+  // The hub's current intrinsics, image size and matrix (attach check); the same as
+  // DepthSource::CurrentFrame().Unprojector().
   static DepthUnprojector FromDepthSource();
 
-  bool Valid() const { return size_.x > 0 && size_.y > 0; }
-  Vec2i ImageSize() const { return size_; }
-  RectI WholeImage() const { return RectI{0, 0, size_.x, size_.y}; }
+  bool Valid() const { return _size.x > 0 && _size.y > 0; }
+  Vec2i ImageSize() const { return _size; }
+  RectI WholeImage() const { return RectI{0, 0, _size.x, _size.y}; }
 
   // The world point of pixel (x, y) at z metres; z must be > 0 (no check).
   Vec3 PixelToWorld(int x, int y, float z) const {
-    const float px = (static_cast<float>(x) - principal_.x) * z * invFocal_.x;
-    const float py = -(static_cast<float>(y) - principal_.y) * z * invFocal_.y;
-    return Vec3(m_[0][0] * px + m_[1][0] * py + m_[2][0] * z + m_[3][0],
-                m_[0][1] * px + m_[1][1] * py + m_[2][1] * z + m_[3][1],
-                m_[0][2] * px + m_[1][2] * py + m_[2][2] * z + m_[3][2]);
+    return DepthCameraToWorld(_m, DepthPixelToCamera(static_cast<float>(x), static_cast<float>(y),
+                                                     z, _focal, _principal));
   }
 
   // Every pixel of `region` (row by row, left to right) into `out`, which must hold
@@ -59,10 +58,10 @@ class DepthUnprojector {
   // The region clipped to the image and to what the array covers.
   RectI Clip(RectI region) const;
 
-  Vec2 invFocal_{0.0f};
-  Vec2 principal_{0.0f};
-  Vec2i size_{0};
-  Mat4 m_{1.0f};
+  Vec2 _focal{0.0f};
+  Vec2 _principal{0.0f};
+  Vec2i _size{0};
+  Mat4 _m{1.0f};
 };
 
 }  // namespace kelvaron

@@ -59,15 +59,15 @@ class AcquiredImage {
  public:
   AcquiredImage() = default;
   ~AcquiredImage() {
-    if (image_) ArImage_release(image_);
+    if (_image) ArImage_release(_image);
   }
   AcquiredImage(const AcquiredImage&) = delete;
   AcquiredImage& operator=(const AcquiredImage&) = delete;
-  ArImage** Out() { return &image_; }
-  ArImage* Get() const { return image_; }
+  ArImage** Out() { return &_image; }
+  ArImage* Get() const { return _image; }
 
  private:
-  ArImage* image_ = nullptr;
+  ArImage* _image = nullptr;
 };
 
 }  // namespace

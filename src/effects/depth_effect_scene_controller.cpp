@@ -1,7 +1,7 @@
 #include "effects/depth_effect_scene_controller.hpp"
 
-#include "effects/background_to_depth_map_effect_controller.hpp"
 #include "engine/reflection.hpp"
+#include "shared/background_to_depth_map_effect_controller.hpp"
 
 namespace kelvaron {
 

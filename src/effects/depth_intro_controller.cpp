@@ -1,6 +1,5 @@
 #include "effects/depth_intro_controller.hpp"
 
-#include "effects/background_to_depth_map_effect_controller.hpp"
 #include "engine/reflection.hpp"
 #include "engine/rendering/mesh_renderer.hpp"
 #include "engine/scene_object.hpp"
@@ -8,6 +7,7 @@
 #include "interaction/splat_cannon.hpp"
 #include "meshes/depth_mesh_collider.hpp"
 #include "meshes/material_wrap_controller.hpp"
+#include "shared/background_to_depth_map_effect_controller.hpp"
 
 namespace kelvaron {
 namespace {

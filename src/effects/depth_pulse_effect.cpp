@@ -11,11 +11,12 @@
 #include "engine/rendering/mesh_renderer.hpp"
 #include "engine/rendering/texture.hpp"
 #include "engine/scene_object.hpp"
-#include "meshes/depth_mesh_grid.hpp"
-#include "meshes/grid_triangulation.hpp"
-#include "meshes/shadow_receiver_mesh.hpp"
+#include "engine/screen_rotation.hpp"
 #include "platform/ar/ar_frame.hpp"
 #include "platform/ar/ar_session.hpp"
+#include "shared/depth_mesh_grid.hpp"
+#include "shared/grid_triangulation.hpp"
+#include "shared/shadow_receiver_mesh.hpp"
 
 namespace kelvaron {
 namespace {
@@ -29,22 +30,8 @@ std::vector<std::int32_t> DepthPulseEffect::GenerateTriangles(int width, int hei
 }
 
 Mat4 DepthPulseEffect::ScreenRotationFor(ScreenOrientation orientation, const Mat4& previous) {
-  // Quarter turns about the view axis, written out so they stay exact; they turn depth camera
-  // space (x along the sensor's rows) into the view of a camera held in this orientation, as the
-  // depth hub's own screen rotation does. Columns are the images of x and y.
-  auto turn = [](Vec2 x, Vec2 y) {
-    Mat4 m(1.0f);
-    m[0] = Vec4(x, 0.0f, 0.0f);
-    m[1] = Vec4(y, 0.0f, 0.0f);
-    return m;
-  };
-  switch (orientation) {
-    case ScreenOrientation::Portrait: return turn({0, -1}, {1, 0});
-    case ScreenOrientation::PortraitUpsideDown: return turn({0, 1}, {-1, 0});
-    case ScreenOrientation::LandscapeLeft: return Mat4(1.0f);
-    case ScreenOrientation::LandscapeRight: return turn({-1, 0}, {0, -1});
-    default: return previous;
-  }
+  // As the depth hub turns depth camera space into the view of a camera held this way.
+  return ScreenRotationMatrix(orientation).value_or(previous);
 }
 
 void DepthPulseEffect::Start() {

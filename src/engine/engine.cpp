@@ -11,22 +11,27 @@
 namespace kelvaron {
 namespace {
 constexpr std::size_t kPrefetchAhead = 8;
-// Engines alive on this thread, oldest first; the last is the current one.
+// Engines alive on this thread, oldest first; the last is the current one, also kept as a plain
+// pointer: Current() runs on every depth read, and a plain initial-exec thread-local is one load
+// (no initialisation check, no call into the dynamic loader).
 thread_local std::vector<Engine*> liveEngines;
+[[gnu::tls_model("initial-exec")]] thread_local Engine* currentEngine = nullptr;
 std::atomic<std::uint64_t> nextRunId{1};
 }  // namespace
 
 Engine::Engine() : runId_(nextRunId++) {
   liveEngines.push_back(this);
+  currentEngine = this;
 }
 
 Engine::~Engine() {
   Shutdown();
   std::erase(liveEngines, this);
+  currentEngine = liveEngines.empty() ? nullptr : liveEngines.back();
 }
 
 Engine* Engine::Current() {
-  return liveEngines.empty() ? nullptr : liveEngines.back();
+  return currentEngine;
 }
 
 void Engine::Shutdown() {

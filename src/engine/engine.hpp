@@ -58,6 +58,18 @@ class Engine {
     auto it = services_.find(std::type_index(typeid(T)));
     return it == services_.end() ? nullptr : static_cast<T*>(it->second);
   }
+  // A service the engine owns, made with T's default constructor on first request and provided
+  // as T from then on. Class-level facades (the depth hub) keep their state here, so every engine
+  // starts fresh and ends with its state. Destroyed with the engine, after Shutdown.
+  template <typename T>
+  T& OwnedService() {
+    if (T* existing = Service<T>()) return *existing;
+    auto owned = std::make_shared<T>();
+    T* service = owned.get();
+    ownedServices_.push_back(std::move(owned));
+    Provide<T>(service);
+    return *service;
+  }
   void AddSystem(EngineSystem* system);
   void RemoveSystem(EngineSystem* system);
 
@@ -177,6 +189,7 @@ class Engine {
   Assets assets_;
   SequenceScheduler sequences_;
   std::unordered_map<std::type_index, void*> services_;
+  std::vector<std::shared_ptr<void>> ownedServices_;
   std::vector<EngineSystem*> systems_;
 
   std::vector<std::shared_ptr<SceneObject>> objects_;

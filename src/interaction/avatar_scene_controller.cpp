@@ -4,8 +4,6 @@
 
 #include "core/log.hpp"
 #include "core/math_ops.hpp"
-#include "effects/background_to_depth_map_effect_controller.hpp"
-#include "effects/toggle_occlusions.hpp"
 #include "engine/engine.hpp"
 #include "engine/object_template.hpp"
 #include "engine/physics/rigidbody.hpp"
@@ -19,6 +17,8 @@
 #include "platform/ar/ar_anchor_object.hpp"
 #include "platform/ar/ar_session.hpp"
 #include "platform/ar/object_manipulation.hpp"
+#include "shared/background_to_depth_map_effect_controller.hpp"
+#include "shared/toggle_occlusions.hpp"
 
 namespace kelvaron {
 

@@ -5,6 +5,7 @@
 
 #include "core/log.hpp"
 #include "core/math_ops.hpp"
+#include "depth/depth_pixel.hpp"
 #include "depth/depth_source.hpp"
 #include "engine/engine.hpp"
 #include "engine/reflection.hpp"
@@ -97,8 +98,8 @@ Vec3 LaserBeam::ComputeNormalMapFromDepthWeightedMeanGradient(Vec2 screenUV) {
   // gradient taken as if they were parallel tilts the normal by tens of degrees.
   const Vec2 focal = DepthSource::FocalLength();
   const Vec2 principal = DepthSource::PrincipalPoint();
-  const Vec3 ray((static_cast<float>(xy.x) - principal.x) / focal.x,
-                 -(static_cast<float>(xy.y) - principal.y) / focal.y, 1.0f);
+  const Vec3 ray = DepthPixelToCamera(static_cast<float>(xy.x), static_cast<float>(xy.y), 1.0f,
+                                      focal, principal);
   const Vec3 alongColumn = ray * gx + Vec3(c / focal.x, 0, 0);
   const Vec3 alongRow = ray * gy + Vec3(0, -c / focal.y, 0);
   Vec3 normal = math::Normalized(glm::cross(alongColumn, alongRow));

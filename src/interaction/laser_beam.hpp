@@ -31,7 +31,7 @@
 #include "core/math.hpp"
 #include "engine/component.hpp"
 #include "engine/ref.hpp"
-#include "interaction/laser_beam_state.hpp"
+#include "shared/laser_beam_state.hpp"
 
 namespace kelvaron {
 
@@ -143,6 +143,7 @@ class LaserBeam : public Component, public LaserBeamState {
   Vec3 _laserDirection{0.0f};
   Vec3 _laserPosition{0.0f};
   Ref<LineRenderer> _laserRenderer;
+  // The bounce markers of the current beam (the name is the interface's).
   std::vector<Ref<SceneObject>> _normalDebuggers;
   LaserState _currentState = LaserState::Inactive;
   LaserState _nextState = LaserState::Inactive;

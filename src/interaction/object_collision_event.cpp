@@ -4,7 +4,7 @@
 #include "engine/reflection.hpp"
 #include "engine/rendering/material.hpp"
 #include "engine/rendering/renderer.hpp"
-#include "ui/button_interaction.hpp"
+#include "shared/button_interaction.hpp"
 
 namespace kelvaron {
 

@@ -6,7 +6,6 @@
 #include "core/log.hpp"
 #include "core/math_ops.hpp"
 #include "depth/depth_region_confidence_warnings_manager.hpp"
-#include "effects/occlusion_image_effect_factory.hpp"
 #include "engine/engine.hpp"
 #include "engine/object_template.hpp"
 #include "engine/physics/collider.hpp"
@@ -18,6 +17,7 @@
 #include "meshes/depth_from_planes.hpp"
 #include "platform/app_services.hpp"
 #include "platform/ar/ar_session.hpp"
+#include "shared/occlusion_image_effect_factory.hpp"
 
 namespace kelvaron {
 

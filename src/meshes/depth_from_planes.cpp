@@ -2,7 +2,6 @@
 
 #include "core/log.hpp"
 #include "depth/depth_source.hpp"
-#include "effects/occlusion_image_effect.hpp"
 #include "engine/engine.hpp"
 #include "engine/reflection.hpp"
 #include "engine/rendering/camera.hpp"
@@ -10,6 +9,7 @@
 #include "engine/rendering/render_texture.hpp"
 #include "engine/rendering/shader.hpp"
 #include "platform/render_device.hpp"
+#include "shared/occlusion_image_effect.hpp"
 
 namespace kelvaron {
 

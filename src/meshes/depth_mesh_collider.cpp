@@ -16,8 +16,8 @@
 #include "engine/rendering/texture.hpp"
 #include "engine/scene_object.hpp"
 #include "engine/spawn_container.hpp"
-#include "meshes/grid_triangulation.hpp"
 #include "platform/render_device.hpp"
+#include "shared/grid_triangulation.hpp"
 
 namespace kelvaron {
 namespace {

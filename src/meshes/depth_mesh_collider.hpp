@@ -50,6 +50,7 @@ class DepthMeshCollider : public Component {
   float ProjectileThrust = 5.0f;  // m/s
 
   void UpdateMesh();
+  // The same as UpdateMesh: it launches nothing (ShootPrefab does). The name is the interface's.
   void ShootProjectile();
   void ShootPrefab();
   void Clear();

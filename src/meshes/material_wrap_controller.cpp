@@ -6,7 +6,7 @@
 #include "engine/rendering/material.hpp"
 #include "engine/rendering/mesh_renderer.hpp"
 #include "engine/scene_object.hpp"
-#include "ui/button_interaction.hpp"
+#include "shared/button_interaction.hpp"
 
 namespace kelvaron {
 

@@ -1,11 +1,12 @@
 #include "meshes/point_cloud_generator.hpp"
 
 #include "depth/depth_source.hpp"
-#include "effects/color_ramp_generator.hpp"
+#include "depth/depth_unprojector.hpp"
 #include "engine/reflection.hpp"
 #include "engine/scene_object.hpp"
 #include "engine/rendering/mesh.hpp"
 #include "engine/rendering/mesh_filter.hpp"
+#include "shared/color_ramp_generator.hpp"
 
 namespace kelvaron {
 
@@ -21,22 +22,21 @@ void PointCloudGenerator::Update() {
 
 void PointCloudGenerator::ComputePointCloud() {
   if (!_initialized || !_mesh) return;
-  const int width = DepthSource::DepthWidth(), height = DepthSource::DepthHeight();
   const auto& depth = UseRawDepth ? DepthSource::RawDepthArray() : DepthSource::DepthArray();
+  const DepthUnprojector unprojector = DepthSource::CurrentFrame().Unprojector();
   std::vector<Vec3> points;
-  std::vector<Color> colors;
-  std::vector<std::uint32_t> indices;
+  std::vector<int> pixels;
+  points.reserve(depth.size());
+  pixels.reserve(depth.size());
+  unprojector.AppendValid(depth, unprojector.WholeImage(), points, &pixels);
+  std::vector<Color> colors(points.size());
+  std::vector<std::uint32_t> indices(points.size());
   const float range = _maxVisualizationDistanceM - _minVisualizationDistanceM;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const std::size_t i = std::size_t(x) + std::size_t(y) * std::size_t(width);
-      if (i >= depth.size()) continue;
-      const float d = depth[i] * DepthSource::MillimeterToMeter;
-      if (d <= 0) continue;
-      points.push_back(DepthSource::TransformVertexToWorldSpace(DepthSource::ComputeVertex(x, y, d)));
-      colors.push_back(ColorRampGenerator::Turbo((d - _minVisualizationDistanceM) / range));
-      indices.push_back(static_cast<std::uint32_t>(indices.size()));
-    }
+  for (std::size_t k = 0; k < points.size(); ++k) {
+    const float d = depth[static_cast<std::size_t>(pixels[k])] * DepthSource::MillimeterToMeter;
+    colors[k] = ColorRampGenerator::Turbo((d - _minVisualizationDistanceM) / range);
+    indices[k] = static_cast<std::uint32_t>(k);
+  }
   _mesh->Clear();
   _mesh->SetVertices(std::move(points));
   _mesh->SetIndices(std::move(indices), MeshTopology::Points, 0, true);

@@ -8,8 +8,8 @@
 #include "engine/rendering/mesh_renderer.hpp"
 #include "engine/rendering/texture.hpp"
 #include "engine/scene_object.hpp"
-#include "meshes/depth_mesh_grid.hpp"
-#include "meshes/grid_triangulation.hpp"
+#include "shared/depth_mesh_grid.hpp"
+#include "shared/grid_triangulation.hpp"
 
 namespace kelvaron {
 namespace {

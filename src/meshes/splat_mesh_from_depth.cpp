@@ -4,6 +4,7 @@
 
 #include "core/math_ops.hpp"
 #include "depth/depth_source.hpp"
+#include "depth/depth_unprojector.hpp"
 #include "depth/truncate.hpp"
 #include "engine/engine.hpp"
 #include "engine/physics/mesh_collider.hpp"
@@ -13,7 +14,7 @@
 #include "engine/rendering/mesh.hpp"
 #include "engine/rendering/mesh_filter.hpp"
 #include "engine/scene_object.hpp"
-#include "meshes/grid_triangulation.hpp"
+#include "shared/grid_triangulation.hpp"
 
 namespace kelvaron {
 
@@ -52,6 +53,8 @@ void SplatMeshFromDepth::CreateMesh(Rect window) {
   const Vec3 origin = GetTransform().Position();
   const Vec3 planeNormal = GetTransform().Up();
   const std::vector<std::int16_t>& depth = DepthSource::DepthArray();
+  const DepthFrame frame = DepthSource::CurrentFrame();
+  const DepthUnprojector unprojector = frame.Unprojector();
   std::vector<Vec3> vertices;
   std::vector<Vec2> uvs;
   for (int n = Height - 1; n >= 0; --n)
@@ -59,11 +62,10 @@ void SplatMeshFromDepth::CreateMesh(Rect window) {
       const int sx = x0 + c * stepX;
       const int sy = y0 + n * stepY;
       const Vec2i pixel = DepthSource::ScreenToDepthXY(sx, sy);
-      const float z = DepthSource::GetDepthFromXY(pixel.x, pixel.y, depth);
+      const float z = frame.DepthMetresAt(pixel.x, pixel.y, depth);
       Vec3 world = origin;
       if (z > 0.0f) {
-        world = DepthSource::TransformVertexToWorldSpace(
-            DepthSource::ComputeVertex(pixel.x, pixel.y, z));
+        world = unprojector.PixelToWorld(pixel.x, pixel.y, z);
       } else {
         const Ray ray = camera->ScreenPointToRay(Vec2(static_cast<float>(sx), static_cast<float>(sy)));
         const float along = glm::dot(ray.direction, planeNormal);

@@ -16,9 +16,9 @@
 #include "engine/rendering/shader_properties.hpp"
 #include "engine/rendering/texture.hpp"
 #include "engine/scene_object.hpp"
-#include "meshes/depth_mesh_grid.hpp"
-#include "meshes/grid_triangulation.hpp"
 #include "platform/render_device.hpp"
+#include "shared/depth_mesh_grid.hpp"
+#include "shared/grid_triangulation.hpp"
 
 namespace kelvaron {
 namespace {

@@ -9,7 +9,7 @@
 #include "engine/rendering/mesh.hpp"
 #include "engine/rendering/mesh_filter.hpp"
 #include "engine/rendering/renderer.hpp"
-#include "meshes/vimbra_plane_util.hpp"
+#include "shared/vimbra_plane_util.hpp"
 
 namespace kelvaron {
 

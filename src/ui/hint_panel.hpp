@@ -4,7 +4,7 @@
 // in use, and for nine seconds after it goes idle.
 #include "engine/component.hpp"
 #include "engine/ref.hpp"
-#include "interaction/laser_beam_state.hpp"
+#include "shared/laser_beam_state.hpp"
 
 namespace kelvaron {
 

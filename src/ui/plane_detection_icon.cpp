@@ -4,8 +4,8 @@
 #include "engine/reflection.hpp"
 #include "engine/rendering/texture.hpp"
 #include "engine/ui/image.hpp"
-#include "meshes/vimbra_plane_util.hpp"
 #include "platform/ar/ar_session.hpp"
+#include "shared/vimbra_plane_util.hpp"
 
 namespace kelvaron {
 

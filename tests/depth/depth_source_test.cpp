@@ -2,6 +2,7 @@
 // reads, the target registry and what reaches target materials, screen rotation, snapshots.
 #include <gtest/gtest.h>
 
+#include "depth/depth_service.hpp"
 #include "depth/depth_source.hpp"
 #include "depth/depth_target.hpp"
 #include "depth_test_support.hpp"
@@ -325,6 +326,56 @@ TEST_F(DepthSourceTest, ScreenRotationByOrientationAndLocalToWorldFromTheCamera)
   const Mat4 expected =
       cameraObject->GetTransform().LocalToWorldMatrix() * DepthSource::ScreenRotation();
   EXPECT_EQ(DepthSource::LocalToWorldMatrix(), expected);
+}
+
+TEST_F(DepthSourceTest, TheFrameValueAndTheEnginesServiceShowWhatTheFacadeShows) {
+  StartHub();
+  Fake()->Script(4, 3, 700);
+  Fake()->Focal = Vec2(3.0f, 2.0f);
+  cameraObject->GetTransform().SetPositionAndRotation(Vec3(1, 2, 3), Quat(0.5f, 0.5f, 0.5f, 0.5f));
+  Step();
+  const DepthFrame frame = DepthService::Of(engine).Frame();
+  EXPECT_TRUE(frame.Initialized);
+  EXPECT_EQ(frame.Intrinsics.FocalLength, DepthSource::FocalLength());
+  EXPECT_EQ(frame.Intrinsics.ImageDimensions, Vec2i(4, 3));
+  EXPECT_EQ(frame.LocalToWorld, DepthSource::LocalToWorldMatrix());
+  EXPECT_EQ(frame.ScreenRotation, DepthSource::ScreenRotation());
+  EXPECT_EQ(frame.Orientation, ScreenOrientation::Portrait);
+  EXPECT_EQ(frame.Depth, &DepthSource::DepthArray());
+  EXPECT_EQ(engine.Service<DepthService>(), &DepthService::Of(engine));
+  const auto& depth = *frame.Depth;
+  for (int y = -1; y <= 3; ++y)
+    for (int x = -1; x <= 4; ++x) {
+      EXPECT_EQ(frame.DepthMetresAt(x, y, depth), DepthSource::GetDepthFromXY(x, y, depth));
+      const float z = DepthSource::GetDepthFromXY(x, y, depth);
+      if (z > 0.0f) {  // the batch path gives exactly the per-pixel path's point
+        EXPECT_EQ(frame.Unprojector().PixelToWorld(x, y, z),
+                  DepthSource::TransformVertexToWorldSpace(DepthSource::ComputeVertex(x, y, z)));
+      }
+    }
+}
+
+TEST(DepthServiceTest, EveryEngineStartsWithTheStateOfAHubThatNeverStarted) {
+  LogCapture log;  // the first engine's source finds no AR session
+  {
+    Engine first;
+    first.CreateScene("first");
+    DepthSource::SetAlwaysUpdateRawDepth(true);
+    first.GetInput().SetOrientation(ScreenOrientation::LandscapeRight);
+    SceneObject* camera = first.CreateObject("Main Camera");
+    camera->SetTag("MainCamera");
+    camera->AddComponent<Camera>();
+    DepthSource::Initialized();
+    first.Step(0.1f);
+    ASSERT_NE(DepthSource::Instance(), nullptr);
+    EXPECT_NE(DepthSource::ScreenRotation(), Mat4(1.0f));
+  }
+  Engine second;
+  EXPECT_EQ(DepthSource::Instance(), nullptr);
+  EXPECT_FALSE(DepthSource::AlwaysUpdateRawDepth());
+  EXPECT_EQ(DepthSource::ScreenRotation(), Mat4(1.0f));
+  EXPECT_EQ(DepthSource::DepthDataSource(), nullptr);
+  EXPECT_TRUE(DepthSource::DepthTargets().empty());
 }
 
 TEST_F(DepthSourceTest, TextureSnapshotsCopyIntoNewSameSizeOrResizedTextures) {

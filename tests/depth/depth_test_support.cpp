@@ -105,7 +105,6 @@ std::filesystem::path MakeAssetRoot(const std::string& className) {
 }
 
 HubTest::HubTest(const std::string& sourceClass) {
-  DepthSource::ResetClassState();
   root = MakeAssetRoot(sourceClass);
   engine.GetAssets().SetRoot(root);
   engine.CreateScene("test");
@@ -119,7 +118,6 @@ HubTest::HubTest(const std::string& sourceClass) {
 
 HubTest::~HubTest() {
   engine.Shutdown();
-  DepthSource::ResetClassState();
   std::error_code ec;
   std::filesystem::remove_all(root, ec);
 }

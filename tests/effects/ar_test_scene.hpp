@@ -2,6 +2,8 @@
 // A headless AR scene for rendering tests of the depth effects: the desktop AR runtime over a
 // built-in world, the OpenGL device, and an AR camera that follows the runtime's camera pose and
 // projection (with the camera background drawn behind everything).
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 
@@ -26,6 +28,14 @@ struct GlDevice {
   std::unique_ptr<GlRenderDevice> device;
   std::string error;
   static GlDevice& Get() {
+#ifdef KELVARON_TEST_WITHOUT_GL
+    // A CPU test program (tests/CMakeLists.txt) never starts the driver: its leaks would fail the
+    // sanitizer run's leak check. A test that needs GL lives in a *_gl_test.cpp file.
+    ADD_FAILURE() << "an OpenGL context was asked for in a CPU test program; move the test to a "
+                     "*_gl_test.cpp file";
+    static GlDevice none{nullptr, nullptr, "no OpenGL in a CPU test program"};
+    return none;
+#else
     static GlDevice instance = [] {
       GlDevice d;
       auto context = GlContext::Create({});
@@ -38,6 +48,7 @@ struct GlDevice {
       return d;
     }();
     return instance;
+#endif
   }
 };
 

@@ -3,17 +3,17 @@
 
 #include <memory>
 
-#include "effects/background_to_depth_map_effect_controller.hpp"
 #include "effects/background_to_fog_effect_controller.hpp"
-#include "effects/color_ramp_generator.hpp"
 #include "effects/depth_effect_scene_controller.hpp"
-#include "effects/toggle_occlusions.hpp"
 #include "engine/rendering/material.hpp"
 #include "engine/rendering/mesh_filter.hpp"
 #include "engine/rendering/mesh_renderer.hpp"
 #include "engine/typed_event.hpp"
 #include "engine/ui/slider.hpp"
-#include "meshes/shadow_receiver_mesh.hpp"
+#include "shared/background_to_depth_map_effect_controller.hpp"
+#include "shared/color_ramp_generator.hpp"
+#include "shared/shadow_receiver_mesh.hpp"
+#include "shared/toggle_occlusions.hpp"
 #include "support/engine_fixture.hpp"
 
 namespace kelvaron::testing {

@@ -7,8 +7,6 @@
 #include "core/log.hpp"
 #include "depth/binding/depth_texture_controller.hpp"
 #include "depth/binding/fake_ar_session.hpp"
-#include "effects/occlusion_image_effect.hpp"
-#include "effects/occlusion_image_effect_factory.hpp"
 #include "effects/recording_render_device.hpp"
 #include "engine/engine.hpp"
 #include "engine/rendering/camera.hpp"
@@ -16,6 +14,8 @@
 #include "engine/rendering/material.hpp"
 #include "engine/rendering/render_texture.hpp"
 #include "engine/rendering/shader.hpp"
+#include "shared/occlusion_image_effect.hpp"
+#include "shared/occlusion_image_effect_factory.hpp"
 
 namespace kelvaron {
 namespace {

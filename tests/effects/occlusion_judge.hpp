@@ -7,8 +7,8 @@
 
 #include "core/math_ops.hpp"
 #include "effects/ar_test_scene.hpp"
-#include "effects/occlusion_image_effect.hpp"
 #include "engine/rendering/renderer.hpp"
+#include "shared/occlusion_image_effect.hpp"
 
 namespace kelvaron::testing {
 

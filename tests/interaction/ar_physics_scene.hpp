@@ -21,13 +21,12 @@ class ArPhysicsScene : public ArTestScene {
   // `sensor` names a sensor profile; empty keeps "ideal".
   ArPhysicsScene(Vec2i screen, ScreenOrientation orientation, const std::string& world = "room",
                  const std::string& sensor = "")
-      : ArTestScene((DepthSource::ResetClassState(), screen), orientation, world, sensor),
+      : ArTestScene(screen, orientation, world, sensor),
         physics(engine) {
     if (runtime) vimbra::VimbraRuntime::SetCurrent(runtime.get());
   }
   ~ArPhysicsScene() {
     engine.Shutdown();
-    DepthSource::ResetClassState();
     if (runtime && vimbra::VimbraRuntime::Current() == runtime.get())
       vimbra::VimbraRuntime::SetCurrent(nullptr);
   }

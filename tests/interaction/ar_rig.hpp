@@ -29,7 +29,6 @@ class ArRig {
   // `sensor`: the sensor profile by name (empty: the runtime's default).
   ArRig(const std::string& world, const Pose& cameraPose, Vec2i screen = {270, 585},
         const std::string& sensor = "") {
-    DepthSource::ResetClassState();
     if (const char* assets = std::getenv("KELVARON_ASSETS")) engine.GetAssets().SetRoot(assets);
     vimbra::VimbraRuntimeOptions options;
     options.screenSize = screen;
@@ -56,7 +55,6 @@ class ArRig {
     physics.reset();
     ar.reset();
     runtime.reset();
-    DepthSource::ResetClassState();
   }
 
   bool Ok() const { return runtime != nullptr; }

@@ -6,13 +6,13 @@
 #include <optional>
 
 #include "ar_rig.hpp"
-#include "effects/background_to_depth_map_effect_controller.hpp"
-#include "effects/toggle_occlusions.hpp"
 #include "engine/engine_system.hpp"
 #include "engine/object_template.hpp"
 #include "engine/rendering/material.hpp"
 #include "interaction/avatar_scene_controller.hpp"
 #include "platform/ar/ar_session.hpp"
+#include "shared/background_to_depth_map_effect_controller.hpp"
+#include "shared/toggle_occlusions.hpp"
 
 namespace kelvaron {
 namespace {

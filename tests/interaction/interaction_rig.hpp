@@ -29,7 +29,6 @@ struct RigOptions {
 class InteractionRig {
  public:
   explicit InteractionRig(const RigOptions& options = {}) {
-    DepthSource::ResetClassState();
     vimbra::VimbraRuntimeOptions runtimeOptions;
     const bool landscape = options.orientation == ScreenOrientation::LandscapeLeft ||
                            options.orientation == ScreenOrientation::LandscapeRight;
@@ -63,7 +62,6 @@ class InteractionRig {
   ~InteractionRig() {
     engine.Shutdown();
     system.reset();
-    DepthSource::ResetClassState();
   }
   InteractionRig(const InteractionRig&) = delete;
   InteractionRig& operator=(const InteractionRig&) = delete;

@@ -82,8 +82,7 @@ TEST_F(SpawnerTest, CompletesADemoOpenedOnItsOwn) {
   ASSERT_NE(kept, nullptr);
   EXPECT_EQ(kept->GetTransform().Parent(), &copy->GetTransform());
   EXPECT_LT(glm::length(kept->GetTransform().Position() - Vec3(1, 2, 3)), 1e-5f);
-  EXPECT_TRUE(log.Contains("Added rig on scene Demo") ||
-              log.Contains("Added Device Rig on scene Demo"));
+  EXPECT_EQ(log.Count(LogLevel::Error), 0);
   // It goes with its scene.
   engine.UnloadSceneAsync(demo);
   Frames(2);

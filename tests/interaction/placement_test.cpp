@@ -19,7 +19,7 @@
 #include "interaction/object_viewer_interaction_controller.hpp"
 #include "interaction/object_viewer_manager.hpp"
 #include "interaction/simple_collision_helper.hpp"
-#include "ui/button_interaction.hpp"
+#include "shared/button_interaction.hpp"
 
 namespace kelvaron {
 namespace {

@@ -1,4 +1,4 @@
-#include "meshes/grid_triangulation.hpp"
+#include "shared/grid_triangulation.hpp"
 
 #include <gtest/gtest.h>
 

@@ -17,7 +17,7 @@
 #include "engine/rendering/mesh_filter.hpp"
 #include "engine/rendering/mesh_renderer.hpp"
 #include "meshes/shadow_plane_receiver.hpp"
-#include "meshes/vimbra_plane_util.hpp"
+#include "shared/vimbra_plane_util.hpp"
 #include "support/engine_fixture.hpp"
 
 namespace kelvaron::testing {

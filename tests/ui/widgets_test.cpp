@@ -7,7 +7,7 @@
 #include "engine/ui/slider.hpp"
 #include "engine/ui/text.hpp"
 #include "engine/ui/ui_layout.hpp"
-#include "ui/button_interaction.hpp"
+#include "shared/button_interaction.hpp"
 #include "ui/haptic_manager.hpp"
 #include "ui/help_balloon_controller.hpp"
 #include "ui/toggle_ui_visibility.hpp"

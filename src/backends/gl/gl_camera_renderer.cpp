@@ -193,14 +193,15 @@ void GlCameraRenderer::Render(Camera& camera) {
   const int width = finalTarget->Width(), height = finalTarget->Height();
   const bool separate = !effects.empty() || !finalTarget->HasDepthBuffer() ||
                         (hdr && finalTarget->Format() == TextureFormat::RGBA8);
+  GlCommandContext context;
+  GlTemporaries temporaries(device_, &context);
   std::shared_ptr<RenderTexture> colorHolder;
   if (separate)
-    colorHolder = device_.GetTemporary(width, height, 24,
-                                       hdr ? TextureFormat::RGBAHalf : TextureFormat::RGBA8,
-                                       FilterMode::Bilinear);
+    colorHolder = temporaries.Take(width, height, 24,
+                                   hdr ? TextureFormat::RGBAHalf : TextureFormat::RGBA8,
+                                   FilterMode::Bilinear);
   RenderTexture& colorTarget = separate ? *colorHolder : *finalTarget;
 
-  GlCommandContext context;
   context.cameraTarget = &colorTarget;
   context.cameraSize = {width, height};
   device_.SetActiveRenderTarget(&colorTarget);
@@ -249,14 +250,11 @@ void GlCameraRenderer::Render(Camera& camera) {
 
   // Image effects: each reads the previous result; the last writes the final target.
   RenderTexture* source = &colorTarget;
-  std::vector<std::shared_ptr<RenderTexture>> chain;
   for (std::size_t i = 0; i < effects.size(); ++i) {
     RenderTexture* destination = finalTarget;
-    if (i + 1 < effects.size()) {
-      chain.push_back(device_.GetTemporary(width, height, 0, colorTarget.Format(),
-                                           FilterMode::Bilinear));
-      destination = chain.back().get();
-    }
+    if (i + 1 < effects.size())
+      destination =
+          temporaries.Take(width, height, 0, colorTarget.Format(), FilterMode::Bilinear).get();
     device_.SetActiveRenderTarget(destination);
     try {
       effects[i]->OnRenderImage(*source, *destination);
@@ -274,9 +272,6 @@ void GlCameraRenderer::Render(Camera& camera) {
 
   ForCameraComponents(camera, "OnPostRender", [](Component& c) { c.OnPostRender(); });
 
-  for (auto& [id, t] : context.temporaries) device_.ReleaseTemporary(t);
-  for (auto& t : chain) device_.ReleaseTemporary(t);
-  if (colorHolder) device_.ReleaseTemporary(colorHolder);
   device_.SetActiveRenderTarget(nullptr);
 }
 

@@ -128,9 +128,10 @@ void GlRenderDevice::BlitTo(Texture* source, RenderTexture* destination, Materia
                             int pass) {
   RenderTexture& target = destination ? *destination : *screen_;
   // Reading the texture being drawn into is undefined in GL: copy the source first.
-  std::shared_ptr<RenderTexture> copy;
+  GlTemporaries temporaries(*this);
   if (source == &target) {
-    copy = GetTemporary(target.Width(), target.Height(), 0, target.Format(), target.Filter());
+    auto copy =
+        temporaries.Take(target.Width(), target.Height(), 0, target.Format(), target.Filter());
     CopyTexture(target, *copy);
     source = copy.get();
   }
@@ -151,7 +152,6 @@ void GlRenderDevice::BlitTo(Texture* source, RenderTexture* destination, Materia
     }
   }
   FinishRendering(target);
-  if (copy) ReleaseTemporary(copy);
 }
 
 void GlRenderDevice::Blit(Texture* source, RenderTexture* destination, Material* material,
@@ -242,6 +242,20 @@ Image8 GlRenderDevice::ReadScreen() {
 }
 
 // ---- Temporaries ----
+
+GlTemporaries::~GlTemporaries() {
+  if (_commandContext) {
+    for (auto& [id, t] : _commandContext->temporaries) _device.ReleaseTemporary(t);
+    _commandContext->temporaries.clear();
+  }
+  for (auto& t : _held) _device.ReleaseTemporary(t);
+}
+
+std::shared_ptr<RenderTexture> GlTemporaries::Take(int width, int height, int depthBits,
+                                                   TextureFormat format, FilterMode filter) {
+  _held.push_back(_device.GetTemporary(width, height, depthBits, format, filter));
+  return _held.back();
+}
 
 std::shared_ptr<RenderTexture> GlRenderDevice::GetTemporary(int width, int height, int depthBits,
                                                             TextureFormat format,
@@ -370,8 +384,8 @@ void GlRenderDevice::ExecuteCommandBuffer(const CommandBuffer& buffer) {
   RenderTexture& target = active_ ? *active_ : *screen_;
   context.cameraTarget = &target;
   context.cameraSize = {target.Width(), target.Height()};
+  GlTemporaries temporaries(*this, &context);
   RunCommands(buffer, context);
-  for (auto& [id, t] : context.temporaries) ReleaseTemporary(t);
 }
 
 // ---- Cameras ----

@@ -39,6 +39,27 @@ struct GlCommandContext {
   std::map<int, std::shared_ptr<RenderTexture>> temporaries;
 };
 
+// Pooled render targets taken for one render or one command buffer, and those a command context
+// holds, returned to the device's pool when the scope ends, on every path: a hook or an effect
+// that throws leaks none of them.
+class GlTemporaries {
+ public:
+  explicit GlTemporaries(IRenderDevice& device, GlCommandContext* context = nullptr)
+      : _device(device), _commandContext(context) {}
+  ~GlTemporaries();
+  GlTemporaries(const GlTemporaries&) = delete;
+  GlTemporaries& operator=(const GlTemporaries&) = delete;
+
+  // A target from the pool, held until the scope ends.
+  std::shared_ptr<RenderTexture> Take(int width, int height, int depthBits, TextureFormat format,
+                                      FilterMode filter);
+
+ private:
+  IRenderDevice& _device;
+  GlCommandContext* _commandContext;
+  std::vector<std::shared_ptr<RenderTexture>> _held;
+};
+
 class GlRenderDevice : public IRenderDevice, public EngineSystem {
  public:
   explicit GlRenderDevice(GlContext& context);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/math_ops.hpp"
+#include "engine/screen_rotation.hpp"
 
 namespace kelvaron::vimbra {
 namespace {
@@ -13,40 +14,19 @@ bool IsPortraitLike(ScreenOrientation o) {
 
 // cos and sin of the screen rotation, exactly.
 void CosSin(ScreenOrientation o, float& c, float& s) {
-  switch (ScreenRotationDegrees(o)) {
-    case -90:
-      c = 0, s = -1;
-      return;
-    case 90:
-      c = 0, s = 1;
-      return;
-    case 180:
-      c = -1, s = 0;
-      return;
-    default:
-      c = 1, s = 0;
-      return;
-  }
+  const QuarterTurnCosSin r = CosSinOfQuarterTurns(ScreenQuarterTurns(o).value_or(0));
+  c = static_cast<float>(r.cos);
+  s = static_cast<float>(r.sin);
 }
 
 }  // namespace
 
 bool IsKnownOrientation(ScreenOrientation o) {
-  return o == ScreenOrientation::Portrait || o == ScreenOrientation::PortraitUpsideDown ||
-         o == ScreenOrientation::LandscapeLeft || o == ScreenOrientation::LandscapeRight;
+  return ScreenQuarterTurns(o).has_value();
 }
 
 int ScreenRotationDegrees(ScreenOrientation o) {
-  switch (o) {
-    case ScreenOrientation::Portrait:
-      return -90;
-    case ScreenOrientation::PortraitUpsideDown:
-      return 90;
-    case ScreenOrientation::LandscapeRight:
-      return 180;
-    default:
-      return 0;
-  }
+  return 90 * ScreenQuarterTurns(o).value_or(0);
 }
 
 Quat ScreenRotation(ScreenOrientation o) {

@@ -208,6 +208,31 @@ void main() { c = vec4(1.0); }
   EXPECT_EQ(Read<float>(*counter)[0], 2.0f);
 }
 
+TEST_F(PipelineTest, PooledTemporariesGoBackWhenTheirScopeEndsByAnException) {
+  auto take = [&] {
+    return device().GetTemporary(33, 17, 0, TextureFormat::RGBA8, FilterMode::Point);
+  };
+  std::shared_ptr<RenderTexture> held = take();
+  EXPECT_NE(take(), held);  // a target not given back is not handed out again
+  device().ReleaseTemporary(held);
+
+  std::shared_ptr<RenderTexture> taken, fromCommands;
+  try {
+    GlCommandContext context;
+    GlTemporaries temporaries(device(), &context);
+    taken = temporaries.Take(33, 17, 0, TextureFormat::RGBA8, FilterMode::Point);
+    fromCommands = take();
+    context.temporaries[1] = fromCommands;
+    throw std::runtime_error("an effect failed");
+  } catch (const std::runtime_error&) {
+  }
+  const auto again = take(), andAgain = take();
+  EXPECT_TRUE((again == taken && andAgain == fromCommands) ||
+              (again == fromCommands && andAgain == taken));
+  device().ReleaseTemporary(again);
+  device().ReleaseTemporary(andAgain);
+}
+
 TEST_F(PipelineTest, TheCameraDepthTextureHoldsTheOpaqueSceneForLaterEvents) {
   camera_->DepthTextureMode |= kDepthTextureDepth;
   camera_->NearClipPlane = 0.3f;

@@ -88,9 +88,14 @@ TEST_F(PhysicsTest, KinematicAndStaticCollidersDoNotTouch) {
   SceneObject* platform = DynamicBox("Platform", {0, 0.05f, 0}, Vec3(0.5f));
   platform->GetComponent<Rigidbody>()->IsKinematic = true;
   auto* platformLog = platform->AddComponent<ContactRecorder>();
+  // The control: the same box, dynamic and dropped from just above the floor, does touch it.
+  SceneObject* control = DynamicBox("Control", {3, 0.3f, 0}, Vec3(0.5f));
+  auto* controlLog = control->AddComponent<ContactRecorder>();
   Frames(20);
-  EXPECT_TRUE(floorLog->contacts.empty());
   EXPECT_TRUE(platformLog->contacts.empty());
+  ASSERT_FALSE(controlLog->contacts.empty());
+  ASSERT_FALSE(floorLog->contacts.empty());
+  for (const Contact& c : floorLog->contacts) EXPECT_EQ(c.OtherObject(), control);
 }
 
 }  // namespace
