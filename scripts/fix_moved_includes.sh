@@ -19,7 +19,8 @@ for old in "${moved[@]}"; do
   new="shared/$(basename "$old")"
   grep -rlF --include='*.cpp' --include='*.hpp' --include='*.h' --include='*.c' \
     "#include \"$old\"" "${existing[@]}" 2>/dev/null | while read -r f; do
+    [ -n "$f" ] || continue
     sed -i "s|#include \"$old\"|#include \"$new\"|" "$f"
     echo "$f: $old -> $new"
-  done
+  done || true  # grep finds nothing in most branches: not an error
 done

@@ -8,7 +8,7 @@ extern "C" {
 }
 
 #include "backends/vimbra/camera_image_renderer.hpp"
-#include "effects/color_ramp_generator.hpp"
+#include "shared/color_ramp_generator.hpp"
 #include "evaluation/depth_view.hpp"
 
 namespace kelvaron::evaluation {
