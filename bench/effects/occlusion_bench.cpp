@@ -140,3 +140,49 @@ BENCHMARK(BM_OcclusionDemoFrame)
 
 }  // namespace
 }  // namespace kelvaron
+
+namespace kelvaron {
+namespace {
+
+using bench::ArBench;
+using bench::kFrame;
+
+// What the demo's whole frame costs the machine: the CPU time of the whole process per frame
+// (every thread: the sensors' workers, the pipeline's worker, the software rasteriser's threads;
+// the "CPU" column) beside its wall time ("Time"), as the app runs it (phone sensors, pipelined,
+// 540 x 1170 screen). Arguments: the camera's width (640 x 480 by default, 160 x 120 to see that
+// the cost follows the work), and `full_map` 1 for the occlusion map and the blur's first pass at
+// the screen's full size, the frame as it was made before they moved to the blurred map's size.
+void BM_OcclusionDemoCpu(benchmark::State& state) {
+  const int cameraWidth = static_cast<int>(state.range(0));
+  ArBench bench({540, 1170}, {160, 120}, true, true, "phone", 0,
+                {cameraWidth, cameraWidth * 3 / 4});
+  bench.follower->advance = true;
+  if (!bench.engine.LoadScene("occlusion").empty()) {
+    state.SkipWithError("the occlusion scene does not load");
+    return;
+  }
+  if (auto* effect = bench.camera->GetComponent<OcclusionImageEffect>())
+    effect->FullSizeOcclusionMap = state.range(1) != 0;
+  for (int i = 0; i < 5; ++i) {
+    bench.engine.Step(kFrame);
+    bench.Finish();
+  }
+  for (auto _ : state) {
+    bench.engine.Step(kFrame);
+    bench.Finish();
+  }
+  state.counters["sensor_threads"] = bench.runtime->Simulator().ThreadCount();
+}
+BENCHMARK(BM_OcclusionDemoCpu)
+    ->ArgNames({"camera_width", "full_map"})
+    ->Args({640, 1})
+    ->Args({640, 0})
+    ->Args({160, 1})
+    ->Args({160, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
+}  // namespace
+}  // namespace kelvaron

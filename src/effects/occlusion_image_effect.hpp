@@ -27,6 +27,11 @@ class OcclusionImageEffect : public Component {
   std::shared_ptr<Shader> BlurShader;       // optional; passes 0 and 1 blur the map
   float BlurSize = 20;                      // before down-sampling
   int BlurDownsample = 2;
+  // The occlusion map and the blur's first pass at the camera's full size instead of the blurred
+  // map's reduced size. Reduced, the blur's taps span the same screen distance for a quarter of
+  // the pixels (at 540 x 1170 on the software rasteriser that is most of the effect's cost), and
+  // the blurred map, which is all that the composite reads, is made at the same size either way.
+  bool FullSizeOcclusionMap = false;
   float OcclusionTransparency = 1;  // target strength, 0..1
   float OcclusionOffset = 0.08f;    // metres
   bool OcclusionEnabled = true;
@@ -70,12 +75,14 @@ class OcclusionImageEffect : public Component {
   void BuildMaterials();
   void RegisterWithDepthTextureController();
   void BuildCommandBuffer();
+  void AttachCommandBuffer(bool attach);
 
   Ref<Camera> _camera;
   std::shared_ptr<Material> _occlusionMaterial;
   std::shared_ptr<Material> _blurMaterial;
   bool _sessionEnabled = false;
   std::shared_ptr<CommandBuffer> _commandBuffer;
+  bool _builtFullSize = false;  // FullSizeOcclusionMap as the buffer was built
   float _currentOcclusionTransparency = 1;
   int _sessionListener = -1;
 };

@@ -42,7 +42,7 @@ struct SensorConfig {
   SensorProfile profile;
 
   std::uint32_t seed = 1;
-  int threads = 0;  // threads that render images (1 = the caller alone); 0 = one per core
+  int threads = 0;  // threads that render images (1 = the caller alone); 0 = one per CPU the process may use
 };
 
 }  // namespace kelvaron::vimbra

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "core/math_ops.hpp"
 
@@ -156,7 +157,7 @@ WorldTracer::WorldTracer(std::shared_ptr<const World> world, const TracerOptions
   }
   if (embree_) embree_->Commit();
   nodes_.reserve(primitives_.size() * 2 + 1);
-  if (!primitives_.empty()) Build(0, int(primitives_.size()));
+  if (!primitives_.empty()) Build(0, int(primitives_.size()), 0);
 }
 
 WorldTracer::~WorldTracer() = default;
@@ -253,6 +254,15 @@ void WorldTracer::AddSurface(int index, const Surface& s) {
   primitives_.push_back(p);
 }
 
+int WorldTracer::HalveSplit(int first, int count) {
+  const auto begin = primitives_.begin() + first;
+  std::nth_element(begin, begin + count / 2, begin + count,
+                   [](const Primitive& a, const Primitive& b) {
+                     return a.lo.x + a.hi.x < b.lo.x + b.hi.x;
+                   });
+  return count / 2;
+}
+
 int WorldTracer::BinnedSplit(int first, int count) {
   // Surface-area heuristic over kBins centroid bins per axis: linear in the primitives, for the
   // upper levels of meshes with many triangles.
@@ -300,12 +310,7 @@ int WorldTracer::BinnedSplit(int first, int count) {
       if (cost < bestCost) bestCost = cost, bestAxis = axis, bestBin = b;
     }
   }
-  if (bestAxis < 0) {  // every centroid in one place: halve the list
-    std::nth_element(begin, begin + count / 2, end, [](const Primitive& a, const Primitive& b) {
-      return a.lo.x + a.hi.x < b.lo.x + b.hi.x;
-    });
-    return count / 2;
-  }
+  if (bestAxis < 0) return HalveSplit(first, count);  // every centroid in one place
   const float extent = chi[bestAxis] - clo[bestAxis];
   const auto middle = std::partition(begin, end, [&](const Primitive& p) {
     return std::min(kBins - 1, int(kBins * ((p.lo + p.hi)[bestAxis] - clo[bestAxis]) / extent)) <
@@ -314,7 +319,8 @@ int WorldTracer::BinnedSplit(int first, int count) {
   return int(middle - begin);
 }
 
-int WorldTracer::Build(int first, int count) {
+int WorldTracer::Build(int first, int count, int depth) {
+  depth_ = std::max(depth_, depth);
   const int index = int(nodes_.size());
   nodes_.push_back({});
   Vec3 lo(kInf), hi(-kInf);
@@ -330,15 +336,18 @@ int WorldTracer::Build(int first, int count) {
     return index;
   };
   if (count <= kLeafSize) return makeLeaf();
-  if (count > kSweepLimit) {
-    const int split = BinnedSplit(first, count);
-    const int left = Build(first, split);
-    const int right = Build(first + split, count - split);
+  const auto split = [&](int leftCount) {
+    const int left = Build(first, leftCount, depth + 1);
+    const int right = Build(first + leftCount, count - leftCount, depth + 1);
     nodes_[std::size_t(index)].first = left;
     nodes_[std::size_t(index)].right = right;
     nodes_[std::size_t(index)].count = 0;
     return index;
-  }
+  };
+  // Past kSahDepth levels (lopsided splits of nested or stacked primitives), halving the list
+  // bounds the rest of the tree to log2(count) levels, which the traversal stack holds.
+  if (depth >= kSahDepth) return split(HalveSplit(first, count));
+  if (count > kSweepLimit) return split(BinnedSplit(first, count));
 
   // Surface-area heuristic over every split of the primitives sorted along each axis: rooms mix
   // wall-sized planes with small objects, which a median split would lump together.
@@ -370,12 +379,7 @@ int WorldTracer::Build(int first, int count) {
   std::sort(begin, end, [bestAxis](const Primitive& a, const Primitive& b) {
     return a.lo[bestAxis] + a.hi[bestAxis] < b.lo[bestAxis] + b.hi[bestAxis];
   });
-  const int left = Build(first, bestSplit);
-  const int right = Build(first + bestSplit, count - bestSplit);
-  nodes_[std::size_t(index)].first = left;
-  nodes_[std::size_t(index)].right = right;
-  nodes_[std::size_t(index)].count = 0;
-  return index;
+  return split(bestSplit);
 }
 
 float WorldTracer::Intersect(const Primitive& p, const Vec3& origin, const Vec3& dir) const {
@@ -436,10 +440,11 @@ int WorldTracer::NearestPrimitive(const Vec3& origin, const Vec3& dir, float& ma
   if (nodes_.empty()) return -1;
   const Vec3 invDir = 1.0f / dir;
   int nearest = -1;
-  int stack[64];
+  // Depth-first, nearer child last on the stack: at most one entry per level waits besides the
+  // node being visited, so a tree of depth_ levels never needs more than depth_ + 1 slots.
+  int stack[kStackSize];
+  float enter[kStackSize];
   int top = 0;
-  stack[top++] = 0;
-  float enter[64];
   float tRoot = 0;
   if (!SlabTest(nodes_[0].lo, nodes_[0].hi, origin, invDir, maxT, tRoot)) return -1;
   stack[top] = 0;
@@ -461,7 +466,7 @@ int WorldTracer::NearestPrimitive(const Vec3& origin, const Vec3& dir, float& ma
                              origin, invDir, maxT, tl);
     const bool hr = SlabTest(nodes_[std::size_t(node.right)].lo, nodes_[std::size_t(node.right)].hi,
                              origin, invDir, maxT, tr);
-    if (top + 2 > 64) continue;
+    if (top + 2 > kStackSize) throw std::logic_error("world tracer: traversal stack overflow");
     if (hl && hr) {
       const bool leftFirst = tl <= tr;
       stack[top] = leftFirst ? node.right : node.first;

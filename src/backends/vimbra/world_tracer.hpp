@@ -47,6 +47,8 @@ class WorldTracer {
   // Primitives in the own hierarchy, and triangles given to Embree.
   std::size_t PrimitiveCount() const { return primitives_.size(); }
   std::size_t EmbreeTriangleCount() const { return embreeTriangles_; }
+  // Levels of the own hierarchy below the root (0: the root is a leaf, or there is none).
+  int TreeDepth() const { return depth_; }
 
  private:
   struct Primitive {
@@ -72,9 +74,12 @@ class WorldTracer {
   // Fills in the surface details of a hit on triangle `triangle` of mesh surface `surface`.
   void MeshDetail(int surface, int triangle, const Vec3& v0, const Vec3& e1, const Vec3& e2,
                   RayHit& hit) const;
-  int Build(int first, int count);
+  // Builds the subtree of primitives [first, first + count) at `depth` (the root at 0).
+  int Build(int first, int count, int depth);
   // Orders primitives [first, first + count) into two groups; returns the size of the first.
   int BinnedSplit(int first, int count);
+  // Orders them into halves by centroid x; returns count / 2.
+  int HalveSplit(int first, int count);
   // The nearest primitive of the own hierarchy within maxT (which it lowers to the hit), or -1.
   int NearestPrimitive(const Vec3& origin, const Vec3& dir, float& maxT) const;
   // Fills in `hit` for primitive `nearest` hit at distance t.
@@ -84,7 +89,12 @@ class WorldTracer {
 
   std::shared_ptr<const World> world_;
   std::vector<Primitive> primitives_;
+  // Levels split by the surface-area heuristic; deeper ones halve, so that no tree of up to 2^31
+  // primitives is deeper than the traversal's fixed stack holds.
+  static constexpr int kSahDepth = 32;
+  static constexpr int kStackSize = 64;
   std::vector<Node> nodes_;
+  int depth_ = 0;
   std::unique_ptr<EmbreeMeshScene> embree_;
   std::vector<int> embreeSurface_;  // Embree mesh -> surface index
   std::vector<std::vector<Vec3>> embreeVertices_;  // world space, per Embree mesh
