@@ -8,6 +8,9 @@ namespace kelvaron::vimbra {
 namespace {
 // A whole-numbered float as a 32-bit lattice index, wrapping: no overflow however far out.
 std::uint32_t Lattice(float whole) {
+  // Within an int's range the conversion is exact and gives the same index as the wrap below,
+  // at a fraction of its cost (every pixel of a noisy surface takes 24 of these).
+  if (std::abs(whole) < 2147483648.0f) return std::uint32_t(std::int32_t(whole));
   return std::uint32_t(std::int64_t(std::fmod(double(whole), 4294967296.0)));
 }
 }  // namespace

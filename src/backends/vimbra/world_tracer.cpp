@@ -155,9 +155,22 @@ WorldTracer::WorldTracer(std::shared_ptr<const World> world, const TracerOptions
     else
       AddSurface(int(i), s);
   }
+  if (options.embreeShapes && !primitives_.empty()) {
+    if (!embree_) embree_ = std::make_unique<EmbreeMeshScene>();
+    std::vector<Vec3> lo, hi;
+    for (const Primitive& p : primitives_) lo.push_back(p.lo), hi.push_back(p.hi);
+    shapeGeometry_ = embree_->AddPrimitives(lo, hi, this, &WorldTracer::IntersectPrimitive);
+  } else {
+    nodes_.reserve(primitives_.size() * 2 + 1);
+    if (!primitives_.empty()) Build(0, int(primitives_.size()), 0);
+  }
   if (embree_) embree_->Commit();
-  nodes_.reserve(primitives_.size() * 2 + 1);
-  if (!primitives_.empty()) Build(0, int(primitives_.size()), 0);
+}
+
+float WorldTracer::IntersectPrimitive(const void* tracer, int index, const Vec3& origin,
+                                      const Vec3& dir) {
+  const auto& self = *static_cast<const WorldTracer*>(tracer);
+  return self.Intersect(self.primitives_[std::size_t(index)], origin, dir);
 }
 
 WorldTracer::~WorldTracer() = default;
@@ -418,22 +431,56 @@ RayHit WorldTracer::Cast(const Vec3& origin, const Vec3& direction, float maxDis
   const int nearest = NearestPrimitive(origin, dir, maxT);
   EmbreeMeshScene::Hit mesh;
   if (embree_ && embree_->Intersect(origin, dir, kMinDistance, maxT, mesh)) {
-    const int surface = embreeSurface_[std::size_t(mesh.mesh)];
-    const auto& tri = world_->surfaces[std::size_t(surface)].triangles[std::size_t(mesh.triangle)];
-    const auto& v = embreeVertices_[std::size_t(mesh.mesh)];
-    const Vec3 a = v[std::size_t(tri[0])];
-    hit.hit = true;
-    hit.distance = mesh.t;
-    hit.surface = surface;
-    hit.point = origin + dir * mesh.t;
-    MeshDetail(surface, mesh.triangle, a, v[std::size_t(tri[1])] - a, v[std::size_t(tri[2])] - a,
-               hit);
-    if (glm::dot(hit.normal, dir) > 0.0f) hit.normal = -hit.normal;
+    EmbreeDetail(mesh, origin, dir, hit);
     return hit;
   }
   if (nearest < 0) return hit;
   Detail(nearest, origin, dir, maxT, hit);
   return hit;
+}
+
+void WorldTracer::Cast(const Vec3& origin, const Vec3* directions, int count,
+                       RayHit* hits) const {
+  if (!nodes_.empty() || !embree_) {
+    for (int i = 0; i < count; ++i) hits[i] = Cast(origin, directions[i]);
+    return;
+  }
+  for (int first = 0; first < count; first += kPacket) {
+    const int n = std::min(kPacket, count - first);
+    Vec3 dirs[kPacket];
+    bool usable[kPacket];
+    for (int i = 0; i < n; ++i) {
+      const float len = glm::length(directions[first + i]);
+      usable[i] = len > 0.0f;
+      dirs[i] = usable[i] ? directions[first + i] / len : Vec3(0, 0, 1);
+    }
+    EmbreeMeshScene::Hit found[kPacket];
+    embree_->Intersect(origin, dirs, n, kMinDistance, kInf, found);
+    for (int i = 0; i < n; ++i) {
+      RayHit& hit = hits[first + i];
+      hit = RayHit{};
+      if (usable[i] && found[i].mesh >= 0) EmbreeDetail(found[i], origin, dirs[i], hit);
+    }
+  }
+}
+
+void WorldTracer::EmbreeDetail(const EmbreeMeshScene::Hit& mesh, const Vec3& origin,
+                               const Vec3& dir, RayHit& hit) const {
+  if (mesh.mesh == shapeGeometry_) {
+    Detail(mesh.triangle, origin, dir, mesh.t, hit);
+    return;
+  }
+  const int surface = embreeSurface_[std::size_t(mesh.mesh)];
+  const auto& tri = world_->surfaces[std::size_t(surface)].triangles[std::size_t(mesh.triangle)];
+  const auto& v = embreeVertices_[std::size_t(mesh.mesh)];
+  const Vec3 a = v[std::size_t(tri[0])];
+  hit.hit = true;
+  hit.distance = mesh.t;
+  hit.surface = surface;
+  hit.point = origin + dir * mesh.t;
+  MeshDetail(surface, mesh.triangle, a, v[std::size_t(tri[1])] - a, v[std::size_t(tri[2])] - a,
+             hit);
+  if (glm::dot(hit.normal, dir) > 0.0f) hit.normal = -hit.normal;
 }
 
 int WorldTracer::NearestPrimitive(const Vec3& origin, const Vec3& dir, float& maxT) const {

@@ -31,6 +31,11 @@ struct TracerOptions {
   // Meshes of at least this many triangles go to Embree; 0 disables Embree (everything in the
   // tracer's own hierarchy, for comparisons).
   std::size_t embreeMinTriangles = 256;
+  // The remaining primitives (shapes, small meshes' triangles) are found through Embree's
+  // hierarchy too, which the tracer asks for candidates and intersects exactly as its own: the
+  // same hits at about twice the rays a second (bench/vimbra/frame_generation_bench.cpp). Off,
+  // they sit in the tracer's own hierarchy.
+  bool embreeShapes = true;
 };
 
 class WorldTracer {
@@ -42,6 +47,11 @@ class WorldTracer {
   // not be unit length (distances are measured along its unit vector).
   RayHit Cast(const Vec3& origin, const Vec3& direction,
               float maxDistance = std::numeric_limits<float>::infinity()) const;
+
+  // Cast() of up to kPacket rays from one origin at once (`hits` as many): the same hits, traced
+  // as a packet where the surfaces are all in Embree (the default), one by one otherwise.
+  static constexpr int kPacket = EmbreeMeshScene::kPacket;
+  void Cast(const Vec3& origin, const Vec3* directions, int count, RayHit* hits) const;
 
   const World& GetWorld() const { return *world_; }
   // Primitives in the own hierarchy, and triangles given to Embree.
@@ -70,6 +80,9 @@ class WorldTracer {
   };
 
   void AddSurface(int index, const Surface& surface);
+  // The hit details of Embree's hit `mesh` along the unit ray.
+  void EmbreeDetail(const EmbreeMeshScene::Hit& mesh, const Vec3& origin, const Vec3& dir,
+                    RayHit& hit) const;
   void AddEmbreeMesh(int index, const Surface& surface);
   // Fills in the surface details of a hit on triangle `triangle` of mesh surface `surface`.
   void MeshDetail(int surface, int triangle, const Vec3& v0, const Vec3& e1, const Vec3& e2,
@@ -82,6 +95,9 @@ class WorldTracer {
   int HalveSplit(int first, int count);
   // The nearest primitive of the own hierarchy within maxT (which it lowers to the hit), or -1.
   int NearestPrimitive(const Vec3& origin, const Vec3& dir, float& maxT) const;
+  // Intersect() of primitive `index` of `tracer`, for Embree's candidates.
+  static float IntersectPrimitive(const void* tracer, int index, const Vec3& origin,
+                                  const Vec3& dir);
   // Fills in `hit` for primitive `nearest` hit at distance t.
   void Detail(int nearest, const Vec3& origin, const Vec3& dir, float t, RayHit& hit) const;
   // Distance to the primitive along a unit ray, or infinity.
@@ -99,6 +115,7 @@ class WorldTracer {
   std::vector<int> embreeSurface_;  // Embree mesh -> surface index
   std::vector<std::vector<Vec3>> embreeVertices_;  // world space, per Embree mesh
   std::size_t embreeTriangles_ = 0;
+  int shapeGeometry_ = -1;  // the Embree geometry of primitives_, when they are there
 };
 
 }  // namespace kelvaron::vimbra

@@ -107,10 +107,14 @@ TEST(WorldTracer, AnalyticShapesMeetClosedFormAnswers) {
     auto world = std::make_shared<World>();
     world->materials.emplace_back();
     world->surfaces.push_back(c.surface);
-    // Meshes through the tracer's own hierarchy and through Embree alike.
-    for (std::size_t embreeMin : {std::size_t(0), std::size_t(1)}) {
-      const WorldTracer tracer(world, TracerOptions{embreeMin});
-      const std::string name = c.name + (embreeMin ? " (Embree)" : "");
+    // Through the tracer's own hierarchy, through Embree's (shapes as candidates), and with
+    // meshes as Embree's triangles.
+    for (int way = 0; way < 3; ++way) {
+      TracerOptions options;
+      options.embreeShapes = way == 1;
+      options.embreeMinTriangles = way == 2 ? 1 : 0;
+      const WorldTracer tracer(world, options);
+      const std::string name = c.name + (way == 0 ? "" : way == 1 ? " (Embree)" : " (triangles)");
       const RayHit hit = tracer.Cast(c.origin, c.direction);
       if (c.distance < 0) {
         EXPECT_FALSE(hit.hit) << name;
@@ -127,6 +131,12 @@ TEST(WorldTracer, AnalyticShapesMeetClosedFormAnswers) {
       // A limit short of the surface sees nothing; one just past it sees the same hit.
       EXPECT_FALSE(tracer.Cast(c.origin, c.direction, c.distance * 0.999f).hit) << name;
       EXPECT_TRUE(tracer.Cast(c.origin, c.direction, c.distance * 1.001f).hit) << name;
+      // A packet of rays sees what each sees alone.
+      const Vec3 dirs[2] = {c.direction, c.direction};
+      RayHit pair[2];
+      tracer.Cast(c.origin, dirs, 2, pair);
+      EXPECT_EQ(pair[1].surface, hit.surface) << name;
+      EXPECT_EQ(pair[1].distance, hit.distance) << name;
     }
   }
 }
@@ -149,7 +159,9 @@ TEST(WorldTracer, PrimitivesThatShareOneBoundKeepTheTreeShallowAndWhole) {
   can.radius = 0.5f;
   can.height = 1;
   world->surfaces.push_back(can);
-  const WorldTracer tracer(world);
+  TracerOptions own;
+  own.embreeShapes = false;
+  const WorldTracer tracer(world, own);
   EXPECT_LT(tracer.TreeDepth(), 64);
   for (const Vec3& dir : {Vec3(1, 0, 1), Vec3(-1, 0, 1), Vec3(1, 0.2f, -1)}) {
     const RayHit hit = tracer.Cast({0, 0, 0}, dir);
