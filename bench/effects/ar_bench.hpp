@@ -49,9 +49,10 @@ struct ArBench {
   // `pipelined`: the runtime makes the next frame's sensor images while this one draws;
   // `profile`: the sensor profile by name (empty: the runtime's default); `sensorThreads`: the
   // threads that simulate the sensors (0: one per CPU the process may use).
-  // `cameraSize`: the simulated camera image's size.
+  // `cameraSize`: the simulated camera image's size; `tracer`: how its ray caster holds the world.
   ArBench(Vec2i screen, Vec2i depthSize, bool render, bool pipelined = false,
-          const std::string& profile = "", int sensorThreads = 0, Vec2i cameraSize = {640, 480}) {
+          const std::string& profile = "", int sensorThreads = 0, Vec2i cameraSize = {640, 480},
+          const vimbra::TracerOptions& tracer = {}) {
     vimbra::VimbraRuntimeOptions options;
     options.screenSize = screen;
     options.sensors.depthSize = depthSize;
@@ -60,6 +61,7 @@ struct ArBench {
     options.sensors.focalLength *= scale;
     options.sensors.principalPoint *= scale;
     options.sensors.cameraSize = cameraSize;
+    options.sensors.tracer = tracer;
     options.sensors.threads = sensorThreads;
     options.pipelined = pipelined;
     options.sensorProfile = profile;

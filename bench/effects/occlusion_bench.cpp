@@ -151,19 +151,23 @@ using bench::kFrame;
 // (every thread: the sensors' workers, the pipeline's worker, the software rasteriser's threads;
 // the "CPU" column) beside its wall time ("Time"), as the app runs it (phone sensors, pipelined,
 // 540 x 1170 screen). Arguments: the camera's width (640 x 480 by default, 160 x 120 to see that
-// the cost follows the work), and `full_map` 1 for the occlusion map and the blur's first pass at
-// the screen's full size, the frame as it was made before they moved to the blurred map's size.
+// the cost follows the work), and `before` 1 for the frame as it was made before: the occlusion
+// map and the blur's first pass at the screen's full size, and the sensors' rays cast one by one
+// through the tracer's own hierarchy.
 void BM_OcclusionDemoCpu(benchmark::State& state) {
   const int cameraWidth = static_cast<int>(state.range(0));
+  const bool before = state.range(1) != 0;
+  vimbra::TracerOptions tracer;
+  tracer.embreeShapes = !before;
   ArBench bench({540, 1170}, {160, 120}, true, true, "phone", 0,
-                {cameraWidth, cameraWidth * 3 / 4});
+                {cameraWidth, cameraWidth * 3 / 4}, tracer);
   bench.follower->advance = true;
   if (!bench.engine.LoadScene("occlusion").empty()) {
     state.SkipWithError("the occlusion scene does not load");
     return;
   }
   if (auto* effect = bench.camera->GetComponent<OcclusionImageEffect>())
-    effect->FullSizeOcclusionMap = state.range(1) != 0;
+    effect->FullSizeOcclusionMap = before;
   for (int i = 0; i < 5; ++i) {
     bench.engine.Step(kFrame);
     bench.Finish();
@@ -175,7 +179,7 @@ void BM_OcclusionDemoCpu(benchmark::State& state) {
   state.counters["sensor_threads"] = bench.runtime->Simulator().ThreadCount();
 }
 BENCHMARK(BM_OcclusionDemoCpu)
-    ->ArgNames({"camera_width", "full_map"})
+    ->ArgNames({"camera_width", "before"})
     ->Args({640, 1})
     ->Args({640, 0})
     ->Args({160, 1})

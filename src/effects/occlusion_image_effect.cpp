@@ -93,8 +93,9 @@ void OcclusionImageEffect::BuildCommandBuffer() {
   const int occlusionMap = PropertyToId(kOcclusionMap);
   const int downsample = std::max(1, BlurDownsample);
   _builtFullSize = FullSizeOcclusionMap;
-  // Unblurred, the map is shown as it is: at full size, so that its edges stay sharp.
-  const int mapSize = _blurMaterial && !FullSizeOcclusionMap ? -downsample : -1;
+  // Unblurred, the map is shown as it is: at full size, so that its edges stay sharp. Blurred,
+  // at half the blurred map's size: the blur's second pass upsamples it into that map.
+  const int mapSize = _blurMaterial && !FullSizeOcclusionMap ? -2 * downsample : -1;
   cb.GetTemporaryRT(occlusionMap, mapSize, mapSize, 0, FilterMode::Bilinear);
   cb.Blit(RenderTargetIdentifier::CameraTarget(), RenderTargetIdentifier::TemporaryId(occlusionMap),
           _occlusionMaterial, 0);

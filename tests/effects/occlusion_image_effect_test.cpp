@@ -205,11 +205,11 @@ TEST_F(OcclusionEffectTest, CommandBufferBuildsTheMapAndPublishesItBlurredOrNot)
   ASSERT_EQ(cmds.size(), 7u);
   const auto& reducedMap = std::get<CB::GetTemporaryRTCommand>(cmds[0]);
   EXPECT_EQ(reducedMap.id, map);
-  EXPECT_EQ(reducedMap.width, -2) << "blurred, the map is made at the blurred map's size";
-  EXPECT_EQ(reducedMap.height, -2);
+  EXPECT_EQ(reducedMap.width, -4) << "blurred, the map is made at half the blurred map's size";
+  EXPECT_EQ(reducedMap.height, -4);
   const auto& temp = std::get<CB::GetTemporaryRTCommand>(cmds[2]);
   EXPECT_EQ(temp.id, PropertyToId("_TempTexture"));
-  EXPECT_EQ(temp.width, -2);
+  EXPECT_EQ(temp.width, -4);
   const auto& small = std::get<CB::GetTemporaryRTCommand>(cmds[3]);
   EXPECT_EQ(small.id, blurred);
   EXPECT_EQ(small.width, -2) << "camera size divided by BlurDownsample";

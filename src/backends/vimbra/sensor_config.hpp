@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "backends/vimbra/sensor_profile.hpp"
+#include "backends/vimbra/world_tracer.hpp"
 #include "core/math.hpp"
 
 namespace kelvaron::vimbra {
@@ -42,6 +43,8 @@ struct SensorConfig {
   SensorProfile profile;
 
   std::uint32_t seed = 1;
+  // How the ray caster holds the world (world_tracer.hpp); the defaults are the fastest.
+  TracerOptions tracer;
   int threads = 0;  // threads that render images (1 = the caller alone); 0 = one per CPU the process may use
 };
 
