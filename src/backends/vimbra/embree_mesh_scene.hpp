@@ -1,8 +1,9 @@
 #pragma once
 // Triangle meshes in an Embree scene, for ray casts against scanned rooms of 10^5..10^6
-// triangles, and primitives of any shape whose intersection the caller computes. Owns the Embree scene (the device is shared by every scene of the process) and one
-// triangle geometry per added mesh, in world space. Commit() once after adding; Intersect is
-// then safe from any number of threads. Built meshes are not changed afterwards.
+// triangles, and primitives of any shape whose intersection the caller computes. Owns the Embree
+// scene (the device is shared by every scene of the process) and one geometry per added mesh (in
+// world space) or set of primitives. Commit() once after adding; Intersect is then safe from any
+// number of threads. Built geometries are not changed afterwards.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -30,8 +31,9 @@ class EmbreeMeshScene {
   int AddMesh(const std::vector<Vec3>& vertices, const std::vector<std::array<int, 3>>& triangles);
   // Primitives that the caller intersects itself, Embree's hierarchy finding the candidates:
   // primitive i lies within lo[i]..hi[i], and intersect(user, i, origin, dir) gives the distance
-  // to it along the unit ray, or infinity. `user` must outlive the scene. Their hits report the
-  // returned index as `mesh` and the primitive as `triangle`. Before Commit() only.
+  // to it along the unit ray, or infinity; of several at the same distance the lowest index is
+  // the hit. `user` must outlive the scene. Their hits report the returned index as `mesh` and
+  // the primitive as `triangle`. Before Commit() only.
   using Intersector = float (*)(const void* user, int primitive, const Vec3& origin,
                                 const Vec3& dir);
   int AddPrimitives(const std::vector<Vec3>& lo, const std::vector<Vec3>& hi, const void* user,

@@ -45,7 +45,8 @@ struct SensorConfig {
   std::uint32_t seed = 1;
   // How the ray caster holds the world (world_tracer.hpp); the defaults are the fastest.
   TracerOptions tracer;
-  int threads = 0;  // threads that render images (1 = the caller alone); 0 = one per CPU the process may use
+  // Threads that render images (1 = the caller alone); 0 = one per CPU the process may use.
+  int threads = 0;
 };
 
 }  // namespace kelvaron::vimbra

@@ -1,9 +1,11 @@
 #pragma once
 // Ray casting against a world's surfaces. The camera image, the depth sensor and the ground truth
-// all see the world through this. Shapes and small meshes sit in the tracer's own bounding volume
-// hierarchy; meshes of many triangles (scans) go to an Embree scene, which builds them several
-// times faster and casts one and a half to two times as many rays a second on them
-// (bench/vimbra/scanned_world_bench.cpp). A cast asks both and keeps the nearer hit.
+// all see the world through this. Meshes of many triangles (scans) go to an Embree scene as
+// triangles, which builds them several times faster and casts one and a half to two times as many
+// rays a second on them (bench/vimbra/scanned_world_bench.cpp). Shapes and small meshes are
+// intersected by the tracer's own closed-form code, their candidates found by Embree's hierarchy
+// too (TracerOptions::embreeShapes), or by the tracer's own bounding volume hierarchy: the same
+// hits either way, but Embree traces packets of coherent rays (neighbouring pixels) together.
 #include <limits>
 #include <memory>
 #include <vector>
@@ -32,9 +34,10 @@ struct TracerOptions {
   // tracer's own hierarchy, for comparisons).
   std::size_t embreeMinTriangles = 256;
   // The remaining primitives (shapes, small meshes' triangles) are found through Embree's
-  // hierarchy too, which the tracer asks for candidates and intersects exactly as its own: the
-  // same hits at about twice the rays a second (bench/vimbra/frame_generation_bench.cpp). Off,
-  // they sit in the tracer's own hierarchy.
+  // hierarchy too, as candidates that the tracer intersects exactly as in its own. Ray by ray
+  // that is as fast as the own hierarchy; in packets of 16 neighbouring pixels the camera image
+  // runs 1.45 times as fast (bench/vimbra/frame_generation_bench.cpp, BM_CameraImage). Off, they
+  // sit in the tracer's own hierarchy and packets are cast ray by ray.
   bool embreeShapes = true;
 };
 
