@@ -49,12 +49,7 @@ void PrimitiveIntersect(const RTCIntersectFunctionNArguments* args) {
     const Vec3 dir(RTCRayN_dir_x(rays, args->N, i), RTCRayN_dir_y(rays, args->N, i),
                    RTCRayN_dir_z(rays, args->N, i));
     const float t = p.intersect(p.user, int(args->primID), origin, dir);
-    // Of primitives met at one distance (coincident surfaces) the first added wins, whatever
-    // order the traversal visits them in.
-    const float tFar = RTCRayN_tfar(rays, args->N, i);
-    const bool nearer = t < tFar || (t == tFar && RTCHitN_geomID(hits, args->N, i) == args->geomID &&
-                                     args->primID < RTCHitN_primID(hits, args->N, i));
-    if (!(t > RTCRayN_tnear(rays, args->N, i)) || !nearer) continue;
+    if (!(t > RTCRayN_tnear(rays, args->N, i) && t < RTCRayN_tfar(rays, args->N, i))) continue;
     RTCRayN_tfar(rays, args->N, i) = t;
     RTCHitN_geomID(hits, args->N, i) = args->geomID;
     RTCHitN_primID(hits, args->N, i) = args->primID;

@@ -31,9 +31,8 @@ class EmbreeMeshScene {
   int AddMesh(const std::vector<Vec3>& vertices, const std::vector<std::array<int, 3>>& triangles);
   // Primitives that the caller intersects itself, Embree's hierarchy finding the candidates:
   // primitive i lies within lo[i]..hi[i], and intersect(user, i, origin, dir) gives the distance
-  // to it along the unit ray, or infinity; of several at the same distance the lowest index is
-  // the hit. `user` must outlive the scene. Their hits report the returned index as `mesh` and
-  // the primitive as `triangle`. Before Commit() only.
+  // to it along the unit ray, or infinity. `user` must outlive the scene. Their hits report the
+  // returned index as `mesh` and the primitive as `triangle`. Before Commit() only.
   using Intersector = float (*)(const void* user, int primitive, const Vec3& origin,
                                 const Vec3& dir);
   int AddPrimitives(const std::vector<Vec3>& lo, const std::vector<Vec3>& hi, const void* user,
