@@ -1,7 +1,7 @@
 // What depth binding and the occlusion effect cost per frame: the binders' refresh of a depth
 // texture and its UV corners, the effect's own frame step, and frames of the "Occlusion" demo on
 // the simulated room, headless, at phone screen sizes: the CPU side alone (hooks, runtime, no
-// drawing) and whole frames (drawing waited for).
+// drawing) and whole frames (drawing waited for), in wall time and in the process's CPU time.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -137,15 +137,6 @@ BENCHMARK(BM_OcclusionDemoFrame)
     ->Args({1, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-
-}  // namespace
-}  // namespace kelvaron
-
-namespace kelvaron {
-namespace {
-
-using bench::ArBench;
-using bench::kFrame;
 
 // What the demo's whole frame costs the machine: the CPU time of the whole process per frame
 // (every thread: the sensors' workers, the pipeline's worker, the software rasteriser's threads;

@@ -39,7 +39,8 @@ std::vector<Case> Cases() {
   Surface box = Shape(ShapeType::Box, {0, 0, 5});
   box.size = {2, 4, 6};
   // The near face z = 2 (local z = -3); u and v run along local x and y from the face's corner.
-  cases.push_back({"box face", box, {0.5f, 1, 0}, {0, 0, 1}, 2, {0, 0, -1}, {1.5f, 3}, {0.5f, 1, -3}});
+  cases.push_back(
+      {"box face", box, {0.5f, 1, 0}, {0, 0, 1}, 2, {0, 0, -1}, {1.5f, 3}, {0.5f, 1, -3}});
   cases.push_back({"box, direction not unit", box, {0.5f, 1, 0}, {0, 0, 7}, 2, {0, 0, -1},
                    {1.5f, 3}, {0.5f, 1, -3}});
   // From inside, the far face; the normal still faces the ray.
