@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 #include <cmath>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -42,6 +43,13 @@ std::string KeepOnly(const std::vector<std::string>& wanted, std::vector<TourSto
                         [&](const std::string& w) { return Names(s, w); });
   });
   return {};
+}
+
+// CPU time of every thread of the process so far.
+double ProcessCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
 }
 
 double Seconds(Clock::duration d) {
@@ -199,13 +207,14 @@ int Tour(TourOptions options) {
     if (tour.Done()) break;
     haveFrame = false;
     const Clock::time_point t0 = Clock::now();
+    const double cpu0 = ProcessCpuMs();
     if (!session.Step()) {
       report.abort = engine.QuitRequested() ? "the app quit" : "the window was closed";
       break;
     }
     const double ms = Seconds(Clock::now() - t0) * 1000.0;
     ++report.totalFrames;
-    tour.AfterFrame(ms, frame);
+    tour.AfterFrame(ms, ProcessCpuMs() - cpu0, frame);
     if (haveFrame && !video && !report.video.empty()) {
       auto opened = VideoWriter::Open(report.video, frame.width, frame.height, fps);
       if (opened) {

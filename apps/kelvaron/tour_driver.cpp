@@ -318,7 +318,7 @@ void TourDriver::ScheduleControls(long long first) {
   }
 }
 
-void TourDriver::AfterFrame(double frameMs, const Image8& frame) {
+void TourDriver::AfterFrame(double frameMs, double cpuMs, const Image8& frame) {
   last_ = frame;
   if (!started_ || Done()) return;
   DemoReport& r = reports_[visit_];
@@ -326,6 +326,7 @@ void TourDriver::AfterFrame(double frameMs, const Image8& frame) {
   if (phase_ == Phase::Stay) {
     ++r.frames;
     r.frameMs.push_back(frameMs);
+    r.cpuMs += cpuMs;
   }
 }
 

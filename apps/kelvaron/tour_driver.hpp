@@ -47,8 +47,8 @@ class TourDriver {
   // stops then rather than write on.
   const std::string& WriteFailure() const { return writeFailure_; }
   void BeforeFrame();
-  // After the frame: its wall time and what it showed.
-  void AfterFrame(double frameMs, const Image8& frame);
+  // After the frame: its wall time, the process's CPU time in it, and what it showed.
+  void AfterFrame(double frameMs, double cpuMs, const Image8& frame);
   void OnLog(const LogEntry& entry);
   // A capture event of a tour section: the frame shown last, as DIR/<demo>-<name>.png.
   bool Capture(const std::string& name, std::string& error);

@@ -63,6 +63,7 @@ std::string ReportJson(const TourReport& r) {
     e["visitFrames"] = d.visitFrames;
     e["frames"] = d.frames;
     e["frameTimeMs"] = {{"median", Round1(d.MedianMs())}, {"worst", Round1(d.WorstMs())}};
+    e["cpuMsPerFrame"] = Round1(d.CpuMsPerFrame());
     e["controls"] = d.controls;
     e["captures"] = d.captures;
     e["sheet"] = d.sheet;

@@ -18,6 +18,9 @@ struct DemoReport {
   // Wall time of each of those frames: the whole engine frame, rendering and reading the screen
   // back included, encoding the video not.
   std::vector<double> frameMs;
+  // CPU time of the whole process over those frames (every thread: sensors, pipeline,
+  // rasteriser), the cost of a frame to the machine rather than to the clock.
+  double cpuMs = 0;
   std::vector<std::string> warnings;
   std::vector<std::string> errors;
   std::vector<std::string> captures;  // files written for it
@@ -26,6 +29,7 @@ struct DemoReport {
 
   double MedianMs() const;
   double WorstMs() const;
+  double CpuMsPerFrame() const { return frames > 0 ? cpuMs / frames : 0; }
 };
 
 struct TourReport {

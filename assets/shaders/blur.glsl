@@ -1,7 +1,9 @@
 #shader Kelvaron/Blur
 // Two-pass Gaussian blur of a full-screen texture: pass 0 along x, pass 1 along y (writing to a
-// target of any size, so the second pass can down-sample). "_BlurSize" is the radius in texels of
-// the texture read; both passes use it.
+// target of any size, so the second pass can down-sample). "_BlurSize" is the radius in pixels of
+// the camera's screen, whatever the size of the texture read: a map made at a reduced size is
+// blurred over the same part of the screen as one at full size.
+#include "kelvaron.glsl"
 uniform sampler2D _MainTex;
 uniform float _BlurSize = 10.0;
 
@@ -18,7 +20,7 @@ const float kWeights[5] = float[5](0.2041637, 0.1801738, 0.1238315, 0.0662822, 0
 vec4 KvBlur(vec2 direction) {
   float radius = max(_BlurSize, 0.0);
   if (radius < 0.5) return texture(_MainTex, v_uv);
-  vec2 step = direction / vec2(textureSize(_MainTex, 0)) * (radius / float(kTaps));
+  vec2 step = direction / _ScreenParams.xy * (radius / float(kTaps));
   vec4 sum = kWeights[0] * texture(_MainTex, v_uv);
   for (int i = 1; i <= kTaps; ++i)
     sum += kWeights[i] * (texture(_MainTex, v_uv + step * float(i)) +

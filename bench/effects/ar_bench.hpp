@@ -48,12 +48,20 @@ struct ArBench {
 
   // `pipelined`: the runtime makes the next frame's sensor images while this one draws;
   // `profile`: the sensor profile by name (empty: the runtime's default); `sensorThreads`: the
-  // threads that simulate the sensors (0: one per core).
+  // threads that simulate the sensors (0: one per CPU the process may use).
+  // `cameraSize`: the simulated camera image's size; `tracer`: how its ray caster holds the world.
   ArBench(Vec2i screen, Vec2i depthSize, bool render, bool pipelined = false,
-          const std::string& profile = "", int sensorThreads = 0) {
+          const std::string& profile = "", int sensorThreads = 0, Vec2i cameraSize = {640, 480},
+          const vimbra::TracerOptions& tracer = {}) {
     vimbra::VimbraRuntimeOptions options;
     options.screenSize = screen;
     options.sensors.depthSize = depthSize;
+    // Another camera size keeps the field of view, as the app's --camera does.
+    const Vec2 scale = Vec2(cameraSize) / Vec2(options.sensors.cameraSize);
+    options.sensors.focalLength *= scale;
+    options.sensors.principalPoint *= scale;
+    options.sensors.cameraSize = cameraSize;
+    options.sensors.tracer = tracer;
     options.sensors.threads = sensorThreads;
     options.pipelined = pipelined;
     options.sensorProfile = profile;

@@ -1,7 +1,7 @@
 // What depth binding and the occlusion effect cost per frame: the binders' refresh of a depth
 // texture and its UV corners, the effect's own frame step, and frames of the "Occlusion" demo on
 // the simulated room, headless, at phone screen sizes: the CPU side alone (hooks, runtime, no
-// drawing) and whole frames (drawing waited for).
+// drawing) and whole frames (drawing waited for), in wall time and in the process's CPU time.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -136,6 +136,47 @@ BENCHMARK(BM_OcclusionDemoFrame)
     ->Args({0, 0})
     ->Args({1, 0})
     ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// What the demo's whole frame costs the machine: the CPU time of the whole process per frame
+// (every thread: the sensors' workers, the pipeline's worker, the software rasteriser's threads;
+// the "CPU" column) beside its wall time ("Time"), as the app runs it (phone sensors, pipelined,
+// 540 x 1170 screen). Arguments: the camera's width (640 x 480 by default, 160 x 120 to see that
+// the cost follows the work), and `before` 1 for the frame as it was made before: the occlusion
+// map and the blur's first pass at the screen's full size, and the sensors' rays cast one by one
+// through the tracer's own hierarchy.
+void BM_OcclusionDemoCpu(benchmark::State& state) {
+  const int cameraWidth = static_cast<int>(state.range(0));
+  const bool before = state.range(1) != 0;
+  vimbra::TracerOptions tracer;
+  tracer.embreeShapes = !before;
+  ArBench bench({540, 1170}, {160, 120}, true, true, "phone", 0,
+                {cameraWidth, cameraWidth * 3 / 4}, tracer);
+  bench.follower->advance = true;
+  if (!bench.engine.LoadScene("occlusion").empty()) {
+    state.SkipWithError("the occlusion scene does not load");
+    return;
+  }
+  if (auto* effect = bench.camera->GetComponent<OcclusionImageEffect>())
+    effect->FullSizeOcclusionMap = before;
+  for (int i = 0; i < 5; ++i) {
+    bench.engine.Step(kFrame);
+    bench.Finish();
+  }
+  for (auto _ : state) {
+    bench.engine.Step(kFrame);
+    bench.Finish();
+  }
+  state.counters["sensor_threads"] = bench.runtime->Simulator().ThreadCount();
+}
+BENCHMARK(BM_OcclusionDemoCpu)
+    ->ArgNames({"camera_width", "before"})
+    ->Args({640, 1})
+    ->Args({640, 0})
+    ->Args({160, 1})
+    ->Args({160, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
 
 }  // namespace

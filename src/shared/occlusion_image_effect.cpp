@@ -91,7 +91,12 @@ void OcclusionImageEffect::BuildCommandBuffer() {
   _commandBuffer = std::make_shared<CommandBuffer>(kCommandBufferName);
   CommandBuffer& cb = *_commandBuffer;
   const int occlusionMap = PropertyToId(kOcclusionMap);
-  cb.GetTemporaryRT(occlusionMap, -1, -1, 0, FilterMode::Bilinear);
+  const int downsample = std::max(1, BlurDownsample);
+  _builtFullSize = FullSizeOcclusionMap;
+  // Unblurred, the map is shown as it is: at full size, so that its edges stay sharp. Blurred,
+  // at half the blurred map's size: the blur's second pass upsamples it into that map.
+  const int mapSize = _blurMaterial && !FullSizeOcclusionMap ? -2 * downsample : -1;
+  cb.GetTemporaryRT(occlusionMap, mapSize, mapSize, 0, FilterMode::Bilinear);
   cb.Blit(RenderTargetIdentifier::CameraTarget(), RenderTargetIdentifier::TemporaryId(occlusionMap),
           _occlusionMaterial, 0);
   if (!_blurMaterial) {
@@ -100,8 +105,7 @@ void OcclusionImageEffect::BuildCommandBuffer() {
   }
   const int temp = PropertyToId(kTempTexture);
   const int blurred = PropertyToId(kOcclusionMapBlurred);
-  const int downsample = std::max(1, BlurDownsample);
-  cb.GetTemporaryRT(temp, -1, -1, 0, FilterMode::Bilinear);
+  cb.GetTemporaryRT(temp, mapSize, mapSize, 0, FilterMode::Bilinear);
   cb.GetTemporaryRT(blurred, -downsample, -downsample, 0, FilterMode::Bilinear);
   cb.Blit(RenderTargetIdentifier::TemporaryId(occlusionMap),
           RenderTargetIdentifier::TemporaryId(temp), _blurMaterial, 0);
@@ -118,8 +122,15 @@ void OcclusionImageEffect::OnEnable() {
     // The runtime tells later listeners only about later changes: start from its current state.
     OnSessionSetEnabled(session->IsEnabled());
   }
-  if (_camera && _commandBuffer)
-    for (CameraEvent event : kEvents) _camera->AddCommandBuffer(event, _commandBuffer);
+  AttachCommandBuffer(true);
+}
+
+void OcclusionImageEffect::AttachCommandBuffer(bool attach) {
+  if (!_camera || !_commandBuffer) return;
+  for (CameraEvent event : kEvents) {
+    if (attach) _camera->AddCommandBuffer(event, _commandBuffer);
+    else _camera->RemoveCommandBuffer(event, _commandBuffer.get());
+  }
 }
 
 void OcclusionImageEffect::OnDisable() {
@@ -127,8 +138,7 @@ void OcclusionImageEffect::OnDisable() {
     if (auto* session = GetEngine().Service<IArSession>())
       session->RemoveEnabledListener(_sessionListener);
   _sessionListener = -1;
-  if (_camera && _commandBuffer)
-    for (CameraEvent event : kEvents) _camera->RemoveCommandBuffer(event, _commandBuffer.get());
+  AttachCommandBuffer(false);
 }
 
 void OcclusionImageEffect::OnDestroy() {
@@ -149,6 +159,11 @@ void OcclusionImageEffect::SetDepthTexture(std::shared_ptr<Texture> texture) {
 }
 
 void OcclusionImageEffect::Update() {
+  if (_commandBuffer && _builtFullSize != FullSizeOcclusionMap) {
+    AttachCommandBuffer(false);
+    BuildCommandBuffer();
+    AttachCommandBuffer(true);
+  }
   const float target = OcclusionEnabled ? OcclusionTransparency : 0.0f;
   _currentOcclusionTransparency =
       StepStrength(_currentOcclusionTransparency, target, GetEngine().GetTime().DeltaTime(),
@@ -178,6 +193,7 @@ KELVARON_REGISTER_CLASS(OcclusionImageEffect, [](auto& c) {
   c.Field("BlurShader", &OcclusionImageEffect::BlurShader);
   c.Field("BlurSize", &OcclusionImageEffect::BlurSize);
   c.Field("BlurDownsample", &OcclusionImageEffect::BlurDownsample);
+  c.Field("FullSizeOcclusionMap", &OcclusionImageEffect::FullSizeOcclusionMap);
   c.Field("OcclusionTransparency", &OcclusionImageEffect::OcclusionTransparency);
   c.Field("OcclusionOffset", &OcclusionImageEffect::OcclusionOffset);
   c.Field("OcclusionEnabled", &OcclusionImageEffect::OcclusionEnabled);

@@ -27,6 +27,14 @@ class OcclusionImageEffect : public Component {
   std::shared_ptr<Shader> BlurShader;       // optional; passes 0 and 1 blur the map
   float BlurSize = 20;                      // before down-sampling
   int BlurDownsample = 2;
+  // The occlusion map and the blur's first pass at the camera's full size instead of half the
+  // blurred map's size (a quarter of the camera's, with BlurDownsample 2). Reduced, the blur's
+  // taps span the same part of the screen for a sixteenth of the pixels (at 540 x 1170 on the
+  // software rasteriser, one thread: 9 ms a frame for the two passes at half the camera's size,
+  // 2.3 ms at a quarter).
+  // The blurred map, all that the composite reads, is made at its own size either way, and the
+  // occlusion ground truth holds (the map's edges are blurred over 20 pixels in any case).
+  bool FullSizeOcclusionMap = false;
   float OcclusionTransparency = 1;  // target strength, 0..1
   float OcclusionOffset = 0.08f;    // metres
   bool OcclusionEnabled = true;
@@ -70,12 +78,14 @@ class OcclusionImageEffect : public Component {
   void BuildMaterials();
   void RegisterWithDepthTextureController();
   void BuildCommandBuffer();
+  void AttachCommandBuffer(bool attach);
 
   Ref<Camera> _camera;
   std::shared_ptr<Material> _occlusionMaterial;
   std::shared_ptr<Material> _blurMaterial;
   bool _sessionEnabled = false;
   std::shared_ptr<CommandBuffer> _commandBuffer;
+  bool _builtFullSize = false;  // FullSizeOcclusionMap as the buffer was built
   float _currentOcclusionTransparency = 1;
   int _sessionListener = -1;
 };

@@ -57,6 +57,7 @@ TEST(Tour, VisitsEveryShippedDemoAndWritesVideoSheetAndReport) {
     const double median = (*d)["frameTimeMs"]["median"], worst = (*d)["frameTimeMs"]["worst"];
     EXPECT_GT(median, 0);
     EXPECT_GE(worst, median);
+    EXPECT_GT((*d)["cpuMsPerFrame"].get<double>(), 0.0);
     EXPECT_TRUE((*d)["errors"].empty()) << (*d)["errors"].dump();
     EXPECT_TRUE(fs::exists((*d)["captures"][0].get<std::string>()));
   }

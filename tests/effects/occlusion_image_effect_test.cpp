@@ -203,9 +203,13 @@ TEST_F(OcclusionEffectTest, CommandBufferBuildsTheMapAndPublishesItBlurredOrNot)
   ASSERT_EQ(effect->GetObject().Name(), "Camera 2");
   const auto& cmds = effect->GetCommandBuffer()->Commands();
   ASSERT_EQ(cmds.size(), 7u);
+  const auto& reducedMap = std::get<CB::GetTemporaryRTCommand>(cmds[0]);
+  EXPECT_EQ(reducedMap.id, map);
+  EXPECT_EQ(reducedMap.width, -4) << "blurred, the map is made at half the blurred map's size";
+  EXPECT_EQ(reducedMap.height, -4);
   const auto& temp = std::get<CB::GetTemporaryRTCommand>(cmds[2]);
   EXPECT_EQ(temp.id, PropertyToId("_TempTexture"));
-  EXPECT_EQ(temp.width, -1);
+  EXPECT_EQ(temp.width, -4);
   const auto& small = std::get<CB::GetTemporaryRTCommand>(cmds[3]);
   EXPECT_EQ(small.id, blurred);
   EXPECT_EQ(small.width, -2) << "camera size divided by BlurDownsample";
@@ -222,6 +226,17 @@ TEST_F(OcclusionEffectTest, CommandBufferBuildsTheMapAndPublishesItBlurredOrNot)
   const auto& published = std::get<CB::SetGlobalTextureCommand>(cmds[6]);
   EXPECT_EQ(published.id, blurred);
   EXPECT_EQ(published.texture.Id(), blurred);
+
+  // Asked for full size, the next frame rebuilds the buffer with the map and the first blur
+  // pass at the camera's size, and the camera runs only the new buffer.
+  effect->FullSizeOcclusionMap = true;
+  engine.Step(kFrame);
+  const auto& full = effect->GetCommandBuffer()->Commands();
+  ASSERT_EQ(full.size(), 7u);
+  EXPECT_EQ(std::get<CB::GetTemporaryRTCommand>(full[0]).width, -1);
+  EXPECT_EQ(std::get<CB::GetTemporaryRTCommand>(full[2]).width, -1);
+  EXPECT_EQ(std::get<CB::GetTemporaryRTCommand>(full[3]).width, -2);
+  EXPECT_EQ(camera->CommandBufferCount(), 2);
 }
 
 TEST_F(OcclusionEffectTest, BlurSizeIsPublishedDividedByTheDownsample) {

@@ -39,12 +39,9 @@ class GammaTable {
   float table_[kSize + 1];
 };
 
-Vec3 Radiance(const WorldTracer& tracer, const Pose& sensorPose, const TextureSpace& space, int x,
-              int y) {
-  const World& world = tracer.GetWorld();
-  const Vec3 ray = space.CameraPixelRay(x, y);
-  const Vec3 dir = glm::normalize(sensorPose.rotation * ray);
-  const RayHit hit = tracer.Cast(sensorPose.position, dir);
+// What the pixel whose camera-space ray is `ray` (world direction `dir`, unit) sees of `hit`.
+Vec3 Radiance(const World& world, const TextureSpace& space, const Vec3& ray, const Vec3& dir,
+              const RayHit& hit) {
   if (!hit.hit) return world.background;
   const float facing = std::max(std::abs(glm::dot(hit.normal, dir)), 0.1f);
   const float footprint =
@@ -78,12 +75,26 @@ CameraImages RenderCameraImages(const WorldTracer& tracer, const Pose& sensorPos
   yuv.buffer.assign(yuv.chromaOffset + std::size_t(yuv.uvRowStride) * std::size_t(h / 2 + 1), 128);
 
   const GammaTable encoder;
+  const World& world = tracer.GetWorld();
   pool.ParallelFor(h, [&](int y0, int y1) {
+    Vec3 rays[WorldTracer::kPacket], dirs[WorldTracer::kPacket];
+    RayHit hits[WorldTracer::kPacket];
     for (int y = y0; y < y1; ++y) {
       std::uint8_t* row = rgba.rgba.data() + std::size_t(y) * std::size_t(w) * 4;
       std::uint8_t* luma = yuv.Y() + std::size_t(y) * std::size_t(yuv.yRowStride);
       for (int x = 0; x < w; ++x) {
-        const Vec3 c = Radiance(tracer, sensorPose, space, x, y) * config.exposure;
+        // Neighbouring pixels' rays are traced together, as one packet.
+        const int slot = x % WorldTracer::kPacket;
+        if (slot == 0) {
+          const int n = std::min(WorldTracer::kPacket, w - x);
+          for (int i = 0; i < n; ++i) {
+            rays[i] = space.CameraPixelRay(x + i, y);
+            dirs[i] = glm::normalize(sensorPose.rotation * rays[i]);
+          }
+          tracer.Cast(sensorPose.position, dirs, n, hits);
+        }
+        const Vec3 c =
+            Radiance(world, space, rays[slot], dirs[slot], hits[slot]) * config.exposure;
         const std::uint32_t pixel = std::uint32_t(y * w + x);
         float rgb[3];
         for (int k = 0; k < 3; ++k) {

@@ -1,11 +1,22 @@
 #include "backends/vimbra/row_pool.hpp"
 
+#include <sched.h>
+
 #include <algorithm>
 
 namespace kelvaron::vimbra {
 
+int RowPool::UsableCpus() {
+  // The CPUs this process may run on (taskset, cpusets of containers), not the machine's: more
+  // workers than those only take turns on them.
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof(set), &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return std::max(1, int(std::thread::hardware_concurrency()));
+}
+
 RowPool::RowPool(int threads) {
-  if (threads <= 0) threads = std::max(1, int(std::thread::hardware_concurrency()));
+  if (threads <= 0) threads = UsableCpus();
   for (int i = 1; i < threads; ++i) workers_.emplace_back([this] { WorkerLoop(); });
 }
 

@@ -12,7 +12,7 @@ namespace kelvaron::vimbra {
 
 class RowPool {
  public:
-  // `threads` in all, the calling thread included; 0 picks one per core of the machine.
+  // `threads` in all, the calling thread included; 0 picks one per CPU the process may use.
   explicit RowPool(int threads = 0);
   ~RowPool();
   RowPool(const RowPool&) = delete;
@@ -22,6 +22,8 @@ class RowPool {
   // and returns when every row is done. Not re-entrant: one call at a time.
   void ParallelFor(int count, const std::function<void(int, int)>& rows);
   int ThreadCount() const { return int(workers_.size()) + 1; }
+  // The CPUs the calling thread may run on (its affinity mask), at least 1.
+  static int UsableCpus();
 
  private:
   void WorkerLoop();

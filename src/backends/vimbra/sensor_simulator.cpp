@@ -21,7 +21,7 @@ struct TrackedImage {
 }  // namespace
 
 SensorSimulator::SensorSimulator(std::shared_ptr<const World> world, const SensorConfig& config)
-    : tracer_(std::move(world)),
+    : tracer_(std::move(world), config.tracer),
       config_(config),
       space_({config.focalLength, config.principalPoint, config.cameraSize}, config.depthSize),
       pool_(config.threads) {}

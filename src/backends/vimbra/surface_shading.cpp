@@ -17,11 +17,13 @@ float Fract(float v) {
 // Whether cell number `cell` (a whole number of any size, or not finite) is odd, without the
 // overflow of converting it to an int.
 bool Odd(double cell) {
+  if (std::abs(cell) < 9.0e15) return (std::int64_t(cell) & 1) != 0;  // exact, and cheaper
   return std::isfinite(cell) && std::fmod(cell, 2.0) != 0.0;
 }
 
 // A 32-bit id for a cell number of any size.
 std::uint32_t CellId(double cell) {
+  if (std::abs(cell) < 9.0e15) return std::uint32_t(std::int64_t(cell));  // the same wrap, exact
   if (!std::isfinite(cell)) return 0;
   const double wrapped = std::fmod(cell, 4294967296.0);
   return std::uint32_t(std::int64_t(wrapped));

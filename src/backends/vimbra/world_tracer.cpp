@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "core/math_ops.hpp"
 
@@ -154,9 +155,22 @@ WorldTracer::WorldTracer(std::shared_ptr<const World> world, const TracerOptions
     else
       AddSurface(int(i), s);
   }
+  if (options.embreeShapes && !primitives_.empty()) {
+    if (!embree_) embree_ = std::make_unique<EmbreeMeshScene>();
+    std::vector<Vec3> lo, hi;
+    for (const Primitive& p : primitives_) lo.push_back(p.lo), hi.push_back(p.hi);
+    shapeGeometry_ = embree_->AddPrimitives(lo, hi, this, &WorldTracer::IntersectPrimitive);
+  } else {
+    nodes_.reserve(primitives_.size() * 2 + 1);
+    if (!primitives_.empty()) Build(0, int(primitives_.size()), 0);
+  }
   if (embree_) embree_->Commit();
-  nodes_.reserve(primitives_.size() * 2 + 1);
-  if (!primitives_.empty()) Build(0, int(primitives_.size()));
+}
+
+float WorldTracer::IntersectPrimitive(const void* tracer, int index, const Vec3& origin,
+                                      const Vec3& dir) {
+  const auto& self = *static_cast<const WorldTracer*>(tracer);
+  return self.Intersect(self.primitives_[std::size_t(index)], origin, dir);
 }
 
 WorldTracer::~WorldTracer() = default;
@@ -253,6 +267,15 @@ void WorldTracer::AddSurface(int index, const Surface& s) {
   primitives_.push_back(p);
 }
 
+int WorldTracer::HalveSplit(int first, int count) {
+  const auto begin = primitives_.begin() + first;
+  std::nth_element(begin, begin + count / 2, begin + count,
+                   [](const Primitive& a, const Primitive& b) {
+                     return a.lo.x + a.hi.x < b.lo.x + b.hi.x;
+                   });
+  return count / 2;
+}
+
 int WorldTracer::BinnedSplit(int first, int count) {
   // Surface-area heuristic over kBins centroid bins per axis: linear in the primitives, for the
   // upper levels of meshes with many triangles.
@@ -300,12 +323,7 @@ int WorldTracer::BinnedSplit(int first, int count) {
       if (cost < bestCost) bestCost = cost, bestAxis = axis, bestBin = b;
     }
   }
-  if (bestAxis < 0) {  // every centroid in one place: halve the list
-    std::nth_element(begin, begin + count / 2, end, [](const Primitive& a, const Primitive& b) {
-      return a.lo.x + a.hi.x < b.lo.x + b.hi.x;
-    });
-    return count / 2;
-  }
+  if (bestAxis < 0) return HalveSplit(first, count);  // every centroid in one place
   const float extent = chi[bestAxis] - clo[bestAxis];
   const auto middle = std::partition(begin, end, [&](const Primitive& p) {
     return std::min(kBins - 1, int(kBins * ((p.lo + p.hi)[bestAxis] - clo[bestAxis]) / extent)) <
@@ -314,7 +332,8 @@ int WorldTracer::BinnedSplit(int first, int count) {
   return int(middle - begin);
 }
 
-int WorldTracer::Build(int first, int count) {
+int WorldTracer::Build(int first, int count, int depth) {
+  depth_ = std::max(depth_, depth);
   const int index = int(nodes_.size());
   nodes_.push_back({});
   Vec3 lo(kInf), hi(-kInf);
@@ -330,15 +349,18 @@ int WorldTracer::Build(int first, int count) {
     return index;
   };
   if (count <= kLeafSize) return makeLeaf();
-  if (count > kSweepLimit) {
-    const int split = BinnedSplit(first, count);
-    const int left = Build(first, split);
-    const int right = Build(first + split, count - split);
+  const auto split = [&](int leftCount) {
+    const int left = Build(first, leftCount, depth + 1);
+    const int right = Build(first + leftCount, count - leftCount, depth + 1);
     nodes_[std::size_t(index)].first = left;
     nodes_[std::size_t(index)].right = right;
     nodes_[std::size_t(index)].count = 0;
     return index;
-  }
+  };
+  // Past kSahDepth levels (lopsided splits of nested or stacked primitives), halving the list
+  // bounds the rest of the tree to log2(count) levels, which the traversal stack holds.
+  if (depth >= kSahDepth) return split(HalveSplit(first, count));
+  if (count > kSweepLimit) return split(BinnedSplit(first, count));
 
   // Surface-area heuristic over every split of the primitives sorted along each axis: rooms mix
   // wall-sized planes with small objects, which a median split would lump together.
@@ -370,12 +392,7 @@ int WorldTracer::Build(int first, int count) {
   std::sort(begin, end, [bestAxis](const Primitive& a, const Primitive& b) {
     return a.lo[bestAxis] + a.hi[bestAxis] < b.lo[bestAxis] + b.hi[bestAxis];
   });
-  const int left = Build(first, bestSplit);
-  const int right = Build(first + bestSplit, count - bestSplit);
-  nodes_[std::size_t(index)].first = left;
-  nodes_[std::size_t(index)].right = right;
-  nodes_[std::size_t(index)].count = 0;
-  return index;
+  return split(bestSplit);
 }
 
 float WorldTracer::Intersect(const Primitive& p, const Vec3& origin, const Vec3& dir) const {
@@ -414,17 +431,7 @@ RayHit WorldTracer::Cast(const Vec3& origin, const Vec3& direction, float maxDis
   const int nearest = NearestPrimitive(origin, dir, maxT);
   EmbreeMeshScene::Hit mesh;
   if (embree_ && embree_->Intersect(origin, dir, kMinDistance, maxT, mesh)) {
-    const int surface = embreeSurface_[std::size_t(mesh.mesh)];
-    const auto& tri = world_->surfaces[std::size_t(surface)].triangles[std::size_t(mesh.triangle)];
-    const auto& v = embreeVertices_[std::size_t(mesh.mesh)];
-    const Vec3 a = v[std::size_t(tri[0])];
-    hit.hit = true;
-    hit.distance = mesh.t;
-    hit.surface = surface;
-    hit.point = origin + dir * mesh.t;
-    MeshDetail(surface, mesh.triangle, a, v[std::size_t(tri[1])] - a, v[std::size_t(tri[2])] - a,
-               hit);
-    if (glm::dot(hit.normal, dir) > 0.0f) hit.normal = -hit.normal;
+    EmbreeDetail(mesh, origin, dir, hit);
     return hit;
   }
   if (nearest < 0) return hit;
@@ -432,14 +439,59 @@ RayHit WorldTracer::Cast(const Vec3& origin, const Vec3& direction, float maxDis
   return hit;
 }
 
+void WorldTracer::Cast(const Vec3& origin, const Vec3* directions, int count,
+                       RayHit* hits) const {
+  if (!nodes_.empty() || !embree_) {
+    for (int i = 0; i < count; ++i) hits[i] = Cast(origin, directions[i]);
+    return;
+  }
+  for (int first = 0; first < count; first += kPacket) {
+    const int n = std::min(kPacket, count - first);
+    Vec3 dirs[kPacket];
+    bool usable[kPacket];
+    for (int i = 0; i < n; ++i) {
+      const float len = glm::length(directions[first + i]);
+      usable[i] = len > 0.0f;
+      dirs[i] = usable[i] ? directions[first + i] / len : Vec3(0, 0, 1);
+    }
+    EmbreeMeshScene::Hit found[kPacket];
+    embree_->Intersect(origin, dirs, n, kMinDistance, kInf, found);
+    for (int i = 0; i < n; ++i) {
+      RayHit& hit = hits[first + i];
+      hit = RayHit{};
+      if (usable[i] && found[i].mesh >= 0) EmbreeDetail(found[i], origin, dirs[i], hit);
+    }
+  }
+}
+
+void WorldTracer::EmbreeDetail(const EmbreeMeshScene::Hit& mesh, const Vec3& origin,
+                               const Vec3& dir, RayHit& hit) const {
+  if (mesh.mesh == shapeGeometry_) {
+    Detail(mesh.triangle, origin, dir, mesh.t, hit);
+    return;
+  }
+  const int surface = embreeSurface_[std::size_t(mesh.mesh)];
+  const auto& tri = world_->surfaces[std::size_t(surface)].triangles[std::size_t(mesh.triangle)];
+  const auto& v = embreeVertices_[std::size_t(mesh.mesh)];
+  const Vec3 a = v[std::size_t(tri[0])];
+  hit.hit = true;
+  hit.distance = mesh.t;
+  hit.surface = surface;
+  hit.point = origin + dir * mesh.t;
+  MeshDetail(surface, mesh.triangle, a, v[std::size_t(tri[1])] - a, v[std::size_t(tri[2])] - a,
+             hit);
+  if (glm::dot(hit.normal, dir) > 0.0f) hit.normal = -hit.normal;
+}
+
 int WorldTracer::NearestPrimitive(const Vec3& origin, const Vec3& dir, float& maxT) const {
   if (nodes_.empty()) return -1;
   const Vec3 invDir = 1.0f / dir;
   int nearest = -1;
-  int stack[64];
+  // Depth-first, nearer child last on the stack: at most one entry per level waits besides the
+  // node being visited, so a tree of depth_ levels never needs more than depth_ + 1 slots.
+  int stack[kStackSize];
+  float enter[kStackSize];
   int top = 0;
-  stack[top++] = 0;
-  float enter[64];
   float tRoot = 0;
   if (!SlabTest(nodes_[0].lo, nodes_[0].hi, origin, invDir, maxT, tRoot)) return -1;
   stack[top] = 0;
@@ -461,7 +513,7 @@ int WorldTracer::NearestPrimitive(const Vec3& origin, const Vec3& dir, float& ma
                              origin, invDir, maxT, tl);
     const bool hr = SlabTest(nodes_[std::size_t(node.right)].lo, nodes_[std::size_t(node.right)].hi,
                              origin, invDir, maxT, tr);
-    if (top + 2 > 64) continue;
+    if (top + 2 > kStackSize) throw std::logic_error("world tracer: traversal stack overflow");
     if (hl && hr) {
       const bool leftFirst = tl <= tr;
       stack[top] = leftFirst ? node.right : node.first;

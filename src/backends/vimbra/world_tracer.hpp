@@ -1,9 +1,11 @@
 #pragma once
 // Ray casting against a world's surfaces. The camera image, the depth sensor and the ground truth
-// all see the world through this. Shapes and small meshes sit in the tracer's own bounding volume
-// hierarchy; meshes of many triangles (scans) go to an Embree scene, which builds them several
-// times faster and casts one and a half to two times as many rays a second on them
-// (bench/vimbra/scanned_world_bench.cpp). A cast asks both and keeps the nearer hit.
+// all see the world through this. Meshes of many triangles (scans) go to an Embree scene as
+// triangles, which builds them several times faster and casts one and a half to two times as many
+// rays a second on them (bench/vimbra/scanned_world_bench.cpp). Shapes and small meshes are
+// intersected by the tracer's own closed-form code, their candidates found by Embree's hierarchy
+// too (TracerOptions::embreeShapes), or by the tracer's own bounding volume hierarchy: the same
+// hits either way, but Embree traces packets of coherent rays (neighbouring pixels) together.
 #include <limits>
 #include <memory>
 #include <vector>
@@ -31,6 +33,12 @@ struct TracerOptions {
   // Meshes of at least this many triangles go to Embree; 0 disables Embree (everything in the
   // tracer's own hierarchy, for comparisons).
   std::size_t embreeMinTriangles = 256;
+  // The remaining primitives (shapes, small meshes' triangles) are found through Embree's
+  // hierarchy too, as candidates that the tracer intersects exactly as in its own. Ray by ray
+  // that is as fast as the own hierarchy; in packets of 16 neighbouring pixels the camera image
+  // runs 1.45 times as fast (bench/vimbra/frame_generation_bench.cpp, BM_CameraImage). Off, they
+  // sit in the tracer's own hierarchy and packets are cast ray by ray.
+  bool embreeShapes = true;
 };
 
 class WorldTracer {
@@ -43,10 +51,17 @@ class WorldTracer {
   RayHit Cast(const Vec3& origin, const Vec3& direction,
               float maxDistance = std::numeric_limits<float>::infinity()) const;
 
+  // Cast() of up to kPacket rays from one origin at once (`hits` as many): the same hits, traced
+  // as a packet where the surfaces are all in Embree (the default), one by one otherwise.
+  static constexpr int kPacket = EmbreeMeshScene::kPacket;
+  void Cast(const Vec3& origin, const Vec3* directions, int count, RayHit* hits) const;
+
   const World& GetWorld() const { return *world_; }
   // Primitives in the own hierarchy, and triangles given to Embree.
   std::size_t PrimitiveCount() const { return primitives_.size(); }
   std::size_t EmbreeTriangleCount() const { return embreeTriangles_; }
+  // Levels of the own hierarchy below the root (0: the root is a leaf, or there is none).
+  int TreeDepth() const { return depth_; }
 
  private:
   struct Primitive {
@@ -68,15 +83,24 @@ class WorldTracer {
   };
 
   void AddSurface(int index, const Surface& surface);
+  // The hit details of Embree's hit `mesh` along the unit ray.
+  void EmbreeDetail(const EmbreeMeshScene::Hit& mesh, const Vec3& origin, const Vec3& dir,
+                    RayHit& hit) const;
   void AddEmbreeMesh(int index, const Surface& surface);
   // Fills in the surface details of a hit on triangle `triangle` of mesh surface `surface`.
   void MeshDetail(int surface, int triangle, const Vec3& v0, const Vec3& e1, const Vec3& e2,
                   RayHit& hit) const;
-  int Build(int first, int count);
+  // Builds the subtree of primitives [first, first + count) at `depth` (the root at 0).
+  int Build(int first, int count, int depth);
   // Orders primitives [first, first + count) into two groups; returns the size of the first.
   int BinnedSplit(int first, int count);
+  // Orders them into halves by centroid x; returns count / 2.
+  int HalveSplit(int first, int count);
   // The nearest primitive of the own hierarchy within maxT (which it lowers to the hit), or -1.
   int NearestPrimitive(const Vec3& origin, const Vec3& dir, float& maxT) const;
+  // Intersect() of primitive `index` of `tracer`, for Embree's candidates.
+  static float IntersectPrimitive(const void* tracer, int index, const Vec3& origin,
+                                  const Vec3& dir);
   // Fills in `hit` for primitive `nearest` hit at distance t.
   void Detail(int nearest, const Vec3& origin, const Vec3& dir, float t, RayHit& hit) const;
   // Distance to the primitive along a unit ray, or infinity.
@@ -84,11 +108,17 @@ class WorldTracer {
 
   std::shared_ptr<const World> world_;
   std::vector<Primitive> primitives_;
+  // Levels split by the surface-area heuristic; deeper ones halve, so that no tree of up to 2^31
+  // primitives is deeper than the traversal's fixed stack holds.
+  static constexpr int kSahDepth = 32;
+  static constexpr int kStackSize = 64;
   std::vector<Node> nodes_;
+  int depth_ = 0;
   std::unique_ptr<EmbreeMeshScene> embree_;
   std::vector<int> embreeSurface_;  // Embree mesh -> surface index
   std::vector<std::vector<Vec3>> embreeVertices_;  // world space, per Embree mesh
   std::size_t embreeTriangles_ = 0;
+  int shapeGeometry_ = -1;  // the Embree geometry of primitives_, when they are there
 };
 
 }  // namespace kelvaron::vimbra

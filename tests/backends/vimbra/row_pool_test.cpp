@@ -3,11 +3,13 @@
 // rows live on the heap for one loop turn only, so a late call would write freed memory, which
 // the sanitizer build reports).
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "backends/vimbra/row_pool.hpp"
@@ -43,6 +45,28 @@ TEST(RowPoolTest, NoRowsIsNoCall) {
   int calls = 0;
   pool.ParallelFor(0, [&](int, int) { ++calls; });
   EXPECT_EQ(calls, 0);
+}
+
+// Under `taskset -c 0,1` (or a container's cpuset) a pool of "one per CPU" has two threads, not
+// one per core of the machine.
+TEST(RowPoolTest, ByDefaultOneThreadPerCpuTheThreadMayUse) {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  ASSERT_EQ(sched_getaffinity(0, sizeof(allowed), &allowed), 0);
+  if (CPU_COUNT(&allowed) < 3) GTEST_SKIP() << "needs three CPUs to narrow the set to two";
+  cpu_set_t two;
+  CPU_ZERO(&two);
+  for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu)
+    if (CPU_ISSET(cpu, &allowed)) CPU_SET(cpu, &two), ++taken;
+  int threads = 0, usable = 0;
+  // On a thread of its own, so that the test program's other threads keep their CPUs.
+  std::thread([&] {
+    if (sched_setaffinity(0, sizeof(two), &two) != 0) return;
+    usable = RowPool::UsableCpus();
+    threads = RowPool(0).ThreadCount();
+  }).join();
+  EXPECT_EQ(usable, 2);
+  EXPECT_EQ(threads, 2);
 }
 
 }  // namespace
