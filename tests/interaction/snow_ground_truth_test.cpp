@@ -9,6 +9,7 @@
 #include "effects/depth_effects_judge.hpp"
 #include "engine/rendering/render_texture.hpp"
 #include "engine/ui/toggle.hpp"
+#include "evaluation/settled_flakes.hpp"
 #include "interaction/depth_snow_particles_controller.hpp"
 
 namespace kelvaron::testing {
@@ -21,12 +22,10 @@ class SnowGroundTruthTest : public ::testing::Test {
   }
 };
 
-struct Flakes {
-  int falling = 0, settled = 0, judged = 0, onSurface = 0, onFloor = 0, raised = 0;
-};
+using evaluation::Flakes;
 
-// Reads the position state and judges every settled flake that the camera sees against the true
-// surface at its screen pixel.
+// Reads the position state and judges every settled flake that the camera sees
+// (evaluation/settled_flakes.hpp).
 Flakes JudgeFlakes(ArTestScene& scene, const Vec2i& screen) {
   auto state = scene.engine.GetAssets().Load<RenderTexture>("textures/snow_position_current.json");
   EXPECT_NE(state, nullptr);
@@ -34,34 +33,9 @@ Flakes JudgeFlakes(ArTestScene& scene, const Vec2i& screen) {
   if (!state || !scene.Device().ReadTexture(*state, bytes)) return {};
   std::vector<Vec4> texels(bytes.size() / sizeof(Vec4));
   std::memcpy(texels.data(), bytes.data(), texels.size() * sizeof(Vec4));
-  const auto& frame = scene.runtime->CurrentFrame();
-  Flakes f;
-  for (const Vec4& t : texels) {
-    if (t.w > 0) ++f.falling;
-    if (t.w >= 0) continue;
-    ++f.settled;
-    const Vec3 p(t);
-    const Vec3 s = scene.camera->WorldToScreenPoint(p);
-    if (s.z <= 0 || s.x < 0 || s.y < 0 || s.x >= screen.x || s.y >= screen.y) continue;
-    const vimbra::SurfaceSample truth = frame.TrueSurfaceAtScreenPixel(int(s.x), int(s.y));
-    if (!truth.hit) continue;
-    ++f.judged;
-    // A flake on a surface seen edge-on (a table top from its own height) projects onto the
-    // silhouette, where the pixel may show what lies behind: the nearest true surface point
-    // around its pixel counts.
-    float nearest = glm::distance(truth.point, p);
-    for (int dy = -4; dy <= 4; ++dy)
-      for (int dx = -4; dx <= 4; ++dx) {
-        const auto n = frame.TrueSurfaceAtScreenPixel(int(s.x) + dx, int(s.y) + dy);
-        if (n.hit) nearest = std::min(nearest, glm::distance(n.point, p));
-      }
-    if (nearest < 0.05f) {
-      ++f.onSurface;
-      f.onFloor += p.y < 0.05f;
-      f.raised += p.y > 0.3f;  // table, sofa, shelf, bench
-    }
-  }
-  return f;
+  return evaluation::TallyFlakes(
+      texels, [&](const Vec3& p) { return scene.camera->WorldToScreenPoint(p); }, screen,
+      scene.runtime->CurrentFrame());
 }
 
 // Under the phone profile flakes settle on the sensed depth, which is off by 0.6 to 2.6 cm from 2
