@@ -1,6 +1,9 @@
 #include "evaluation/settled_flakes.hpp"
 
 #include <algorithm>
+#include <cstring>
+
+#include "engine/rendering/render_texture.hpp"
 
 namespace kelvaron::evaluation {
 
@@ -30,6 +33,19 @@ Flakes TallyFlakes(const std::vector<Vec4>& texels, const std::function<Vec3(con
     }
   }
   return f;
+}
+
+Result<Flakes> JudgeSnowFlakes(ArScene& scene) {
+  auto state = scene.engine.GetAssets().Load<RenderTexture>("textures/snow_position_current.json");
+  std::vector<std::uint8_t> bytes;
+  if (!state || !scene.Device().ReadTexture(*state, bytes))
+    return Fail("cannot read the snow's position state (textures/snow_position_current.json)");
+  std::vector<Vec4> texels(bytes.size() / sizeof(Vec4));
+  std::memcpy(texels.data(), bytes.data(), texels.size() * sizeof(Vec4));
+  const Vec2 screen = scene.engine.GetInput().ScreenSize();
+  return TallyFlakes(
+      texels, [&](const Vec3& p) { return scene.camera->WorldToScreenPoint(p); },
+      Vec2i(int(screen.x), int(screen.y)), scene.runtime->CurrentFrame());
 }
 
 }  // namespace kelvaron::evaluation

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "backends/vimbra/vimbra_frame.hpp"
+#include "core/result.hpp"
+#include "evaluation/ar_scene.hpp"
 
 namespace kelvaron::evaluation {
 
@@ -21,5 +23,9 @@ struct Flakes {
 // world point to screen pixels (origin bottom-left) and its depth in z, > 0 in front.
 Flakes TallyFlakes(const std::vector<Vec4>& texels, const std::function<Vec3(const Vec3&)>& toScreen,
                    Vec2i screen, const vimbra::VimbraFrame& frame);
+
+// The snow demo's flakes in a scene running it: its position state read back from the GPU and
+// tallied against the scene's current frame; fails when the state cannot be read.
+Result<Flakes> JudgeSnowFlakes(ArScene& scene);
 
 }  // namespace kelvaron::evaluation

@@ -9,6 +9,7 @@
 #include "effects/ar_test_scene.hpp"
 #include "engine/engine_system.hpp"
 #include "engine/input.hpp"
+#include "evaluation/current_runtime.hpp"
 #include "evaluation/true_view.hpp"
 
 namespace kelvaron::testing {
@@ -32,25 +33,7 @@ class TouchInjector : public EngineSystem {
   std::vector<Vec2> pending_;
 };
 
-// Makes the scene's runtime the one the depth data source reads (through the C library) for the
-// life of this object, and leaves the depth hub's class-level state fresh for the next test.
-class CurrentRuntime {
- public:
-  explicit CurrentRuntime(ArTestScene& scene) : runtime_(scene.runtime.get()) {
-    DepthSource::ResetClassState();
-    vimbra::VimbraRuntime::SetCurrent(runtime_);
-  }
-  ~CurrentRuntime() {
-    if (vimbra::VimbraRuntime::Current() == runtime_) vimbra::VimbraRuntime::SetCurrent(nullptr);
-    DepthSource::ResetClassState();
-  }
-  CurrentRuntime(const CurrentRuntime&) = delete;
-  CurrentRuntime& operator=(const CurrentRuntime&) = delete;
-
- private:
-  vimbra::VimbraRuntime* runtime_;
-};
-
+using evaluation::CurrentRuntime;
 using evaluation::GradientEnergy;
 using evaluation::Luminance;
 using evaluation::TrueView;

@@ -3,11 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "core/log.hpp"
 #include "effects/depth_effects_judge.hpp"
-#include "engine/rendering/render_texture.hpp"
 #include "engine/ui/toggle.hpp"
 #include "evaluation/settled_flakes.hpp"
 #include "interaction/depth_snow_particles_controller.hpp"
@@ -26,16 +24,10 @@ using evaluation::Flakes;
 
 // Reads the position state and judges every settled flake that the camera sees
 // (evaluation/settled_flakes.hpp).
-Flakes JudgeFlakes(ArTestScene& scene, const Vec2i& screen) {
-  auto state = scene.engine.GetAssets().Load<RenderTexture>("textures/snow_position_current.json");
-  EXPECT_NE(state, nullptr);
-  std::vector<std::uint8_t> bytes;
-  if (!state || !scene.Device().ReadTexture(*state, bytes)) return {};
-  std::vector<Vec4> texels(bytes.size() / sizeof(Vec4));
-  std::memcpy(texels.data(), bytes.data(), texels.size() * sizeof(Vec4));
-  return evaluation::TallyFlakes(
-      texels, [&](const Vec3& p) { return scene.camera->WorldToScreenPoint(p); }, screen,
-      scene.runtime->CurrentFrame());
+Flakes JudgeFlakes(ArTestScene& scene) {
+  auto flakes = evaluation::JudgeSnowFlakes(scene);
+  EXPECT_TRUE(flakes) << flakes.Error();
+  return flakes ? *flakes : Flakes{};
 }
 
 // Under the phone profile flakes settle on the sensed depth, which is off by 0.6 to 2.6 cm from 2
@@ -72,7 +64,7 @@ TEST_F(SnowGroundTruthTest, FlakesSettleOnTheTrueSurfacesAndTheToggleStopsNewOne
     EXPECT_EQ(
         scene.Device().Globals().GetMatrix(PropertyToId("_ParticleCameraViewProjectionMatrix")),
         std::optional<Mat4>(scene.camera->ViewProjectionMatrix()));
-    const Flakes f = JudgeFlakes(scene, screen);
+    const Flakes f = JudgeFlakes(scene);
     RecordProperty(sensor + "Settled", f.settled);
     RecordProperty(sensor + "SettledOnTrueSurfaceShare",
                    std::to_string(double(f.onSurface) / std::max(1, f.judged)));
@@ -89,7 +81,7 @@ TEST_F(SnowGroundTruthTest, FlakesSettleOnTheTrueSurfacesAndTheToggleStopsNewOne
     ASSERT_TRUE(toggle->Press());
     EXPECT_FALSE(scene.engine.FindObjectOfType<DepthSnowParticlesController>()->ParticlesEnabled());
     scene.Render(150);  // longer than a falling flake lives
-    const Flakes stopped = JudgeFlakes(scene, screen);
+    const Flakes stopped = JudgeFlakes(scene);
     EXPECT_LT(stopped.falling, f.falling / 10) << "no new flakes once emission is off";
     EXPECT_GE(stopped.settled, f.settled / 2) << "settled flakes stay";
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
