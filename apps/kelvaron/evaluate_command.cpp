@@ -92,51 +92,25 @@ std::string ValueText(const Score& s) {
 // Per demo: one row per score, one column per world and profile (the worst seed's value), a
 // mark where a bound failed.
 void PrintTables(const std::vector<CellOutcome>& outcomes) {
-  std::vector<std::string> demos, columns;
-  std::map<std::string, std::map<std::string, std::vector<const CellOutcome*>>> byDemo;
-  for (const CellOutcome& o : outcomes) {
-    const std::string column = o.cell.world + "/" + o.cell.sensor;
-    if (std::find(demos.begin(), demos.end(), o.cell.demo) == demos.end()) demos.push_back(o.cell.demo);
-    if (std::find(columns.begin(), columns.end(), column) == columns.end()) columns.push_back(column);
-    byDemo[o.cell.demo][column].push_back(&o);
-  }
-  for (const std::string& demo : demos) {
-    const JudgeEntry* judge = FindJudge(demo);
-    std::printf("\n%s: %s (%s)\n", demo.c_str(), judge ? judge->judge.c_str() : "",
+  for (const DemoTable& t : DemoTables(outcomes)) {
+    const JudgeEntry* judge = FindJudge(t.demo);
+    std::printf("\n%s: %s (%s)\n", t.demo.c_str(), judge ? judge->judge.c_str() : "",
                 judge ? judge->measures.c_str() : "");
     std::printf("  %-52s", "score");
-    for (const std::string& c : columns) std::printf(" %20s", c.c_str());
+    for (const std::string& c : t.columns) std::printf(" %20s", c.c_str());
     std::printf("\n");
-    std::vector<std::string> names;
-    for (const auto& [column, cells] : byDemo[demo])
-      for (const CellOutcome* o : cells)
-        if (o->result)
-          for (const Score& s : o->result->scores)
-            if (std::find(names.begin(), names.end(), s.name) == names.end()) names.push_back(s.name);
-    for (const std::string& name : names) {
+    for (const std::string& name : t.scores) {
       std::printf("  %-52s", name.c_str());
-      for (const std::string& c : columns) {
-        const Score* worst = nullptr;
-        bool failed = false;
-        for (const CellOutcome* o : byDemo[demo][c]) {
-          if (!o->result) continue;
-          for (const Score& s : o->result->scores) {
-            if (s.name != name) continue;
-            failed = failed || !s.pass;
-            const bool worse = !worst || (s.kind == Bound::Kind::AtLeast ? s.value < worst->value
-                                                                         : s.value > worst->value);
-            if (worse) worst = &s;
-          }
-        }
-        const std::string cell = worst ? ValueText(*worst) + (failed ? " FAIL" : "    ") : "-";
-        std::printf(" %20s", cell.c_str());
+      for (const std::string& c : t.columns) {
+        const DemoTable::Entry* e = t.At(name, c);
+        const std::string text = e ? ValueText(*e->worst) + (e->failed ? " FAIL" : "    ") : "-";
+        std::printf(" %20s", text.c_str());
       }
       std::printf("\n");
     }
-    for (const auto& [column, cells] : byDemo[demo])
-      for (const CellOutcome* o : cells)
-        if (!o->result)
-          std::printf("  %s seed %u: %s\n", column.c_str(), o->cell.seed, o->result.Error().c_str());
+    for (const CellOutcome* o : t.failedCells)
+      std::printf("  %s/%s seed %u: %s\n", o->cell.world.c_str(), o->cell.sensor.c_str(), o->cell.seed,
+                  o->result.Error().c_str());
   }
 }
 
