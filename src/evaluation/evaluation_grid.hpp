@@ -36,9 +36,9 @@ struct CellOutcome {
 struct GridOptions {
   int jobs = 0;  // cells at once; 0: one per core
   std::vector<std::string> childCommand;  // empty: run the cells in this process
-  CellOptions cell;  // for cells run in this process (a child takes its own from its command)
   // Called on the calling thread after each cell, with how many are done of how many.
   std::function<void(std::size_t done, std::size_t total, const CellOutcome&)> onCell;
+  CellOptions cell;  // for cells run in this process (a child takes its own from its command)
 };
 
 std::vector<CellOutcome> RunGrid(const EvaluationGrid& grid, const GridOptions& options);
