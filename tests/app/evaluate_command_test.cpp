@@ -55,9 +55,12 @@ TEST(Evaluate, WritesEveryCellsScoresTheSameOnEveryRunWithATablePerDemo) {
     for (const auto& s : cell["scores"]) {
       EXPECT_TRUE(s["value"].is_number()) << s.dump();
       EXPECT_FALSE(s["unit"].get<std::string>().empty()) << s.dump();
-      // Counts are shown, not judged; every other score has its bound and holds it.
-      if (s["unit"] == "count") continue;
-      ASSERT_TRUE(s.contains("bound")) << s.dump();
+      // Under ideal depth every score but a count has its bound; under the phone's, the rendered
+      // occlusion's shares are shown, not judged. Every bound holds.
+      if (!s.contains("bound")) {
+        EXPECT_TRUE(s["unit"] == "count" || cell["sensor"] != "ideal") << s.dump();
+        continue;
+      }
       EXPECT_TRUE(s["pass"].get<bool>()) << cell["world"] << " " << cell["sensor"] << ": " << s.dump();
     }
   }
@@ -74,7 +77,13 @@ TEST(Evaluate, AFailedBoundExitsWithOne) {
                                " --demos measure --frames 3 --json -");
   EXPECT_EQ(o.exitCode, 1) << o.output;
   EXPECT_NE(o.output.find("FAIL"), std::string::npos) << o.output;
-  EXPECT_NE(o.output.find("\"pass\": false"), std::string::npos) << o.output;
+  // With --json -, standard output is the document alone.
+  const Outcome json = RunProgramStdout("evaluate --sensors " + profile.string() +
+                                        " --demos measure --frames 3 --json -");
+  EXPECT_EQ(json.exitCode, 1);
+  const auto doc = nlohmann::json::parse(json.output);
+  EXPECT_FALSE(doc["pass"].get<bool>());
+  EXPECT_EQ(doc["cells"][0]["profile"], "wobbly");
 }
 
 TEST(Evaluate, BadArgumentsExitWithTwoAndAMessageNamingThem) {
