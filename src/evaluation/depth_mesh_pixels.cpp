@@ -3,7 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/rendering/material.hpp"
+#include "engine/rendering/shader.hpp"
+
 namespace kelvaron::evaluation {
+
+std::shared_ptr<Material> DepthCodeMaterial() {
+  auto material = std::make_shared<Material>(Shader::Find("Kelvaron/DepthMesh"));
+  material->SetInt("_Pattern", 4);
+  return material;
+}
 
 DepthMeshTally TallyDepthMesh(const Image8& image, const vimbra::VimbraFrame& frame, float tolerance,
                               int stride) {
@@ -33,6 +42,13 @@ DepthMeshTally TallyDepthMesh(const Image8& image, const vimbra::VimbraFrame& fr
       t.within += std::abs(depth - truth) <= tolerance * truth;
     }
   return t;
+}
+
+DepthMeshTally JudgeDepthMeshView(ArScene& scene, float tolerance, int stride) {
+  scene.background->SetEnabled(false);
+  scene.camera->BackgroundColor = Color(0, 0, 0, 1);
+  scene.engine.Step(1.0f / 30.0f);
+  return TallyDepthMesh(scene.Device().ReadScreen(), scene.runtime->CurrentFrame(), tolerance, stride);
 }
 
 }  // namespace kelvaron::evaluation

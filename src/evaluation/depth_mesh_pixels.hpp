@@ -3,10 +3,20 @@
 // shader's test look (eye depth coded in red and green as 500ths of a metre, blue full) over a
 // black screen; every pixel it covers away from true depth edges is compared with the true depth
 // the camera sees there.
+#include <memory>
+
 #include "backends/vimbra/vimbra_frame.hpp"
 #include "core/image.hpp"
+#include "evaluation/ar_scene.hpp"
+
+namespace kelvaron {
+class Material;
+}
 
 namespace kelvaron::evaluation {
+
+// A material of the depth-mesh shader that draws coded eye depth (its test look).
+std::shared_ptr<Material> DepthCodeMaterial();
 
 struct DepthMeshTally {
   int covered = 0;    // pixels the mesh drew, away from depth edges, with true depth
@@ -18,5 +28,9 @@ struct DepthMeshTally {
 // pixel in both directions, 4 pixels in from the border, with true depth from 0.2 to 7.5 m.
 DepthMeshTally TallyDepthMesh(const Image8& image, const vimbra::VimbraFrame& frame, float tolerance,
                               int stride = 3);
+
+// Draws the scene's next frame over black without the camera background (the meshes drawn with
+// DepthCodeMaterial) and tallies it against the scene's current frame.
+DepthMeshTally JudgeDepthMeshView(ArScene& scene, float tolerance, int stride = 3);
 
 }  // namespace kelvaron::evaluation

@@ -46,7 +46,8 @@ std::vector<JudgeEntry> MakeCatalog() {
       {"measure", "lengths", "distances between depth points against the true ones",
        [] { return MakeMeasureJudge({AtMost(Limits(2, 30)), AtLeast(Limits(90, 70))}); }},
       {"mesh_wrap", "wrap mesh", "the screen-space mesh against the true surface",
-       [] { return MakeMeshJudge({AtMost(Limits(2, 30)), AtLeast(Limits(85, 70)), 2}); }},
+       [] { return MakeMeshJudge({AtMost(Limits(2, 30)), AtLeast(Limits(85, 70)), 2}); },
+       JudgeMeshWrapDemo},
       {"mipmap_blur", "blur depth", "the depth the blur levels follow, within 10 % of the truth",
        [] {
          DepthErrorBounds b = DepthMapBounds();

@@ -4,9 +4,13 @@
 
 #include "effects/occlusion_image_effect.hpp"
 #include "engine/rendering/renderer.hpp"
+#include "engine/rendering/mesh_filter.hpp"
+#include "engine/rendering/mesh_renderer.hpp"
 #include "evaluation/current_runtime.hpp"
+#include "evaluation/depth_mesh_pixels.hpp"
 #include "evaluation/occlusion_scene.hpp"
 #include "evaluation/settled_flakes.hpp"
+#include "meshes/screen_space_depth_mesh_generator.hpp"
 
 namespace kelvaron::evaluation {
 namespace {
@@ -69,6 +73,31 @@ Result<std::vector<Score>> JudgeOcclusionDemo(const EvaluationCell& cell, const 
       Judged("rendered: truly hidden pixels hidden", "%", Percent(tally->behindHidden, tally->behind), hidden, profile),
       Judged("rendered: truly visible pixels shown", "%", Percent(tally->frontShown, tally->front), shown, profile),
       Judged("rendered: pixels judged", "count", double(tally->behind + tally->front), Bound{}, profile)};
+}
+
+Result<std::vector<Score>> JudgeMeshWrapDemo(const EvaluationCell& cell, const std::string& profile) {
+  auto made = SceneHalfway(cell);
+  if (!made) return Fail(made.Error());
+  ArScene& scene = **made;
+  CurrentRuntime current(scene);
+  SceneObject* object = scene.engine.CreateObject("Depth Mesh");
+  object->SetActive(false);
+  object->AddComponent<MeshFilter>();
+  object->AddComponent<MeshRenderer>()->SetSharedMaterial(DepthCodeMaterial());
+  auto* generator = object->AddComponent<ScreenSpaceDepthMeshGenerator>();
+  object->SetActive(true);
+  scene.Render(4);
+  if (!generator->Initialized()) return Fail("the depth mesh did not start");
+  const DepthMeshTally t = JudgeDepthMeshView(scene, 0.03f);
+  // As the mesh's test holds it: the phone's depth leaves bare walls out, so only ideal depth is
+  // held to covering the view.
+  Bound uncovered = AtMost({{"ideal", 5}});
+  uncovered.fallback = "";
+  return std::vector<Score>{
+      Judged("rendered: mesh pixels within 3 % of the true depth", "%", Percent(t.within, t.covered),
+             AtLeast({{"ideal", 95}, {"phone", 90}}), profile),
+      Judged("rendered: view left uncovered, of the covered", "%", Percent(t.uncovered, t.covered), uncovered,
+             profile)};
 }
 
 Result<std::vector<Score>> JudgeSnowDemo(const EvaluationCell& cell, const std::string& profile) {
