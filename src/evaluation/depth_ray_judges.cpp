@@ -50,15 +50,10 @@ std::optional<Vec3> MarchThroughDepth(const DepthView& view, const Vec3& from, c
   return std::nullopt;
 }
 
+// The normal depth gives where a point falls in the image.
 std::optional<Vec3> NormalAt(const DepthView& view, const Vec3& p) {
   const auto at = view.Project(p);
-  if (!at) return std::nullopt;
-  const auto l = view.Point(at->x - 2, at->y), r = view.Point(at->x + 2, at->y);
-  const auto u = view.Point(at->x, at->y - 2), d = view.Point(at->x, at->y + 2);
-  if (!l || !r || !u || !d) return std::nullopt;
-  Vec3 n = glm::cross(*r - *l, *d - *u);
-  if (!(glm::length(n) > 1e-9f)) return std::nullopt;
-  return glm::normalize(n);
+  return at ? view.Normal(at->x, at->y) : std::nullopt;
 }
 
 class MeshJudge : public FrameJudge {
