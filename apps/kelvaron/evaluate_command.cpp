@@ -91,52 +91,26 @@ std::string ValueText(const Score& s) {
 
 // Per demo: one row per score, one column per world and profile (the worst seed's value), a
 // mark where a bound failed.
-void PrintTables(const std::vector<CellOutcome>& outcomes) {
-  std::vector<std::string> demos, columns;
-  std::map<std::string, std::map<std::string, std::vector<const CellOutcome*>>> byDemo;
-  for (const CellOutcome& o : outcomes) {
-    const std::string column = o.cell.world + "/" + o.cell.sensor;
-    if (std::find(demos.begin(), demos.end(), o.cell.demo) == demos.end()) demos.push_back(o.cell.demo);
-    if (std::find(columns.begin(), columns.end(), column) == columns.end()) columns.push_back(column);
-    byDemo[o.cell.demo][column].push_back(&o);
-  }
-  for (const std::string& demo : demos) {
-    const JudgeEntry* judge = FindJudge(demo);
-    std::printf("\n%s: %s (%s)\n", demo.c_str(), judge ? judge->judge.c_str() : "",
+void PrintTables(const std::vector<CellOutcome>& outcomes, std::FILE* out) {
+  for (const DemoTable& t : DemoTables(outcomes)) {
+    const JudgeEntry* judge = FindJudge(t.demo);
+    std::fprintf(out, "\n%s: %s (%s)\n", t.demo.c_str(), judge ? judge->judge.c_str() : "",
                 judge ? judge->measures.c_str() : "");
-    std::printf("  %-52s", "score");
-    for (const std::string& c : columns) std::printf(" %20s", c.c_str());
-    std::printf("\n");
-    std::vector<std::string> names;
-    for (const auto& [column, cells] : byDemo[demo])
-      for (const CellOutcome* o : cells)
-        if (o->result)
-          for (const Score& s : o->result->scores)
-            if (std::find(names.begin(), names.end(), s.name) == names.end()) names.push_back(s.name);
-    for (const std::string& name : names) {
-      std::printf("  %-52s", name.c_str());
-      for (const std::string& c : columns) {
-        const Score* worst = nullptr;
-        bool failed = false;
-        for (const CellOutcome* o : byDemo[demo][c]) {
-          if (!o->result) continue;
-          for (const Score& s : o->result->scores) {
-            if (s.name != name) continue;
-            failed = failed || !s.pass;
-            const bool worse = !worst || (s.kind == Bound::Kind::AtLeast ? s.value < worst->value
-                                                                         : s.value > worst->value);
-            if (worse) worst = &s;
-          }
-        }
-        const std::string cell = worst ? ValueText(*worst) + (failed ? " FAIL" : "    ") : "-";
-        std::printf(" %20s", cell.c_str());
+    std::fprintf(out, "  %-52s", "score");
+    for (const std::string& c : t.columns) std::fprintf(out, " %20s", c.c_str());
+    std::fprintf(out, "\n");
+    for (const std::string& name : t.scores) {
+      std::fprintf(out, "  %-52s", name.c_str());
+      for (const std::string& c : t.columns) {
+        const DemoTable::Entry* e = t.At(name, c);
+        const std::string text = e ? ValueText(*e->worst) + (e->failed ? " FAIL" : "    ") : "-";
+        std::fprintf(out, " %20s", text.c_str());
       }
-      std::printf("\n");
+      std::fprintf(out, "\n");
     }
-    for (const auto& [column, cells] : byDemo[demo])
-      for (const CellOutcome* o : cells)
-        if (!o->result)
-          std::printf("  %s seed %u: %s\n", column.c_str(), o->cell.seed, o->result.Error().c_str());
+    for (const CellOutcome* o : t.failedCells)
+      std::fprintf(out, "  %s/%s seed %u: %s\n", o->cell.world.c_str(), o->cell.sensor.c_str(), o->cell.seed,
+                  o->result.Error().c_str());
   }
 }
 
@@ -173,7 +147,9 @@ int Evaluate(const EvaluateOptions& o) {
                  !cell.result ? ": failed" : cell.result->Pass() ? "" : ": a bound failed");
   };
   const std::vector<CellOutcome> outcomes = RunGrid(o.grid, run);
-  PrintTables(outcomes);
+  // With the document on standard output, the tables go to standard error.
+  std::FILE* tables = o.json == "-" ? stderr : stdout;
+  PrintTables(outcomes, tables);
 
   const std::string build = std::string("kelvaron ") + KELVARON_VERSION;
   const OrderedJson doc = GridToJson(o.grid, outcomes, build);
@@ -188,10 +164,10 @@ int Evaluate(const EvaluateOptions& o) {
     const std::filesystem::path dir = o.out;
     written = WriteFile(dir / "evaluation.json", doc.dump(2) + "\n") &&
               WriteFile(dir / "report.html", EvaluationReportHtml(o.grid, outcomes, build)) && written;
-    if (written) std::printf("\n  report: %s\n", (dir / "report.html").c_str());
+    if (written) std::fprintf(tables, "\n  report: %s\n", (dir / "report.html").c_str());
   }
   const bool pass = doc.value("pass", false);
-  std::printf("\n%s\n", pass ? "every bound holds" : "a bound failed or a cell could not run");
+  std::fprintf(tables, "\n%s\n", pass ? "every bound holds" : "a bound failed or a cell could not run");
   return pass && written ? 0 : 1;
 }
 

@@ -145,35 +145,24 @@ std::string Page(const std::string& title, const std::string& body) {
          kCheck + "\n</body></html>\n";
 }
 
-std::string Column(const EvaluationCell& c) {
-  return c.world + " / " + c.sensor;
-}
-
-std::string EvaluationSection(const std::string& demo, const std::vector<const CellOutcome*>& cells) {
-  const JudgeEntry* judge = FindJudge(demo);
+std::string EvaluationSection(const DemoTable& t) {
+  const JudgeEntry* judge = FindJudge(t.demo);
   std::ostringstream html;
-  html << "<section class=\"demo\" id=\"" << Escape(demo) << "\"><h2>" << Escape(demo) << ": "
+  html << "<section class=\"demo\" id=\"" << Escape(t.demo) << "\"><h2>" << Escape(t.demo) << ": "
        << Escape(judge ? judge->judge : "") << "</h2><div class=\"muted\">"
        << Escape(judge ? judge->measures : "") << "</div>";
-  // The first seed of each world and profile stands for it in pictures and plots.
-  std::vector<std::string> columns;
-  std::map<std::string, const CellResult*> shown;
-  for (const CellOutcome* o : cells) {
-    const std::string c = Column(o->cell);
-    if (std::find(columns.begin(), columns.end(), c) == columns.end()) columns.push_back(c);
-    if (o->result && !shown.count(c)) shown[c] = &*o->result;
-  }
-  // The first world and profile's view and frame strip.
+  // The first world and profile's view and frame strip; the first seed of each world and profile
+  // stands for it in the plots.
   html << "<div class=\"row\">";
-  if (!columns.empty() && shown.count(columns.front())) {
-    const CellResult& r = *shown[columns.front()];
+  if (!t.columns.empty() && t.firstSeed.count(t.columns.front())) {
+    const CellResult& r = *t.firstSeed.at(t.columns.front());
     if (!r.viewPng.empty())
-      html << "<figure>" << Img(r.viewPng, demo + ": the view on " + r.cell.world)
+      html << "<figure>" << Img(r.viewPng, t.demo + ": the view on " + r.cell.world)
            << "<figcaption>halfway along " << Escape(r.cell.world) << "'s camera path</figcaption></figure>";
     if (!r.errorPngs.empty()) {
       html << "<figure><div class=\"row\">";
-      for (const auto& png : r.errorPngs) html << Img(png, demo + ": depth error on " + columns.front());
-      html << "</div><figcaption>depth error, " << Escape(columns.front())
+      for (const auto& png : r.errorPngs) html << Img(png, t.demo + ": depth error on " + t.columns.front());
+      html << "</div><figcaption>depth error, " << Escape(t.columns.front())
            << ": first, middle, last frame (dark blue 0 to red 10 cm, white no depth)</figcaption></figure>";
     }
   }
@@ -181,50 +170,34 @@ std::string EvaluationSection(const std::string& demo, const std::vector<const C
 
   // Scores: the worst seed's value per world and profile, green where every seed held the bound.
   html << "<table><tr><th class=\"name\">score</th>";
-  for (const std::string& c : columns) html << "<th>" << Escape(c) << "</th>";
+  for (const std::string& c : t.columns) html << "<th>" << Escape(c) << "</th>";
   html << "</tr>";
-  std::vector<std::string> names;
-  for (const CellOutcome* o : cells)
-    if (o->result)
-      for (const Score& s : o->result->scores)
-        if (std::find(names.begin(), names.end(), s.name) == names.end()) names.push_back(s.name);
-  for (const std::string& name : names) {
+  for (const std::string& name : t.scores) {
     html << "<tr><td class=\"name\">" << Escape(name) << "</td>";
-    for (const std::string& c : columns) {
-      const Score* worst = nullptr;
-      bool failed = false;
-      for (const CellOutcome* o : cells) {
-        if (Column(o->cell) != c || !o->result) continue;
-        for (const Score& s : o->result->scores) {
-          if (s.name != name) continue;
-          failed = failed || !s.pass;
-          if (!worst || (s.kind == Bound::Kind::AtLeast ? s.value < worst->value : s.value > worst->value))
-            worst = &s;
-        }
-      }
-      if (!worst) {
+    for (const std::string& c : t.columns) {
+      const DemoTable::Entry* e = t.At(name, c);
+      if (!e) {
         html << "<td>-</td>";
         continue;
       }
-      html << "<td class=\"" << (!worst->limit ? "" : failed ? "fail" : "pass") << "\">"
-           << Number(worst->value, worst->unit == "count" ? "%.0f" : "%.1f") << " " << Escape(worst->unit)
-           << (worst->limit ? "<br><span class=\"muted\">" + Escape(BoundText(*worst)) + "</span>" : "")
-           << "</td>";
+      const Score& s = *e->worst;
+      html << "<td class=\"" << (!s.limit ? "" : e->failed ? "fail" : "pass") << "\">"
+           << Number(s.value, s.unit == "count" ? "%.0f" : "%.1f") << " " << Escape(s.unit)
+           << (s.limit ? "<br><span class=\"muted\">" + Escape(BoundText(s)) + "</span>" : "") << "</td>";
     }
     html << "</tr>";
   }
   html << "</table>";
-  for (const CellOutcome* o : cells)
-    if (!o->result)
-      html << "<p class=\"fail\">" << Escape(Column(o->cell)) << " seed " << o->cell.seed << ": "
-           << Escape(o->result.Error()) << "</p>";
+  for (const CellOutcome* o : t.failedCells)
+    html << "<p class=\"fail\">" << Escape(o->cell.world + "/" + o->cell.sensor) << " seed " << o->cell.seed
+         << ": " << Escape(o->result.Error()) << "</p>";
 
   // Plots of the error the judge keeps per pixel.
   std::vector<Series> curves, histograms;
   std::string unit = "mm", of;
-  for (const std::string& c : columns) {
-    if (!shown.count(c)) continue;
-    const CellResult& r = *shown[c];
+  for (const std::string& c : t.columns) {
+    if (!t.firstSeed.count(c)) continue;
+    const CellResult& r = *t.firstSeed.at(c);
     unit = r.errorUnit.empty() ? unit : r.errorUnit;
     of = r.errorOf;
     Series curve{c, {}}, histogram{c, {}};
@@ -250,13 +223,9 @@ std::string EvaluationSection(const std::string& demo, const std::vector<const C
 
 std::string EvaluationReportHtml(const EvaluationGrid& grid, const std::vector<CellOutcome>& outcomes,
                                  const std::string& build) {
-  std::vector<std::string> demos;
-  std::map<std::string, std::vector<const CellOutcome*>> byDemo;
   std::map<std::string, std::string> files;
   bool pass = true;
   for (const CellOutcome& o : outcomes) {
-    if (!byDemo.count(o.cell.demo)) demos.push_back(o.cell.demo);
-    byDemo[o.cell.demo].push_back(&o);
     pass = pass && o.result && o.result->Pass();
     if (o.result) {
       files[o.result->worldFile.path] = o.result->worldFile.hash;
@@ -283,7 +252,7 @@ std::string EvaluationReportHtml(const EvaluationGrid& grid, const std::vector<C
   for (const auto& [path, hash] : files)
     body << "<tr><td class=\"name\">" << Escape(path) << "</td><td class=\"name\">" << Escape(hash) << "</td></tr>";
   body << "</table>\n";
-  for (const std::string& d : demos) body << EvaluationSection(d, byDemo[d]);
+  for (const DemoTable& t : DemoTables(outcomes)) body << EvaluationSection(t);
   return Page("Kelvaron evaluation", body.str());
 }
 

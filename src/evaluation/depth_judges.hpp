@@ -64,8 +64,8 @@ struct NormalBounds {
 };
 std::unique_ptr<FrameJudge> MakeNormalJudge(NormalBounds bounds);
 
-// A mesh over every `step`-th depth pixel: its triangles' centres against the true surface along
-// the sensor's ray.
+// A mesh over every `step`-th depth pixel: its triangles' centres off the true surface seen through
+// them (surface_offset.hpp).
 struct MeshBounds {
   Bound median, within5cm;
   int step = 4;
@@ -73,7 +73,7 @@ struct MeshBounds {
 std::unique_ptr<FrameJudge> MakeMeshJudge(MeshBounds bounds);
 
 // A laser from the sensor marched through the depth, bounced off the normal depth gives: both
-// bounce points against the true surface behind them.
+// bounce points off the true surface seen through them.
 struct LaserBounds {
   Bound first2cm, second5cm;
 };

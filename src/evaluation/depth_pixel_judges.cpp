@@ -14,19 +14,6 @@ double Percent(long long part, long long whole) {
   return whole > 0 ? 100.0 * double(part) / double(whole) : 0.0;
 }
 
-// The surface normal that depth gives at a pixel, facing the sensor; none near holes.
-std::optional<Vec3> DepthNormal(const DepthView& view, int x, int y) {
-  const auto l = view.Point(x - 2, y), r = view.Point(x + 2, y);
-  const auto u = view.Point(x, y - 2), d = view.Point(x, y + 2);
-  if (!l || !r || !u || !d) return std::nullopt;
-  Vec3 n = glm::cross(*r - *l, *d - *u);
-  const float length = glm::length(n);
-  if (!(length > 1e-9f)) return std::nullopt;
-  n /= length;
-  if (glm::dot(n, view.SensorPose().position - *view.Point(x, y)) < 0) n = -n;
-  return n;
-}
-
 double AngleDegrees(const Vec3& a, const Vec3& b) {
   return glm::degrees(std::acos(std::clamp(double(glm::dot(a, b)), -1.0, 1.0)));
 }
@@ -252,7 +239,7 @@ class NormalJudge : public FrameJudge {
         if (!point || !truth.hit) continue;
         ++points_;
         near_ += glm::distance(*point, truth.point) <= 0.02f;
-        if (const auto n = DepthNormal(view, x, y)) angles_.Add(truth.distance, AngleDegrees(*n, truth.normal));
+        if (const auto n = view.Normal(x, y)) angles_.Add(truth.distance, AngleDegrees(*n, truth.normal));
       }
   }
   std::vector<Score> Scores(const std::string& p) const override {

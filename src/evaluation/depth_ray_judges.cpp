@@ -5,6 +5,7 @@
 #include "backends/vimbra/world_tracer.hpp"
 #include "evaluation/depth_judges.hpp"
 #include "evaluation/depth_view.hpp"
+#include "evaluation/surface_offset.hpp"
 
 namespace kelvaron::evaluation {
 namespace {
@@ -13,14 +14,11 @@ double Percent(double share) {
   return 100.0 * share;
 }
 
-// Metres between a point and the true surface along the sensor's ray through it (infinite when
-// the ray meets nothing).
-double OffTrueSurface(const vimbra::WorldTracer& truth, const Vec3& eye, const Vec3& point) {
-  const Vec3 along = point - eye;
-  const float length = glm::length(along);
-  if (!(length > 1e-6f)) return std::numeric_limits<double>::infinity();
-  const vimbra::RayHit hit = truth.Cast(eye, along / length);
-  return hit.hit ? std::abs(double(hit.distance) - length) : std::numeric_limits<double>::infinity();
+// Metres between a point and the true surface seen through it from the eye, along the surface's
+// normal (infinite when the ray meets nothing).
+double OffSurface(const vimbra::WorldTracer& truth, const Vec3& eye, const Vec3& point) {
+  const SurfaceOffset o = OffTrueSurface(truth, eye, point);
+  return o.truth.hit ? double(o.alongNormal) : std::numeric_limits<double>::infinity();
 }
 
 // Whether a point lies behind the depth seen at its pixel; none outside the image or where the
@@ -52,15 +50,10 @@ std::optional<Vec3> MarchThroughDepth(const DepthView& view, const Vec3& from, c
   return std::nullopt;
 }
 
+// The normal depth gives where a point falls in the image.
 std::optional<Vec3> NormalAt(const DepthView& view, const Vec3& p) {
   const auto at = view.Project(p);
-  if (!at) return std::nullopt;
-  const auto l = view.Point(at->x - 2, at->y), r = view.Point(at->x + 2, at->y);
-  const auto u = view.Point(at->x, at->y - 2), d = view.Point(at->x, at->y + 2);
-  if (!l || !r || !u || !d) return std::nullopt;
-  Vec3 n = glm::cross(*r - *l, *d - *u);
-  if (!(glm::length(n) > 1e-9f)) return std::nullopt;
-  return glm::normalize(n);
+  return at ? view.Normal(at->x, at->y) : std::nullopt;
 }
 
 class MeshJudge : public FrameJudge {
@@ -88,7 +81,7 @@ class MeshJudge : public FrameJudge {
 
  private:
   void Judge(const vimbra::WorldTracer& truth, const Vec3& eye, const Vec3& centre) {
-    errors_.Add(glm::distance(eye, centre), 1000.0 * OffTrueSurface(truth, eye, centre));
+    errors_.Add(glm::distance(eye, centre), 1000.0 * OffSurface(truth, eye, centre));
   }
   MeshBounds b_;
   ErrorSamples errors_;
@@ -110,12 +103,12 @@ class LaserJudge : public FrameJudge {
         ++beams_;
         const auto first = MarchThroughDepth(view, eye, direction);
         if (!first) continue;
-        first_.Add(glm::distance(eye, *first), 1000.0 * OffTrueSurface(f.truth, eye, *first));
+        first_.Add(glm::distance(eye, *first), 1000.0 * OffSurface(f.truth, eye, *first));
         const auto n = NormalAt(view, *first);
         if (!n) continue;
         const Vec3 bounced = glm::reflect(direction, *n);
         if (const auto second = MarchThroughDepth(view, *first + bounced * 0.02f, bounced))
-          second_.Add(glm::distance(eye, *second), 1000.0 * OffTrueSurface(f.truth, eye, *second));
+          second_.Add(glm::distance(eye, *second), 1000.0 * OffSurface(f.truth, eye, *second));
       }
   }
   std::vector<Score> Scores(const std::string& p) const override {

@@ -45,6 +45,17 @@ std::optional<Vec3> DepthView::Point(int x, int y) const {
   return pose_.TransformPoint(vimbra::ImagePixelRay(k_, Vec2(float(x), float(y))) * m);
 }
 
+std::optional<Vec3> DepthView::Normal(int x, int y) const {
+  const auto l = Point(x - 2, y), r = Point(x + 2, y), u = Point(x, y - 2), d = Point(x, y + 2);
+  const auto c = Point(x, y);
+  if (!l || !r || !u || !d || !c) return std::nullopt;
+  Vec3 n = glm::cross(*r - *l, *d - *u);
+  const float length = glm::length(n);
+  if (!(length > 1e-9f)) return std::nullopt;
+  n /= length;
+  return glm::dot(n, pose_.position - *c) < 0 ? -n : n;
+}
+
 vimbra::SurfaceSample DepthView::Truth(int x, int y) const {
   if (!raw_pose_) return frame_.TrueSurfaceAtDepthPixel(x, y);
   const Vec3 ray = vimbra::ImagePixelRay(k_, Vec2(float(x), float(y)));

@@ -29,6 +29,9 @@ class DepthView {
   int Confidence(int x, int y) const;
   // The depth pixel back-projected to the world, or none without depth.
   std::optional<Vec3> Point(int x, int y) const;
+  // The surface normal that depth gives at a pixel (from the points 2 pixels to each side),
+  // facing the sensor; none near holes and the image's border.
+  std::optional<Vec3> Normal(int x, int y) const;
   // The true surface along the pixel's ray (a fresh trace; cache what you reuse).
   vimbra::SurfaceSample Truth(int x, int y) const;
   // The depth pixel a world point falls on and its depth along the sensor's axis (z > 0), or none

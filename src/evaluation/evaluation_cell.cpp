@@ -116,6 +116,11 @@ Result<CellResult> RunCell(const EvaluationCell& cell, const CellOptions& cellOp
   result.worldFile = VersionOf(r.GetWorld().source);
   result.sensorFile = VersionOf(SensorFile(cell.sensor.empty() ? result.profile : cell.sensor));
   result.scores = judge->Scores(result.profile);
+  if (entry->scene && cellOptions.scenes) {
+    auto rendered = entry->scene(cell, result.profile);
+    if (!rendered) return Fail(cell.demo + "'s rendered judge: " + rendered.Error());
+    result.scores.insert(result.scores.end(), rendered->begin(), rendered->end());
+  }
   const FrameJudge& plot = plotted ? *plotted : *judge;
   result.errorUnit = plot.ErrorUnit();
   result.errorOf = plotted ? "depth" : entry->judge;

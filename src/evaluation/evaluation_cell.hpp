@@ -63,6 +63,8 @@ struct CellResult {
 
 struct CellOptions {
   bool pictures = false;  // make the pictures (a few camera images more per cell)
+  // Run the demo's rendered judge where it has one (needs OpenGL; see scene_judges.hpp).
+  bool scenes = true;
 };
 
 Result<CellResult> RunCell(const EvaluationCell& cell, const CellOptions& options = {});

@@ -172,6 +172,41 @@ std::vector<CellOutcome> RunGrid(const EvaluationGrid& grid, const GridOptions& 
   return outcomes;
 }
 
+const DemoTable::Entry* DemoTable::At(const std::string& score, const std::string& column) const {
+  const auto it = entries.find({score, column});
+  return it == entries.end() ? nullptr : &it->second;
+}
+
+std::vector<DemoTable> DemoTables(const std::vector<CellOutcome>& outcomes) {
+  std::vector<DemoTable> tables;
+  auto add = [](std::vector<std::string>& to, const std::string& what) {
+    if (std::find(to.begin(), to.end(), what) == to.end()) to.push_back(what);
+  };
+  for (const CellOutcome& o : outcomes) {
+    auto table = std::find_if(tables.begin(), tables.end(), [&](const DemoTable& t) { return t.demo == o.cell.demo; });
+    if (table == tables.end()) {
+      tables.push_back({});
+      tables.back().demo = o.cell.demo;
+      table = tables.end() - 1;
+    }
+    const std::string column = o.cell.world + "/" + o.cell.sensor;
+    add(table->columns, column);
+    if (!o.result) {
+      table->failedCells.push_back(&o);
+      continue;
+    }
+    table->firstSeed.emplace(column, &*o.result);
+    for (const Score& s : o.result->scores) {
+      add(table->scores, s.name);
+      DemoTable::Entry& e = table->entries[{s.name, column}];
+      e.failed = e.failed || !s.pass;
+      if (!e.worst || (s.kind == Bound::Kind::AtLeast ? s.value < e.worst->value : s.value > e.worst->value))
+        e.worst = &s;
+    }
+  }
+  return tables;
+}
+
 std::vector<std::string> SplitList(const std::string& text) {
   std::vector<std::string> parts;
   std::size_t start = 0;

@@ -9,6 +9,7 @@
 // child's last words. A cell that fails does not stop the others.
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,12 +36,29 @@ struct CellOutcome {
 struct GridOptions {
   int jobs = 0;  // cells at once; 0: one per core
   std::vector<std::string> childCommand;  // empty: run the cells in this process
-  CellOptions cell;  // for cells run in this process (a child takes its own from its command)
   // Called on the calling thread after each cell, with how many are done of how many.
   std::function<void(std::size_t done, std::size_t total, const CellOutcome&)> onCell;
+  CellOptions cell;  // for cells run in this process (a child takes its own from its command)
 };
 
 std::vector<CellOutcome> RunGrid(const EvaluationGrid& grid, const GridOptions& options);
+
+// One demo's results as a table: a row per score (in the judge's order), a column per world and
+// sensor profile ("room/phone", in the grid's order), each cell the worst seed's score (lowest
+// where more is better) and whether any seed failed its bound.
+struct DemoTable {
+  struct Entry {
+    const Score* worst = nullptr;
+    bool failed = false;
+  };
+  std::string demo;
+  std::vector<std::string> columns, scores;
+  std::map<std::pair<std::string, std::string>, Entry> entries;  // (score, column)
+  std::map<std::string, const CellResult*> firstSeed;          // column -> its first result
+  std::vector<const CellOutcome*> failedCells;                  // cells that could not run
+  const Entry* At(const std::string& score, const std::string& column) const;
+};
+std::vector<DemoTable> DemoTables(const std::vector<CellOutcome>& outcomes);
 
 // The command-line parts: "1-3,7" → 1 2 3 7; "a,b" → a b. Empty on a malformed list, with why.
 Result<std::vector<std::uint32_t>> ParseSeeds(const std::string& text);

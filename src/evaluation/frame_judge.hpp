@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/result.hpp"
 #include "evaluation/error_samples.hpp"
 #include "evaluation/score.hpp"
 
@@ -41,11 +42,16 @@ class FrameJudge {
   virtual std::string ErrorUnit() const { return "mm"; }
 };
 
+struct EvaluationCell;
+
 struct JudgeEntry {
   std::string demo;      // scene name of the demo ("laser")
   std::string judge;     // what it judges ("bounce points")
   std::string measures;  // one line for people
   std::function<std::unique_ptr<FrameJudge>()> make;
+  // For some demos, a judge of the demo's own components rendered on the cell's world
+  // (scene_judges.hpp), whose scores follow the frame judge's; empty for the others.
+  std::function<Result<std::vector<Score>>(const EvaluationCell&, const std::string& profile)> scene = {};
 };
 
 // Every judge, in carousel (scene name) order.

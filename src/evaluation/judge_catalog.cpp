@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "evaluation/depth_judges.hpp"
+#include "evaluation/scene_judges.hpp"
 
 namespace kelvaron::evaluation {
 namespace {
@@ -45,7 +46,8 @@ std::vector<JudgeEntry> MakeCatalog() {
       {"measure", "lengths", "distances between depth points against the true ones",
        [] { return MakeMeasureJudge({AtMost(Limits(2, 30)), AtLeast(Limits(90, 70))}); }},
       {"mesh_wrap", "wrap mesh", "the screen-space mesh against the true surface",
-       [] { return MakeMeshJudge({AtMost(Limits(2, 30)), AtLeast(Limits(85, 70)), 2}); }},
+       [] { return MakeMeshJudge({AtMost(Limits(2, 30)), AtLeast(Limits(85, 70)), 2}); },
+       JudgeMeshWrapDemo},
       {"mipmap_blur", "blur depth", "the depth the blur levels follow, within 10 % of the truth",
        [] {
          DepthErrorBounds b = DepthMapBounds();
@@ -54,7 +56,8 @@ std::vector<JudgeEntry> MakeCatalog() {
          return MakeDepthErrorJudge(b);
        }},
       {"occlusion", "hidden and shown", "virtual pixels hidden where the real surface is nearer",
-       [] { return MakeOcclusionJudge({AtLeast(Limits(98, 70)), AtLeast(Limits(99, 90))}); }},
+       [] { return MakeOcclusionJudge({AtLeast(Limits(98, 70)), AtLeast(Limits(99, 90))}); },
+       JudgeOcclusionDemo},
       {"paint", "paint on surfaces", "drops on depth points and their normals",
        [] { return MakeNormalJudge(NormalsBounds()); }},
       {"placement", "sink share", "virtual points inside or in front of real things",
@@ -66,7 +69,8 @@ std::vector<JudgeEntry> MakeCatalog() {
       {"shadows", "shadow receiver", "the shadow-receiving depth mesh against the true surface",
        [] { return MakeMeshJudge({AtMost(Limits(5, 35)), AtLeast(Limits(75, 65)), 4}); }},
       {"snow", "settled snow", "flakes settling where they pass behind depth",
-       [] { return MakeSnowJudge({AtLeast(Limits(85, 75)), AtMost(Limits(10, 20))}); }},
+       [] { return MakeSnowJudge({AtLeast(Limits(85, 75)), AtMost(Limits(10, 20))}); },
+       JudgeSnowDemo},
       {"splats", "splat normals", "splats fitted to depth points and normals",
        [] { return MakeNormalJudge(NormalsBounds()); }},
       {"stereo_photo", "photo mesh", "the frozen 3D photo's mesh against the true surface",

@@ -7,6 +7,7 @@ namespace kelvaron::evaluation {
 
 std::optional<double> Bound::LimitFor(const std::string& profile) const {
   if (auto it = limits.find(profile); it != limits.end()) return it->second;
+  if (fallback.empty()) return std::nullopt;
   if (auto it = limits.find(fallback); it != limits.end()) return it->second;
   return std::nullopt;
 }

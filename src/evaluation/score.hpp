@@ -14,7 +14,7 @@ struct Bound {
   enum class Kind { AtLeast, AtMost };
   Kind kind = Kind::AtLeast;
   // Limit per profile name; a profile not named here is held to `fallback`'s limit (the phone's
-  // by convention: the profile a user sees).
+  // by convention: the profile a user sees), or to none when `fallback` is empty.
   std::map<std::string, double> limits;
   std::string fallback = "phone";
 

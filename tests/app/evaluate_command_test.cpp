@@ -28,7 +28,7 @@ TEST(Sensors, ListsTheBuiltInProfilesWithTheirDescriptions) {
 TEST(Evaluate, WritesEveryCellsScoresTheSameOnEveryRunWithATablePerDemo) {
   ScratchDir dir("evaluate_json");
   const std::string grid =
-      "evaluate --worlds room,tabletop --sensors ideal,phone --seeds 1-2 --demos occlusion,snow "
+      "evaluate --worlds room,desk-scan --sensors ideal,phone --seeds 1-2 --demos occlusion,snow "
       "--frames 3 --json ";
   const Outcome first = RunProgram(grid + (dir.Path() / "a.json").string());
   ASSERT_EQ(first.exitCode, 0) << first.output;
@@ -39,12 +39,12 @@ TEST(Evaluate, WritesEveryCellsScoresTheSameOnEveryRunWithATablePerDemo) {
 
   // Progress while it runs, and a table per demo with a column per world and profile.
   EXPECT_NE(first.output.find("evaluate: 16/16 cells"), std::string::npos) << first.output;
-  for (const char* line : {"\nocclusion: ", "\nsnow: ", "room/ideal", "tabletop/phone",
+  for (const char* line : {"\nocclusion: ", "\nsnow: ", "room/ideal", "desk-scan/phone",
                            "truly hidden pixels hidden"})
     EXPECT_NE(first.output.find(line), std::string::npos) << line << " in:\n" << first.output;
 
   const auto doc = nlohmann::json::parse(text);
-  EXPECT_EQ(doc["grid"]["worlds"], nlohmann::json({"room", "tabletop"}));
+  EXPECT_EQ(doc["grid"]["worlds"], nlohmann::json({"room", "desk-scan"}));
   EXPECT_EQ(doc["grid"]["seeds"], nlohmann::json({1, 2}));
   EXPECT_NE(doc["build"].get<std::string>().find("kelvaron"), std::string::npos);
   ASSERT_EQ(doc["files"].size(), 4u) << "two worlds and two profiles: " << doc["files"].dump();
@@ -55,6 +55,12 @@ TEST(Evaluate, WritesEveryCellsScoresTheSameOnEveryRunWithATablePerDemo) {
     for (const auto& s : cell["scores"]) {
       EXPECT_TRUE(s["value"].is_number()) << s.dump();
       EXPECT_FALSE(s["unit"].get<std::string>().empty()) << s.dump();
+      // Under ideal depth every score but a count has its bound; under the phone's, the rendered
+      // occlusion's shares are shown, not judged. Every bound holds.
+      if (!s.contains("bound")) {
+        EXPECT_TRUE(s["unit"] == "count" || cell["sensor"] != "ideal") << s.dump();
+        continue;
+      }
       EXPECT_TRUE(s["pass"].get<bool>()) << cell["world"] << " " << cell["sensor"] << ": " << s.dump();
     }
   }
@@ -71,7 +77,13 @@ TEST(Evaluate, AFailedBoundExitsWithOne) {
                                " --demos measure --frames 3 --json -");
   EXPECT_EQ(o.exitCode, 1) << o.output;
   EXPECT_NE(o.output.find("FAIL"), std::string::npos) << o.output;
-  EXPECT_NE(o.output.find("\"pass\": false"), std::string::npos) << o.output;
+  // With --json -, standard output is the document alone.
+  const Outcome json = RunProgramStdout("evaluate --sensors " + profile.string() +
+                                        " --demos measure --frames 3 --json -");
+  EXPECT_EQ(json.exitCode, 1);
+  const auto doc = nlohmann::json::parse(json.output);
+  EXPECT_FALSE(doc["pass"].get<bool>());
+  EXPECT_EQ(doc["cells"][0]["profile"], "wobbly");
 }
 
 TEST(Evaluate, BadArgumentsExitWithTwoAndAMessageNamingThem) {

@@ -25,7 +25,7 @@ TEST(ReportPage, EveryDemosSectionImageAndPlotRendersInABrowser) {
   for (const evaluation::JudgeEntry& judge : evaluation::Judges())
     EXPECT_NE(check.dom.find("<section class=\"demo\" id=\"" + judge.demo + "\""), std::string::npos)
         << judge.demo;
-  EXPECT_NE(check.dom.find("room / phone"), std::string::npos);
+  EXPECT_NE(check.dom.find("room/phone"), std::string::npos);
 }
 
 }  // namespace

@@ -1,151 +1,25 @@
 #pragma once
-// A headless AR scene for rendering tests of the depth effects: the desktop AR runtime over a
-// built-in world, the OpenGL device, and an AR camera that follows the runtime's camera pose and
-// projection (with the camera background drawn behind everything).
+// The effects' tests render in the evaluation library's headless AR scene.
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <string>
-
-#include "backends/gl/gl_context.hpp"
-#include "backends/gl/gl_render_device.hpp"
-#include "backends/vimbra/background/vimbra_background_renderer.hpp"
-#include "backends/vimbra/vimbra_runtime.hpp"
-#include "core/image.hpp"
-#include "engine/engine.hpp"
-#include "engine/engine_system.hpp"
-#include "engine/rendering/camera.hpp"
-#include "engine/rendering/material.hpp"
-#include "engine/rendering/mesh_filter.hpp"
-#include "engine/rendering/mesh_renderer.hpp"
-#include "engine/rendering/shader.hpp"
+#include "evaluation/ar_scene.hpp"
 
 namespace kelvaron::testing {
 
-// One GL context for the whole test program; null (with the reason) where none can be made.
-struct GlDevice {
-  std::unique_ptr<GlContext> context;
-  std::unique_ptr<GlRenderDevice> device;
-  std::string error;
-  static GlDevice& Get() {
+using ArTestScene = evaluation::ArScene;
+using evaluation::ArCameraDriver;
+using evaluation::GlDevice;
+
 #ifdef KELVARON_TEST_WITHOUT_GL
-    // A CPU test program (tests/CMakeLists.txt) never starts the driver: its leaks would fail the
-    // sanitizer run's leak check. A test that needs GL lives in a *_gl_test.cpp file.
+// A CPU test program (tests/CMakeLists.txt) never starts the driver: its leaks would fail the
+// sanitizer run's leak check. A test that needs GL lives in a *_gl_test.cpp file.
+inline const bool kGlRefused = [] {
+  GlDevice::Refusal() = [] {
     ADD_FAILURE() << "an OpenGL context was asked for in a CPU test program; move the test to a "
                      "*_gl_test.cpp file";
-    static GlDevice none{nullptr, nullptr, "no OpenGL in a CPU test program"};
-    return none;
-#else
-    static GlDevice instance = [] {
-      GlDevice d;
-      auto context = GlContext::Create({});
-      if (!context) {
-        d.error = context.Error();
-        return d;
-      }
-      d.context = std::move(context).Value();
-      d.device = std::make_unique<GlRenderDevice>(*d.context);
-      return d;
-    }();
-    return instance;
+  };
+  return true;
+}();
 #endif
-  }
-};
-
-// Moves the camera to the runtime's current frame before the frame's hooks. The test advances
-// the runtime itself, so that several renders can see the same frame.
-class ArCameraDriver : public EngineSystem {
- public:
-  ArCameraDriver(vimbra::VimbraRuntime& runtime, Camera& camera)
-      : runtime_(runtime), camera_(camera) {}
-  void BeginFrame(Engine&) override {
-    const IArFrame& frame = runtime_.Frame();
-    const Pose pose = frame.CameraPose();
-    camera_.GetTransform().SetPosition(pose.position);
-    camera_.GetTransform().SetRotation(pose.rotation);
-    camera_.SetProjectionMatrix(
-        frame.ProjectionMatrix(camera_.NearClipPlane, camera_.FarClipPlane));
-  }
-
- private:
-  vimbra::VimbraRuntime& runtime_;
-  Camera& camera_;
-};
-
-class ArTestScene {
- public:
-  // `sensor` names a sensor profile; empty keeps "ideal".
-  ArTestScene(Vec2i screen, ScreenOrientation orientation, const std::string& world = "room",
-              const std::string& sensor = "") {
-    vimbra::VimbraRuntimeOptions options;
-    options.sensorProfile = sensor;
-    options.screenSize = screen;
-    options.orientation = orientation;
-    // Half the phone camera's resolution: colours are all the effect tests look at in it.
-    options.sensors.cameraSize = {320, 240};
-    options.sensors.focalLength *= 0.5f;
-    options.sensors.principalPoint *= 0.5f;
-    auto created = vimbra::VimbraRuntime::Create(world, options);
-    if (!created) {
-      error = created.Error();
-      return;
-    }
-    runtime = std::move(created).Value();
-    GlRenderDevice& device = *GlDevice::Get().device;
-    device.Globals().Clear();
-    engine.Provide<IRenderDevice>(&device);
-    engine.Provide<IArSession>(runtime.get());
-    engine.GetInput().SetScreenSize(screen.x, screen.y);
-    engine.GetInput().SetOrientation(orientation);
-    engine.CreateScene("AR test");
-    SceneObject* cameraObject = engine.CreateObject("AR Camera");
-    cameraObject->SetTag("MainCamera");
-    camera = cameraObject->AddComponent<Camera>();
-    camera->NearClipPlane = 0.05f;
-    camera->FarClipPlane = 30.0f;
-    camera->ClearFlags = CameraClearFlags::SolidColor;
-    background = cameraObject->AddComponent<VimbraBackgroundRenderer>();
-    driver = std::make_unique<ArCameraDriver>(*runtime, *camera);
-    engine.AddSystem(driver.get());
-    engine.AddSystem(&device);
-  }
-  ~ArTestScene() {
-    engine.Shutdown();
-    if (GlDevice::Get().device) GlDevice::Get().device->Globals().Clear();
-  }
-
-  GlRenderDevice& Device() { return *GlDevice::Get().device; }
-
-  // A primitive ("Cube", "Sphere", ...) with a flat unlit colour, placed in the world.
-  MeshRenderer* AddPrimitive(const std::string& primitive, Vec3 position, Vec3 scale, Color colour,
-                             Quat rotation = Quat(1, 0, 0, 0)) {
-    SceneObject* object = engine.CreateObject(primitive);
-    object->SetActive(false);
-    object->GetTransform().SetPosition(position);
-    object->GetTransform().SetRotation(rotation);
-    object->GetTransform().SetLocalScale(scale);
-    object->AddComponent<MeshFilter>()->Primitive = primitive;
-    auto* renderer = object->AddComponent<MeshRenderer>();
-    auto material = std::make_shared<Material>(Shader::Find("Kelvaron/Unlit"));
-    material->SetColor("_Color", colour);
-    renderer->SetSharedMaterial(material);
-    object->SetActive(true);
-    return renderer;
-  }
-
-  // Renders `frames` frames of the runtime's current frame and returns the screen (top row
-  // first).
-  Image8 Render(int frames = 1) {
-    for (int i = 0; i < frames; ++i) engine.Step(1.0f / 30.0f);
-    return Device().ReadScreen();
-  }
-
-  Engine engine;
-  std::unique_ptr<vimbra::VimbraRuntime> runtime;
-  std::unique_ptr<ArCameraDriver> driver;
-  Camera* camera = nullptr;
-  VimbraBackgroundRenderer* background = nullptr;
-  std::string error;
-};
 
 }  // namespace kelvaron::testing

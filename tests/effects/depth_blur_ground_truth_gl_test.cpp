@@ -47,7 +47,7 @@ TEST_P(DepthBlurGroundTruthTest, TapFocusesOnTheTrueSurfaceAndOnlyTheFocusDepthS
   auto* controller = scene.engine.FindObjectOfType<DepthBlurController>();
   ASSERT_NE(controller, nullptr);
   controller->ChangeAperture(1.0f);
-  const TrueView truth(scene, screen.x, screen.y);
+  const TrueView truth(scene.runtime->CurrentFrame(), screen.x, screen.y);
 
   // The nearest smooth true surface in the middle band of the screen: far from most of the room.
   const Vec2i tap = truth.NearestSmoothPixel(0.3f, 0.6f);

@@ -8,8 +8,6 @@
 
 #include "core/log.hpp"
 #include "core/math_ops.hpp"
-#include "depth/background/background_texture_provider.hpp"
-#include "depth/binding/depth_texture_controller.hpp"
 #include "effects/ar_test_scene.hpp"
 #include "effects/occlusion_judge.hpp"
 #include "engine/rendering/render_texture.hpp"
@@ -27,15 +25,7 @@ class OcclusionGroundTruthTest : public ::testing::Test {
 
   // Builds the occlusion demo's machinery in `scene`.
   static OcclusionImageEffect& AddOcclusion(ArTestScene& scene, bool blur = true) {
-    scene.engine.CreateObject("Background texture")->AddComponent<BackgroundTextureProvider>();
-    scene.engine.CreateObject("Depth")->AddComponent<DepthTextureController>();
-    SceneObject* object = scene.engine.CreateObject("Occlusion");
-    object->SetActive(false);
-    auto* factory = object->AddComponent<OcclusionImageEffectFactory>();
-    factory->OcclusionShader = Shader::Find("shaders/occlusion.glsl");
-    if (blur) factory->BlurShader = Shader::Find("shaders/blur.glsl");
-    object->SetActive(true);
-    return *factory->Effect();
+    return *evaluation::AddOcclusionEffect(scene, blur);
   }
 
   // Virtual objects around the table, some under or behind it, one sunk into the floor, some in

@@ -112,7 +112,7 @@ TEST_F(RelightingGroundTruthTest, SunLandsHalfAMetreAboveTheTappedSurfaceAndLigh
     const Image8 plain = scene.Render();
     EXPECT_LT(GradientEnergy(plain, [](int, int) { return true; }), 1e12);  // a real image came out
 
-    const TrueView truth(scene, kScreen.x, kScreen.y);
+    const TrueView truth(scene.runtime->CurrentFrame(), kScreen.x, kScreen.y);
     const Vec2i tap = truth.NearestSmoothPixel(0.3f, 0.6f);
     ASSERT_GE(tap.x, 0);
     touches.Tap(Vec2(tap) + 0.5f);
@@ -150,7 +150,7 @@ TEST_F(RelightingGroundTruthTest, PointLightsBrightenTheRoomByTrueDistance) {
     ASSERT_NE(relight, nullptr);
     // Anchored by touch on a near smooth surface, so the lights hover in the middle of the room.
     relight->SwitchMode();
-    const TrueView truth(scene, kScreen.x, kScreen.y);
+    const TrueView truth(scene.runtime->CurrentFrame(), kScreen.x, kScreen.y);
     const Vec2i tap = truth.NearestSmoothPixel(bounds.pointTapFrom, bounds.pointTapTo);
     ASSERT_GE(tap.x, 0);
     touches.Tap(Vec2(tap) + 0.5f);

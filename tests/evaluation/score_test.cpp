@@ -31,6 +31,10 @@ TEST(Score, IsJudgedAgainstItsProfilesLimitOrTheFallbacks) {
     EXPECT_EQ(*s.limit, c.limit);
     EXPECT_EQ(s.pass, c.pass);
   }
+  Bound idealOnly = AtLeast({{"ideal", 95}});
+  idealOnly.fallback = "";
+  EXPECT_FALSE(Judged("share", "%", 10, idealOnly, "phone").limit) << "only the profiles named";
+  EXPECT_FALSE(Judged("share", "%", 10, idealOnly, "ideal").pass);
   const Score shown = Judged("count", "count", 7, Bound{}, "phone");
   EXPECT_FALSE(shown.limit);
   EXPECT_TRUE(shown.pass) << "a score without a bound is shown, not judged";

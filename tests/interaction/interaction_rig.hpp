@@ -77,11 +77,6 @@ class InteractionRig {
 
   const vimbra::VimbraFrame& Frame() const { return runtime->CurrentFrame(); }
   const vimbra::WorldTracer& Tracer() const { return runtime->Simulator().Tracer(); }
-  // The true surface along the ray from the camera through a world point.
-  vimbra::RayHit TrueSurfaceBehind(const Vec3& world) const {
-    const Vec3 eye = camera->GetTransform().Position();
-    return Tracer().Cast(eye, world - eye);
-  }
 
   LogCapture log;
   Engine engine;

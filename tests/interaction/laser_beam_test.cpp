@@ -10,6 +10,7 @@
 #include "depth/depth_source.hpp"
 #include "engine/rendering/line_renderer.hpp"
 #include "engine/ui/canvas_group.hpp"
+#include "evaluation/surface_offset.hpp"
 #include "interaction_rig.hpp"
 #include "ui/help_balloon_controller.hpp"
 
@@ -174,14 +175,16 @@ TEST_P(LaserBounceTest, BouncesOffTheTrueSurfaces) {
   const std::vector<float> trueDepth = rig.Frame().TrueDepthImage();
   for (int i = 1; i + 1 < static_cast<int>(corners.size()); ++i) {
     const Vec3 at = corners[i];
-    const vimbra::RayHit truth = rig.TrueSurfaceBehind(at);
+    const evaluation::SurfaceOffset offset =
+        evaluation::OffTrueSurface(rig.Tracer(), rig.camera->GetTransform().Position(), at);
+    const vimbra::RayHit& truth = offset.truth;
     ASSERT_TRUE(truth.hit);
     // Judged where the sensor saw the true surface: the beam can only be as right as the depth.
     const Vec3 s = rig.camera->WorldToScreenPoint(at);
     const Vec2 screen = rig.engine.GetInput().ScreenSize();
     const Vec2i px = DepthSource::DepthUVtoXY(DepthSource::ScreenToDepthUV(Vec2(s) / screen));
     const float sensed = DepthSource::GetDepthFromXY(px.x, px.y, DepthSource::DepthArray());
-    const float off = std::abs(glm::dot(at - truth.point, truth.normal));
+    const float off = offset.alongNormal;
     const Vec3 in = glm::normalize(at - corners[i - 1]);
     const Vec3 out = glm::normalize(corners[i + 1] - at);
     const float turn = AngleDegrees(out, LaserBeam::Reflect(in, truth.normal));

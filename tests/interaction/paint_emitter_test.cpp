@@ -7,6 +7,7 @@
 
 #include "depth/depth_source.hpp"
 #include "engine/object_template.hpp"
+#include "evaluation/surface_offset.hpp"
 #include "interaction/oriented_reticle.hpp"
 #include "interaction_rig.hpp"
 #include "support/engine_fixture.hpp"
@@ -141,8 +142,9 @@ TEST(PaintGroundTruth, DropsLieOnTheSurfaceUnderTheReticle) {
       emitter->Drop();
       const Vec3 at = emitter->Drops().back()->GetTransform().Position();
       // The real surface seen through the drop, and how far the paint floats before it or sinks in.
-      const vimbra::RayHit truth = rig.TrueSurfaceBehind(at);
-      if (!truth.hit) continue;
+      const evaluation::SurfaceOffset offset =
+          evaluation::OffTrueSurface(rig.Tracer(), rig.camera->GetTransform().Position(), at);
+      if (!offset.truth.hit) continue;
       // Only where the sensor saw the true surface at the middle of the view: the paint can only
       // be as right as the depth it is put on.
       const int w = DepthSource::DepthWidth();
@@ -150,7 +152,7 @@ TEST(PaintGroundTruth, DropsLieOnTheSurfaceUnderTheReticle) {
       const float sensed = DepthSource::GetDepthFromXY(px.x, px.y, DepthSource::DepthArray());
       const float trueDepth =
           rig.Frame().TrueDepthImage()[static_cast<std::size_t>(px.y * w + px.x)];
-      const float off = std::abs(glm::dot(at - truth.point, truth.normal));
+      const float off = offset.alongNormal;
       if (sensed == DepthSource::InvalidDepthValue ||
           std::abs(sensed - trueDepth) > bounds.sensedM) {
         ++misread;

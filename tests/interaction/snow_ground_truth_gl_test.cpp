@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "core/log.hpp"
 #include "effects/depth_effects_judge.hpp"
-#include "engine/rendering/render_texture.hpp"
 #include "engine/ui/toggle.hpp"
+#include "evaluation/settled_flakes.hpp"
 #include "interaction/depth_snow_particles_controller.hpp"
 
 namespace kelvaron::testing {
@@ -21,47 +20,14 @@ class SnowGroundTruthTest : public ::testing::Test {
   }
 };
 
-struct Flakes {
-  int falling = 0, settled = 0, judged = 0, onSurface = 0, onFloor = 0, raised = 0;
-};
+using evaluation::Flakes;
 
-// Reads the position state and judges every settled flake that the camera sees against the true
-// surface at its screen pixel.
-Flakes JudgeFlakes(ArTestScene& scene, const Vec2i& screen) {
-  auto state = scene.engine.GetAssets().Load<RenderTexture>("textures/snow_position_current.json");
-  EXPECT_NE(state, nullptr);
-  std::vector<std::uint8_t> bytes;
-  if (!state || !scene.Device().ReadTexture(*state, bytes)) return {};
-  std::vector<Vec4> texels(bytes.size() / sizeof(Vec4));
-  std::memcpy(texels.data(), bytes.data(), texels.size() * sizeof(Vec4));
-  const auto& frame = scene.runtime->CurrentFrame();
-  Flakes f;
-  for (const Vec4& t : texels) {
-    if (t.w > 0) ++f.falling;
-    if (t.w >= 0) continue;
-    ++f.settled;
-    const Vec3 p(t);
-    const Vec3 s = scene.camera->WorldToScreenPoint(p);
-    if (s.z <= 0 || s.x < 0 || s.y < 0 || s.x >= screen.x || s.y >= screen.y) continue;
-    const vimbra::SurfaceSample truth = frame.TrueSurfaceAtScreenPixel(int(s.x), int(s.y));
-    if (!truth.hit) continue;
-    ++f.judged;
-    // A flake on a surface seen edge-on (a table top from its own height) projects onto the
-    // silhouette, where the pixel may show what lies behind: the nearest true surface point
-    // around its pixel counts.
-    float nearest = glm::distance(truth.point, p);
-    for (int dy = -4; dy <= 4; ++dy)
-      for (int dx = -4; dx <= 4; ++dx) {
-        const auto n = frame.TrueSurfaceAtScreenPixel(int(s.x) + dx, int(s.y) + dy);
-        if (n.hit) nearest = std::min(nearest, glm::distance(n.point, p));
-      }
-    if (nearest < 0.05f) {
-      ++f.onSurface;
-      f.onFloor += p.y < 0.05f;
-      f.raised += p.y > 0.3f;  // table, sofa, shelf, bench
-    }
-  }
-  return f;
+// Reads the position state and judges every settled flake that the camera sees
+// (evaluation/settled_flakes.hpp).
+Flakes JudgeFlakes(ArTestScene& scene) {
+  auto flakes = evaluation::JudgeSnowFlakes(scene);
+  EXPECT_TRUE(flakes) << flakes.Error();
+  return flakes ? *flakes : Flakes{};
 }
 
 // Under the phone profile flakes settle on the sensed depth, which is off by 0.6 to 2.6 cm from 2
@@ -98,7 +64,7 @@ TEST_F(SnowGroundTruthTest, FlakesSettleOnTheTrueSurfacesAndTheToggleStopsNewOne
     EXPECT_EQ(
         scene.Device().Globals().GetMatrix(PropertyToId("_ParticleCameraViewProjectionMatrix")),
         std::optional<Mat4>(scene.camera->ViewProjectionMatrix()));
-    const Flakes f = JudgeFlakes(scene, screen);
+    const Flakes f = JudgeFlakes(scene);
     RecordProperty(sensor + "Settled", f.settled);
     RecordProperty(sensor + "SettledOnTrueSurfaceShare",
                    std::to_string(double(f.onSurface) / std::max(1, f.judged)));
@@ -115,7 +81,7 @@ TEST_F(SnowGroundTruthTest, FlakesSettleOnTheTrueSurfacesAndTheToggleStopsNewOne
     ASSERT_TRUE(toggle->Press());
     EXPECT_FALSE(scene.engine.FindObjectOfType<DepthSnowParticlesController>()->ParticlesEnabled());
     scene.Render(150);  // longer than a falling flake lives
-    const Flakes stopped = JudgeFlakes(scene, screen);
+    const Flakes stopped = JudgeFlakes(scene);
     EXPECT_LT(stopped.falling, f.falling / 10) << "no new flakes once emission is off";
     EXPECT_GE(stopped.settled, f.settled / 2) << "settled flakes stay";
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
