@@ -68,9 +68,7 @@ void AddEvaluateCommand(CommandLine& commandLine) {
       commandLine.Program(), "evaluate",
       "print the ground-truth scores of the depth under a sensor profile and world",
       [o] { return Evaluate(*o); });
-  command.add_option("--world", o->world, "simulated world by name or file")
-      ->type_name("NAME|FILE")
-      ->capture_default_str();
+  AddWorld(command, o->world);
   command.add_option("--sensor", o->sensor, "sensor profile by name or file")
       ->type_name("NAME|FILE")
       ->capture_default_str();
