@@ -63,7 +63,8 @@ std::string MinutesAndSeconds(double seconds) {
 void SayProgress(const TourDriver& tour, int frames, double elapsed) {
   const std::size_t done = tour.Visited(), total = tour.Stops();
   std::string left = "time left not known yet";
-  if (done > 0) left = "about " + MinutesAndSeconds(elapsed / double(done) * double(total - done)) + " left";
+  if (done > 0)
+    left = "about " + MinutesAndSeconds(elapsed / double(done) * double(total - done)) + " left";
   std::fprintf(stderr, "tour: demo %zu of %zu, frame %d, %.1f frames per second, %s so far, %s\n",
                std::min(done + 1, total), total, frames, frames / std::max(1e-9, elapsed),
                MinutesAndSeconds(elapsed).c_str(), left.c_str());

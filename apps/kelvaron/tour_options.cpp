@@ -29,9 +29,10 @@ void AddTourOptions(CLI::App& command, TourOptions& o) {
       ->transform(WholeNumber(1, 100000))
       ->capture_default_str();
   command.add_flag("--quick", o.quick,
-                   "a quick check: each demo's tour actions one frame apart, a short stay "
-                   "(10 frames unless --frames-per-demo says), and a carousel that switches as "
-                   "soon as it rests");
+                   "a quick check: each demo's tour actions one frame apart, a short stay (" +
+                       std::to_string(kQuickFramesPerDemo) +
+                       " frames unless --frames-per-demo says), and a carousel that switches as "
+                       "soon as it rests");
   command
       .add_option("--demos", o.demos,
                   "visit only these demos, named as on the carousel or by scene file")
