@@ -47,8 +47,9 @@ double Seconds(Clock::duration d) {
   return std::chrono::duration<double>(d).count();
 }
 
+// The tour's progress, on the terminal unless the log is quieter than information (-q).
 void Say(const std::string& line) {
-  std::fprintf(stderr, "tour %s\n", line.c_str());
+  if (Log::Prints(LogLevel::Info)) std::fprintf(stderr, "tour %s\n", line.c_str());
 }
 
 // "m:ss" for a number of seconds.
@@ -61,6 +62,7 @@ std::string MinutesAndSeconds(double seconds) {
 
 // Where the tour is, of how many demos, and about how long the rest takes at the pace so far.
 void SayProgress(const TourDriver& tour, int frames, double elapsed) {
+  if (!Log::Prints(LogLevel::Info)) return;
   const std::size_t done = tour.Visited(), total = tour.Stops();
   std::string left = "time left not known yet";
   if (done > 0)
