@@ -13,6 +13,7 @@ function(kelvaron_layer name)
     target_include_directories(${name} PUBLIC
       $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/src> $<INSTALL_INTERFACE:include/kelvaron>)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE kelvaron_warnings)
+    kelvaron_warnings_as_errors(${name})
     if(KELVARON_BUILD_FUZZ)
       target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
     endif()

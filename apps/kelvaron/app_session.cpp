@@ -13,6 +13,7 @@
 #include "backends/desktop/app_services.hpp"
 #include "backends/desktop/input_script.hpp"
 #include "backends/desktop/input_script_player.hpp"
+#include "backends/desktop/window_fit.hpp"
 #include "backends/desktop/window_input.hpp"
 #include "backends/gl/frame_output.hpp"
 #include "backends/gl/gl_renderer.hpp"
@@ -81,8 +82,19 @@ Result<void> AppSession::OpenRenderer() {
   // Without a display there is no window to open: render off-screen, as --headless asks.
   const bool haveDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
   gl.headless = options_.headless || !haveDisplay;
+  // The window shows the screen scaled to fit the monitor; the app renders at the screen's size.
   gl.width = options_.screenWidth;
   gl.height = options_.screenHeight;
+  if (!gl.headless)
+    if (const std::optional<Vec2i> area = PrimaryWorkArea()) {
+      const Vec2i window = FitWindow({gl.width, gl.height}, *area);
+      gl.width = window.x;
+      gl.height = window.y;
+      Log::Debug("Window " + std::to_string(window.x) + "x" + std::to_string(window.y) +
+                 " on a work area of " + std::to_string(area->x) + "x" + std::to_string(area->y) +
+                 " shows the " + std::to_string(options_.screenWidth) + "x" +
+                 std::to_string(options_.screenHeight) + " screen");
+    }
   auto renderer = GlRenderer::Create(engine_, gl);
   if (!renderer && !gl.headless) {
     Log::Warning("No window (" + renderer.Error() + "); rendering headless");
@@ -94,7 +106,19 @@ Result<void> AppSession::OpenRenderer() {
   return {};
 }
 
+namespace {
+
+bool Landscape(ScreenOrientation o) {
+  return o == ScreenOrientation::LandscapeLeft || o == ScreenOrientation::LandscapeRight;
+}
+
+}  // namespace
+
 Result<void> AppSession::Init() {
+  // The screen is the phone's as held: wider than tall in landscape, taller than wide upright.
+  if (options_.screenWidth != options_.screenHeight &&
+      Landscape(options_.orientation) != (options_.screenWidth > options_.screenHeight))
+    std::swap(options_.screenWidth, options_.screenHeight);
   engine_.GetRandom().Seed(options_.seed);
   if (options_.fixedDt > 0)
     engine_.GetTime().SetFixedFrameTime(static_cast<float>(options_.fixedDt));
@@ -180,10 +204,7 @@ Result<void> AppSession::PlayDataset() {
   if (!options_.screenGiven && recorded != options_.orientation &&
       (recorded == ScreenOrientation::LandscapeLeft || recorded == ScreenOrientation::LandscapeRight ||
        recorded == ScreenOrientation::Portrait || recorded == ScreenOrientation::PortraitUpsideDown)) {
-    const auto landscape = [](ScreenOrientation o) {
-      return o == ScreenOrientation::LandscapeLeft || o == ScreenOrientation::LandscapeRight;
-    };
-    if (landscape(recorded) != landscape(options_.orientation))
+    if (Landscape(recorded) != Landscape(options_.orientation))
       std::swap(options_.screenWidth, options_.screenHeight);
     options_.orientation = recorded;
   }

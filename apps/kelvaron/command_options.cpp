@@ -76,6 +76,13 @@ CLI::Option* AddPixelSize(CLI::App& command, const std::string& name, int& width
   return option;
 }
 
+CLI::Option* AddWorld(CLI::App& command, std::string& world) {
+  return command
+      .add_option("--world", world, "simulated world by name or file (see kelvaron worlds)")
+      ->type_name("NAME|FILE")
+      ->capture_default_str();
+}
+
 CLI::Option* AddSeed(CLI::App& command, std::uint64_t& seed) {
   return command.add_option("--seed", seed, "seed of the random numbers")
       ->type_name("N")

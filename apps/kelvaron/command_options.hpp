@@ -23,6 +23,8 @@ bool ParseSize(const std::string& text, int& width, int& height);
 // --NAME WxH into width and height (checked as ParseSize does); sets *given when it is given.
 CLI::Option* AddPixelSize(CLI::App& command, const std::string& name, int& width, int& height,
                           const std::string& description, bool* given = nullptr);
+// --world NAME|FILE: a built-in world by name (kelvaron worlds) or a world file.
+CLI::Option* AddWorld(CLI::App& command, std::string& world);
 // --seed N: the seed of the random numbers, 0 to 4294967295.
 CLI::Option* AddSeed(CLI::App& command, std::uint64_t& seed);
 

@@ -249,9 +249,7 @@ void AddRecord(CommandLine& commandLine, CLI::App& dataset) {
       ->type_name("FILE")
       ->required()
       ->check(NotEmpty("a file"));
-  command.add_option("--world", o->world, "simulated world by name or file")
-      ->type_name("NAME|FILE")
-      ->capture_default_str();
+  AddWorld(command, o->world);
   command.add_option("--frames", o->frames, "frames to record")
       ->type_name("N")
       ->transform(WholeNumber(1, 1000000))

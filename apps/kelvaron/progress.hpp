@@ -1,8 +1,11 @@
 #pragma once
-// Progress of long runs on the terminal: a line every couple of seconds, never for short runs.
+// Progress of long runs on the terminal: a line every couple of seconds, never for short runs, and
+// none when the log is quieter than information (-q).
 #include <chrono>
 #include <cstdio>
 #include <string>
+
+#include "core/log.hpp"
 
 namespace kelvaron::app {
 
@@ -11,7 +14,7 @@ class Progress {
   Progress(std::string what, long long total) : what_(std::move(what)), total_(total) {}
   void Update(long long done) {
     auto now = Clock::now();
-    if (now - last_ < std::chrono::seconds(2)) return;
+    if (now - last_ < std::chrono::seconds(2) || !Log::Prints(LogLevel::Info)) return;
     last_ = now;
     double elapsed = std::chrono::duration<double>(now - start_).count();
     double rate = done / std::max(elapsed, 1e-9);

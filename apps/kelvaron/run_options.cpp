@@ -5,10 +5,7 @@
 namespace kelvaron::app {
 
 void AddSessionOptions(CLI::App& command, RunOptions& o) {
-  CLI::Option* world =
-      command.add_option("--world", o.world, "simulated world by name or file (see kelvaron worlds)")
-          ->type_name("NAME|FILE")
-          ->capture_default_str();
+  CLI::Option* world = AddWorld(command, o.world);
   command
       .add_option("--dataset", o.dataset,
                   "play a dataset file (looping) in place of the simulated world; the screen is "

@@ -56,8 +56,29 @@ double Seconds(Clock::duration d) {
   return std::chrono::duration<double>(d).count();
 }
 
+// The tour's progress, on the terminal unless the log is quieter than information (-q).
 void Say(const std::string& line) {
-  std::fprintf(stderr, "tour %s\n", line.c_str());
+  if (Log::Prints(LogLevel::Info)) std::fprintf(stderr, "tour %s\n", line.c_str());
+}
+
+// "m:ss" for a number of seconds.
+std::string MinutesAndSeconds(double seconds) {
+  const long long s = std::llround(std::max(0.0, seconds));
+  char text[32];
+  std::snprintf(text, sizeof text, "%lld:%02lld", s / 60, s % 60);
+  return text;
+}
+
+// Where the tour is, of how many demos, and about how long the rest takes at the pace so far.
+void SayProgress(const TourDriver& tour, int frames, double elapsed) {
+  if (!Log::Prints(LogLevel::Info)) return;
+  const std::size_t done = tour.Visited(), total = tour.Stops();
+  std::string left = "time left not known yet";
+  if (done > 0)
+    left = "about " + MinutesAndSeconds(elapsed / double(done) * double(total - done)) + " left";
+  std::fprintf(stderr, "tour: demo %zu of %zu, frame %d, %.1f frames per second, %s so far, %s\n",
+               std::min(done + 1, total), total, frames, frames / std::max(1e-9, elapsed),
+               MinutesAndSeconds(elapsed).c_str(), left.c_str());
 }
 
 bool WriteText(const std::filesystem::path& path, const std::string& text) {
@@ -234,8 +255,7 @@ int Tour(TourOptions options) {
       }
     if (Clock::now() - lastProgress > std::chrono::seconds(5)) {
       lastProgress = Clock::now();
-      std::fprintf(stderr, "tour: frame %d, %.1f frames per second\n", report.totalFrames,
-                   report.totalFrames / std::max(1e-9, Seconds(lastProgress - started)));
+      SayProgress(tour, report.totalFrames, Seconds(lastProgress - started));
     }
   }
   device.RemoveFrameSink(frameSink);

@@ -26,6 +26,8 @@ constexpr float kLongestDrag = 0.85f;
 // Frames the ring may take to come to rest on the item after a turn, before the turn is tried
 // again; turns tried before the visit fails.
 constexpr int kSettleFrames = 150;
+// How long the carousel rests on an item before it switches, in a quick tour.
+constexpr float kQuickRestS = 0.25f;
 constexpr int kMostTurns = 3;
 
 ScriptAction TouchAt(long long frame, TouchPhase phase, Vec2 position) {
@@ -92,6 +94,8 @@ void TourDriver::BeforeFrame() {
   if (!started_) {
     started_ = true;
     visitStart_ = Now();
+    if (CarouselMovement* carousel = Carousel(); carousel && options_.quick)
+      carousel->SecondsBeforeSwitching = std::min(carousel->SecondsBeforeSwitching, kQuickRestS);
     say_(Tag() + ": waiting for the start scene");
   }
   // The carousel has found its items and its centre once a frame has run.

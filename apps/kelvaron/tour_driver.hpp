@@ -29,7 +29,8 @@ struct TourDriverOptions {
   int framesPerDemo = 90;
   double loadTimeoutS = 30;
   // Each demo's tour actions one frame apart, in their order, and no longer stay than
-  // framesPerDemo asks: every control is still worked, in a fraction of the frames.
+  // framesPerDemo asks; the carousel switches a quarter of a second after it rests rather than
+  // after its own wait: every control is still worked, in a fraction of the frames.
   bool quick = false;
   int dragFrames = 12;
   std::string captureDirectory;  // where the demos' frames and named captures go
@@ -43,6 +44,9 @@ class TourDriver {
              TourDriverOptions options, Say say);
 
   bool Done() const { return visit_ >= stops_.size(); }
+  // Demos visited (loaded or failed) so far, of Stops().
+  std::size_t Visited() const { return visit_; }
+  std::size_t Stops() const { return stops_.size(); }
   // The first capture or demo frame that could not be written (a full disk), or empty: the tour
   // stops then rather than write on.
   const std::string& WriteFailure() const { return writeFailure_; }

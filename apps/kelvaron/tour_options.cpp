@@ -5,6 +5,12 @@
 #include "command_options.hpp"
 
 namespace kelvaron::app {
+namespace {
+
+// A quick tour's stay in each demo: enough for its actions' effects to show.
+constexpr int kQuickFramesPerDemo = 10;
+
+}  // namespace
 
 void AddTourOptions(CLI::App& command, TourOptions& o) {
   // A steady frame clock: the video plays at the pace the demos ran at, and runs repeat.
@@ -22,7 +28,11 @@ void AddTourOptions(CLI::App& command, TourOptions& o) {
       ->type_name("N")
       ->transform(WholeNumber(1, 100000))
       ->capture_default_str();
-  command.add_flag("--quick", o.quick, "work each demo's tour actions one frame apart (a quick check)");
+  command.add_flag("--quick", o.quick,
+                   "a quick check: each demo's tour actions one frame apart, a short stay (" +
+                       std::to_string(kQuickFramesPerDemo) +
+                       " frames unless --frames-per-demo says), and a carousel that switches as "
+                       "soon as it rests");
   command
       .add_option("--demos", o.demos,
                   "visit only these demos, named as on the carousel or by scene file")
@@ -45,6 +55,7 @@ void AddTourOptions(CLI::App& command, TourOptions& o) {
       throw CLI::ValidationError("--demos", "needs demo names separated by commas");
     // The tour keeps its own data directory beside its output: never the user's.
     if (o.session.dataDir.empty()) o.session.dataDir = o.out + "/data";
+    if (o.quick && command.count("--frames-per-demo") == 0) o.framesPerDemo = kQuickFramesPerDemo;
   });
 }
 

@@ -11,7 +11,7 @@ namespace kelvaron::app {
 struct TourOptions {
   RunOptions session;  // world, screen, camera, timing; the scene is always the base scene
   std::string out = "out/tour";
-  int framesPerDemo = 90;    // frames in each demo once it has loaded, at least
+  int framesPerDemo = 90;    // frames in each demo once it has loaded, at least (quick: 10)
   double loadTimeoutS = 30;  // frame-clock seconds a demo may take to load once the ring rests on it
   bool quick = false;        // the demos' tour actions one frame apart (quick checks)
   std::vector<std::string> demos;  // only these demos (names or scene file names); empty: all

@@ -63,6 +63,12 @@ void SetTerminalLevel(LogLevel level) {
   State().terminalLevel = level;
 }
 
+bool Prints(LogLevel level) {
+  std::lock_guard lock(State().mutex);
+  const LogState& s = State();
+  return s.terminalEnabled && s.terminalMuted == 0 && level >= s.terminalLevel;
+}
+
 void SetTerminalEnabled(bool enabled) {
   std::lock_guard lock(State().mutex);
   State().terminalEnabled = enabled;

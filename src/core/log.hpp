@@ -26,6 +26,8 @@ void Write(LogLevel level, std::string_view message);
 
 // Lowest level printed on the terminal (default Info; captures see everything).
 void SetTerminalLevel(LogLevel level);
+// Whether the terminal prints messages of a level now; progress lines ask for Info.
+bool Prints(LogLevel level);
 void SetTerminalEnabled(bool enabled);
 
 using Sink = std::function<void(const LogEntry&)>;

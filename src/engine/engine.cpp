@@ -183,6 +183,8 @@ void Engine::SetApplicationPaused(bool paused) {
 void Engine::Step() {
   float dt = time_.fixedFrameTime_;
   auto now = Time::Clock::now();
+  time_.realDeltaTime_ =
+      time_.frameCount_ == 0 ? 0.0f : std::chrono::duration<float>(now - time_.lastFrame_).count();
   if (dt <= 0) {
     dt = std::chrono::duration<float>(now - time_.lastFrame_).count();
     if (time_.frameCount_ == 0) dt = time_.fixedDeltaTime_;

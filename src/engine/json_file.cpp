@@ -103,7 +103,7 @@ class TrackingBuilder {
       error_ = Pointer() + ": nested deeper than " + std::to_string(max_) + " levels";
       return false;
     }
-    frames_.push_back({array});
+    frames_.push_back(Frame{array, 0, {}});
     return true;
   }
 

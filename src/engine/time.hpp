@@ -21,6 +21,9 @@ class Time {
   void SetTimeScale(float s) { timeScale_ = s; }
   std::int64_t FrameCount() const { return frameCount_; }
 
+  // Wall-clock seconds between the starts of the last two frames the engine timed itself (0 until
+  // then, and for frames stepped with a given time): what a frame really took, fixed clock or not.
+  float RealDeltaTime() const { return realDeltaTime_; }
   // Real time since the engine started, whatever the frame times were.
   double RealtimeSinceStartup() const;
   // Seconds since the Unix epoch.
@@ -41,6 +44,7 @@ class Time {
   double fixedAccumulator_ = 0;
   float deltaTime_ = 0;
   float unscaledDeltaTime_ = 0;
+  float realDeltaTime_ = 0;
   float fixedDeltaTime_ = kDefaultFixedDeltaTime;
   float fixedFrameTime_ = 0;
   float maximumDeltaTime_ = 1.0f / 3.0f;

@@ -80,15 +80,33 @@ float RoundedCoverage(int x, int y, int size, float r) {
 }
 
 // Splits a caption into two lines at the space nearest its middle.
-std::vector<std::string> TwoLines(const std::string& caption) {
-  std::size_t best = std::string::npos;
-  const std::size_t middle = caption.size() / 2;
-  for (std::size_t i = caption.find(' '); i != std::string::npos; i = caption.find(' ', i + 1))
-    if (best == std::string::npos ||
-        (i > middle ? i - middle : middle - i) < (best > middle ? best - middle : middle - best))
-      best = i;
-  if (best == std::string::npos) return {caption};
-  return {caption.substr(0, best), caption.substr(best + 1)};
+// The caption's words in lines no wider than `width` at a pixel size (a longer word stands alone).
+std::vector<std::string> WrapWords(Font& font, const std::string& caption, int pixelSize,
+                                   float width) {
+  std::vector<std::string> lines;
+  std::istringstream words(caption);
+  for (std::string word; words >> word;) {
+    if (!lines.empty() && MeasureText(font, lines.back() + " " + word, pixelSize) <= width)
+      lines.back() += " " + word;
+    else
+      lines.push_back(word);
+  }
+  return lines;
+}
+
+// The caption's lines at the largest pixel size from `largest` down to `smallest` at which it
+// fits in `maxLines`; at the smallest size the lines beyond the last end in "...".
+std::vector<std::string> CardLines(Font& font, const std::string& caption, int largest,
+                                   int smallest, int maxLines, float width, int& pixelSize) {
+  std::vector<std::string> lines;
+  for (pixelSize = largest; pixelSize >= smallest; --pixelSize) {
+    lines = WrapWords(font, caption, pixelSize, width);
+    if (static_cast<int>(lines.size()) <= maxLines) return lines;
+  }
+  pixelSize = smallest;
+  lines.resize(maxLines);
+  lines.back() += "...";
+  return lines;
 }
 
 }  // namespace
@@ -152,10 +170,12 @@ Image8 DemoCatalog::DrawCard(int size, const std::string& caption, const Color& 
   }
   if (!font) return card;
   const int margin = size / 10;
-  const int pixelSize = size / 6;
-  std::vector<std::string> lines = {caption};
-  if (MeasureText(*font, caption, pixelSize) > static_cast<float>(size - 2 * margin))
-    lines = TwoLines(caption);
+  // Captions shrink to fit the card only down to a size that stays legible on a card seen small
+  // and to the side of the carousel; longer ones wrap onto more lines instead.
+  int pixelSize = 0;
+  const std::vector<std::string> lines =
+      CardLines(*font, caption, size / 6, std::max(8, size / 9), 4,
+                static_cast<float>(size - 2 * margin), pixelSize);
   const int lineHeight = pixelSize * 5 / 4;
   const int top = (size - lineHeight * static_cast<int>(lines.size())) / 2;
   for (std::size_t i = 0; i < lines.size(); ++i)

@@ -9,13 +9,18 @@
 namespace kelvaron {
 
 void FpsText::Update() {
-  _deltaTime += (GetEngine().GetTime().DeltaTime() - _deltaTime) * 0.1f;
+  const Time& time = GetEngine().GetTime();
+  const float measured = time.RealDeltaTime() > 0 ? time.RealDeltaTime() : time.DeltaTime();
+  _deltaTime += (measured - _deltaTime) * 0.1f;
 }
 
 std::string FpsText::ReadoutText() const {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.1f ms, %.0f fps", _deltaTime * 1000.0f,
-                1.0f / _deltaTime);
+  char buffer[96];
+  int n = std::snprintf(buffer, sizeof buffer, "%.1f ms, %.0f fps", _deltaTime * 1000.0f,
+                        1.0f / _deltaTime);
+  const float fixed = GetEngine().GetTime().FixedFrameTime();
+  if (fixed > 0 && n > 0 && n < int(sizeof buffer))
+    std::snprintf(buffer + n, sizeof buffer - n, ", clock fixed at %.1f ms", fixed * 1000.0f);
   return buffer;
 }
 

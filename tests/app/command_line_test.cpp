@@ -124,6 +124,12 @@ TEST(CommandLine, LogGoesToStderrAtTheLevelAsked) {
     EXPECT_EQ(Has(o.output, "[debug] "), c.debug) << o.output;
     EXPECT_TRUE(RunProgramStdout(run + path.string() + " " + c.flags, c.environment).output.empty());
   }
+  // -q keeps progress lines off the terminal too; errors still show.
+  const auto out = std::filesystem::temp_directory_path() / "kelvaron_cli_test" / "tour";
+  auto quiet = RunProgram("tour --demos nosuch --headless --camera 160x120 -q --out " + out.string());
+  EXPECT_EQ(quiet.exitCode, 1) << quiet.output;
+  EXPECT_TRUE(Has(quiet.output, "No demo is called \"nosuch\"")) << quiet.output;
+  EXPECT_FALSE(Has(quiet.output, "tour with sensor profile")) << quiet.output;
   auto bad = RunProgram("worlds", "KELVARON_LOG=loud ");
   EXPECT_EQ(bad.exitCode, 0);
   EXPECT_TRUE(Has(bad.output, "KELVARON_LOG=loud")) << bad.output;

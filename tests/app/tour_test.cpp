@@ -183,5 +183,25 @@ TEST(Tour, VisitsOnlyTheNamedDemos) {
       << o.output;
 }
 
+// A quick tour is quick: carousel moves and loads included, a quarter of the full tour's frames at
+// most, and every demo still loads and has its controls worked.
+TEST(Tour, QuickTakesAQuarterOfTheFramesAtMost) {
+  const std::string common =
+      " --demos occlusion,avatar --screen 270x585 --camera 160x120 --fixed-dt 0.1 --headless";
+  ScratchDir full("tour_full"), quick("tour_quick");
+  auto f = RunProgram("tour --out " + full.Path().string() + common);
+  ASSERT_EQ(f.exitCode, 0) << f.output;
+  auto q = RunProgram("tour --quick --out " + quick.Path().string() + common);
+  ASSERT_EQ(q.exitCode, 0) << q.output;
+  const Json fullReport = Json::parse(ReadText(full.Path() / "report.json"));
+  const Json quickReport = Json::parse(ReadText(quick.Path() / "report.json"));
+  const int fullFrames = fullReport["frames"], quickFrames = quickReport["frames"];
+  EXPECT_LE(quickFrames * 4, fullFrames) << quickFrames << " quick frames, " << fullFrames << " full";
+  for (const Json& d : quickReport["demos"]) {
+    EXPECT_TRUE(d["loaded"].get<bool>()) << d.dump();
+    EXPECT_FALSE(d["controls"].get<std::string>().empty()) << d.dump();
+  }
+}
+
 }  // namespace
 }  // namespace kelvaron::testing

@@ -1,6 +1,8 @@
 // The carousel's demo list and its cards, apart from the base scene.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/ui/font.hpp"
 #include "support/engine_fixture.hpp"
 #include "ui/demo_catalog.hpp"
@@ -52,6 +54,30 @@ TEST_F(DemoCatalogTest, ACardShowsItsCaptionInWhiteOnItsColourWithRoundCorners) 
       if (card.At(x, y, 0) > 240 && card.At(x, y, 1) > 240) (y < 64 ? whiteAbove : whiteBelow)++;
   EXPECT_GT(whiteAbove, 20);
   EXPECT_GT(whiteBelow, 20);
+}
+
+// A long caption wraps onto more lines instead of shrinking: each line stays tall enough to read on
+// a card seen small at the side of the ring.
+TEST_F(DemoCatalogTest, ALongCaptionWrapsAtALegibleSize) {
+  FontLibrary fonts;
+  auto font = fonts.Get();
+  if (!font) GTEST_SKIP() << "no UI font on this machine";
+  const int size = 192;
+  Image8 card = DemoCatalog::DrawCard(size, "Tap a surface: the character walks to every tap",
+                                      Color(0.2f, 0.5f, 0.3f), font.get());
+  // Bands of rows with white text in them: the lines.
+  std::vector<int> bands;
+  bool inBand = false;
+  for (int y = 0; y < size; ++y) {
+    bool white = false;
+    for (int x = 0; x < size && !white; ++x)
+      white = card.At(x, y, 0) > 230 && card.At(x, y, 1) > 230 && card.At(x, y, 2) > 230;
+    if (white && !inBand) bands.push_back(0);
+    if (white) ++bands.back();
+    inBand = white;
+  }
+  EXPECT_GE(bands.size(), 3u);
+  for (int height : bands) EXPECT_GE(height, size / 14) << "a line too small to read";
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "app_shell_fixture.hpp"
 #include "core/math_ops.hpp"
 #include "engine/reflection.hpp"
@@ -80,7 +83,8 @@ TEST_F(PanelsTest, HintPanelTimeline) {
 
 TEST_F(PanelsTest, FpsTextAtASteadyTwentyMilliseconds) {
   Create("Fps")->AddComponent<FpsText>();
-  Frames(300);
+  engine.GetTime().SetFixedFrameTime(0);
+  for (int i = 0; i < 300; ++i) engine.Step(kFrameTime);
   const auto& labels = ui.Gui().Labels();
   ASSERT_EQ(labels.size(), 1u);
   EXPECT_EQ(labels[0].text, "20.0 ms, 50 fps");
@@ -89,6 +93,18 @@ TEST_F(PanelsTest, FpsTextAtASteadyTwentyMilliseconds) {
   EXPECT_EQ(labels[0].style.textColor, Color(0, 0, 0.5f, 1));
   EXPECT_EQ(labels[0].style.alignment, TextAnchor::UpperLeft);
   EXPECT_FALSE(ui.DrawList().quads.empty());
+}
+
+// On a fixed frame clock the readout shows what frames really take, and says the clock is fixed.
+TEST_F(PanelsTest, FpsTextMeasuresWallTimeUnderAFixedClock) {
+  auto* fps = Create("Fps")->AddComponent<FpsText>();
+  for (int i = 0; i < 40; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    Frames(1);
+  }
+  const std::string text = fps->ReadoutText();
+  EXPECT_NE(text.find(", clock fixed at 20.0 ms"), std::string::npos) << text;
+  EXPECT_GT(std::stof(text), 25.0f) << "the 30 ms frames, not the 20 ms step: " << text;
 }
 
 TEST_F(PanelsTest, DebugPanelNeedsItsObjectsAndIsOneAtATime) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "backends/desktop/screen_orientation.hpp"
+#include "backends/desktop/window_fit.hpp"
 #include "engine/engine.hpp"
 
 namespace kelvaron {
@@ -61,22 +62,27 @@ void WindowInput::BeginFrame(Engine& engine) {
       input.ReleaseKey(name);
   }
 
-  // Window coordinates run from the top-left; the screen's from the bottom-left, in pixels.
+  // Window coordinates run from the top-left; the screen's from the bottom-left, in pixels. The
+  // screen shows scaled to fit the window, centred.
   int winW = 1, winH = 1;
   glfwGetWindowSize(window_, &winW, &winH);
   double cx = 0, cy = 0;
   glfwGetCursorPos(window_, &cx, &cy);
-  Vec2 screen = input.ScreenSize();
-  Vec2 position(static_cast<float>(cx / std::max(1, winW)) * screen.x,
-                (1.0f - static_cast<float>(cy / std::max(1, winH))) * screen.y);
+  const Vec2 screen = input.ScreenSize();
+  const Rect view = ScreenViewport({winW, winH}, {input.ScreenWidth(), input.ScreenHeight()});
+  Vec2 position((static_cast<float>(cx) - view.x) / view.width * screen.x,
+                (1.0f - (static_cast<float>(cy) - view.y) / view.height) * screen.y);
   mouse_.Update(input, position, glfwGetMouseButton(window_, GLFW_MOUSE_BUTTON_LEFT) == GLFW_PRESS);
   input.SetMouseButton(1, glfwGetMouseButton(window_, GLFW_MOUSE_BUTTON_RIGHT) == GLFW_PRESS);
   input.SetMouseButton(2, glfwGetMouseButton(window_, GLFW_MOUSE_BUTTON_MIDDLE) == GLFW_PRESS);
 
   if (input.GetKeyDown(kTurnScreenKey)) {
     TurnScreen(input, NextScreenOrientation(input.Orientation()));
-    bool landscape = input.ScreenWidth() > input.ScreenHeight();
-    if ((winW > winH) != landscape) glfwSetWindowSize(window_, winH, winW);
+    // The window turns too, fitted to the monitor again (a landscape screen may need shrinking).
+    const Vec2i turned(input.ScreenWidth(), input.ScreenHeight());
+    const std::optional<Vec2i> area = PrimaryWorkArea();
+    const Vec2i size = area ? FitWindow(turned, *area) : Vec2i(winH, winW);
+    glfwSetWindowSize(window_, size.x, size.y);
   }
   flown_ = fly_.Update(input, engine.GetTime().DeltaTime());
 }

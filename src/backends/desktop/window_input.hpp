@@ -1,7 +1,8 @@
 #pragma once
 // Input from the app's window, as an engine system: the mouse is the primary touch, the keyboard's
 // keys go to the input by name (Escape stays Escape, the phone's back key), the keys of FlyControls
-// fly the phone, and O turns the screen a quarter turn (the window turns with it). The window's
+// fly the phone, and O turns the screen a quarter turn (the window turns with it, fitted to the
+// monitor again). The mouse maps onto the screen as it shows in the window (window_fit.hpp). The window's
 // owner polls the window's events (and forwards the scroll wheel with Input::AddScroll, as it owns
 // the window's callbacks); this system reads the outcome at the start of each frame. Add it before
 // the UI system.

@@ -65,6 +65,11 @@ TEST_F(LayoutTest, CanvasScalesWithTheScreenAgainstItsReferenceResolution) {
   engine.GetInput().SetScreenSize(1000, 1000);
   canvas->MatchWidthOrHeight = 0.5f;
   EXPECT_NEAR(canvas->PixelScale(engine.GetInput().ScreenSize()), std::sqrt(2.0f), 1e-4f);
+  // Turned to landscape, the portrait reference scales with the shorter side as it did upright.
+  canvas->MatchWidthOrHeight = 0.0f;
+  for (Vec2 screen : {Vec2(1000, 2000), Vec2(2000, 1000)})
+    EXPECT_NEAR(canvas->PixelScale(screen), 2.0f, 1e-4f) << screen.x;
+  EXPECT_NEAR(canvas->PixelScale({600, 1000}), 1.2f, 1e-4f);
 }
 
 TEST_F(LayoutTest, PivotScreenPositionCanBeSet) {
