@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "backends/desktop/input_script.hpp"
+#include "effect_share.hpp"
+#include "tour_targets.hpp"
 
 namespace kelvaron::app {
 
@@ -27,7 +29,9 @@ struct TourStop {
   bool hasSection = false;
   int frames = 0;  // least stay the section asks for
   std::vector<ScriptAction> events;
+  std::vector<TourAim> aims;  // one per event: what it aims at or waits for (see tour_targets.hpp)
   std::string sheet;  // the capture the contact sheet shows (empty: the last frame)
+  EffectCheck effect;  // how to tell that the effect shows in the sheet's frame
   std::string error;  // a section that cannot be read: reported, and the demo runs without it
 };
 

@@ -1,0 +1,110 @@
+#include "interaction/fit_to_view.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/log.hpp"
+#include "core/math_ops.hpp"
+#include "engine/engine.hpp"
+#include "engine/reflection.hpp"
+#include "engine/rendering/camera.hpp"
+#include "engine/rendering/renderer.hpp"
+#include "engine/scene_object.hpp"
+#include "interaction/view_measure.hpp"
+
+namespace kelvaron {
+namespace {
+
+// The content shows only once it has been fitted.
+void SetChildrenActive(Transform& root, bool active) {
+  for (Transform* child : root.Children()) child->Object().SetActive(active);
+}
+
+float HeadingDegrees(const Vec3& forward) {
+  return std::atan2(forward.x, forward.z) * math::kRad2Deg;
+}
+
+// The distance along the camera's axis of the nearest corner of a renderer's bounds.
+float NearestDepth(const Camera& camera, const Renderer& renderer) {
+  const Bounds b = renderer.WorldBounds();
+  const Mat4 view = camera.WorldToCameraMatrix();
+  float nearest = std::numeric_limits<float>::infinity();
+  for (int corner = 0; corner < 8; ++corner) {
+    const Vec3 p = b.center + Vec3(corner & 1 ? 1.0f : -1.0f, corner & 2 ? 1.0f : -1.0f,
+                                   corner & 4 ? 1.0f : -1.0f) * b.extents;
+    nearest = std::min(nearest, math::MultiplyPoint3x4(view, p).z);  // +Z looks ahead
+  }
+  return nearest;
+}
+
+}  // namespace
+
+void FitToView::Start() {
+  SetChildrenActive(GetTransform(), false);
+  StartSequence(FitWhenDepthArrives(), "FitWhenDepthArrives");
+}
+
+Sequence FitToView::FitWhenDepthArrives() {
+  const double until = GetEngine().GetTime().TimeSinceStart() + WaitForDepthS;
+  std::optional<float> median;
+  while (!(median = view_measure::MedianDepthM()) &&
+         GetEngine().GetTime().TimeSinceStart() < until)
+    co_await NextFrame{};
+  if (!median)
+    Log::Info(GetObject().Name() + ": no depth in view after " + std::to_string(WaitForDepthS) +
+              " s; the content keeps its authored size");
+  Fit(median.value_or(AuthoredDistanceM));
+}
+
+bool FitToView::InViewAsLaidOut() const {
+  const Camera* camera = Camera::Main(GetEngine());
+  if (!camera) return true;
+  int shown = 0, all = 0;
+  for (Transform* child : GetTransform().Children()) {
+    const Renderer* r = child->Object().GetComponentInChildren<Renderer>(true);
+    if (!r) continue;
+    ++all;
+    const Vec3 p = camera->WorldToScreenPoint(r->WorldBounds().center);
+    const float u = p.x / static_cast<float>(camera->PixelWidth());
+    const float v = p.y / static_cast<float>(camera->PixelHeight());
+    if (p.z > camera->NearClipPlane && u > 0.0f && u < 1.0f && v > 0.0f && v < 1.0f) ++shown;
+  }
+  return all == 0 || 2 * shown >= all;
+}
+
+void FitToView::Fit(float medianM) {
+  fitted_ = true;
+  const float scale = view_measure::ScaleFor(medianM, AuthoredDistanceM, MinScale, MaxScale);
+  Camera* camera = Camera::Main(GetEngine());
+  Transform& root = GetTransform();
+  SetChildrenActive(root, true);
+  if (!camera) return;
+  if (std::abs(scale - 1.0f) <= KeepScaleTolerance && InViewAsLaidOut()) return;
+
+  // Carry the authored camera's frame onto the current one: a child at x goes to
+  // C + Q * s * (x - C_authored).
+  const Transform& eye = camera->GetTransform();
+  const Quat turn = math::AngleAxis(HeadingDegrees(eye.Forward()) - AuthoredCameraYaw, Vec3(0, 1, 0));
+  root.SetLocalScale(Vec3(scale));
+  root.SetPositionAndRotation(eye.Position() - math::Rotate(turn, AuthoredCameraPosition * scale), turn);
+  fittedScale_ = scale;
+
+  // Nothing starts inside or behind the camera's near surface.
+  const float nearest = camera->NearClipPlane * 1.5f;
+  for (Transform* child : root.Children())
+    if (const Renderer* r = child->Object().GetComponentInChildren<Renderer>(true);
+        r && NearestDepth(*camera, *r) < nearest)
+      child->Object().SetActive(false);
+}
+
+KELVARON_REGISTER_CLASS(FitToView, [](auto& c) {
+  c.Field("AuthoredDistanceM", &FitToView::AuthoredDistanceM);
+  c.Field("AuthoredCameraPosition", &FitToView::AuthoredCameraPosition);
+  c.Field("AuthoredCameraYaw", &FitToView::AuthoredCameraYaw);
+  c.Field("MinScale", &FitToView::MinScale);
+  c.Field("MaxScale", &FitToView::MaxScale);
+  c.Field("KeepScaleTolerance", &FitToView::KeepScaleTolerance);
+  c.Field("WaitForDepthS", &FitToView::WaitForDepthS);
+})
+
+}  // namespace kelvaron

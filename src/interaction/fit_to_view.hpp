@@ -1,0 +1,47 @@
+#pragma once
+// Fits virtual content laid out for one room to whatever the camera sees. The object's children
+// were placed in world space for a camera at AuthoredCameraPosition looking along
+// AuthoredCameraYaw, in a view whose median depth was AuthoredDistanceM. On start the children are
+// hidden until the depth hub has a depth image (at most WaitForDepthS); then:
+//   - when the view's median depth is near the authored one (within KeepScaleTolerance of a scale
+//     of 1) and most of the content is in front of the camera and on screen, it stays where it
+//     was laid out, so the room's arrangement around its furniture is kept;
+//   - otherwise the object's transform carries the authored camera's frame onto the current
+//     camera's (position and heading, Y up) and scales the content about the camera by the ratio
+//     of the median depths, clamped to [MinScale, MaxScale]: a desk seen from 60 cm gets a small
+//     arrangement a little in front of it, a hall a larger one.
+// A child whose bounds reach within the camera's near surface (or behind it) after the fit stays
+// hidden. Without depth after the wait (no hub, a blank sensor) the content is fitted for the
+// authored distance.
+#include "core/math.hpp"
+#include "engine/component.hpp"
+
+namespace kelvaron {
+
+class FitToView : public Component {
+ public:
+  float AuthoredDistanceM = 2.5f;
+  Vec3 AuthoredCameraPosition{0.0f, 1.45f, -0.9f};
+  float AuthoredCameraYaw = 0.0f;  // degrees about +Y; 0 looks along +Z
+  float MinScale = 0.2f;
+  float MaxScale = 2.0f;
+  float KeepScaleTolerance = 0.35f;
+  float WaitForDepthS = 3.0f;
+
+  void Start() override;
+
+  // The scale the last fit chose (1 before it ran or when the content was kept).
+  float FittedScale() const { return fittedScale_; }
+  bool Fitted() const { return fitted_; }
+
+ private:
+  Sequence FitWhenDepthArrives();
+  void Fit(float medianM);
+  bool InViewAsLaidOut() const;
+  void ShowChildren();
+
+  float fittedScale_ = 1.0f;
+  bool fitted_ = false;
+};
+
+}  // namespace kelvaron
