@@ -5,6 +5,7 @@
 
 #include "engine/engine.hpp"
 #include "engine/rendering/camera.hpp"
+#include "effects/mipmap_blur_pre_post_render.hpp"
 #include "engine/scene_object.hpp"
 
 namespace kelvaron::app {
@@ -64,7 +65,9 @@ std::optional<double> MeasureEffectShare(Engine& engine, const RenderView& rende
     if (name == kCameraEffects) {
       if (Camera* camera = Camera::Main(engine))
         for (const auto& c : camera->GetObject().Components())
-          if (c->HasRenderImage() && c->Enabled()) effects.push_back(c.get());
+          if ((c->HasRenderImage() || dynamic_cast<MipmapBlurPrePostRender*>(c.get())) &&
+              c->Enabled())
+            effects.push_back(c.get());
     } else if (SceneObject* object = engine.Find(name)) {
       objects.push_back(object);
     }

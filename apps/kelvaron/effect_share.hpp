@@ -7,7 +7,7 @@
 //   "effect": { "hide": ["Virtual Objects"], "share": [0.02, 0.6] }
 //
 // "hide" names scene objects to deactivate for the second rendering; the name "camera effects"
-// stands for the image effects on the main camera. A share below the least means the effect did
+// stands for the effects on the main camera (its image effects and the mip-level blur's hooks). A share below the least means the effect did
 // not show; above the most, that it filled or washed out the screen.
 #include <functional>
 #include <nlohmann/json.hpp>

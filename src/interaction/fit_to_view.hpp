@@ -20,7 +20,7 @@ namespace kelvaron {
 
 class FitToView : public Component {
  public:
-  float AuthoredDistanceM = 2.5f;
+  float AuthoredDistanceM = 3.2f;  // the room's start view
   Vec3 AuthoredCameraPosition{0.0f, 1.45f, -0.9f};
   float AuthoredCameraYaw = 0.0f;  // degrees about +Y; 0 looks along +Z
   float MinScale = 0.2f;
