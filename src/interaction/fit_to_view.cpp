@@ -15,11 +15,6 @@
 namespace kelvaron {
 namespace {
 
-// The content shows only once it has been fitted.
-void SetChildrenActive(Transform& root, bool active) {
-  for (Transform* child : root.Children()) child->Object().SetActive(active);
-}
-
 float HeadingDegrees(const Vec3& forward) {
   return std::atan2(forward.x, forward.z) * math::kRad2Deg;
 }
@@ -40,8 +35,18 @@ float NearestDepth(const Camera& camera, const Renderer& renderer) {
 }  // namespace
 
 void FitToView::Start() {
-  SetChildrenActive(GetTransform(), false);
+  HideAtTheCamera();
   StartSequence(FitWhenDepthArrives(), "FitWhenDepthArrives");
+}
+
+void FitToView::HideAtTheCamera() {
+  const Camera* camera = Camera::Main(GetEngine());
+  if (!camera) return;
+  const float nearest = camera->NearClipPlane * 1.5f;
+  for (Transform* child : GetTransform().Children()) {
+    const Renderer* r = child->Object().GetComponentInChildren<Renderer>(true);
+    child->Object().SetActive(!r || NearestDepth(*camera, *r) >= nearest);
+  }
 }
 
 Sequence FitToView::FitWhenDepthArrives() {
@@ -76,25 +81,20 @@ void FitToView::Fit(float medianM) {
   fitted_ = true;
   const float scale = view_measure::ScaleFor(medianM, AuthoredDistanceM, MinScale, MaxScale);
   Camera* camera = Camera::Main(GetEngine());
-  Transform& root = GetTransform();
-  SetChildrenActive(root, true);
   if (!camera) return;
-  if (std::abs(scale - 1.0f) <= KeepScaleTolerance && InViewAsLaidOut()) return;
-
-  // Carry the authored camera's frame onto the current one: a child at x goes to
-  // C + Q * s * (x - C_authored).
-  const Transform& eye = camera->GetTransform();
-  const Quat turn = math::AngleAxis(HeadingDegrees(eye.Forward()) - AuthoredCameraYaw, Vec3(0, 1, 0));
-  root.SetLocalScale(Vec3(scale));
-  root.SetPositionAndRotation(eye.Position() - math::Rotate(turn, AuthoredCameraPosition * scale), turn);
-  fittedScale_ = scale;
-
-  // Nothing starts inside or behind the camera's near surface.
-  const float nearest = camera->NearClipPlane * 1.5f;
-  for (Transform* child : root.Children())
-    if (const Renderer* r = child->Object().GetComponentInChildren<Renderer>(true);
-        r && NearestDepth(*camera, *r) < nearest)
-      child->Object().SetActive(false);
+  Transform& root = GetTransform();
+  if (std::abs(scale - 1.0f) > KeepScaleTolerance || !InViewAsLaidOut()) {
+    // Carry the authored camera's frame onto the current one: a child at x goes to
+    // C + Q * s * (x - C_authored).
+    const Transform& eye = camera->GetTransform();
+    const Quat turn =
+        math::AngleAxis(HeadingDegrees(eye.Forward()) - AuthoredCameraYaw, Vec3(0, 1, 0));
+    root.SetLocalScale(Vec3(scale));
+    root.SetPositionAndRotation(eye.Position() - math::Rotate(turn, AuthoredCameraPosition * scale),
+                                turn);
+    fittedScale_ = scale;
+  }
+  HideAtTheCamera();
 }
 
 KELVARON_REGISTER_CLASS(FitToView, [](auto& c) {

@@ -1,8 +1,8 @@
 #pragma once
 // Fits virtual content laid out for one room to whatever the camera sees. The object's children
 // were placed in world space for a camera at AuthoredCameraPosition looking along
-// AuthoredCameraYaw, in a view whose median depth was AuthoredDistanceM. On start the children are
-// hidden until the depth hub has a depth image (at most WaitForDepthS); then:
+// AuthoredCameraYaw, in a view whose median depth was AuthoredDistanceM. Once the depth hub has a
+// depth image (waiting at most WaitForDepthS):
 //   - when the view's median depth is near the authored one (within KeepScaleTolerance of a scale
 //     of 1) and most of the content is in front of the camera and on screen, it stays where it
 //     was laid out, so the room's arrangement around its furniture is kept;
@@ -10,8 +10,8 @@
 //     camera's (position and heading, Y up) and scales the content about the camera by the ratio
 //     of the median depths, clamped to [MinScale, MaxScale]: a desk seen from 60 cm gets a small
 //     arrangement a little in front of it, a hall a larger one.
-// A child whose bounds reach within the camera's near surface (or behind it) after the fit stays
-// hidden. Without depth after the wait (no hub, a blank sensor) the content is fitted for the
+// A child whose bounds reach within the camera's near surface (or behind it), on start or after
+// the fit, is hidden; the others are shown (the children start active). Without depth after the wait (no hub, a blank sensor) the content is fitted for the
 // authored distance.
 #include "core/math.hpp"
 #include "engine/component.hpp"
@@ -38,7 +38,8 @@ class FitToView : public Component {
   Sequence FitWhenDepthArrives();
   void Fit(float medianM);
   bool InViewAsLaidOut() const;
-  void ShowChildren();
+  // Deactivates the children that reach within the camera's near surface, activates the others.
+  void HideAtTheCamera();
 
   float fittedScale_ = 1.0f;
   bool fitted_ = false;

@@ -41,6 +41,8 @@ FitToView* RoomContent(Engine& engine, std::vector<SceneObject*>& cubes) {
   for (Vec3 at : {Vec3(0.3f, 0.45f, 3.0f), Vec3(0.3f, 0.22f, 2.25f), Vec3(-0.55f, 0.0f, 1.4f),
                   Vec3(0.66f, 0.87f, 2.5f)})
     cubes.push_back(AddCube(engine, *root, at, 0.4f));
+  // One laid out behind the room's camera: it never shows.
+  cubes.push_back(AddCube(engine, *root, Vec3(0.0f, 1.4f, -1.3f), 0.3f));
   return root->AddComponent<FitToView>();
 }
 
@@ -89,11 +91,12 @@ TEST(FitToViewTest, TheRoomKeepsItsLayoutAndACloseTableGetsItSmallInFront) {
     std::vector<SceneObject*> cubes;
     FitToView* fit = RoomContent(rig.engine, cubes);
     rig.Step();
-    EXPECT_FALSE(cubes[0]->ActiveSelf()) << "hidden until the view is measured";
+    EXPECT_FALSE(cubes.back()->ActiveSelf()) << "behind the camera from the start";
     rig.StartDepth();
     rig.Step(2);
     ASSERT_TRUE(fit->Fitted());
     const Camera* camera = rig.camera->GetComponent<Camera>();
+    EXPECT_FALSE(cubes.back()->ActiveSelf());
     int onScreen = 0;
     for (SceneObject* cube : cubes) {
       const Vec3 p = camera->WorldToScreenPoint(cube->GetTransform().Position());
