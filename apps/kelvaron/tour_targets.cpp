@@ -28,6 +28,10 @@ constexpr int kColumns = 9, kRows = 11;
 constexpr float kNormalStep = 0.02f;
 // |normal.y| above this is horizontal, below kWallY vertical.
 constexpr float kFloorY = 0.85f, kWallY = 0.3f;
+// A point lies on its neighbours' surface within this share of its distance.
+constexpr float kFlatness = 0.01f;
+// A plane's normal and the depth's agree within about 30 degrees.
+constexpr float kAgreeingNormals = 0.85f;
 
 struct Named {
   const char* name;
@@ -77,38 +81,59 @@ bool DepthReady() {
          !DepthSource::DepthArray().empty();
 }
 
-// The grid's points as the depth image sees them, each with the normal its neighbours give.
-std::vector<Candidate> DepthCandidates(const Vec3& eye) {
-  std::vector<Candidate> out;
-  if (!DepthReady()) return out;
+// The grid of screen points searched, in the middle of the screen.
+std::vector<Vec2> Grid() {
+  std::vector<Vec2> out;
   for (int j = 0; j < kRows; ++j)
-    for (int i = 0; i < kColumns; ++i) {
-      const Vec2 uv(kLeft + (kRight - kLeft) * i / (kColumns - 1),
-                    kBottom + (kTop - kBottom) * j / (kRows - 1));
-      const auto p = DepthPoint(uv), right = DepthPoint(uv + Vec2(kNormalStep, 0)),
-                 up = DepthPoint(uv + Vec2(0, kNormalStep));
-      if (!p || !right || !up) continue;
-      Vec3 n = glm::cross(*up - *p, *right - *p);
-      if (glm::length(n) < 1e-9f) continue;
-      n = glm::normalize(n);
-      if (glm::dot(n, eye - *p) < 0) n = -n;  // the side the camera sees
-      out.push_back({uv, *p, n, false, glm::length(*p - eye)});
-    }
+    for (int i = 0; i < kColumns; ++i)
+      out.emplace_back(kLeft + (kRight - kLeft) * i / (kColumns - 1),
+                       kBottom + (kTop - kBottom) * j / (kRows - 1));
   return out;
 }
 
-// The grid's points as the runtime's hit test against detected planes sees them.
-std::vector<Candidate> PlaneCandidates(const IArSession& session, Vec2 screen, const Vec3& eye) {
+// A grid point as the depth image sees it, with the normal its four neighbours give; nothing at
+// an edge, where the point does not lie between its neighbours (the top of a table's front, say,
+// whose neighbours are the table top above and the floor below).
+std::optional<Candidate> FromDepth(Vec2 uv, const Vec3& eye) {
+  const auto p = DepthPoint(uv);
+  const auto right = DepthPoint(uv + Vec2(kNormalStep, 0)), left = DepthPoint(uv - Vec2(kNormalStep, 0));
+  const auto up = DepthPoint(uv + Vec2(0, kNormalStep)), down = DepthPoint(uv - Vec2(0, kNormalStep));
+  if (!p || !right || !left || !up || !down) return std::nullopt;
+  Vec3 n = glm::cross(*up - *down, *right - *left);
+  if (glm::length(n) < 1e-9f) return std::nullopt;
+  n = glm::normalize(n);
+  const float flat = kFlatness * glm::length(*p - eye);
+  if (std::abs(glm::dot(n, *p - (*up + *down) * 0.5f)) > flat ||
+      std::abs(glm::dot(n, *p - (*left + *right) * 0.5f)) > flat)
+    return std::nullopt;
+  if (glm::dot(n, eye - *p) < 0) n = -n;  // the side the camera sees
+  return Candidate{uv, *p, n, false, glm::length(*p - eye)};
+}
+
+// Every grid point where something is: the runtime's hit test against detected planes where it
+// agrees with the depth image (a plane's polygon reaches a little past a table's edge, where the
+// depth sees its front), else the depth image's own geometry; edges are left out.
+std::vector<Candidate> Candidates(const IArSession* session, Vec2 screen, const Vec3& eye) {
+  const bool depth = DepthReady();
   std::vector<Candidate> out;
-  for (int j = 0; j < kRows; ++j)
-    for (int i = 0; i < kColumns; ++i) {
-      const Vec2 uv(kLeft + (kRight - kLeft) * i / (kColumns - 1),
-                    kBottom + (kTop - kBottom) * j / (kRows - 1));
-      ArHit hit;
-      if (!session.Raycast(uv * screen, TrackableHitFlags::PlaneWithinPolygon, hit)) continue;
-      const Vec3 normal = math::Rotate(hit.pose.rotation, Vec3(0, 1, 0));
-      out.push_back({uv, hit.pose.position, normal, true, glm::length(hit.pose.position - eye)});
+  for (Vec2 uv : Grid()) {
+    const std::optional<Candidate> seen = depth ? FromDepth(uv, eye) : std::nullopt;
+    ArHit hit;
+    if (session && session->Raycast(uv * screen, TrackableHitFlags::PlaneWithinPolygon, hit)) {
+      const Candidate plane{uv, hit.pose.position, math::Rotate(hit.pose.rotation, Vec3(0, 1, 0)),
+                            true, glm::length(hit.pose.position - eye)};
+      // Without depth at all the plane is all there is; with depth, a point at an edge or a hole
+      // is no place to aim at.
+      const bool agrees = !depth || (seen && glm::dot(seen->normal, plane.normal) > kAgreeingNormals &&
+                                     std::abs(seen->distance - plane.distance) <
+                                         0.05f * plane.distance + 0.03f);
+      if (agrees) {
+        out.push_back(plane);
+        continue;
+      }
     }
+    if (seen) out.push_back(*seen);
+  }
   return out;
 }
 
@@ -153,19 +178,13 @@ std::optional<Vec2> Resolve(const TourAim& aim, Engine& engine, Vec2 prefer, std
     return std::nullopt;
   }
   const Vec3 eye = camera->GetTransform().Position();
-  const Vec2 screen = engine.GetInput().ScreenSize();
-  const std::vector<Candidate> planes =
-      session ? PlaneCandidates(*session, screen, eye) : std::vector<Candidate>{};
-  const std::vector<Candidate> depth = DepthCandidates(eye);
+  const std::vector<Candidate> all = Candidates(session, engine.GetInput().ScreenSize(), eye);
   auto byDistance = [](const Candidate& c) { return c.distance; };
   auto farthest = [](const Candidate& c) { return -c.distance; };
   auto upward = [](const Candidate& c) { return c.normal.y > kFloorY; };
   auto wall = [](const Candidate& c) { return std::abs(c.normal.y) < kWallY; };
-  // Planes first, as the runtime's hit test finds them; the depth image's geometry where none is
-  // detected.
   auto pick = [&](auto keep, auto key) {
-    auto found = Best(planes, prefer, keep, key);
-    if (!found) found = Best(depth, prefer, keep, key);
+    const auto found = Best(all, prefer, keep, key);
     return found ? std::optional<Vec2>(found->uv) : std::nullopt;
   };
   std::optional<Vec2> uv;
