@@ -44,7 +44,8 @@ constexpr Named kTargets[] = {{"nearest-horizontal", int(TourTargetKind::Nearest
                               {"depth", int(TourTargetKind::Depth)}};
 constexpr Named kWaits[] = {{"plane", int(TourWaitKind::Plane)},
                             {"depth", int(TourWaitKind::Depth)},
-                            {"interactable", int(TourWaitKind::Interactable)}};
+                            {"interactable", int(TourWaitKind::Interactable)},
+                            {"object", int(TourWaitKind::Object)}};
 
 template <std::size_t N>
 std::optional<int> Lookup(const Named (&table)[N], const Json& value) {
@@ -239,6 +240,9 @@ bool WaitOver(const TourAim& aim, Engine& engine, const ScriptAction& action, Ve
       const Selectable* control = object ? object->GetComponent<Selectable>() : nullptr;
       return control && control->IsInteractable();
     }
+    case TourWaitKind::Object:
+      missing = "no object \"" + aim.object + "\"";
+      return engine.Find(aim.object) != nullptr;
   }
   return true;
 }
@@ -267,6 +271,14 @@ std::string TakeTourAim(Json& event, const std::string& pointer, TourAim& aim) {
     if (!wait) return pointer + "/waitFor" + Expected(kWaits, event["waitFor"]);
     aim.wait = TourWaitKind(*wait);
     event.erase("waitFor");
+    if (aim.wait == TourWaitKind::Object) {
+      if (!event.contains("object") || !event["object"].is_string() ||
+          event["object"].get<std::string>().empty())
+        return pointer + "/object: expected the name of the object waited for, got " +
+               event.value("object", Json()).dump();
+      aim.object = event["object"].get<std::string>();
+      event.erase("object");
+    }
   }
   if (event.contains("within")) {
     if (!event["within"].is_number_integer() || event["within"].get<long long>() < 0 ||

@@ -6,6 +6,7 @@
 //   { "frame": 8, "tap": { "target": "nearest-horizontal" } }
 //   { "frame": 9, "tap": { "target": "surface", "atLeastM": 1.5, "uv": [0.5, 0.6] } }
 //   { "frame": 20, "press": "PlaceButton", "waitFor": "interactable", "within": 120 }
+//   { "frame": 70, "capture": "placed", "waitFor": "object", "object": "Vase" }
 //
 // Targets: "nearest-horizontal" (the nearest upward-facing surface in view), "largest-plane" (the
 // centre of the largest detected plane on screen), "surface" (a surface at least atLeastM away),
@@ -14,7 +15,8 @@
 // where there are none (recordings without planes), from the depth image's geometry; among equal
 // candidates the one nearest the tap's "uv" wins (default: the middle of the screen). Waits:
 // "plane" (a tracked plane), "depth" (depth under the step's point, or the screen's middle),
-// "interactable" (the pressed control can be used). A step waits for its target or its wait for
+// "interactable" (the pressed control can be used), "object" (an active object of the event's
+// "object" name exists: the model a demo places by itself, say). A step waits for its target or its wait for
 // at most "within" frames (default 150); the steps after it wait with it. When the bound runs out
 // the step is dropped with a warning that says what was missing.
 #include <nlohmann/json.hpp>
@@ -30,18 +32,19 @@ class Engine;
 namespace kelvaron::app {
 
 enum class TourTargetKind { None, NearestHorizontal, LargestPlane, Surface, FarthestWall, Depth };
-enum class TourWaitKind { None, Plane, Depth, Interactable };
+enum class TourWaitKind { None, Plane, Depth, Interactable, Object };
 
 struct TourAim {
   TourTargetKind target = TourTargetKind::None;
   float atLeastM = 0.0f;  // Surface: the least distance
   TourWaitKind wait = TourWaitKind::None;
+  std::string object;  // Object: the name waited for
   int withinFrames = 150;
   bool Any() const { return target != TourTargetKind::None || wait != TourWaitKind::None; }
 };
 
-// Takes the aim out of one tour event (its "target" and "atLeastM" inside "tap", its "waitFor" and
-// "within"), leaving an input script event; an empty string, or what is wrong, as
+// Takes the aim out of one tour event (its "target" and "atLeastM" inside "tap", its "waitFor",
+// "object" and "within"), leaving an input script event; an empty string, or what is wrong, as
 // "/events/N/key: expected ..., got ...".
 std::string TakeTourAim(nlohmann::json& event, const std::string& pointer, TourAim& aim);
 

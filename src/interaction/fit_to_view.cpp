@@ -10,7 +10,7 @@
 #include "engine/rendering/camera.hpp"
 #include "engine/rendering/renderer.hpp"
 #include "engine/scene_object.hpp"
-#include "interaction/view_measure.hpp"
+#include "depth/view_measure.hpp"
 
 namespace kelvaron {
 namespace {

@@ -7,7 +7,7 @@
 #include "engine/reflection.hpp"
 #include "engine/rendering/camera.hpp"
 #include "engine/scene_object.hpp"
-#include "interaction/view_measure.hpp"
+#include "depth/view_measure.hpp"
 
 namespace kelvaron {
 

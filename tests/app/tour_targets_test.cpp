@@ -30,6 +30,10 @@ TEST(TourTargets, ReadsAimsAndWaitsAndSaysWhatIsWrong) {
        TourTargetKind::None, TourWaitKind::Interactable, 150},
       {R"({"frame": 1, "tap": {"uv": [0.5, 0.5]}})", "", TourTargetKind::None, TourWaitKind::None,
        150},
+      {R"({"frame": 1, "capture": "placed", "waitFor": "object", "object": "Vase"})", "",
+       TourTargetKind::None, TourWaitKind::Object, 150},
+      {R"({"frame": 1, "capture": "placed", "waitFor": "object"})",
+       "/events/0/object: expected the name", TourTargetKind::None, TourWaitKind::Object, 150},
       {R"({"frame": 1, "tap": {"target": "ceiling"}})", "/events/0/tap/target: expected one of",
        TourTargetKind::None, TourWaitKind::None, 150},
       {R"({"frame": 1, "tap": {"target": "surface", "atLeastM": -1}})",
@@ -55,7 +59,7 @@ TEST(TourTargets, ReadsAimsAndWaitsAndSaysWhatIsWrong) {
     EXPECT_EQ(aim.wait, c.wait);
     EXPECT_EQ(aim.withinFrames, c.within);
     // What is left is a plain input script event, a tap at a point until the target is found.
-    EXPECT_FALSE(event.contains("waitFor") || event.contains("within"));
+    EXPECT_FALSE(event.contains("waitFor") || event.contains("within") || event.contains("object"));
     if (event.contains("tap")) {
       EXPECT_FALSE(event["tap"].contains("target") || event["tap"].contains("atLeastM"));
       EXPECT_TRUE(event["tap"].contains("uv"));
@@ -132,6 +136,13 @@ TEST_P(TourTargetsOnSensor, ResolveToPointsOnWhatTheyNameInTheRoom) {
   press.target = "PlaceButton";
   EXPECT_FALSE(ResolveTourAim(control, rig.engine, press, missing));
   EXPECT_EQ(missing, "\"PlaceButton\" is not interactable");
+  TourAim model;
+  model.wait = TourWaitKind::Object;
+  model.object = "Vase";
+  EXPECT_FALSE(ResolveTourAim(model, rig.engine, press, missing));
+  EXPECT_EQ(missing, "no object \"Vase\"");
+  rig.engine.CreateObject("Vase");
+  EXPECT_TRUE(ResolveTourAim(model, rig.engine, press, missing));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sensors, TourTargetsOnSensor, ::testing::Values("ideal", "phone"));

@@ -13,7 +13,7 @@
 #include "engine/scene_object.hpp"
 #include "interaction/fit_to_view.hpp"
 #include "interaction/scale_to_view.hpp"
-#include "interaction/view_measure.hpp"
+#include "depth/view_measure.hpp"
 
 namespace kelvaron {
 namespace {

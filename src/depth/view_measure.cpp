@@ -1,4 +1,4 @@
-#include "interaction/view_measure.hpp"
+#include "depth/view_measure.hpp"
 
 #include <algorithm>
 #include <vector>
