@@ -23,8 +23,14 @@ std::string ReadEffectCheck(const nlohmann::json& section, const std::string& wh
   const std::string at = where + "/effect";
   if (!effect.is_object()) return at + ": expected an object, got " + effect.dump();
   for (auto it = effect.begin(); it != effect.end(); ++it)
-    if (it.key() != "hide" && it.key() != "share")
+    if (it.key() != "hide" && it.key() != "share" && it.key() != "count")
       return at + ": unknown key \"" + it.key() + "\"";
+  if (effect.contains("count")) {
+    const nlohmann::json& count = effect["count"];
+    if (count != "changed" && count != "brighter")
+      return at + "/count: expected \"changed\" or \"brighter\", got " + count.dump();
+    check.brighterOnly = count == "brighter";
+  }
   const nlohmann::json& hide = effect.value("hide", nlohmann::json());
   if (!hide.is_array() || hide.empty())
     return at + "/hide: expected a list of object names, got " + hide.dump();
@@ -42,18 +48,20 @@ std::string ReadEffectCheck(const nlohmann::json& section, const std::string& wh
   return {};
 }
 
-double DifferingShare(const Image8& a, const Image8& b) {
+double DifferingShare(const Image8& a, const Image8& b, bool brighterOnly) {
   if (a.width != b.width || a.height != b.height || a.channels != b.channels || a.Empty())
     return 1.0;
   const int c = a.channels;
   const std::size_t n = static_cast<std::size_t>(a.width) * a.height;
   std::size_t differ = 0;
   for (std::size_t i = 0; i < n; ++i)
-    for (int k = 0; k < std::min(c, 3); ++k)
-      if (std::abs(int(a.pixels[i * c + k]) - int(b.pixels[i * c + k])) > kThreshold) {
+    for (int k = 0; k < std::min(c, 3); ++k) {
+      const int d = int(a.pixels[i * c + k]) - int(b.pixels[i * c + k]);
+      if (brighterOnly ? d > kThreshold : std::abs(d) > kThreshold) {
         ++differ;
         break;
       }
+    }
   return static_cast<double>(differ) / static_cast<double>(n);
 }
 
@@ -82,7 +90,7 @@ std::optional<double> MeasureEffectShare(Engine& engine, const RenderView& rende
   const Image8 without = render();
   for (Component* c : effects) c->SetEnabled(true);
   for (SceneObject* o : objects) o->SetActive(true);
-  return DifferingShare(with, without);
+  return DifferingShare(with, without, check.brighterOnly);
 }
 
 }  // namespace kelvaron::app

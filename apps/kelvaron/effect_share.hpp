@@ -8,7 +8,9 @@
 //
 // "hide" names scene objects to deactivate for the second rendering; the name "camera effects"
 // stands for the effects on the main camera (its image effects and the mip-level blur's hooks). A share below the least means the effect did
-// not show; above the most, that it filled or washed out the screen.
+// not show; above the most, that it filled or washed out the screen. Effects that relight the whole
+// image (dimming what their lights do not reach) say "count": "brighter": then only the pixels
+// the effect makes brighter count, the reach of its lights.
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -26,6 +28,7 @@ namespace kelvaron::app {
 struct EffectCheck {
   std::vector<std::string> hide;
   double least = 0.0, most = 1.0;
+  bool brighterOnly = false;
   bool Any() const { return !hide.empty(); }
 };
 
@@ -37,9 +40,9 @@ std::string ReadEffectCheck(const nlohmann::json& section, const std::string& wh
 using RenderView = std::function<Image8()>;
 
 // The share of pixels whose colour differs by more than a little (any channel off by more than
-// 24 of 255, above sensor noise and dithering) between two images of one size; 1 for images of
-// different sizes.
-double DifferingShare(const Image8& a, const Image8& b);
+// 24 of 255, above sensor noise and dithering) between two images of one size, or with
+// `brighterOnly` those of `a` brighter than `b` by that much; 1 for images of different sizes.
+double DifferingShare(const Image8& a, const Image8& b, bool brighterOnly = false);
 
 // Renders the view with and without what the check hides and compares; every hidden object and
 // component is put back as it was. Nothing when there is nothing to hide (`why` says so).
