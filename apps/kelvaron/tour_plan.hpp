@@ -9,7 +9,9 @@
 //       { "frame": 40, "tap": { "uv": [0.5, 0.4] } },
 //       { "frame": 60, "capture": "placed" } ] }
 //
-// Without a section the tour switches each of the demo's toggles off and back on.
+// Events may aim and wait (tour_targets.hpp); "effect" says how to check that the demo's effect
+// shows in its sheet frame (effect_share.hpp). Without a section the tour switches each of the
+// demo's toggles off and back on.
 #include <filesystem>
 #include <string>
 #include <vector>
