@@ -65,10 +65,8 @@ std::string Expected(const Named (&table)[N], const Json& got) {
 // One place on screen a target could be, and what is there.
 struct Candidate {
   Vec2 uv;
-  Vec3 world;
-  Vec3 normal;
-  bool plane = false;
-  float distance = 0;
+  Vec3 normal;     // facing the camera
+  float distance;  // from the camera, metres
 };
 
 std::optional<Vec3> DepthPoint(Vec2 uv) {
@@ -108,7 +106,7 @@ std::optional<Candidate> FromDepth(Vec2 uv, const Vec3& eye) {
       std::abs(glm::dot(n, *p - (*left + *right) * 0.5f)) > flat)
     return std::nullopt;
   if (glm::dot(n, eye - *p) < 0) n = -n;  // the side the camera sees
-  return Candidate{uv, *p, n, false, glm::length(*p - eye)};
+  return Candidate{uv, n, glm::length(*p - eye)};
 }
 
 // Every grid point where something is: the runtime's hit test against detected planes where it
@@ -121,8 +119,8 @@ std::vector<Candidate> Candidates(const IArSession* session, Vec2 screen, const 
     const std::optional<Candidate> seen = depth ? FromDepth(uv, eye) : std::nullopt;
     ArHit hit;
     if (session && session->Raycast(uv * screen, TrackableHitFlags::PlaneWithinPolygon, hit)) {
-      const Candidate plane{uv, hit.pose.position, math::Rotate(hit.pose.rotation, Vec3(0, 1, 0)),
-                            true, glm::length(hit.pose.position - eye)};
+      const Candidate plane{uv, math::Rotate(hit.pose.rotation, Vec3(0, 1, 0)),
+                            glm::length(hit.pose.position - eye)};
       // Without depth at all the plane is all there is; with depth, a point at an edge or a hole
       // is no place to aim at.
       const bool agrees = !depth || (seen && glm::dot(seen->normal, plane.normal) > kAgreeingNormals &&
