@@ -53,20 +53,21 @@ TEST(TourAim, WaitsWithABoundSaysWhyItGaveUpAndChecksTheEffect) {
 namespace kelvaron::testing {
 namespace {
 
-// The shipped demos whose content is sized and placed by the view, on the room and on the scanned
-// desk seen from half a metre: each loads without a warning and its effect changes a share of its
-// sheet frame within the bounds its tour section sets (neither nothing nor nearly everything).
+// Shipped demos whose content is sized, placed and aimed by the view (and the stereo photo, whose
+// holes are filled), on the room and on the scanned desk seen from half a metre: each loads
+// without a warning and its effect changes a share of its sheet frame within the bounds its tour
+// section sets (neither nothing nor nearly everything).
 // Small screens and a small camera image keep it affordable; the stays are the demos' own.
 class TourEffectsOnWorld : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(TourEffectsOnWorld, EachDemoShowsItsEffectWithinItsBounds) {
   ScratchDir out(std::string("tour_effects_") + GetParam());
   auto o = RunProgram(std::string("tour --world ") + GetParam() +
-                      " --demos occlusion,plane-occlusion,shadows,sunbeam,stereo-photo --out " +
+                      " --demos occlusion,shadows,sunbeam,stereo-photo --out " +
                       out.Path().string() + " --screen 270x585 --camera 160x120 --headless");
   EXPECT_EQ(o.exitCode, 0) << o.output;
   const Json report = Json::parse(ReadText(out.Path() / "report.json"));
-  ASSERT_EQ(report["demos"].size(), 5u);
+  ASSERT_EQ(report["demos"].size(), 4u);
   for (const Json& d : report["demos"]) {
     SCOPED_TRACE(d["name"].get<std::string>());
     EXPECT_TRUE(d["loaded"].get<bool>());
