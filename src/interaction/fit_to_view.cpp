@@ -5,12 +5,13 @@
 
 #include "core/log.hpp"
 #include "core/math_ops.hpp"
+#include "depth/depth_source.hpp"
+#include "depth/view_measure.hpp"
 #include "engine/engine.hpp"
 #include "engine/reflection.hpp"
 #include "engine/rendering/camera.hpp"
 #include "engine/rendering/renderer.hpp"
 #include "engine/scene_object.hpp"
-#include "depth/view_measure.hpp"
 
 namespace kelvaron {
 namespace {
@@ -84,14 +85,15 @@ void FitToView::Fit(float medianM) {
   if (!camera) return;
   Transform& root = GetTransform();
   if (std::abs(scale - 1.0f) > KeepScaleTolerance || !InViewAsLaidOut()) {
-    // Carry the authored camera's frame onto the current one: a child at x goes to
-    // C + Q * s * (x - C_authored).
+    // Carry the arrangement to where the camera looks: a child at x goes to
+    // P + Q * s * (x - P_authored).
     const Transform& eye = camera->GetTransform();
+    Vec3 centre = DepthSource::GetVertexInWorldSpaceFromScreenUV({0.5f, 0.5f}, nullptr);
+    if (!math::IsFinite(centre)) centre = eye.Position() + eye.Forward() * medianM;
     const Quat turn =
         math::AngleAxis(HeadingDegrees(eye.Forward()) - AuthoredCameraYaw, Vec3(0, 1, 0));
     root.SetLocalScale(Vec3(scale));
-    root.SetPositionAndRotation(eye.Position() - math::Rotate(turn, AuthoredCameraPosition * scale),
-                                turn);
+    root.SetPositionAndRotation(centre - math::Rotate(turn, AuthoredViewCentre * scale), turn);
     fittedScale_ = scale;
   }
   HideAtTheCamera();
@@ -99,7 +101,7 @@ void FitToView::Fit(float medianM) {
 
 KELVARON_REGISTER_CLASS(FitToView, [](auto& c) {
   c.Field("AuthoredDistanceM", &FitToView::AuthoredDistanceM);
-  c.Field("AuthoredCameraPosition", &FitToView::AuthoredCameraPosition);
+  c.Field("AuthoredViewCentre", &FitToView::AuthoredViewCentre);
   c.Field("AuthoredCameraYaw", &FitToView::AuthoredCameraYaw);
   c.Field("MinScale", &FitToView::MinScale);
   c.Field("MaxScale", &FitToView::MaxScale);
