@@ -12,6 +12,7 @@
 #include "engine/rendering/camera.hpp"
 #include "engine/scene_object.hpp"
 #include "engine/ui/selectable.hpp"
+#include "engine/ui/ui_raycast.hpp"
 #include "platform/ar/ar_frame.hpp"
 #include "platform/ar/ar_session.hpp"
 
@@ -111,11 +112,14 @@ std::optional<Candidate> FromDepth(Vec2 uv, const Vec3& eye) {
 
 // Every grid point where something is: the runtime's hit test against detected planes where it
 // agrees with the depth image (a plane's polygon reaches a little past a table's edge, where the
-// depth sees its front), else the depth image's own geometry; edges are left out.
-std::vector<Candidate> Candidates(const IArSession* session, Vec2 screen, const Vec3& eye) {
+// depth sees its front), else the depth image's own geometry; edges are left out, and so are
+// points under the UI, where a finger would press a control instead.
+std::vector<Candidate> Candidates(Engine& engine, const IArSession* session, const Vec3& eye) {
   const bool depth = DepthReady();
+  const Vec2 screen = engine.GetInput().ScreenSize();
   std::vector<Candidate> out;
   for (Vec2 uv : Grid()) {
+    if (!RaycastUi(engine, uv * screen).empty()) continue;
     const std::optional<Candidate> seen = depth ? FromDepth(uv, eye) : std::nullopt;
     ArHit hit;
     if (session && session->Raycast(uv * screen, TrackableHitFlags::PlaneWithinPolygon, hit)) {
@@ -177,7 +181,7 @@ std::optional<Vec2> Resolve(const TourAim& aim, Engine& engine, Vec2 prefer, std
     return std::nullopt;
   }
   const Vec3 eye = camera->GetTransform().Position();
-  const std::vector<Candidate> all = Candidates(session, engine.GetInput().ScreenSize(), eye);
+  const std::vector<Candidate> all = Candidates(engine, session, eye);
   auto byDistance = [](const Candidate& c) { return c.distance; };
   auto farthest = [](const Candidate& c) { return -c.distance; };
   auto upward = [](const Candidate& c) { return c.normal.y > kFloorY; };

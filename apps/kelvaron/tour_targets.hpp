@@ -12,7 +12,8 @@
 // centre of the largest detected plane on screen), "surface" (a surface at least atLeastM away),
 // "farthest-wall" (the farthest vertical surface in view), "depth" (any point with depth). A
 // target is resolved when its step is due, by the runtime's hit test against detected planes and,
-// where there are none (recordings without planes), from the depth image's geometry; among equal
+// where there are none (recordings without planes), from the depth image's geometry, away from
+// depth edges and from the UI (a finger there would press a control); among equal
 // candidates the one nearest the tap's "uv" wins (default: the middle of the screen). Waits:
 // "plane" (a tracked plane), "depth" (depth under the step's point, or the screen's middle),
 // "interactable" (the pressed control can be used), "object" (an active object of the event's
