@@ -42,7 +42,8 @@ void main() {
 #state blend=off zwrite=on cull=off
 #vertex
 out vec3 v_capture;
-// Far enough behind any surface the depth can hold (65.5 m), inside the cameras' far plane.
+// Far enough behind any surface the depth can hold (65.5 m) for the orbit's parallax to vanish;
+// drawn at the far end of the depth range whatever the camera's far plane.
 const float kSheetDistance = 80.0;
 void main() {
   int w = max(_ImageDimensionsX, 1);
@@ -53,6 +54,7 @@ void main() {
   vec4 clip = _TextureProjectionMatrix * (kv_MatrixV * world);
   v_capture = clip.xyw;
   gl_Position = kv_MatrixVP * world;
+  gl_Position.z = gl_Position.w * 0.99999;
 }
 
 #fragment
