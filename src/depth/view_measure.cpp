@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "depth/current_ar_session.hpp"
 #include "depth/depth_source.hpp"
+#include "platform/ar/ar_frame.hpp"
+#include "platform/ar/ar_session.hpp"
 
 namespace kelvaron::view_measure {
 namespace {
@@ -17,9 +20,15 @@ float DepthAtScreen(Vec2 uv) {
   return DepthSource::GetDepthFromUV(DepthSource::ScreenToDepthUV(uv), DepthSource::DepthArray());
 }
 
+// The depth array reaches the CPU through the runtime's C library: without its session there is
+// none to measure (and asking would only log that it is missing).
 bool Ready() {
-  return DepthSource::Initialized() && DepthSource::DepthWidth() > 0 &&
-         !DepthSource::DepthArray().empty();
+  const IArSession* session = CurrentArSession();
+  // A session that is not tracking (starting, or switching to a recording) has no images yet.
+  return session && session->NativeSession() && session->Status() == SessionStatus::Tracking &&
+         session->Frame().CameraTrackingState() == TrackingState::Tracking &&
+         DepthSource::Initialized() &&
+         DepthSource::DepthWidth() > 0 && !DepthSource::DepthArray().empty();
 }
 
 }  // namespace

@@ -3,8 +3,9 @@
 // view and the depth under a screen point. Demos size and place their virtual content from these,
 // so that what was laid out for a room still fits a desk seen from half a metre or a hall.
 //
-// Each measure reports nothing before the hub is initialised, or when too little of the image has
-// depth to trust (holes count as no depth, never as zero distance).
+// Each measure reports nothing before the hub is initialised, without the runtime's C library
+// session (through which the depth array comes), or when too little of the image has depth to
+// trust (holes count as no depth, never as zero distance).
 #include <optional>
 
 #include "core/math.hpp"

@@ -16,6 +16,8 @@
 namespace kelvaron {
 namespace {
 
+constexpr int kSettleFrames = 1;
+
 float HeadingDegrees(const Vec3& forward) {
   return std::atan2(forward.x, forward.z) * math::kRad2Deg;
 }
@@ -51,6 +53,9 @@ void FitToView::HideAtTheCamera() {
 }
 
 Sequence FitToView::FitWhenDepthArrives() {
+  // The hub's first frame is its own: reading depth before it has run once would fetch images out
+  // of their turn.
+  for (int i = 0; i < kSettleFrames; ++i) co_await NextFrame{};
   const double until = GetEngine().GetTime().TimeSinceStart() + WaitForDepthS;
   std::optional<float> median;
   while (!(median = view_measure::MedianDepthM()) &&

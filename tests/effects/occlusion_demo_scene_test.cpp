@@ -24,8 +24,6 @@ class OcclusionDemoSceneTest : public ::testing::Test {
 TEST_F(OcclusionDemoSceneTest, HidesItsObjectsBehindTheRoomAlongTheCameraPath) {
   ArTestScene scene({270, 585}, ScreenOrientation::Portrait);
   ASSERT_TRUE(scene.runtime) << scene.error;
-  // The demo measures its view from the depth image, which the hub reads through the C library.
-  vimbra::VimbraRuntime::SetCurrent(scene.runtime.get());
   LogCapture log;
   ASSERT_EQ(scene.engine.LoadScene("occlusion"), "");
   auto* effect = scene.camera->GetComponent<OcclusionImageEffect>();
