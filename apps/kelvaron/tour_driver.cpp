@@ -292,6 +292,7 @@ void TourDriver::BeginStay() {
   else
     ScheduleControls(first);
   phase_ = Phase::Stay;
+  ReleaseDue();  // the stay's first events are due in this very frame
 }
 
 void TourDriver::ReleaseDue() {
