@@ -155,8 +155,9 @@ std::optional<Candidate> Best(const std::vector<Candidate>& all, Vec2 prefer, Ke
   return best;
 }
 
-// The centre of the largest tracked plane whose centre is on screen.
-std::optional<Vec2> LargestPlaneCentre(const IArSession& session, const Camera& camera) {
+// The centre of the largest tracked plane whose centre is on screen, clear of the UI.
+std::optional<Vec2> LargestPlaneCentre(Engine& engine, const IArSession& session,
+                                       const Camera& camera) {
   std::vector<const IArDetectedPlane*> planes;
   session.GetPlanes(planes, TrackableQueryFilter::All);
   std::optional<Vec2> best;
@@ -166,7 +167,7 @@ std::optional<Vec2> LargestPlaneCentre(const IArSession& session, const Camera& 
     const Vec3 s = camera.WorldToScreenPoint(p->CenterPose().position);
     const Vec2 uv(s.x / camera.PixelWidth(), s.y / camera.PixelHeight());
     if (s.z <= camera.NearClipPlane || uv.x < kLeft || uv.x > kRight || uv.y < kBottom ||
-        uv.y > kTop)
+        uv.y > kTop || !RaycastUi(engine, uv * engine.GetInput().ScreenSize()).empty())
       continue;
     if (const float area = p->ExtentX() * p->ExtentZ(); area > largest) largest = area, best = uv;
   }
@@ -197,7 +198,7 @@ std::optional<Vec2> Resolve(const TourAim& aim, Engine& engine, Vec2 prefer, std
       missing = "no upward-facing surface in view";
       break;
     case TourTargetKind::LargestPlane:
-      if (session) uv = LargestPlaneCentre(*session, *camera);
+      if (session) uv = LargestPlaneCentre(engine, *session, *camera);
       if (!uv) uv = pick(upward, [](const Candidate&) { return 0.0f; });
       missing = "no plane and no upward-facing surface in view";
       break;
