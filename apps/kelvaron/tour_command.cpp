@@ -193,6 +193,11 @@ int Tour(TourOptions options) {
   driving.loadTimeoutS = options.loadTimeoutS;
   driving.quick = options.quick;
   driving.captureDirectory = dir.string();
+  GlRenderDevice& device = session.Renderer()->Device();
+  driving.renderView = [&device, &engine] {
+    device.Render(engine);
+    return device.ReadScreen();
+  };
   TourDriver tour(engine, player, std::move(stops), driving, Say);
   for (const LogEntry& e : early) tour.OnLog(e);
   driver = &tour;
@@ -203,7 +208,6 @@ int Tour(TourOptions options) {
   // times measure the app alone.
   Image8 frame;
   bool haveFrame = false;
-  GlRenderDevice& device = session.Renderer()->Device();
   const int frameSink = device.AddFrameSink([&](const Image8& f) {
     frame = f;
     haveFrame = true;

@@ -132,6 +132,7 @@ void TourDriver::BeforeFrame() {
       CheckLoad();
       break;
     case Phase::Stay:
+      ReleaseDue();
       if (NextFrame() > stayEnd_) EndVisit();
       break;
   }
@@ -262,7 +263,8 @@ void TourDriver::BeginStay() {
   const float dt =
       engine_.GetTime().FixedFrameTime() > 0 ? engine_.GetTime().FixedFrameTime() : 1.0f / 30.0f;
   long long previousAsked = -1, quickAt = first - 1, previousNeeds = 1;
-  for (ScriptAction event : stop.events) {
+  for (std::size_t i = 0; i < stop.events.size(); ++i) {
+    ScriptAction event = stop.events[i];
     long long at = first;
     if (event.frame) {
       at = first + std::max(1LL, *event.frame) - 1;
@@ -279,22 +281,47 @@ void TourDriver::BeginStay() {
       previousNeeds = QuickGapAfter(event);
       at = quickAt;
     }
-    if (event.frame || options_.quick) {
-      event.frame = at;
-      event.time.reset();
-    } else if (event.time) {
-      event.time = Now() + *event.time;
-    }
+    event.frame = at;
+    event.time.reset();
     // Room after the last event for its effect to show.
     last = std::max(last, at + (options_.quick ? QuickGapAfter(event) + 1 : 10));
-    Add(std::move(event));
+    pending_.push_back({std::move(event), i < stop.aims.size() ? stop.aims[i] : TourAim{}});
   }
+  std::stable_sort(pending_.begin(), pending_.end(), [](const Pending& a, const Pending& b) {
+    return *a.action.frame < *b.action.frame;
+  });
   stayEnd_ = last;
   if (stop.hasSection)
     r.controls = "tour section: " + std::to_string(stop.events.size()) + " events";
   else
     ScheduleControls(first);
   phase_ = Phase::Stay;
+  ReleaseDue();  // the stay's first events are due in this very frame
+}
+
+void TourDriver::ReleaseDue() {
+  while (!pending_.empty() && *pending_.front().action.frame + delay_ <= NextFrame()) {
+    Pending& p = pending_.front();
+    ScriptAction& action = p.action;
+    std::string missing;
+    if (p.aim.Any() && !ResolveTourAim(p.aim, engine_, action, missing)) {
+      if (p.waited < p.aim.withinFrames) {
+        // This step and every one after it wait a frame longer, and so does the stay.
+        ++p.waited;
+        ++delay_;
+        ++stayEnd_;
+        return;
+      }
+      Log::Warning("Tour of " + stops_[visit_].name + ": gave up on " + action.source + ":" +
+                   std::to_string(action.line) + " after " + std::to_string(p.waited) +
+                   " frames: " + missing);
+      pending_.erase(pending_.begin());
+      continue;
+    }
+    action.frame = NextFrame();
+    Add(std::move(action));
+    pending_.erase(pending_.begin());
+  }
 }
 
 void TourDriver::ScheduleControls(long long first) {
@@ -334,9 +361,36 @@ void TourDriver::AfterFrame(double frameMs, double cpuMs, const Image8& frame) {
   }
 }
 
+void TourDriver::MeasureEffect() {
+  const EffectCheck& check = stops_[visit_].effect;
+  if (!check.Any() || !options_.renderView) return;
+  DemoReport& r = reports_[visit_];
+  std::string why;
+  const std::optional<double> share = MeasureEffectShare(engine_, options_.renderView, check, why);
+  if (!share) {
+    Log::Warning("The effect of " + r.name + " cannot be checked: " + why);
+    return;
+  }
+  r.effectShare = *share;
+  r.effectLeast = check.least;
+  r.effectMost = check.most;
+  char line[200];
+  std::snprintf(line, sizeof line, "%.1f%% of the view, expected %.1f%% to %.1f%%", 100 * *share,
+                100 * check.least, 100 * check.most);
+  if (*share < check.least)
+    Log::Warning("The effect of " + r.name + " hardly shows: " + line);
+  else if (*share > check.most)
+    Log::Warning("The effect of " + r.name + " fills the screen: " + line);
+  else
+    say_(Tag() + ": its effect changes " + line);
+}
+
 void TourDriver::EndVisit() {
   DemoReport& r = reports_[visit_];
-  if (!sheetTaken_) sheet_[visit_] = last_;
+  if (!sheetTaken_) {
+    sheet_[visit_] = last_;
+    MeasureEffect();
+  }
   if (!options_.captureDirectory.empty() && !last_.Empty()) {
     const std::string path =
         (std::filesystem::path(options_.captureDirectory) / (stops_[visit_].slug + ".png"))
@@ -355,6 +409,8 @@ void TourDriver::EndVisit() {
                 r.MedianMs(), r.WorstMs(), r.warnings.size(), r.errors.size());
   say_(Tag() + line);
   ++visit_;
+  pending_.clear();
+  delay_ = 0;
   sheetTaken_ = false;
   phase_ = Phase::Turn;
   moves_ = 0;
@@ -368,6 +424,8 @@ void TourDriver::Fail(const std::string& why) {
   r.failure = why;
   say_(Tag() + ": FAILED: " + why);
   ++visit_;
+  pending_.clear();
+  delay_ = 0;
   phase_ = Phase::Turn;
   moves_ = 0;
   nearest_ = std::numeric_limits<int>::max();
@@ -394,6 +452,7 @@ bool TourDriver::Capture(const std::string& name, std::string& error) {
   if (forSheet) {
     sheet_[visit_] = last_;
     sheetTaken_ = true;
+    MeasureEffect();
   }
   if (options_.captureDirectory.empty()) return true;
   const std::string path = (std::filesystem::path(options_.captureDirectory) /

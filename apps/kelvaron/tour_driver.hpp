@@ -34,6 +34,9 @@ struct TourDriverOptions {
   bool quick = false;
   int dragFrames = 12;
   std::string captureDirectory;  // where the demos' frames and named captures go
+  // Renders the view again without the UI, for the check that a demo's effect shows; none: the
+  // check is not made.
+  RenderView renderView;
 };
 
 class TourDriver {
@@ -78,6 +81,11 @@ class TourDriver {
   void CheckLoad();
   void BeginStay();
   void ScheduleControls(long long first);
+  // Hands the stay's due events to the player, holding back a step (and those after it) while
+  // what it aims at or waits for is missing.
+  void ReleaseDue();
+  // The sheet frame is being taken: how much of it the demo's effect changes (see effect_share).
+  void MeasureEffect();
   void EndVisit();
   void Fail(const std::string& why);
   void Add(ScriptAction action);
@@ -98,6 +106,13 @@ class TourDriver {
   double visitStart_ = 0;     // frame clock
   double loadStart_ = 0;      // frame clock: when the ring came to rest on the item
   long long stayEnd_ = 0;
+  struct Pending {
+    ScriptAction action;
+    TourAim aim;
+    int waited = 0;
+  };
+  std::vector<Pending> pending_;  // the stay's events not yet handed to the player, by frame
+  long long delay_ = 0;           // frames the stay's events were held back so far
   Image8 last_;
   std::vector<DemoReport> reports_;
   std::vector<Image8> sheet_;

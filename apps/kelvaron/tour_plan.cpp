@@ -51,10 +51,15 @@ TourStop ReadTourStop(const std::string& name, const std::string& caption,
     return stop;
   }
   for (auto it = section.begin(); it != section.end(); ++it)
-    if (it.key() != "frames" && it.key() != "events" && it.key() != "sheet") {
+    if (it.key() != "frames" && it.key() != "events" && it.key() != "sheet" &&
+        it.key() != "effect") {
       stop.error = where + ": unknown key \"" + it.key() + "\"";
       return stop;
     }
+  if (std::string wrong = ReadEffectCheck(section, where, stop.effect); !wrong.empty()) {
+    stop.error = wrong;
+    return stop;
+  }
   if (section.contains("frames")) {
     if (!section["frames"].is_number_integer() || section["frames"].get<long long>() < 0 ||
         section["frames"].get<long long>() > kMaxStopFrames) {
@@ -65,13 +70,22 @@ TourStop ReadTourStop(const std::string& name, const std::string& caption,
     stop.frames = static_cast<int>(section["frames"].get<long long>());
   }
   if (section.contains("events")) {
-    const Json& events = section["events"];
+    Json events = section["events"];
     if (!events.is_array()) {
       stop.error = where + "/events: expected a list of input script events";
       return stop;
     }
     // One event per line after the opening one, so that a message's line number minus one is
     // the event's place in the list, counted from 1.
+    stop.aims.resize(events.size());
+    for (std::size_t i = 0; i < events.size(); ++i)
+      if (std::string wrong = TakeTourAim(events[i], where + "/events/" + std::to_string(i),
+                                          stop.aims[i]);
+          !wrong.empty()) {
+        stop.error = wrong;
+        stop.aims.clear();
+        return stop;
+      }
     std::string listed = "{\"events\": [\n";
     for (std::size_t i = 0; i < events.size(); ++i)
       listed += events[i].dump(-1, ' ', false, Json::error_handler_t::replace) +
@@ -80,6 +94,7 @@ TourStop ReadTourStop(const std::string& name, const std::string& caption,
     auto script = ParseInputScript(listed, where + "/events");
     if (!script) {
       stop.error = script.Error();
+      stop.aims.clear();
       return stop;
     }
     stop.events = std::move(script.Value().actions);
@@ -96,6 +111,7 @@ TourStop ReadTourStop(const std::string& name, const std::string& caption,
     if (!captured) {
       stop.error = where + "/sheet: expected the name of one of the section's captures";
       stop.events.clear();
+      stop.aims.clear();
       return stop;
     }
     stop.sheet = sheet.get<std::string>();

@@ -9,12 +9,16 @@
 //       { "frame": 40, "tap": { "uv": [0.5, 0.4] } },
 //       { "frame": 60, "capture": "placed" } ] }
 //
-// Without a section the tour switches each of the demo's toggles off and back on.
+// Events may aim and wait (tour_targets.hpp); "effect" says how to check that the demo's effect
+// shows in its sheet frame (effect_share.hpp). Without a section the tour switches each of the
+// demo's toggles off and back on.
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "backends/desktop/input_script.hpp"
+#include "effect_share.hpp"
+#include "tour_targets.hpp"
 
 namespace kelvaron::app {
 
@@ -27,7 +31,9 @@ struct TourStop {
   bool hasSection = false;
   int frames = 0;  // least stay the section asks for
   std::vector<ScriptAction> events;
+  std::vector<TourAim> aims;  // one per event: what it aims at or waits for (see tour_targets.hpp)
   std::string sheet;  // the capture the contact sheet shows (empty: the last frame)
+  EffectCheck effect;  // how to tell that the effect shows in the sheet's frame
   std::string error;  // a section that cannot be read: reported, and the demo runs without it
 };
 

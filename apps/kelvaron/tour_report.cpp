@@ -67,6 +67,8 @@ std::string ReportJson(const TourReport& r) {
     e["controls"] = d.controls;
     e["captures"] = d.captures;
     e["sheet"] = d.sheet;
+    if (d.effectShare >= 0)
+      e["effect"] = {{"share", d.effectShare}, {"least", d.effectLeast}, {"most", d.effectMost}};
     e["warnings"] = d.warnings;
     e["errors"] = d.errors;
     demos.push_back(std::move(e));

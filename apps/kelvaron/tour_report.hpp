@@ -26,6 +26,9 @@ struct DemoReport {
   std::vector<std::string> captures;  // files written for it
   std::string sheet;                  // the one of them the contact sheet shows
   std::string controls;               // how its controls were worked
+  // The share of the sheet frame's pixels that its effect changes, and the bounds its tour section
+  // gives (see effect_share.hpp); negative when not measured.
+  double effectShare = -1, effectLeast = 0, effectMost = 1;
 
   double MedianMs() const;
   double WorstMs() const;

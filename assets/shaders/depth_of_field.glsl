@@ -17,7 +17,7 @@ void main() {
     return;
   }
   if (_RenderMode == 3) {
-    fragColor = vec4(DepthColour(depth), 1.0);
+    fragColor = vec4(depth > 0.0 ? DepthColour(depth) : KvNoDepthColour(image.rgb), 1.0);
     return;
   }
   float blur = Blurriness(depth, BlurFocusDepth());

@@ -57,6 +57,10 @@ vec2 KvDepthUv(vec2 screenUv, vec4 uvTopLeftRight, vec4 uvBottomLeftRight) {
 }
 
 // Window depth (0..1, as "_CameraDepthTexture" holds it) to distance along the view axis.
+// What a depth view shows where a pixel has no depth: the camera image, grey and dimmed, so a hole
+// reads as "no depth here" without punching a black blob into the view.
+vec3 KvNoDepthColour(vec3 image) { return vec3(dot(image, vec3(0.299, 0.587, 0.114)) * 0.6); }
+
 float KvLinearEyeDepth(float d) { return 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w); }
 float KvLinear01Depth(float d) { return 1.0 / (_ZBufferParams.x * d + _ZBufferParams.y); }
 

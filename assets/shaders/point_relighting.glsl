@@ -29,7 +29,7 @@ void main() {
   }
   if (mode == 3) {
     float t = clamp(depth / 5.0, 0.0, 1.0);
-    fragColor = vec4(depth > 0.0 ? vec3(1.0 - t, 0.4 + 0.4 * t, t) : vec3(0.0), 1.0);
+    fragColor = vec4(depth > 0.0 ? vec3(1.0 - t, 0.4 + 0.4 * t, t) : KvNoDepthColour(image), 1.0);
     return;
   }
   vec3 p = RelightViewPoint(v_uv, depth > 0.0 ? depth : 8.0);

@@ -9,20 +9,30 @@
 
 namespace kelvaron {
 
-void BackgroundMaterialOverride::Start() {
+void BackgroundMaterialOverride::Start() { Swap(); }
+
+void BackgroundMaterialOverride::OnEnable() {
+  if (Started()) Swap();  // the first enable comes before start, which swaps
+}
+
+void BackgroundMaterialOverride::OnDisable() { Restore(); }
+
+void BackgroundMaterialOverride::OnDestroy() { Restore(); }
+
+void BackgroundMaterialOverride::Swap() {
   Camera* main = Camera::Main(GetEngine());
   if (!main || !BackgroundMaterial) return;
   Renderer* background = GetBackgroundRenderer(main->GetObject(), kDemoBackgroundRendererClass);
   if (!background)
     background = GetBackgroundRenderer(main->GetObject(), kVimbraBackgroundRendererClass);
-  if (!background) return;
+  if (!background || background->SharedMaterialPtr() == BackgroundMaterial) return;
   _background = background;
   _previous = background->SharedMaterialPtr();
   BackgroundMaterial->SetFloat("_ShowColorOnly", 0);
   background->SetSharedMaterial(BackgroundMaterial);
 }
 
-void BackgroundMaterialOverride::OnDestroy() {
+void BackgroundMaterialOverride::Restore() {
   if (BackgroundMaterial) BackgroundMaterial->SetFloat("_ShowColorOnly", 1);
   if (_background && _background->SharedMaterialPtr() == BackgroundMaterial)
     _background->SetSharedMaterial(_previous);

@@ -4,7 +4,7 @@
 // The camera image and display UVs follow to the material as the background renderer sets them;
 // "_ShowColorOnly" is 0 on it while it is in use and 1 afterwards.
 //
-// Hooks: on start (swap), on destroy (restore). Works with the demo background renderer when the
+// Hooks: on start and on enable after it (swap), on disable and on destroy (restore). Works with the demo background renderer when the
 // camera has one, else with the runtime's own; without either, or without a material, it does
 // nothing.
 #include <memory>
@@ -22,11 +22,16 @@ class BackgroundMaterialOverride : public Component {
   std::shared_ptr<Material> BackgroundMaterial;
 
   void Start() override;
+  void OnEnable() override;
+  void OnDisable() override;
   void OnDestroy() override;
 
   Renderer* Background() const { return _background.Get(); }
 
  private:
+  void Swap();
+  void Restore();
+
   Ref<Renderer> _background;
   std::shared_ptr<Material> _previous;
 };

@@ -7,6 +7,7 @@
 #include "core/math_ops.hpp"
 #include "depth/depth_source.hpp"
 #include "depth/truncate.hpp"
+#include "depth/view_measure.hpp"
 #include "engine/engine.hpp"
 #include "engine/reflection.hpp"
 #include "engine/rendering/camera.hpp"
@@ -82,12 +83,18 @@ void PointsRelightingController::UpdateShader() {
                  " more are left out.");
     _warnedTooManyLights = true;
   }
+  // Lights hover and wobble by the room's measures at the room's distances; closer surfaces get
+  // them closer in, so that they light a desk seen from half a metre rather than wash it out.
+  const float scale = view_measure::ScaleFor(
+      glm::length(FocusPoint->GetTransform().Position() - camera->GetTransform().Position()),
+      kAuthoredDistanceM, kMinScale, 1.0f);
   const float t = static_cast<float>(GetEngine().GetTime().TimeSinceStart());
   for (int i = 0; i < std::min(count, _maxNumPointlights); ++i) {
     SceneObject* object = PointLights[static_cast<std::size_t>(i)].Get();
     if (!object) continue;
-    object->GetTransform().SetPosition(FocusPoint->GetTransform().Position() + _lightOffset);
-    const Vec3 p = camera->WorldToScreenPoint(object->GetTransform().Position() + 0.3f * Wobble(i, t));
+    object->GetTransform().SetPosition(FocusPoint->GetTransform().Position() + _lightOffset * scale);
+    const Vec3 p = camera->WorldToScreenPoint(object->GetTransform().Position() +
+                                              0.3f * scale * Wobble(i, t));
     _pointlightPositions[i] = {p.x / width, p.y / height, p.z, 1.0f};
     const Light* light = object->GetComponent<Light>();
     const Color c = light ? light->LightColor : Color(0, 0, 0, 0);
@@ -106,6 +113,8 @@ void PointsRelightingController::UpdateShader() {
   RelitMaterial->SetVectorArray("_PointLightColors",
                                 {std::begin(_pointlightColors), std::end(_pointlightColors)});
   RelitMaterial->SetFloat("_GlobalDarkness", _globalDarkness);
+  if (_lightRadius < 0) _lightRadius = RelitMaterial->GetFloat("_LightRadius");
+  if (_lightRadius > 0) RelitMaterial->SetFloat("_LightRadius", _lightRadius * scale);
   RelitMaterial->SetFloat("_RenderMode", static_cast<float>(_renderMode));
 }
 
@@ -113,7 +122,11 @@ void PointsRelightingController::UpdateTouch() {
   const Input& input = GetEngine().GetInput();
   if (input.TouchCount() == 0) return;
   const Touch& touch = input.GetTouch(0);
-  if (touch.position.y <= kTouchFloorPixels) return;
+  // The floor was set for a phone held upright; a shorter screen (a landscape recording) keeps
+  // the same share of its height for the controls rather than losing most of its view to them.
+  const float floor =
+      kTouchFloorPixels * std::min(1.0f, static_cast<float>(input.ScreenHeight()) / kTallScreenPixels);
+  if (touch.position.y <= floor) return;
   MoveFocusToScreenPixel(TruncateToInt(touch.position.x), TruncateToInt(touch.position.y));
 }
 

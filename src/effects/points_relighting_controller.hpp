@@ -9,6 +9,10 @@
 // Hooks: start, every frame. Lights beyond the third are left out, with one warning. A light
 // object without a Light component counts as a black light. Where depth has no value under a
 // point the focus stays put. Without a focus transform in the scene the controller makes its own.
+//
+// Sized by the view: nearer than kAuthoredDistanceM the lights' offset above the focus, their
+// wobble and their radius shrink with the focus's distance. On screens shorter than the phone's
+// upright one (a landscape recording) the ignored band at the bottom keeps its share of the height.
 #include <memory>
 #include <vector>
 
@@ -40,6 +44,11 @@ class PointsRelightingController : public Component {
   static const char* const _touchPositionPropertyName;  // "_TouchPosition"
   static const Vec3 _lightOffset;                       // (0, 0.4, 0)
   static constexpr float kTouchFloorPixels = 350;       // touches at or below are ignored
+  static constexpr float kTallScreenPixels = 1170;      // the screen height the floor is for
+  // The distance at which the lights keep their offset, wobble and radius; nearer, they shrink
+  // with it, down to kMinScale.
+  static constexpr float kAuthoredDistanceM = 2.0f;
+  static constexpr float kMinScale = 0.25f;
 
   void SwitchMode();
   void ChangeRelightingIntensity(float value);
@@ -72,6 +81,7 @@ class PointsRelightingController : public Component {
   RelightingMode _renderMode = RelightingMode::LightsFollowScreenCenter;
   bool _warnedTooManyLights = false;
   Ref<SceneObject> _ownFocusObject;
+  float _lightRadius = -1;  // the material's own "_LightRadius", read once
 };
 
 }  // namespace kelvaron

@@ -5,6 +5,7 @@
 #include "core/math_ops.hpp"
 #include "depth/depth_source.hpp"
 #include "depth/truncate.hpp"
+#include "depth/view_measure.hpp"
 #include "effects/sun_anchor.hpp"
 #include "engine/engine.hpp"
 #include "engine/reflection.hpp"
@@ -37,13 +38,19 @@ void SunbeamRelightingController::Update() {
     const Touch& touch = input.GetTouch(0);
     const Vec3 surface = DepthSource::GetVertexInWorldSpaceFromScreenXY(
         TruncateToInt(touch.position.x), TruncateToInt(touch.position.y), nullptr);
-    if (math::IsFinite(surface)) {
-      _sunPosition = surface + _lightRelativePosition;
+    Camera* camera = Camera::Main(GetEngine());
+    if (math::IsFinite(surface) && camera) {
+      // Half a metre above a surface 2 m away; nearer surfaces get the sun nearer in, and its
+      // light a shorter reach, so a desk seen from half a metre is lit rather than washed out.
+      _sunScale = view_measure::ScaleFor(
+          glm::length(surface - camera->GetTransform().Position()), kAuthoredDistanceM, kMinScale, 1.0f);
+      _sunPosition = surface + _lightRelativePosition * _sunScale;
       _initialized = true;
     }
   }
   Camera* camera = Camera::Main(GetEngine());
   if (!camera || !RelightingMaterial) return;
+  RelightingMaterial->SetFloat("_SunRadius", kSunRadiusM * _sunScale);
   _lightAnchorPosition = SunAnchorOnScreen(*camera, *RelightingMaterial, _sunPosition);
   SetSunProperties(*RelightingMaterial, _lightAnchorPosition, _globalAlphaValue);
 }

@@ -8,6 +8,10 @@
 // RelightingMaterial once initialised). The post-processing runs on the main camera through a
 // relay when this component sits elsewhere. On destroy the relay goes and the camera's depth
 // texture mode is put back. Where depth has no value under the touch the sun stays put.
+//
+// Sized by the view: for a touched surface nearer than kAuthoredDistanceM the sun's height above it
+// and the reach of its light ("_SunRadius", kSunRadiusM at that distance) shrink with the
+// surface's distance, down to kMinScale of them.
 #include <memory>
 
 #include "core/math.hpp"
@@ -24,6 +28,9 @@ class SunbeamRelightingController : public Component {
   std::shared_ptr<Material> RelightingMaterial;
 
   static const Vec3 _lightRelativePosition;  // (0, 0.5, 0)
+  static constexpr float kAuthoredDistanceM = 2.0f;
+  static constexpr float kMinScale = 0.25f;
+  static constexpr float kSunRadiusM = 0.7f;
 
   bool Initialized() const { return _initialized; }
   Vec3 SunPosition() const { return _sunPosition; }
@@ -40,6 +47,7 @@ class SunbeamRelightingController : public Component {
   Vec3 _sunPosition = _lightRelativePosition;
   bool _initialized = false;
   float _globalAlphaValue = 1;
+  float _sunScale = 1;
   Ref<ImageEffectRelay> _relay;
   CameraSettingsGuard _settings;
 };

@@ -160,7 +160,13 @@ void AvatarSceneController::ThrowProjectile() {
   SceneObject* cube = GetEngine().Instantiate(*Projectile, &projectiles->GetTransform());
   if (!cube) return;
   Transform& from = camera->GetTransform();
-  cube->GetTransform().SetPositionAndRotation(from.Position(), Quat(1, 0, 0, 0));
+  // Thrown from just beyond the lens rather than from its centre, where the cube would start
+  // inside the camera's near surface and fill the first frame.
+  const Vec3 extent = cube->GetTransform().LossyScale();
+  const float clearance =
+      camera->NearClipPlane + 0.87f * std::max({extent.x, extent.y, extent.z});
+  cube->GetTransform().SetPositionAndRotation(from.Position() + from.Forward() * clearance,
+                                              Quat(1, 0, 0, 0));
   if (auto* body = cube->GetComponent<Rigidbody>())
     body->SetVelocity(from.Forward() * ProjectileThrust);
   std::erase_if(_thrown, [](const Ref<SceneObject>& r) { return !r; });

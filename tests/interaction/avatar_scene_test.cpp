@@ -3,6 +3,7 @@
 // drive the depth-map controller and the avatar's occluding materials.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 
 #include "ar_rig.hpp"
@@ -118,6 +119,28 @@ TEST(AvatarSceneTest, TheDemosOcclusionAndDepthButtonsDriveTheAvatarsMaterialsAn
   rig.engine.Destroy(&scene->ToggleOcclusions->GetObject());
   rig.Step();
   EXPECT_EQ(body->GetFloat("_OcclusionOffsetMeters"), off);
+}
+
+
+// A thrown cube starts beyond the camera's near surface, its whole size ahead of the lens, and
+// flies along the camera's forward axis.
+TEST(AvatarSceneTest, ThrownCubesStartClearOfTheLens) {
+  ArRig rig("room", LookingAt({-1.2f, 1.5f, 0.4f}, {-1.2f, 0.0f, 2.4f}));
+  ASSERT_TRUE(rig.Ok());
+  auto* scene = rig.engine.CreateObject("Avatar Scene")->AddComponent<AvatarSceneController>();
+  std::string error;
+  scene->Projectile = rig.engine.GetAssets().Load<ObjectTemplate>("templates/thrown_cube.json", &error);
+  ASSERT_TRUE(scene->Projectile) << error;
+  auto* camera = rig.camera->GetComponent<Camera>();
+  scene->FirstPersonCamera = camera;
+  rig.Step();
+  scene->ThrowProjectile();
+  const Transform* thrown = rig.engine.Find("Projectiles")->GetTransform().Children().at(0);
+  const Vec3 ahead = thrown->Position() - camera->GetTransform().Position();
+  const float along = glm::dot(ahead, camera->GetTransform().Forward());
+  const Vec3 size = thrown->LossyScale();
+  EXPECT_GT(along, camera->NearClipPlane + 0.5f * size.x * std::sqrt(3.0f));
+  EXPECT_NEAR(glm::length(ahead), along, 1e-4f) << "straight ahead";
 }
 
 }  // namespace

@@ -189,6 +189,23 @@ TEST_P(StereoPhotoTest, NoDepthAtTheCentreAimsAheadAndDestroyingMidCaptureRestor
   EXPECT_TRUE(carousel->ActiveSelf());
 }
 
+// Where the photo's depth has holes or steps the grid does not bridge (the table's edges against
+// the floor and wall behind), the photo shows what the capture saw there, never the orbit camera's
+// clear colour.
+TEST_P(StereoPhotoTest, HolesShowThePhotoNotTheClearColour) {
+  photoCamera->ClearFlags = CameraClearFlags::SolidColor;
+  photoCamera->BackgroundColor = Color(1, 0, 1, 1);
+  Capture({0.0f, 1.45f, -0.9f}, {0.2f, 0.7f, 2.5f});
+  scene->Step(3);
+  ASSERT_TRUE(photo->PhotoMode());
+  const Image8 image = scene->Device().ReadScreen();
+  int clear = 0, total = 0;
+  for (int y = image.height / 20; y < image.height * 19 / 20; y += 3)
+    for (int x = image.width / 20; x < image.width * 19 / 20; x += 3, ++total)
+      clear += image.At(x, y, 0) > 240 && image.At(x, y, 1) < 15 && image.At(x, y, 2) > 240;
+  EXPECT_EQ(clear, 0) << "of " << total << " pixels";
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, StereoPhotoTest, ::testing::ValuesIn(kScreens),
                          [](const auto& info) { return ScreenName(info.param); });
 

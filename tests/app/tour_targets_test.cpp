@@ -1,0 +1,151 @@
+// Tour steps that aim: what a section writes is read and checked, and targets resolve, against the
+// simulated room's true geometry, to points on what they name; what cannot be found is said.
+#include <gtest/gtest.h>
+
+#include "backends/vimbra/world_tracer.hpp"
+#include "interaction/ar_rig.hpp"
+#include "tour_targets.hpp"
+
+namespace kelvaron::app {
+namespace {
+
+using Json = nlohmann::json;
+using testing::ArRig;
+using testing::LookingAt;
+
+TEST(TourTargets, ReadsAimsAndWaitsAndSaysWhatIsWrong) {
+  struct Case {
+    const char* event;
+    const char* error;  // empty: read
+    TourTargetKind target;
+    TourWaitKind wait;
+    int within;
+  };
+  const Case cases[] = {
+      {R"({"frame": 1, "tap": {"target": "nearest-horizontal"}})", "",
+       TourTargetKind::NearestHorizontal, TourWaitKind::None, 150},
+      {R"({"frame": 1, "tap": {"target": "surface", "atLeastM": 2.5, "uv": [0.4, 0.6]}, "within": 30})",
+       "", TourTargetKind::Surface, TourWaitKind::None, 30},
+      {R"({"frame": 1, "press": "PlaceButton", "waitFor": "interactable"})", "",
+       TourTargetKind::None, TourWaitKind::Interactable, 150},
+      {R"({"frame": 1, "tap": {"uv": [0.5, 0.5]}})", "", TourTargetKind::None, TourWaitKind::None,
+       150},
+      {R"({"frame": 1, "capture": "placed", "waitFor": "object", "object": "Vase"})", "",
+       TourTargetKind::None, TourWaitKind::Object, 150},
+      {R"({"frame": 1, "capture": "placed", "waitFor": "object"})",
+       "/events/0/object: expected the name", TourTargetKind::None, TourWaitKind::Object, 150},
+      {R"({"frame": 1, "tap": {"target": "ceiling"}})", "/events/0/tap/target: expected one of",
+       TourTargetKind::None, TourWaitKind::None, 150},
+      {R"({"frame": 1, "tap": {"target": "surface", "atLeastM": -1}})",
+       "/events/0/tap/atLeastM: expected a distance", TourTargetKind::Surface, TourWaitKind::None,
+       150},
+      {R"({"frame": 1, "press": "X", "waitFor": "godot"})", "/events/0/waitFor: expected one of",
+       TourTargetKind::None, TourWaitKind::None, 150},
+      {R"({"frame": 1, "press": "X", "waitFor": "plane", "within": 2.5})",
+       "/events/0/within: expected a number of frames", TourTargetKind::None, TourWaitKind::Plane,
+       150},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.event);
+    Json event = Json::parse(c.event);
+    TourAim aim;
+    const std::string error = TakeTourAim(event, "/events/0", aim);
+    if (*c.error) {
+      EXPECT_NE(error.find(c.error), std::string::npos) << error;
+      continue;
+    }
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(aim.target, c.target);
+    EXPECT_EQ(aim.wait, c.wait);
+    EXPECT_EQ(aim.withinFrames, c.within);
+    // What is left is a plain input script event, a tap at a point until the target is found.
+    EXPECT_FALSE(event.contains("waitFor") || event.contains("within") || event.contains("object"));
+    if (event.contains("tap")) {
+      EXPECT_FALSE(event["tap"].contains("target") || event["tap"].contains("atLeastM"));
+      EXPECT_TRUE(event["tap"].contains("uv"));
+    }
+  }
+}
+
+ScriptAction TapAtTheMiddle() {
+  ScriptAction tap;
+  tap.kind = ScriptActionKind::Tap;
+  ScriptTouch t;
+  t.uv = true;
+  t.position = Vec2(0.5f);
+  tap.touches.push_back(t);
+  return tap;
+}
+
+// The room seen from its door side: floor, table and the far wall in view, with true depth and
+// with the phone's.
+class TourTargetsOnSensor : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(TourTargetsOnSensor, ResolveToPointsOnWhatTheyNameInTheRoom) {
+  ArRig rig("room", LookingAt({0.0f, 1.45f, -0.9f}, {0.2f, 0.8f, 2.5f}), {270, 585}, GetParam());
+  ASSERT_TRUE(rig.Ok());
+  rig.StartDepth();
+  rig.Step(30);  // planes grow as they are seen
+  const Camera* camera = rig.camera->GetComponent<Camera>();
+  // What truly lies under a resolved screen point.
+  auto truth = [&](const ScriptAction& a) {
+    const Ray ray = camera->ScreenPointToRay(a.touches[0].position);
+    return rig.runtime->Simulator().Tracer().Cast(ray.origin, ray.direction, 60.0f);
+  };
+  struct Case {
+    const char* name;
+    TourTargetKind target;
+    float atLeastM;
+  };
+  for (const Case& c : {Case{"horizontal", TourTargetKind::NearestHorizontal, 0},
+                        Case{"largest plane", TourTargetKind::LargestPlane, 0},
+                        Case{"far", TourTargetKind::Surface, 3.0f},
+                        Case{"wall", TourTargetKind::FarthestWall, 0},
+                        Case{"depth", TourTargetKind::Depth, 0}}) {
+    SCOPED_TRACE(c.name);
+    TourAim aim;
+    aim.target = c.target;
+    aim.atLeastM = c.atLeastM;
+    ScriptAction tap = TapAtTheMiddle();
+    std::string missing;
+    ASSERT_TRUE(ResolveTourAim(aim, rig.engine, tap, missing)) << missing;
+    EXPECT_FALSE(tap.touches[0].uv) << "resolved to screen pixels";
+    const auto hit = truth(tap);
+    ASSERT_TRUE(hit.hit);
+    switch (c.target) {
+      case TourTargetKind::NearestHorizontal:
+      case TourTargetKind::LargestPlane: EXPECT_GT(hit.normal.y, 0.9f); break;
+      case TourTargetKind::FarthestWall: EXPECT_LT(std::abs(hit.normal.y), 0.3f); break;
+      case TourTargetKind::Surface: EXPECT_GT(hit.distance, 0.95f * c.atLeastM); break;
+      default: break;
+    }
+  }
+
+  // What is not there keeps the step waiting, and says why.
+  TourAim far;
+  far.target = TourTargetKind::Surface;
+  far.atLeastM = 50;
+  ScriptAction tap = TapAtTheMiddle();
+  std::string missing;
+  EXPECT_FALSE(ResolveTourAim(far, rig.engine, tap, missing));
+  EXPECT_NE(missing.find("no surface at least 50"), std::string::npos) << missing;
+  TourAim control;
+  control.wait = TourWaitKind::Interactable;
+  ScriptAction press;
+  press.kind = ScriptActionKind::Press;
+  press.target = "PlaceButton";
+  EXPECT_FALSE(ResolveTourAim(control, rig.engine, press, missing));
+  EXPECT_EQ(missing, "\"PlaceButton\" is not interactable");
+  TourAim model;
+  model.wait = TourWaitKind::Object;
+  model.object = "Vase";
+  EXPECT_FALSE(ResolveTourAim(model, rig.engine, press, missing));
+  EXPECT_EQ(missing, "no object \"Vase\"");
+  rig.engine.CreateObject("Vase");
+  EXPECT_TRUE(ResolveTourAim(model, rig.engine, press, missing));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sensors, TourTargetsOnSensor, ::testing::Values("ideal", "phone"));
+
+}  // namespace
+}  // namespace kelvaron::app
