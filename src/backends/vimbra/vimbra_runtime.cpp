@@ -371,6 +371,7 @@ ArStatus VimbraRuntime::StartRecording(const ArRecordingConfig& config) {
   imu_ = std::make_unique<ImuSimulator>(sim_->Config().profile, sim_->Config().seed);
   imuFrom_.reset();
   recordingFailed_ = false;
+  recordedRaw_ = false;
   message_.clear();
   return AR_SUCCESS;
 }
@@ -396,9 +397,13 @@ void VimbraRuntime::RecordFrame() {
     d.rawIndex = raw->Index();
     d.rawTimestampNs = raw->TimestampNs();
     d.rawSensorPose = raw->SensorPose();
-    // The frame that took the raw image carries it.
-    d.rawIsNew = raw->TimestampNs() == s.timestampNs;
-    if (d.rawIsNew) d.raw = f.Raw();
+    // The frame that took the raw image carries it, and so does the first frame recorded: the
+    // session had that image when the recording began, and playback must have it from the start.
+    d.rawIsNew = raw->TimestampNs() == s.timestampNs || !recordedRaw_;
+    if (d.rawIsNew) {
+      d.raw = f.Raw();
+      recordedRaw_ = true;
+    }
   }
   if (options_.recordSurfaces) d.surfaces = f.SurfaceIds();
   RecordImu(d);

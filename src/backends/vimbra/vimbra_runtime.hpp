@@ -279,6 +279,7 @@ class VimbraRuntime final : public IArSession {
   std::optional<double> imuFrom_;      // the session time of the last recorded frame
   std::unique_ptr<DatasetPlayback> playback_;
   bool recordingFailed_ = false;
+  bool recordedRaw_ = false;  // a raw image is in the recording so far
   std::string message_;
   mutable std::uint32_t observedRaw_ = ~0u;
   mutable std::deque<VimbraFeaturePoint> featurePoints_;
