@@ -133,7 +133,8 @@ RawDepthImages RawDepth(const DepthScan& scan, const SensorConfig& config, std::
             0.5f * (1.0f - Ramp(facing, config.grazingCosine, config.obliqueCosine));
         if (Uniform(Hash32(seed, std::uint32_t(i), 1u)) < holeChance) continue;
         const float sigma = config.rawNoiseBase + config.rawNoisePerSquareMetre * z * z;
-        const float measured = z + sigma * Gaussian(seed, std::uint32_t(i), 2u);
+        // Without noise (a profile that adds its own), the draw would only add zero.
+        const float measured = sigma != 0.0f ? z + sigma * Gaussian(seed, std::uint32_t(i), 2u) : z;
         if (measured <= 0.0f) continue;
         out.depth.millimetres[i] = ToMillimetres(measured);
         // Confidence falls with distance, obliqueness and darkness, and jitters a little.
