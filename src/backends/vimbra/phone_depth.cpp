@@ -193,6 +193,8 @@ PhoneDepthField MakePhoneDepthField(const DepthScan& scan, const SensorConfig& c
   f.depth = scan.depth;
   f.dropped.assign(pixels, 0);
   f.texture.assign(pixels, 1.0f);
+  f.kept.assign(pixels, 0.0f);
+  f.inverse.assign(pixels, 0.0f);
   const std::vector<float>& lum = scan.luminance;
 
   const int thin = int(std::lround(p.thinStructurePx * scale));
@@ -258,7 +260,11 @@ PhoneDepthField MakePhoneDepthField(const DepthScan& scan, const SensorConfig& c
   const float jump = 1.0f - p.edgeJump;
   const float cell = std::max(1.0f, p.errorCorrelationPx * scale);
   const NoiseGrid rangeNoise(Hash32(config.seed, frame, 0x7a9e), w, h, cell);
-  ForRows(pool, h, pixels, [&](int y0, int y1) {
+  // In bands of rows, fewer and taller than the pool's chunks: each band counts its first window
+  // afresh (2 * region + 1 rows) and slides it from there.
+  const int bands = std::max(1, std::min(h / 16, pool.ThreadCount() * 2));
+  ForRows(pool, bands, pixels, [&](int b0, int b1) {
+    const int y0 = h * b0 / bands, y1 = h * b1 / bands;
     std::vector<float> inner(bleeds ? std::size_t(w) : 0), outer(inner.size());
     std::vector<int> poorWindow(region > 0 ? std::size_t(w) : 0);
     for (int y = y0; y < y1; ++y) {
@@ -298,7 +304,11 @@ PhoneDepthField MakePhoneDepthField(const DepthScan& scan, const SensorConfig& c
           const int n = (std::min(w - 1, x + region) - std::max(0, x - region) + 1) * (bottom - top + 1);
           drop = double(poorWindow[std::size_t(x)]) >= kBareShare * double(n);
         }
-        f.dropped[std::size_t(y * w + x)] = drop ? 1 : 0;
+        const std::size_t i = std::size_t(y * w + x);
+        f.dropped[i] = drop ? 1 : 0;
+        if (drop) continue;
+        f.kept[i] = z;
+        if (z >= config.depthMinRange && z <= config.depthMaxRange) f.inverse[i] = 1.0f / z;
       }
     }
   });
@@ -333,16 +343,9 @@ DepthImage16 PhoneSmoothedDepth(const DepthScan& scan, const PhoneDepthField& f,
   out.timestampNs = timestampNs;
   out.millimetres.assign(f.depth.size(), 0);
   const int w = scan.width, h = scan.height;
-  // Inverse depth of the usable pixels, 0 elsewhere, made once: every pixel reads it nine times.
-  // (The weights are powers of two, so weight * (1 / z) is weight / z to the bit.)
-  std::vector<float> inverse(f.depth.size(), 0.0f);
-  ForRows(pool, h, scan.depth.size(), [&](int y0, int y1) {
-    for (std::size_t i = std::size_t(y0 * w); i < std::size_t(y1 * w); ++i) {
-      const float z = f.depth[i];
-      if (!f.dropped[i] && z >= config.depthMinRange && z <= config.depthMaxRange)
-        inverse[i] = 1.0f / z;
-    }
-  });
+  // The field's inverse depth, made once: every pixel reads it nine times. (The weights are powers
+  // of two, so weight * (1 / z) is weight / z to the bit.)
+  const std::vector<float>& inverse = f.inverse;
   auto usable = [&](std::size_t i) { return inverse[i] != 0.0f; };
   const float cell = std::max(1.0f, p.errorCorrelationPx * Scale(scan));
   const NoiseGrid still(Hash32(config.seed, 0x5717u, 1u), w, h, cell);
@@ -379,30 +382,21 @@ RawDepthImages PhoneRawDepth(const DepthScan& scan, const PhoneDepthField& f,
                              std::int64_t timestampNs, RowPool& pool) {
   const SensorProfile& p = config.profile;
   // The raw image sees what the smoothed one does: losses, bleeding and dropout, then the sensor
-  // settings' holes and the raw image's own noise.
-  DepthScan seen;  // what RawDepth reads of a scan
-  seen.width = scan.width;
-  seen.height = scan.height;
-  seen.facing = scan.facing;
-  seen.luminance = scan.luminance;
-  seen.depth.resize(scan.depth.size());
-  ForRows(pool, scan.height, scan.depth.size(), [&](int y0, int y1) {
-    for (std::size_t i = std::size_t(y0 * scan.width); i < std::size_t(y1 * scan.width); ++i)
-      seen.depth[i] = f.dropped[i] ? 0.0f : f.depth[i];
-  });
+  // settings' holes and the raw image's own noise, both in one pass.
   SensorConfig raw = config;
   raw.profile = SensorProfile{};  // the ideal raw model, on the phone's view, without its noise
   raw.rawNoiseBase = 0.0f;
   raw.rawNoisePerSquareMetre = 0.0f;
-  RawDepthImages out = RawDepth(seen, raw, rawIndex, timestampNs, pool);
+  RawDepthImages out = EmptyRawDepth(scan, timestampNs);
   const std::uint32_t seed = Hash32(config.seed, rawIndex, 0x4a3);
   const float maxError = p.ErrorAt(config.rawMaxRange);
   ForRows(pool, scan.height, scan.depth.size(), [&](int y0, int y1) {
+    RawDepthRows(scan, f.kept.data(), raw, rawIndex, y0, y1, out);
     for (int y = y0; y < y1; ++y)
       for (int x = 0; x < scan.width; ++x) {
         const std::size_t i = std::size_t(y * scan.width + x);
         if (out.depth.millimetres[i] == 0) continue;
-        const float z = seen.depth[i];
+        const float z = f.kept[i];
         const float sigma = p.ErrorAt(z) * p.rawNoiseScale;
         const float measured = z + sigma * Gaussian(seed, std::uint32_t(i), 7u);
         if (measured <= 0.0f) {
