@@ -281,7 +281,7 @@ PhoneDepthField MakePhoneDepthField(const DepthScan& scan, const SensorConfig& c
           }
         }
       }
-      // The window's count down the columns, slid from the row before within this chunk.
+      // The window's count down the columns, slid from the row before within this band.
       const int top = std::max(0, y - region), bottom = std::min(h - 1, y + region);
       if (region > 0 && y == y0) {
         std::fill(poorWindow.begin(), poorWindow.end(), 0);
