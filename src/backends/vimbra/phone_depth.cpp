@@ -34,7 +34,7 @@ float Scale(const DepthScan& scan) {
 
 // Runs rows(begin, end) over [0, count) for an image of `pixels`: on the workers, or on the calling
 // thread when the image is tiny (waking the workers would cost more than the rows). A 160 x 120
-// image is worth the workers: its ten steps take about 1.3 ms on one thread and half that on them.
+// image is worth the workers: its steps take about 1.3 ms on one thread and half that on them.
 template <typename Rows>
 void ForRows(RowPool& pool, int count, std::size_t pixels, const Rows& rows) {
   constexpr std::size_t kPoolPixels = 4'000;
