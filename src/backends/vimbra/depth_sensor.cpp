@@ -20,12 +20,12 @@ float Ramp(float v, float lo, float hi) {
   return hi > lo ? std::clamp((v - lo) / (hi - lo), 0.0f, 1.0f) : (v >= hi ? 1.0f : 0.0f);
 }
 
-bool AtDepthEdge(const DepthScan& scan, int x, int y, float z, float jump) {
+bool AtDepthEdge(const DepthScan& scan, const float* depth, int x, int y, float z, float jump) {
   const int dx[4] = {1, -1, 0, 0}, dy[4] = {0, 0, 1, -1};
   for (int k = 0; k < 4; ++k) {
     const int nx = x + dx[k], ny = y + dy[k];
     if (nx < 0 || ny < 0 || nx >= scan.width || ny >= scan.height) continue;
-    const float n = scan.depth[std::size_t(ny) * std::size_t(scan.width) + std::size_t(nx)];
+    const float n = depth[std::size_t(ny) * std::size_t(scan.width) + std::size_t(nx)];
     if (n <= 0.0f || std::abs(n - z) > jump * z) return true;
   }
   return false;
@@ -106,45 +106,55 @@ DepthImage16 SmoothedDepth(const DepthScan& scan, const SensorConfig& config, st
   return out;
 }
 
-RawDepthImages RawDepth(const DepthScan& scan, const SensorConfig& config, std::uint32_t rawIndex,
-                        std::int64_t timestampNs, RowPool& pool) {
-  if (!config.profile.IsIdeal()) return PhoneRawDepth(scan, config, rawIndex, timestampNs, pool);
+RawDepthImages EmptyRawDepth(const DepthScan& scan, std::int64_t timestampNs) {
   RawDepthImages out;
   out.depth.width = out.confidence.width = scan.width;
   out.depth.height = out.confidence.height = scan.height;
   out.depth.timestampNs = out.confidence.timestampNs = timestampNs;
   out.depth.millimetres.assign(scan.depth.size(), 0);
   out.confidence.values.assign(scan.depth.size(), 0);
+  return out;
+}
+
+void RawDepthRows(const DepthScan& scan, const float* depth, const SensorConfig& config,
+                  std::uint32_t rawIndex, int y0, int y1, RawDepthImages& out) {
   const std::uint32_t seed = Hash32(config.seed, rawIndex, 0x5eed);
-  pool.ParallelFor(scan.height, [&](int y0, int y1) {
-    for (int y = y0; y < y1; ++y) {
-      for (int x = 0; x < scan.width; ++x) {
-        const std::size_t i = std::size_t(y) * std::size_t(scan.width) + std::size_t(x);
-        const float z = scan.depth[i];
-        const float facing = scan.facing[i];
-        const float lum = scan.luminance[i];
-        if (z < config.rawMinRange || z > config.rawMaxRange) continue;
-        if (facing < config.grazingCosine || lum < config.darkAlbedo) continue;
-        if (AtDepthEdge(scan, x, y, z, config.edgeJump)) continue;
-        const float far = z / config.rawMaxRange;
-        const float holeChance =
-            config.rawDropout * (1.0f + 2.0f * far) +
-            0.5f * (1.0f - Ramp(lum, config.darkAlbedo, config.dimAlbedo)) +
-            0.5f * (1.0f - Ramp(facing, config.grazingCosine, config.obliqueCosine));
-        if (Uniform(Hash32(seed, std::uint32_t(i), 1u)) < holeChance) continue;
-        const float sigma = config.rawNoiseBase + config.rawNoisePerSquareMetre * z * z;
-        const float measured = z + sigma * Gaussian(seed, std::uint32_t(i), 2u);
-        if (measured <= 0.0f) continue;
-        out.depth.millimetres[i] = ToMillimetres(measured);
-        // Confidence falls with distance, obliqueness and darkness, and jitters a little.
-        const float q = (0.25f + 0.75f * std::pow(1.0f - far, 0.7f)) *
-                        (0.3f + 0.7f * Ramp(facing, config.grazingCosine, 1.0f)) *
-                        (0.3f + 0.7f * Ramp(lum, config.darkAlbedo, 0.3f));
-        const float jitter = 12.0f * (Uniform(Hash32(seed, std::uint32_t(i), 3u)) - 0.5f);
-        out.confidence.values[i] =
-            std::uint8_t(std::clamp(std::lround(q * 255.0f + jitter), 1L, 255L));
-      }
+  for (int y = y0; y < y1; ++y) {
+    for (int x = 0; x < scan.width; ++x) {
+      const std::size_t i = std::size_t(y) * std::size_t(scan.width) + std::size_t(x);
+      const float z = depth[i];
+      const float facing = scan.facing[i];
+      const float lum = scan.luminance[i];
+      if (z < config.rawMinRange || z > config.rawMaxRange) continue;
+      if (facing < config.grazingCosine || lum < config.darkAlbedo) continue;
+      if (AtDepthEdge(scan, depth, x, y, z, config.edgeJump)) continue;
+      const float far = z / config.rawMaxRange;
+      const float holeChance =
+          config.rawDropout * (1.0f + 2.0f * far) +
+          0.5f * (1.0f - Ramp(lum, config.darkAlbedo, config.dimAlbedo)) +
+          0.5f * (1.0f - Ramp(facing, config.grazingCosine, config.obliqueCosine));
+      if (Uniform(Hash32(seed, std::uint32_t(i), 1u)) < holeChance) continue;
+      const float sigma = config.rawNoiseBase + config.rawNoisePerSquareMetre * z * z;
+      // Without noise (a profile that adds its own), the draw would only add zero.
+      const float measured = sigma != 0.0f ? z + sigma * Gaussian(seed, std::uint32_t(i), 2u) : z;
+      if (measured <= 0.0f) continue;
+      out.depth.millimetres[i] = ToMillimetres(measured);
+      // Confidence falls with distance, obliqueness and darkness, and jitters a little.
+      const float q = (0.25f + 0.75f * std::pow(1.0f - far, 0.7f)) *
+                      (0.3f + 0.7f * Ramp(facing, config.grazingCosine, 1.0f)) *
+                      (0.3f + 0.7f * Ramp(lum, config.darkAlbedo, 0.3f));
+      const float jitter = 12.0f * (Uniform(Hash32(seed, std::uint32_t(i), 3u)) - 0.5f);
+      out.confidence.values[i] = std::uint8_t(std::clamp(std::lround(q * 255.0f + jitter), 1L, 255L));
     }
+  }
+}
+
+RawDepthImages RawDepth(const DepthScan& scan, const SensorConfig& config, std::uint32_t rawIndex,
+                        std::int64_t timestampNs, RowPool& pool) {
+  if (!config.profile.IsIdeal()) return PhoneRawDepth(scan, config, rawIndex, timestampNs, pool);
+  RawDepthImages out = EmptyRawDepth(scan, timestampNs);
+  pool.ParallelFor(scan.height, [&](int y0, int y1) {
+    RawDepthRows(scan, scan.depth.data(), config, rawIndex, y0, y1, out);
   });
   return out;
 }

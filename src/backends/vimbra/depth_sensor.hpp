@@ -41,4 +41,11 @@ struct RawDepthImages {
 RawDepthImages RawDepth(const DepthScan& scan, const SensorConfig& config, std::uint32_t rawIndex,
                         std::int64_t timestampNs, RowPool& pool);
 
+// RawDepth's parts, for profiles that add steps to its pass over the image: images of the scan's
+// size without values, and the sensor settings' model on rows [y0, y1) of `depth` (the scan's, or
+// what a profile leaves of it: same layout), with the scan's facing and luminance.
+RawDepthImages EmptyRawDepth(const DepthScan& scan, std::int64_t timestampNs);
+void RawDepthRows(const DepthScan& scan, const float* depth, const SensorConfig& config,
+                  std::uint32_t rawIndex, int y0, int y1, RawDepthImages& out);
+
 }  // namespace kelvaron::vimbra

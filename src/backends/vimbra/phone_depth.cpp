@@ -34,7 +34,7 @@ float Scale(const DepthScan& scan) {
 
 // Runs rows(begin, end) over [0, count) for an image of `pixels`: on the workers, or on the calling
 // thread when the image is tiny (waking the workers would cost more than the rows). A 160 x 120
-// image is worth the workers: its ten steps take about 1.3 ms on one thread and half that on them.
+// image is worth the workers: its steps take about 1.3 ms on one thread and half that on them.
 template <typename Rows>
 void ForRows(RowPool& pool, int count, std::size_t pixels, const Rows& rows) {
   constexpr std::size_t kPoolPixels = 4'000;
@@ -72,42 +72,61 @@ void LoseThinRuns(float* d, int count, std::ptrdiff_t stride, int maxRun, float 
   }
 }
 
-// Minimum over a square window of radius r (separable), with 0 read as far.
-std::vector<float> WindowMin(const std::vector<float>& d, int w, int h, int r, RowPool& pool) {
-  std::vector<float> rows(d.size()), out(d.size());
-  ForRows(pool, h, d.size(), [&](int y0, int y1) {
-    for (int y = y0; y < y1; ++y)
-      for (int x = 0; x < w; ++x) {
-        float m = kFar;
-        for (int k = std::max(0, x - r); k <= std::min(w - 1, x + r); ++k)
-          m = std::min(m, Far(d[std::size_t(y * w + k)]));
-        rows[std::size_t(y * w + x)] = m;
-      }
-  });
-  ForRows(pool, h, d.size(), [&](int y0, int y1) {
-    for (int y = y0; y < y1; ++y)
-      for (int x = 0; x < w; ++x) {
-        float m = kFar;
-        for (int k = std::max(0, y - r); k <= std::min(h - 1, y + r); ++k)
-          m = std::min(m, rows[std::size_t(k * w + x)]);
-        out[std::size_t(y * w + x)] = m;
-      }
-  });
-  return out;
-}
+// Minima over the square windows of radius r and r + 1 around each pixel, with 0 read as far,
+// separably: Rows(y) takes the minima along row y, and once every row has had that, Column(y)
+// those down the columns for row y.
+class WindowMins {
+ public:
+  WindowMins(int width, int height, int r)
+      : w_(width), h_(height), r_(r), inner_(std::size_t(w_) * std::size_t(h_)),
+        outer_(inner_.size()) {}
+  void Rows(const float* line, int y) {
+    for (int x = 0; x < w_; ++x) {
+      float m = kFar;
+      for (int k = std::max(0, x - r_); k <= std::min(w_ - 1, x + r_); ++k) m = std::min(m, Far(line[k]));
+      inner_[std::size_t(y * w_ + x)] = m;
+      if (x - r_ - 1 >= 0) m = std::min(m, Far(line[x - r_ - 1]));
+      if (x + r_ + 1 < w_) m = std::min(m, Far(line[x + r_ + 1]));
+      outer_[std::size_t(y * w_ + x)] = m;
+    }
+  }
+  // `inner` and `outer` hold a row each.
+  void Column(int y, float* inner, float* outer) const {
+    std::fill(inner, inner + w_, kFar);
+    std::fill(outer, outer + w_, kFar);
+    for (int k = std::max(0, y - r_ - 1); k <= std::min(h_ - 1, y + r_ + 1); ++k) {
+      const float* rowOuter = &outer_[std::size_t(k * w_)];
+      for (int x = 0; x < w_; ++x) outer[x] = std::min(outer[x], rowOuter[x]);
+      if (k < y - r_ || k > y + r_) continue;
+      const float* rowInner = &inner_[std::size_t(k * w_)];
+      for (int x = 0; x < w_; ++x) inner[x] = std::min(inner[x], rowInner[x]);
+    }
+  }
 
-// Sums over windows from an integral image (one row and column of zeros in front).
+ private:
+  int w_, h_, r_;
+  std::vector<float> inner_, outer_;
+};
+
+// Sums over windows from an integral image (one row and column of zeros in front), made in two
+// passes: Rows(y, value) sums along row y, and once every row has had that, Columns(x0, x1) adds
+// the rows above down those columns. Each sum adds the same two terms as one pass row after row.
 struct Integral {
   int w = 0, h = 0;
   std::vector<double> sum;
-  Integral(const std::vector<float>& v, int width, int height) : w(width), h(height) {
-    sum.assign(std::size_t(w + 1) * std::size_t(h + 1), 0.0);
-    for (int y = 0; y < h; ++y) {
-      double row = 0.0;
-      for (int x = 0; x < w; ++x) {
-        row += v[std::size_t(y * w + x)];
-        sum[std::size_t((y + 1) * (w + 1) + x + 1)] = sum[std::size_t(y * (w + 1) + x + 1)] + row;
-      }
+  Integral(int width, int height)
+      : w(width), h(height), sum(std::size_t(w + 1) * std::size_t(h + 1), 0.0) {}
+  template <typename Value>
+  void Rows(int y, const Value& value) {
+    double row = 0.0;
+    double* out = &sum[std::size_t(y + 1) * std::size_t(w + 1) + 1];
+    for (int x = 0; x < w; ++x) out[x] = row += double(value(std::size_t(y * w + x)));
+  }
+  void Columns(int x0, int x1) {
+    for (int y = 1; y < h; ++y) {
+      const double* above = &sum[std::size_t(y) * std::size_t(w + 1) + 1];
+      double* out = &sum[std::size_t(y + 1) * std::size_t(w + 1) + 1];
+      for (int x = x0; x < x1; ++x) out[x] += above[x];
     }
   }
   // Sum and pixel count of the window of radius r around (x, y), clipped to the image.
@@ -168,91 +187,130 @@ PhoneDepthField MakePhoneDepthField(const DepthScan& scan, const SensorConfig& c
   const std::uint32_t frame = viewSeed;
   const SensorProfile& p = config.profile;
   const int w = scan.width, h = scan.height;
+  const std::size_t pixels = scan.depth.size();
   const float scale = Scale(scan);
   PhoneDepthField f;
   f.depth = scan.depth;
+  f.dropped.assign(pixels, 0);
+  f.texture.assign(pixels, 1.0f);
+  f.kept.assign(pixels, 0.0f);
+  f.inverse.assign(pixels, 0.0f);
+  const std::vector<float>& lum = scan.luminance;
 
-  // 1. Thin structures, along rows then columns.
   const int thin = int(std::lround(p.thinStructurePx * scale));
-  if (thin > 0) {
-    ForRows(pool, h, scan.depth.size(), [&](int y0, int y1) {
-      for (int y = y0; y < y1; ++y) LoseThinRuns(&f.depth[std::size_t(y * w)], w, 1, thin, p.edgeJump);
-    });
-    ForRows(pool, w, scan.depth.size(), [&](int x0, int x1) {
-      for (int x = x0; x < x1; ++x) LoseThinRuns(&f.depth[std::size_t(x)], h, w, thin, p.edgeJump);
-    });
-  }
-
-  // 2. Bleeding: the whole pixels of edgeBleedPx always, the fraction at random.
   const float bleed = p.edgeBleedPx * scale;
-  if (bleed > 0.0f) {
-    const int whole = int(std::floor(bleed));
-    const float part = bleed - float(whole);
-    const std::vector<float> inner = whole > 0 ? WindowMin(f.depth, w, h, whole, pool) : f.depth;
-    const std::vector<float> outer = part > 0.0f ? WindowMin(f.depth, w, h, whole + 1, pool) : inner;
-    const std::uint32_t seed = Hash32(config.seed, frame, 0xb1eed);
-    std::vector<float> bled = f.depth;
-    ForRows(pool, h, scan.depth.size(), [&](int y0, int y1) {
-      for (int y = y0; y < y1; ++y)
-        for (int x = 0; x < w; ++x) {
-          const std::size_t i = std::size_t(y * w + x);
-          const float z = Far(f.depth[i]);
-          const float jump = 1.0f - p.edgeJump;
-          if (whole > 0 && inner[i] < z * jump) {
-            bled[i] = inner[i];
-          } else if (part > 0.0f && outer[i] < z * jump &&
-                     Uniform(Hash32(seed, std::uint32_t(i))) < part) {
-            bled[i] = outer[i];
-          }
-        }
-    });
-    f.depth = std::move(bled);
-  }
-
-  // 3. Dropout: range, and large bare or dark regions.
-  f.dropped.assign(f.depth.size(), 0);
-  f.texture.assign(f.depth.size(), 1.0f);
+  const int whole = int(std::floor(bleed));
+  const float part = bleed - float(whole);
+  const bool bleeds = bleed > 0.0f;
   const int region = int(std::lround(p.regionPx * scale));
-  std::vector<float> poor;
-  if (region > 0) {
-    std::vector<float> lum2(scan.luminance.size());
-    for (std::size_t i = 0; i < lum2.size(); ++i) lum2[i] = scan.luminance[i] * scan.luminance[i];
-    const Integral sum(scan.luminance, w, h), sum2(lum2, w, h);
-    const int r = std::max(1, int(std::lround(2.0f * scale)));
-    poor.assign(f.depth.size(), 0.0f);
-    ForRows(pool, h, scan.depth.size(), [&](int y0, int y1) {
-      for (int y = y0; y < y1; ++y)
-        for (int x = 0; x < w; ++x) {
-          int n = 0;
-          const double s1 = sum.Window(x, y, r, n), s2 = sum2.Window(x, y, r, n);
-          const double mean = s1 / n;
-          const float deviation = float(std::sqrt(std::max(0.0, s2 / n - mean * mean)));
-          const std::size_t i = std::size_t(y * w + x);
-          f.texture[i] = deviation;
-          poor[i] = (deviation < p.textureMin || scan.luminance[i] < p.darkAlbedo) ? 1.0f : 0.0f;
-        }
-    });
-  }
-  const Integral poorSum(region > 0 ? poor : std::vector<float>(f.depth.size(), 0.0f), w, h);
+  const int texR = std::max(1, int(std::lround(2.0f * scale)));
+  Integral sum(region > 0 ? w : 0, region > 0 ? h : 0), sum2 = sum;
+  WindowMins mins(bleeds ? w : 0, bleeds ? h : 0, whole);
+  // Per row, how many pixels within `region` along it are bare or dark.
+  std::vector<int> poorRows(region > 0 ? pixels : 0);
+
+  // The steps, fused into four passes over the image, each waiting for the one before:
+  // 1. along rows: thin structures; the luminance's running sums.
+  ForRows(pool, h, pixels, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      if (thin > 0) LoseThinRuns(&f.depth[std::size_t(y * w)], w, 1, thin, p.edgeJump);
+      if (region > 0) {
+        sum.Rows(y, [&](std::size_t i) { return lum[i]; });
+        sum2.Rows(y, [&](std::size_t i) { return lum[i] * lum[i]; });
+      }
+    }
+  });
+  // 2. down columns: thin structures; the luminance's sums finished.
+  ForRows(pool, w, pixels, [&](int x0, int x1) {
+    if (thin > 0)
+      for (int x = x0; x < x1; ++x) LoseThinRuns(&f.depth[std::size_t(x)], h, w, thin, p.edgeJump);
+    if (region > 0) {
+      sum.Columns(x0, x1);
+      sum2.Columns(x0, x1);
+    }
+  });
+  // 3. along rows: the minima for bleeding; texture, and which pixels are bare or dark.
+  ForRows(pool, h, pixels, [&](int y0, int y1) {
+    std::vector<std::uint8_t> poor(region > 0 ? std::size_t(w) : 0);
+    for (int y = y0; y < y1; ++y) {
+      if (bleeds) mins.Rows(&f.depth[std::size_t(y * w)], y);
+      if (region <= 0) continue;
+      for (int x = 0; x < w; ++x) {
+        int n = 0;
+        const double s1 = sum.Window(x, y, texR, n), s2 = sum2.Window(x, y, texR, n);
+        const double mean = s1 / n;
+        const float deviation = float(std::sqrt(std::max(0.0, s2 / n - mean * mean)));
+        const std::size_t i = std::size_t(y * w + x);
+        f.texture[i] = deviation;
+        poor[std::size_t(x)] = deviation < p.textureMin || lum[i] < p.darkAlbedo;
+      }
+      int run = 0;  // a sliding count along the row: whole numbers, exact in any order
+      for (int x = 0; x <= std::min(w - 1, region); ++x) run += poor[std::size_t(x)];
+      for (int x = 0; x < w; ++x) {
+        poorRows[std::size_t(y * w + x)] = run;
+        if (x + region + 1 < w) run += poor[std::size_t(x + region + 1)];
+        if (x - region >= 0) run -= poor[std::size_t(x - region)];
+      }
+    }
+  });
+  // 4. per row: bleeding (the whole pixels of edgeBleedPx always, the fraction at random), then
+  // dropout (range, and large bare or dark regions). In place: the minima are all made, so no
+  // pixel reads another's new depth.
+  const std::uint32_t bleedSeed = Hash32(config.seed, frame, 0xb1eed);
+  const float jump = 1.0f - p.edgeJump;
   const float cell = std::max(1.0f, p.errorCorrelationPx * scale);
   const NoiseGrid rangeNoise(Hash32(config.seed, frame, 0x7a9e), w, h, cell);
-  ForRows(pool, h, scan.depth.size(), [&](int y0, int y1) {
-    for (int y = y0; y < y1; ++y)
+  // In bands of rows, fewer and taller than the pool's chunks: each band counts its first window
+  // afresh (2 * region + 1 rows) and slides it from there.
+  const int bands = std::max(1, std::min(h / 16, pool.ThreadCount() * 2));
+  ForRows(pool, bands, pixels, [&](int b0, int b1) {
+    const int y0 = h * b0 / bands, y1 = h * b1 / bands;
+    std::vector<float> inner(bleeds ? std::size_t(w) : 0), outer(inner.size());
+    std::vector<int> poorWindow(region > 0 ? std::size_t(w) : 0);
+    for (int y = y0; y < y1; ++y) {
+      float* depth = &f.depth[std::size_t(y * w)];
+      if (bleeds) {
+        mins.Column(y, inner.data(), outer.data());
+        for (int x = 0; x < w; ++x) {
+          const float z = Far(depth[x]);
+          if (whole > 0 && inner[std::size_t(x)] < z * jump) {
+            depth[x] = inner[std::size_t(x)];
+          } else if (part > 0.0f && outer[std::size_t(x)] < z * jump &&
+                     Uniform(Hash32(bleedSeed, std::uint32_t(y * w + x))) < part) {
+            depth[x] = outer[std::size_t(x)];
+          }
+        }
+      }
+      // The window's count down the columns, slid from the row before within this band.
+      const int top = std::max(0, y - region), bottom = std::min(h - 1, y + region);
+      if (region > 0 && y == y0) {
+        std::fill(poorWindow.begin(), poorWindow.end(), 0);
+        for (int k = top; k <= bottom; ++k)
+          for (int x = 0; x < w; ++x) poorWindow[std::size_t(x)] += poorRows[std::size_t(k * w + x)];
+      } else if (region > 0) {
+        for (int x = 0; x < w; ++x) {
+          if (y + region < h) poorWindow[std::size_t(x)] += poorRows[std::size_t((y + region) * w + x)];
+          if (y - region - 1 >= 0) poorWindow[std::size_t(x)] -= poorRows[std::size_t((y - region - 1) * w + x)];
+        }
+      }
       for (int x = 0; x < w; ++x) {
-        const std::size_t i = std::size_t(y * w + x);
-        const float z = f.depth[i];
+        const float z = depth[x];
         bool drop = false;
         if (p.maxRange > 0.0f && z > 0.0f) {
           const float fade = Ramp(z, p.rangeFadeStart, p.maxRange);
-          drop = z >= p.maxRange ||
-                 (fade > 0.0f && rangeNoise.At(x, y) < 4.0f * fade - 2.5f);
+          drop = z >= p.maxRange || (fade > 0.0f && rangeNoise.At(x, y) < 4.0f * fade - 2.5f);
         }
         if (!drop && region > 0) {
-          int n = 0;
-          drop = poorSum.Window(x, y, region, n) >= kBareShare * double(n);
+          const int n = (std::min(w - 1, x + region) - std::max(0, x - region) + 1) * (bottom - top + 1);
+          drop = double(poorWindow[std::size_t(x)]) >= kBareShare * double(n);
         }
+        const std::size_t i = std::size_t(y * w + x);
         f.dropped[i] = drop ? 1 : 0;
+        if (drop) continue;
+        f.kept[i] = z;
+        if (z >= config.depthMinRange && z <= config.depthMaxRange) f.inverse[i] = 1.0f / z;
       }
+    }
   });
   return f;
 }
@@ -285,16 +343,9 @@ DepthImage16 PhoneSmoothedDepth(const DepthScan& scan, const PhoneDepthField& f,
   out.timestampNs = timestampNs;
   out.millimetres.assign(f.depth.size(), 0);
   const int w = scan.width, h = scan.height;
-  // Inverse depth of the usable pixels, 0 elsewhere, made once: every pixel reads it nine times.
-  // (The weights are powers of two, so weight * (1 / z) is weight / z to the bit.)
-  std::vector<float> inverse(f.depth.size(), 0.0f);
-  ForRows(pool, h, scan.depth.size(), [&](int y0, int y1) {
-    for (std::size_t i = std::size_t(y0 * w); i < std::size_t(y1 * w); ++i) {
-      const float z = f.depth[i];
-      if (!f.dropped[i] && z >= config.depthMinRange && z <= config.depthMaxRange)
-        inverse[i] = 1.0f / z;
-    }
-  });
+  // The field's inverse depth, made once: every pixel reads it nine times. (The weights are powers
+  // of two, so weight * (1 / z) is weight / z to the bit.)
+  const std::vector<float>& inverse = f.inverse;
   auto usable = [&](std::size_t i) { return inverse[i] != 0.0f; };
   const float cell = std::max(1.0f, p.errorCorrelationPx * Scale(scan));
   const NoiseGrid still(Hash32(config.seed, 0x5717u, 1u), w, h, cell);
@@ -331,27 +382,21 @@ RawDepthImages PhoneRawDepth(const DepthScan& scan, const PhoneDepthField& f,
                              std::int64_t timestampNs, RowPool& pool) {
   const SensorProfile& p = config.profile;
   // The raw image sees what the smoothed one does: losses, bleeding and dropout, then the sensor
-  // settings' holes and the raw image's own noise.
-  DepthScan seen;  // what RawDepth reads of a scan
-  seen.width = scan.width;
-  seen.height = scan.height;
-  seen.facing = scan.facing;
-  seen.luminance = scan.luminance;
-  seen.depth.resize(scan.depth.size());
-  for (std::size_t i = 0; i < seen.depth.size(); ++i) seen.depth[i] = f.dropped[i] ? 0.0f : f.depth[i];
+  // settings' holes and the raw image's own noise, both in one pass.
   SensorConfig raw = config;
   raw.profile = SensorProfile{};  // the ideal raw model, on the phone's view, without its noise
   raw.rawNoiseBase = 0.0f;
   raw.rawNoisePerSquareMetre = 0.0f;
-  RawDepthImages out = RawDepth(seen, raw, rawIndex, timestampNs, pool);
+  RawDepthImages out = EmptyRawDepth(scan, timestampNs);
   const std::uint32_t seed = Hash32(config.seed, rawIndex, 0x4a3);
   const float maxError = p.ErrorAt(config.rawMaxRange);
   ForRows(pool, scan.height, scan.depth.size(), [&](int y0, int y1) {
+    RawDepthRows(scan, f.kept.data(), raw, rawIndex, y0, y1, out);
     for (int y = y0; y < y1; ++y)
       for (int x = 0; x < scan.width; ++x) {
         const std::size_t i = std::size_t(y * scan.width + x);
         if (out.depth.millimetres[i] == 0) continue;
-        const float z = seen.depth[i];
+        const float z = f.kept[i];
         const float sigma = p.ErrorAt(z) * p.rawNoiseScale;
         const float measured = z + sigma * Gaussian(seed, std::uint32_t(i), 7u);
         if (measured <= 0.0f) {

@@ -29,6 +29,10 @@ struct PhoneDepthField {
   std::vector<float> depth;
   std::vector<std::uint8_t> dropped;
   std::vector<float> texture;  // local albedo deviation
+  std::vector<float> kept;     // depth where not dropped, else 0: what the raw image sees
+  // 1 / depth where kept and within the config's smoothed depth range, else 0: what the smoothed
+  // image blurs.
+  std::vector<float> inverse;
 };
 PhoneDepthField MakePhoneDepthField(const DepthScan& scan, const SensorConfig& config,
                                     std::uint32_t viewSeed, RowPool& pool);

@@ -315,6 +315,42 @@ TEST(PhoneProfile, SeededFlickeringAndOneFrameLate) {
   }
 }
 
+// The phone's passes split the image into chunks and bands by the size of the worker pool, and
+// windows slide within them: the images must not depend on where the splits fall.
+TEST(PhoneProfile, TheSameImagesOnAnyNumberOfThreads) {
+  for (const Vec2i size : {Vec2i{160, 120}, Vec2i{640, 480}}) {
+    SCOPED_TRACE(size.x);
+    std::vector<std::vector<std::uint16_t>> depths;
+    std::vector<std::vector<std::uint8_t>> confidences;
+    for (int threads : {1, 3, 8}) {
+      VimbraRuntime::Options options;
+      options.sensors.profile = Phone();
+      options.sensors.depthSize = size;
+      options.sensors.rawRate = 1000.0f;  // a raw image every frame
+      options.sensors.threads = threads;
+      auto runtime = VimbraRuntime::Create("room", options);
+      ASSERT_TRUE(runtime) << runtime.Error();
+      std::vector<std::uint16_t> depth;
+      std::vector<std::uint8_t> confidence;
+      for (int f = 0; f < 3; ++f) {
+        (*runtime)->Update(1.0 / 30.0);
+        const VimbraFrame& frame = (*runtime)->CurrentFrame();
+        depth.insert(depth.end(), frame.Depth()->millimetres.begin(), frame.Depth()->millimetres.end());
+        depth.insert(depth.end(), frame.Raw()->depth.millimetres.begin(),
+                     frame.Raw()->depth.millimetres.end());
+        confidence.insert(confidence.end(), frame.Raw()->confidence.values.begin(),
+                          frame.Raw()->confidence.values.end());
+      }
+      depths.push_back(std::move(depth));
+      confidences.push_back(std::move(confidence));
+    }
+    for (std::size_t k = 1; k < depths.size(); ++k) {
+      EXPECT_EQ(depths[k], depths[0]);
+      EXPECT_EQ(confidences[k], confidences[0]);
+    }
+  }
+}
+
 // FNV-1a digest of six frames of the room's smoothed depth, raw depth and confidence (seed 1,
 // landscape left, 0.25 s apart), as the sensor made them before sensor profiles existed.
 constexpr std::uint64_t kDigestBeforeProfiles = 13374376580418674892ull;
