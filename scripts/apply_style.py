@@ -22,6 +22,8 @@ import sys
 
 SUFFIXES = {".cpp", ".hpp", ".h", ".c", ".cc"}
 TRAILING = re.compile(r"(?<!\w)([a-z][A-Za-z0-9]*)_(?!\w)")
+# Names that libraries we call spell with a trailing underscore (pybind11's py::module_, py::class_).
+LIBRARY_NAMES = {"module", "class"}
 # String and character literals (with escapes), which keep their text.
 LITERAL = re.compile(r'R"(?P<d>[^(\s]*)\(.*?\)(?P=d)"|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'',
                      re.S)
@@ -43,7 +45,8 @@ def names_in(text):
     found = set()
     for start, end, code in code_spans(text):
         if code:
-            found.update(m.group(1) for m in TRAILING.finditer(text, start, end))
+            found.update(m.group(1) for m in TRAILING.finditer(text, start, end)
+                         if m.group(1) not in LIBRARY_NAMES)
     return found
 
 

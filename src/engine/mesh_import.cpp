@@ -317,10 +317,10 @@ Result<ImportedMesh> ImportMeshFile(const std::filesystem::path& path,
       },
       isolation);
   if (!imported) {
-    const std::string& why = imported.Error();
+    const std::string& failure = imported.Error();
     // The child's own failures already name the file.
-    if (why.rfind(path.string() + ":", 0) == 0) return Fail(why);
-    return FailFor(path, "cannot import the mesh: the importer " + why);
+    if (failure.rfind(path.string() + ":", 0) == 0) return Fail(failure);
+    return FailFor(path, "cannot import the mesh: the importer " + failure);
   }
   auto mesh = Deserialize(*imported);
   if (!mesh) return FailFor(path, "cannot import the mesh: the importer's result is damaged");
