@@ -49,42 +49,42 @@ Result<std::unique_ptr<AppSession>> AppSession::Create(const RunOptions& options
   return session;
 }
 
-AppSession::AppSession(const RunOptions& options) : options_(options) {
-  logSink_ = Log::AddSink([this](const LogEntry& e) { errors_ += e.level == LogLevel::Error; });
+AppSession::AppSession(const RunOptions& options) : _options(options) {
+  _logSink = Log::AddSink([this](const LogEntry& e) { _errors += e.level == LogLevel::Error; });
 }
 
 AppSession::~AppSession() {
   // Components go first, while the services they call still exist; then the systems, newest first.
-  engine_.Shutdown();
-  output_.reset();
-  for (auto* dump : {&depthPreview_, &depthDump_}) {
-    if (*dump) engine_.RemoveSystem(dump->get());
+  _engine.Shutdown();
+  _output.reset();
+  for (auto* dump : {&_depthPreview, &_depthDump}) {
+    if (*dump) _engine.RemoveSystem(dump->get());
     dump->reset();
   }
-  ui_.reset();
-  script_.reset();
-  windowInput_.reset();
-  services_.reset();
-  bridge_.reset();
-  physics_.reset();
-  renderer_.reset();
-  arSystem_.reset();
-  runtime_.reset();
-  Log::RemoveSink(logSink_);
+  _ui.reset();
+  _script.reset();
+  _windowInput.reset();
+  _services.reset();
+  _bridge.reset();
+  _physics.reset();
+  _renderer.reset();
+  _arSystem.reset();
+  _runtime.reset();
+  Log::RemoveSink(_logSink);
 }
 
 bool AppSession::HasWindow() const {
-  return renderer_ && !renderer_->Context().IsHeadless();
+  return _renderer && !_renderer->Context().IsHeadless();
 }
 
 Result<void> AppSession::OpenRenderer() {
   GlContext::Options gl;
   // Without a display there is no window to open: render off-screen, as --headless asks.
   const bool haveDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
-  gl.headless = options_.headless || !haveDisplay;
+  gl.headless = _options.headless || !haveDisplay;
   // The window shows the screen scaled to fit the monitor; the app renders at the screen's size.
-  gl.width = options_.screenWidth;
-  gl.height = options_.screenHeight;
+  gl.width = _options.screenWidth;
+  gl.height = _options.screenHeight;
   if (!gl.headless)
     if (const std::optional<Vec2i> area = PrimaryWorkArea()) {
       const Vec2i window = FitWindow({gl.width, gl.height}, *area);
@@ -92,17 +92,17 @@ Result<void> AppSession::OpenRenderer() {
       gl.height = window.y;
       Log::Debug("Window " + std::to_string(window.x) + "x" + std::to_string(window.y) +
                  " on a work area of " + std::to_string(area->x) + "x" + std::to_string(area->y) +
-                 " shows the " + std::to_string(options_.screenWidth) + "x" +
-                 std::to_string(options_.screenHeight) + " screen");
+                 " shows the " + std::to_string(_options.screenWidth) + "x" +
+                 std::to_string(_options.screenHeight) + " screen");
     }
-  auto renderer = GlRenderer::Create(engine_, gl);
+  auto renderer = GlRenderer::Create(_engine, gl);
   if (!renderer && !gl.headless) {
     Log::Warning("No window (" + renderer.Error() + "); rendering headless");
     gl.headless = true;
-    renderer = GlRenderer::Create(engine_, gl);
+    renderer = GlRenderer::Create(_engine, gl);
   }
   if (!renderer) return Fail(renderer.Error());
-  renderer_ = std::move(renderer).Value();
+  _renderer = std::move(renderer).Value();
   return {};
 }
 
@@ -116,71 +116,71 @@ bool Landscape(ScreenOrientation o) {
 
 Result<void> AppSession::Init() {
   // The screen is the phone's as held: wider than tall in landscape, taller than wide upright.
-  if (options_.screenWidth != options_.screenHeight &&
-      Landscape(options_.orientation) != (options_.screenWidth > options_.screenHeight))
-    std::swap(options_.screenWidth, options_.screenHeight);
-  engine_.GetRandom().Seed(options_.seed);
-  if (options_.fixedDt > 0)
-    engine_.GetTime().SetFixedFrameTime(static_cast<float>(options_.fixedDt));
+  if (_options.screenWidth != _options.screenHeight &&
+      Landscape(_options.orientation) != (_options.screenWidth > _options.screenHeight))
+    std::swap(_options.screenWidth, _options.screenHeight);
+  _engine.GetRandom().Seed(_options.seed);
+  if (_options.fixedDt > 0)
+    _engine.GetTime().SetFixedFrameTime(static_cast<float>(_options.fixedDt));
   // The AR runtime on its world first: the renderer's background and the depth hub read it.
   vimbra::VimbraRuntimeOptions ar;
-  ar.screenSize = {options_.screenWidth, options_.screenHeight};
-  ar.orientation = options_.orientation;
-  ResizeCamera(ar.sensors, options_.cameraWidth, options_.cameraHeight);
+  ar.screenSize = {_options.screenWidth, _options.screenHeight};
+  ar.orientation = _options.orientation;
+  ResizeCamera(ar.sensors, _options.cameraWidth, _options.cameraHeight);
   // What a user sees is phone-like depth unless the run or the world asks for another profile.
-  ar.sensorProfile = options_.sensor;
+  ar.sensorProfile = _options.sensor;
   ar.defaultSensorProfile = "phone";
-  ar.pipelined = options_.pipelinedSensors;
-  auto runtime = vimbra::VimbraRuntime::Create(options_.world, ar);
-  if (!runtime) return Fail("cannot open world \"" + options_.world + "\": " + runtime.Error());
-  runtime_ = std::move(runtime).Value();
-  Log::Debug("Assets from " + engine_.GetAssets().Root().string() + "; world \"" + options_.world +
-             "\" with sensor profile \"" + runtime_->Profile().name + "\"");
-  if (!options_.depthSupported) runtime_->SetDepthModeSupported(false);
-  credit_ = runtime_->GetWorld().credit;
-  if (!options_.dataset.empty()) {
+  ar.pipelined = _options.pipelinedSensors;
+  auto runtime = vimbra::VimbraRuntime::Create(_options.world, ar);
+  if (!runtime) return Fail("cannot open world \"" + _options.world + "\": " + runtime.Error());
+  _runtime = std::move(runtime).Value();
+  Log::Debug("Assets from " + _engine.GetAssets().Root().string() + "; world \"" + _options.world +
+             "\" with sensor profile \"" + _runtime->Profile().name + "\"");
+  if (!_options.depthSupported) _runtime->SetDepthModeSupported(false);
+  _credit = _runtime->GetWorld().credit;
+  if (!_options.dataset.empty()) {
     if (auto r = PlayDataset(); !r) return r;
   }
-  engine_.GetInput().SetScreenSize(options_.screenWidth, options_.screenHeight);
-  engine_.GetInput().SetOrientation(options_.orientation);
-  runtime_->SetScreen({options_.screenWidth, options_.screenHeight}, options_.orientation);
-  arSystem_ = std::make_unique<vimbra::VimbraEngineSystem>(engine_, *runtime_);
+  _engine.GetInput().SetScreenSize(_options.screenWidth, _options.screenHeight);
+  _engine.GetInput().SetOrientation(_options.orientation);
+  _runtime->SetScreen({_options.screenWidth, _options.screenHeight}, _options.orientation);
+  _arSystem = std::make_unique<vimbra::VimbraEngineSystem>(_engine, *_runtime);
 
   if (auto r = OpenRenderer(); !r) return r;
-  physics_ = std::make_unique<BulletPhysicsWorld>(engine_);
-  bridge_ = std::make_unique<DesktopAndroidBridge>(engine_);
-  services_ = std::make_unique<DesktopAppServices>(engine_, options_.dataDir);
-  services_->SetQuitEndsRun(options_.quitEndsRun);
+  _physics = std::make_unique<BulletPhysicsWorld>(_engine);
+  _bridge = std::make_unique<DesktopAndroidBridge>(_engine);
+  _services = std::make_unique<DesktopAppServices>(_engine, _options.dataDir);
+  _services->SetQuitEndsRun(_options.quitEndsRun);
 
   // Input comes before the UI system, so the UI sees this frame's touches.
   if (HasWindow())
-    windowInput_ = std::make_unique<WindowInput>(engine_, renderer_->Context().Window());
-  if (!options_.script.empty()) {
-    auto script = LoadInputScript(options_.script, engine_.GetAssets().Root().string());
+    _windowInput = std::make_unique<WindowInput>(_engine, _renderer->Context().Window());
+  if (!_options.script.empty()) {
+    auto script = LoadInputScript(_options.script, _engine.GetAssets().Root().string());
     if (!script) return Fail(script.Error());
-    script_ = std::make_unique<InputScriptPlayer>(engine_, std::move(script).Value());
-    script_->SetCaptureHandler(
+    _script = std::make_unique<InputScriptPlayer>(_engine, std::move(script).Value());
+    _script->SetCaptureHandler(
         [this](const std::string& name, std::string& error) { return Capture(name, error); });
   }
-  ui_ = std::make_unique<UiSystem>(engine_);
+  _ui = std::make_unique<UiSystem>(_engine);
 
-  for (auto [dir, dump, kind] : {std::tuple{&options_.dumpDepth, &depthDump_, DepthDumpKind::Values},
-                                  std::tuple{&options_.dumpDepthPreview, &depthPreview_, DepthDumpKind::Preview}}) {
+  for (auto [dir, dump, kind] : {std::tuple{&_options.dumpDepth, &_depthDump, DepthDumpKind::Values},
+                                  std::tuple{&_options.dumpDepthPreview, &_depthPreview, DepthDumpKind::Preview}}) {
     if (dir->empty()) continue;
     *dump = std::make_unique<DepthDump>(*dir, kind);
     if (auto r = (*dump)->Prepare(); !r) return Fail(r.Error());
-    engine_.AddSystem(dump->get());
+    _engine.AddSystem(dump->get());
   }
-  if (!options_.out.empty()) {
+  if (!_options.out.empty()) {
     std::error_code ec;
-    std::filesystem::create_directories(options_.out, ec);
-    if (ec) return Fail("cannot create " + options_.out + ": " + ec.message());
-    WriteCredit(options_.out);
+    std::filesystem::create_directories(_options.out, ec);
+    if (ec) return Fail("cannot create " + _options.out + ": " + ec.message());
+    WriteCredit(_options.out);
     FrameOutput::Options out;
-    out.directory = options_.out;
+    out.directory = _options.out;
     out.pngEvery = 1;
-    out.videoFile = (std::filesystem::path(options_.out) / "run.mp4").string();
-    output_ = std::make_unique<FrameOutput>(renderer_->Device(), out);
+    out.videoFile = (std::filesystem::path(_options.out) / "run.mp4").string();
+    _output = std::make_unique<FrameOutput>(_renderer->Device(), out);
   }
   return {};
 }
@@ -188,50 +188,50 @@ Result<void> AppSession::Init() {
 Result<void> AppSession::PlayDataset() {
   // Playback needs a paused session; the runtime finds its frames' screen from then on.
   // The command line's dataset loops; a recording the recorder plays later ends at its end.
-  runtime_->SetEnabled(false);
-  runtime_->SetLoopPlayback(true);
-  const ArStatus played = runtime_->SetPlaybackDataset(options_.dataset);
-  runtime_->SetLoopPlayback(false);
+  _runtime->SetEnabled(false);
+  _runtime->SetLoopPlayback(true);
+  const ArStatus played = _runtime->SetPlaybackDataset(_options.dataset);
+  _runtime->SetLoopPlayback(false);
   if (played != AR_SUCCESS)
-    return Fail("cannot play dataset " + options_.dataset + ": " + runtime_->RecordingMessage());
-  runtime_->SetEnabled(true);
-  const vimbra::DatasetPlayback& playback = *runtime_->Playback();
-  Log::Info("Playing " + options_.dataset + " (" + playback.Header().world + ") in place of the world");
-  credit_ = playback.Header().attribution;
-  if (!credit_.empty()) Log::Info("Dataset credit: " + credit_);
+    return Fail("cannot play dataset " + _options.dataset + ": " + _runtime->RecordingMessage());
+  _runtime->SetEnabled(true);
+  const vimbra::DatasetPlayback& playback = *_runtime->Playback();
+  Log::Info("Playing " + _options.dataset + " (" + playback.Header().world + ") in place of the world");
+  _credit = playback.Header().attribution;
+  if (!_credit.empty()) Log::Info("Dataset credit: " + _credit);
   // Held as it was recorded, unless the command line says how to hold the phone.
   const ScreenOrientation recorded = playback.Current().orientation;
-  if (!options_.screenGiven && recorded != options_.orientation &&
+  if (!_options.screenGiven && recorded != _options.orientation &&
       (recorded == ScreenOrientation::LandscapeLeft || recorded == ScreenOrientation::LandscapeRight ||
        recorded == ScreenOrientation::Portrait || recorded == ScreenOrientation::PortraitUpsideDown)) {
-    if (Landscape(recorded) != Landscape(options_.orientation))
-      std::swap(options_.screenWidth, options_.screenHeight);
-    options_.orientation = recorded;
+    if (Landscape(recorded) != Landscape(_options.orientation))
+      std::swap(_options.screenWidth, _options.screenHeight);
+    _options.orientation = recorded;
   }
   return {};
 }
 
 void AppSession::WriteCredit(const std::string& dir) const {
-  if (credit_.empty()) return;
-  const std::string from = options_.dataset.empty() ? "the world " + options_.world
-                                                   : "the dataset " + options_.dataset;
+  if (_credit.empty()) return;
+  const std::string from = _options.dataset.empty() ? "the world " + _options.world
+                                                   : "the dataset " + _options.dataset;
   std::ofstream(std::filesystem::path(dir) / "CREDITS.txt") << "Made from " << from << ".\n"
-                                                            << credit_ << "\n";
+                                                            << _credit << "\n";
 }
 
 InputScriptPlayer& AppSession::EnsureScript() {
-  if (!script_) {
+  if (!_script) {
     InputScript script;
     script.path = "generated input";
     // The player joins the systems after the UI: touches it writes reach the UI a frame later,
     // which generated input allows for.
-    script_ = std::make_unique<InputScriptPlayer>(engine_, std::move(script));
+    _script = std::make_unique<InputScriptPlayer>(_engine, std::move(script));
   }
-  return *script_;
+  return *_script;
 }
 
 bool AppSession::Capture(const std::string& name, std::string& error) {
-  if (options_.out.empty()) {
+  if (_options.out.empty()) {
     Log::Info("Capture \"" + name + "\" not saved: give --out DIR to keep captures");
     return true;
   }
@@ -240,8 +240,8 @@ bool AppSession::Capture(const std::string& name, std::string& error) {
     return false;
   }
   // Between frames the screen still holds the frame drawn last.
-  const std::string path = (std::filesystem::path(options_.out) / (name + ".png")).string();
-  if (auto written = WritePng(path, renderer_->Device().ReadScreen(), 3); !written) {
+  const std::string path = (std::filesystem::path(_options.out) / (name + ".png")).string();
+  if (auto written = WritePng(path, _renderer->Device().ReadScreen(), 3); !written) {
     error = written.Error();
     return false;
   }
@@ -250,31 +250,31 @@ bool AppSession::Capture(const std::string& name, std::string& error) {
 }
 
 void AppSession::FlyPhone() {
-  if (!windowInput_) return;
-  FlyControls& fly = windowInput_->Fly();
+  if (!_windowInput) return;
+  FlyControls& fly = _windowInput->Fly();
   // The keys flew the phone last frame: it goes there now. Until then the flight starts wherever
   // the camera path has taken it.
-  if (windowInput_->Flown())
-    runtime_->SetCameraPose(fly.GetPose());
-  else if (runtime_->FollowsCameraPath())
-    fly.SetPose(runtime_->Frame().CameraPose());
+  if (_windowInput->Flown())
+    _runtime->SetCameraPose(fly.GetPose());
+  else if (_runtime->FollowsCameraPath())
+    fly.SetPose(_runtime->Frame().CameraPose());
 }
 
 bool AppSession::Step() {
-  if (engine_.QuitRequested()) return false;
+  if (_engine.QuitRequested()) return false;
   if (InterruptSignal()) {
-    if (!interruptLogged_) Log::Warning(std::string("Interrupted by ") + InterruptName() + "; stopping");
-    interruptLogged_ = true;
+    if (!_interruptLogged) Log::Warning(std::string("Interrupted by ") + InterruptName() + "; stopping");
+    _interruptLogged = true;
     return false;
   }
   // A full disk stops the run instead of writing on.
-  if (output_ && !output_->Error().empty()) return false;
+  if (_output && !_output->Error().empty()) return false;
   if (HasWindow()) {
     glfwPollEvents();
-    if (renderer_->Context().WindowShouldClose()) return false;
+    if (_renderer->Context().WindowShouldClose()) return false;
     FlyPhone();
   }
-  engine_.Step();
+  _engine.Step();
   return true;
 }
 
@@ -285,14 +285,14 @@ bool AppSession::Run(long long frames) {
     if (!Step()) break;
     if (frames > 0) progress.Update(frame + 1);
   }
-  if (output_) {
-    output_->Close();
-    if (!output_->Error().empty()) {
-      Log::Error("Writing frames failed: " + output_->Error());
+  if (_output) {
+    _output->Close();
+    if (!_output->Error().empty()) {
+      Log::Error("Writing frames failed: " + _output->Error());
       return false;
     }
   }
-  if (script_ && script_->Failed()) return false;
+  if (_script && _script->Failed()) return false;
   return InterruptSignal() == 0;
 }
 

@@ -35,17 +35,17 @@ class AppSession {
   AppSession(const AppSession&) = delete;
   AppSession& operator=(const AppSession&) = delete;
 
-  Engine& GetEngine() { return engine_; }
+  Engine& GetEngine() { return _engine; }
   // The credit the played dataset asks for (imported recordings), or empty.
   // Credit the world or the played dataset asks for; written beside a run's or tour's outputs.
-  const std::string& Credit() const { return credit_; }
+  const std::string& Credit() const { return _credit; }
   // Writes the credit as DIR/CREDITS.txt, for output made from the dataset; nothing without one.
   void WriteCredit(const std::string& dir) const;
   // The options as the session runs them (a dataset may have turned the screen).
-  const RunOptions& Options() const { return options_; }
-  GlRenderer* Renderer() { return renderer_.get(); }
-  vimbra::VimbraRuntime* Runtime() { return runtime_.get(); }
-  InputScriptPlayer* Script() { return script_.get(); }
+  const RunOptions& Options() const { return _options; }
+  GlRenderer* Renderer() { return _renderer.get(); }
+  vimbra::VimbraRuntime* Runtime() { return _runtime.get(); }
+  InputScriptPlayer* Script() { return _script.get(); }
   bool HasWindow() const;
   // Plays generated input (for runs without --script): makes the player when there is none.
   InputScriptPlayer& EnsureScript();
@@ -57,7 +57,7 @@ class AppSession {
   // when the run should end (the window was closed, the app quit).
   bool Step();
   // Errors logged since the session started.
-  int ErrorsLogged() const { return errors_; }
+  int ErrorsLogged() const { return _errors; }
 
  private:
   explicit AppSession(const RunOptions& options);
@@ -69,24 +69,24 @@ class AppSession {
   void FlyPhone();
 
   // The engine outlives every system below, which remove themselves from it when destroyed.
-  Engine engine_;
-  RunOptions options_;
-  int errors_ = 0;
-  std::string credit_;
-  int logSink_ = 0;
-  std::unique_ptr<vimbra::VimbraRuntime> runtime_;
-  std::unique_ptr<GlRenderer> renderer_;
-  std::unique_ptr<vimbra::VimbraEngineSystem> arSystem_;
-  std::unique_ptr<BulletPhysicsWorld> physics_;
-  std::unique_ptr<DesktopAndroidBridge> bridge_;
-  std::unique_ptr<DesktopAppServices> services_;
-  std::unique_ptr<WindowInput> windowInput_;
-  std::unique_ptr<InputScriptPlayer> script_;
-  std::unique_ptr<UiSystem> ui_;
-  std::unique_ptr<DepthDump> depthDump_;
-  std::unique_ptr<DepthDump> depthPreview_;
-  std::unique_ptr<FrameOutput> output_;
-  bool interruptLogged_ = false;
+  Engine _engine;
+  RunOptions _options;
+  int _errors = 0;
+  std::string _credit;
+  int _logSink = 0;
+  std::unique_ptr<vimbra::VimbraRuntime> _runtime;
+  std::unique_ptr<GlRenderer> _renderer;
+  std::unique_ptr<vimbra::VimbraEngineSystem> _arSystem;
+  std::unique_ptr<BulletPhysicsWorld> _physics;
+  std::unique_ptr<DesktopAndroidBridge> _bridge;
+  std::unique_ptr<DesktopAppServices> _services;
+  std::unique_ptr<WindowInput> _windowInput;
+  std::unique_ptr<InputScriptPlayer> _script;
+  std::unique_ptr<UiSystem> _ui;
+  std::unique_ptr<DepthDump> _depthDump;
+  std::unique_ptr<DepthDump> _depthPreview;
+  std::unique_ptr<FrameOutput> _output;
+  bool _interruptLogged = false;
 };
 
 }  // namespace kelvaron::app

@@ -97,13 +97,13 @@ void AddLogFlags(CLI::App& command, int& quiet, int& verbose) {
 
 }  // namespace
 
-CommandLine::CommandLine() : program_("Kelvaron, a depth-effects lab for augmented reality", "kelvaron") {
-  program_.formatter(std::make_shared<HelpFormatter>());
-  program_.set_help_flag("-h,--help", "show this help (kelvaron COMMAND --help: that command's)");
-  program_.set_version_flag("--version", std::string("kelvaron ") + KELVARON_VERSION, "show the version");
-  program_.require_subcommand(1);
-  AddLogFlags(program_, quiet_, verbose_);
-  program_.footer(
+CommandLine::CommandLine() : _program("Kelvaron, a depth-effects lab for augmented reality", "kelvaron") {
+  _program.formatter(std::make_shared<HelpFormatter>());
+  _program.set_help_flag("-h,--help", "show this help (kelvaron COMMAND --help: that command's)");
+  _program.set_version_flag("--version", std::string("kelvaron ") + KELVARON_VERSION, "show the version");
+  _program.require_subcommand(1);
+  AddLogFlags(_program, _quiet, _verbose);
+  _program.footer(
       "The log goes to stderr, results to stdout. KELVARON_LOG=debug|info|warning|error sets the\n"
       "log's level (-q and -v go from there). The assets are read from $KELVARON_ASSETS when set.\n"
       "Exit codes: 0 done, 1 failed, 2 a bad command line, 128+N stopped by signal N.");
@@ -114,8 +114,8 @@ CLI::App& CommandLine::AddCommand(CLI::App& parent, const std::string& name,
   CLI::App& command = *parent.add_subcommand(name, description);
   command.footer("");
   command.set_help_flag("-h,--help", "show this help");
-  AddLogFlags(command, quiet_, verbose_);
-  actions_[&command] = std::move(action);
+  AddLogFlags(command, _quiet, _verbose);
+  _actions[&command] = std::move(action);
   return command;
 }
 
@@ -125,13 +125,13 @@ CLI::App& CommandLine::AddGroup(CLI::App& parent, const std::string& name,
   group.footer("\"" + group.get_name() + " COMMAND --help\" shows a command's options.");
   group.set_help_flag("-h,--help", "show this help");
   group.require_subcommand(1);
-  AddLogFlags(group, quiet_, verbose_);
+  AddLogFlags(group, _quiet, _verbose);
   return group;
 }
 
 std::vector<CLI::App*> CommandLine::NamedCommands(const std::vector<std::string>& args,
                                                   std::string& unknown) {
-  std::vector<CLI::App*> chain{&program_};
+  std::vector<CLI::App*> chain{&_program};
   const auto all = [](CLI::App*) { return true; };
   for (const std::string& word : args) {
     const std::vector<CLI::App*> commands = chain.back()->get_subcommands(all);
@@ -162,14 +162,14 @@ void CommandLine::SetLogLevel() const {
   if (const char* env = std::getenv("KELVARON_LOG"); env && *env && !ParseLevel(env, level))
     Log::Warning(std::string("KELVARON_LOG=") + env +
                  " is none of debug, info, warning, error; logging at info");
-  const int step = static_cast<int>(level) + quiet_ - verbose_;
+  const int step = static_cast<int>(level) + _quiet - _verbose;
   Log::SetTerminalLevel(static_cast<LogLevel>(
       std::clamp(step, static_cast<int>(LogLevel::Debug), static_cast<int>(LogLevel::Error))));
 }
 
 int CommandLine::Run(std::vector<std::string> args) {
   if (args.empty()) {
-    std::fputs(program_.help().c_str(), stderr);
+    std::fputs(_program.help().c_str(), stderr);
     return 2;
   }
   // `kelvaron help [COMMAND...]` asks what `kelvaron [COMMAND...] --help` does.
@@ -180,12 +180,12 @@ int CommandLine::Run(std::vector<std::string> args) {
   std::string unknown;
   const std::vector<CLI::App*> commands = NamedCommands(args, unknown);
   if (!unknown.empty()) return UsageError(commands, "unknown command \"" + unknown + "\"");
-  RefuseOptionsAsValues(program_);
+  RefuseOptionsAsValues(_program);
   try {
     std::reverse(args.begin(), args.end());  // CLI11 takes the arguments last first
-    program_.parse(args);
+    _program.parse(args);
   } catch (const CLI::CallForHelp&) {
-    std::fputs(program_.help().c_str(), stdout);
+    std::fputs(_program.help().c_str(), stdout);
     return 0;
   } catch (const CLI::CallForVersion& version) {
     std::printf("%s\n", version.what());
@@ -200,10 +200,10 @@ int CommandLine::Run(std::vector<std::string> args) {
     return UsageError(commands, e.what());
   }
   SetLogLevel();
-  const CLI::App* chosen = &program_;
+  const CLI::App* chosen = &_program;
   while (!chosen->get_subcommands().empty()) chosen = chosen->get_subcommands().front();
-  const auto action = actions_.find(chosen);
-  if (action == actions_.end()) return UsageError(commands, "give a command");
+  const auto action = _actions.find(chosen);
+  if (action == _actions.end()) return UsageError(commands, "give a command");
   return action->second();
 }
 

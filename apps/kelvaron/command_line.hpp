@@ -26,7 +26,7 @@ class CommandLine {
   CommandLine(const CommandLine&) = delete;
   CommandLine& operator=(const CommandLine&) = delete;
 
-  CLI::App& Program() { return program_; }
+  CLI::App& Program() { return _program; }
   // Adds a command below PARENT (the program or a group); ACTION runs when it is the one given.
   CLI::App& AddCommand(CLI::App& parent, const std::string& name, const std::string& description,
                        CommandAction action);
@@ -45,10 +45,10 @@ class CommandLine {
   int UsageError(const std::vector<CLI::App*>& commands, const std::string& error);
   void SetLogLevel() const;
 
-  CLI::App program_;
-  std::map<const CLI::App*, CommandAction> actions_;
-  int quiet_ = 0;
-  int verbose_ = 0;
+  CLI::App _program;
+  std::map<const CLI::App*, CommandAction> _actions;
+  int _quiet = 0;
+  int _verbose = 0;
 };
 
 }  // namespace kelvaron::app

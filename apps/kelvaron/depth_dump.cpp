@@ -22,31 +22,31 @@ std::string FramePath(const std::string& directory, const char* kind, long long 
 }  // namespace
 
 DepthDump::DepthDump(std::string directory, DepthDumpKind kind, float maxMetres)
-    : directory_(std::move(directory)), kind_(kind), maxMetres_(maxMetres) {}
+    : _directory(std::move(directory)), _kind(kind), _maxMetres(maxMetres) {}
 
 Result<void> DepthDump::Prepare() const {
   std::error_code ec;
-  std::filesystem::create_directories(directory_, ec);
-  if (ec || !std::filesystem::is_directory(directory_))
-    return Fail(std::string(kind_ == DepthDumpKind::Values ? "--dump-depth" : "--dump-depth-preview") +
-                ": cannot create the directory " + directory_ +
+  std::filesystem::create_directories(_directory, ec);
+  if (ec || !std::filesystem::is_directory(_directory))
+    return Fail(std::string(_kind == DepthDumpKind::Values ? "--dump-depth" : "--dump-depth-preview") +
+                ": cannot create the directory " + _directory +
                 (ec ? ": " + ec.message() : ""));
   return {};
 }
 
 void DepthDump::EndFrame(Engine& engine) {
-  if (failed_ || !DepthSource::Initialized()) return;
+  if (_failed || !DepthSource::Initialized()) return;
   const int w = DepthSource::DepthWidth();
   const int h = DepthSource::DepthHeight();
   const long long frame = engine.GetTime().FrameCount() - 1;
-  const auto written = kind_ == DepthDumpKind::Values ? WriteValues(frame, w, h) : WritePreview(frame, w, h);
+  const auto written = _kind == DepthDumpKind::Values ? WriteValues(frame, w, h) : WritePreview(frame, w, h);
   if (!written) {
-    Log::Error(std::string(kind_ == DepthDumpKind::Values ? "--dump-depth: " : "--dump-depth-preview: ") +
+    Log::Error(std::string(_kind == DepthDumpKind::Values ? "--dump-depth: " : "--dump-depth-preview: ") +
                written.Error() + "; no more depth images are written");
-    failed_ = true;
+    _failed = true;
     return;
   }
-  ++framesWritten_;
+  ++_framesWritten;
 }
 
 Result<void> DepthDump::WriteValues(long long frame, int w, int h) const {
@@ -60,9 +60,9 @@ Result<void> DepthDump::WriteValues(long long frame, int w, int h) const {
   const std::vector<std::uint8_t>& c = DepthSource::ConfidenceArray();
   std::copy_n(c.begin(), std::min(c.size(), confidence.pixels.size()), confidence.pixels.begin());
   // Compressed lightly: a run writes three images a frame.
-  if (auto r = WritePng(FramePath(directory_, "depth", frame), millimetres(DepthSource::DepthArray()), 1); !r) return r;
-  if (auto r = WritePng(FramePath(directory_, "raw", frame), millimetres(DepthSource::RawDepthArray()), 1); !r) return r;
-  return WritePng(FramePath(directory_, "confidence", frame), confidence, 1);
+  if (auto r = WritePng(FramePath(_directory, "depth", frame), millimetres(DepthSource::DepthArray()), 1); !r) return r;
+  if (auto r = WritePng(FramePath(_directory, "raw", frame), millimetres(DepthSource::RawDepthArray()), 1); !r) return r;
+  return WritePng(FramePath(_directory, "confidence", frame), confidence, 1);
 }
 
 Result<void> DepthDump::WritePreview(long long frame, int w, int h) const {
@@ -70,12 +70,12 @@ Result<void> DepthDump::WritePreview(long long frame, int w, int h) const {
     const char* kind;
     Image8 image;
   } images[] = {
-      {"depth", DepthToColorImage(DepthSource::DepthArray(), w, h, maxMetres_)},
-      {"raw", DepthToColorImage(DepthSource::RawDepthArray(), w, h, maxMetres_)},
+      {"depth", DepthToColorImage(DepthSource::DepthArray(), w, h, _maxMetres)},
+      {"raw", DepthToColorImage(DepthSource::RawDepthArray(), w, h, _maxMetres)},
       {"confidence", ConfidenceToImage(DepthSource::ConfidenceArray(), w, h)},
   };
   for (const auto& [kind, image] : images)
-    if (auto r = WritePng(FramePath(directory_, kind, frame), image, 1); !r) return r;
+    if (auto r = WritePng(FramePath(_directory, kind, frame), image, 1); !r) return r;
   return {};
 }
 

@@ -30,17 +30,17 @@ class DepthDump : public EngineSystem {
   Result<void> Prepare() const;
   void EndFrame(Engine& engine) override;
 
-  int FramesWritten() const { return framesWritten_; }
+  int FramesWritten() const { return _framesWritten; }
 
  private:
   Result<void> WriteValues(long long frame, int width, int height) const;
   Result<void> WritePreview(long long frame, int width, int height) const;
 
-  std::string directory_;
-  DepthDumpKind kind_;
-  float maxMetres_;
-  int framesWritten_ = 0;
-  bool failed_ = false;  // after the first write error nothing more is tried
+  std::string _directory;
+  DepthDumpKind _kind;
+  float _maxMetres;
+  int _framesWritten = 0;
+  bool _failed = false;  // after the first write error nothing more is tried
 };
 
 }  // namespace kelvaron

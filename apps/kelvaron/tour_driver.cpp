@@ -46,65 +46,65 @@ ScriptAction TouchAt(long long frame, TouchPhase phase, Vec2 position) {
 
 TourDriver::TourDriver(Engine& engine, InputScriptPlayer& player, std::vector<TourStop> stops,
                        TourDriverOptions options, Say say)
-    : engine_(engine),
-      player_(player),
-      stops_(std::move(stops)),
-      options_(std::move(options)),
-      say_(std::move(say)) {
-  for (const TourStop& s : stops_) {
+    : _engine(engine),
+      _player(player),
+      _stops(std::move(stops)),
+      _options(std::move(options)),
+      _say(std::move(say)) {
+  for (const TourStop& s : _stops) {
     DemoReport r;
     r.name = s.name;
     r.caption = s.caption;
     r.file = s.file.string();
-    reports_.push_back(std::move(r));
+    _reports.push_back(std::move(r));
   }
-  sheet_.resize(stops_.size());
+  _sheet.resize(_stops.size());
 }
 
 long long TourDriver::NextFrame() const {
-  return engine_.GetTime().FrameCount() + 1;
+  return _engine.GetTime().FrameCount() + 1;
 }
 
 double TourDriver::Now() const {
-  return engine_.GetTime().TimeSinceStart();
+  return _engine.GetTime().TimeSinceStart();
 }
 
 std::string TourDriver::Tag() const {
-  return "[" + std::to_string(visit_ + 1) + "/" + std::to_string(stops_.size()) + "] " +
-         stops_[visit_].caption;
+  return "[" + std::to_string(_visit + 1) + "/" + std::to_string(_stops.size()) + "] " +
+         _stops[_visit].caption;
 }
 
 CarouselMovement* TourDriver::Carousel() const {
-  return engine_.FindObjectOfType<CarouselMovement>();
+  return _engine.FindObjectOfType<CarouselMovement>();
 }
 
 SceneObject* TourDriver::Item(std::size_t visit) const {
-  auto* catalog = engine_.FindObjectOfType<DemoCatalog>();
-  if (!catalog || visit >= stops_.size() || stops_[visit].item >= catalog->Demos().size())
+  auto* catalog = _engine.FindObjectOfType<DemoCatalog>();
+  if (!catalog || visit >= _stops.size() || _stops[visit].item >= catalog->Demos().size())
     return nullptr;
-  return catalog->Demos()[stops_[visit].item].item.Get();
+  return catalog->Demos()[_stops[visit].item].item.Get();
 }
 
 void TourDriver::Add(ScriptAction action) {
-  player_.Add(std::move(action));
+  _player.Add(std::move(action));
 }
 
 void TourDriver::BeforeFrame() {
   if (Done()) return;
-  if (!started_) {
-    started_ = true;
-    visitStart_ = Now();
-    if (CarouselMovement* carousel = Carousel(); carousel && options_.quick)
+  if (!_started) {
+    _started = true;
+    _visitStart = Now();
+    if (CarouselMovement* carousel = Carousel(); carousel && _options.quick)
       carousel->SecondsBeforeSwitching = std::min(carousel->SecondsBeforeSwitching, kQuickRestS);
-    say_(Tag() + ": waiting for the start scene");
+    _say(Tag() + ": waiting for the start scene");
   }
   // The carousel has found its items and its centre once a frame has run.
-  if (engine_.GetTime().FrameCount() < 1) return;
+  if (_engine.GetTime().FrameCount() < 1) return;
   CarouselMovement* carousel = Carousel();
-  SceneObject* item = Item(visit_);
+  SceneObject* item = Item(_visit);
   if (!carousel || !item) return Fail(carousel ? "it has no item on the carousel" : "no carousel");
 
-  switch (phase_) {
+  switch (_phase) {
     case Phase::Turn:
       if (carousel->CenterButton() == item) {
         BeginLoad();
@@ -112,28 +112,28 @@ void TourDriver::BeforeFrame() {
       }
       // Turns are counted afresh whenever the ring came nearer: a demo far along the ring (a
       // tour of some demos) takes several drags.
-      if (const int away = ItemsAway(); away < nearest_) {
-        nearest_ = away;
-        moves_ = 0;
+      if (const int away = ItemsAway(); away < _nearest) {
+        _nearest = away;
+        _moves = 0;
       }
-      if (moves_ >= kMostTurns) return Fail("the carousel did not come to rest on it");
-      ++moves_;
+      if (_moves >= kMostTurns) return Fail("the carousel did not come to rest on it");
+      ++_moves;
       if (!MoveRing()) return;
-      phase_ = Phase::Settle;
+      _phase = Phase::Settle;
       break;
     case Phase::Settle:
-      if (NextFrame() <= phaseFrame_) break;  // the finger is still on the ring
+      if (NextFrame() <= _phaseFrame) break;  // the finger is still on the ring
       if (carousel->CenterButton() == item && !carousel->TouchStarted())
         BeginLoad();
-      else if (NextFrame() > phaseFrame_ + kSettleFrames)
-        phase_ = Phase::Turn;
+      else if (NextFrame() > _phaseFrame + kSettleFrames)
+        _phase = Phase::Turn;
       break;
     case Phase::Load:
       CheckLoad();
       break;
     case Phase::Stay:
       ReleaseDue();
-      if (NextFrame() > stayEnd_) EndVisit();
+      if (NextFrame() > _stayEnd) EndVisit();
       break;
   }
 }
@@ -141,25 +141,25 @@ void TourDriver::BeforeFrame() {
 int TourDriver::ItemsAway() const {
   const int current = static_cast<int>(
       std::lround(Carousel()->DestinyRotation() / CarouselMovement::kItemAngleStep));
-  return std::abs(static_cast<int>(stops_[visit_].item) - current);
+  return std::abs(static_cast<int>(_stops[_visit].item) - current);
 }
 
 bool TourDriver::MoveRing() {
   CarouselMovement* carousel = Carousel();
   const float step = CarouselMovement::kItemAngleStep;
   const int current = static_cast<int>(std::lround(carousel->DestinyRotation() / step));
-  const int delta = static_cast<int>(stops_[visit_].item) - current;
-  const Vec2 screen = engine_.GetInput().ScreenSize();
+  const int delta = static_cast<int>(_stops[_visit].item) - current;
+  const Vec2 screen = _engine.GetInput().ScreenSize();
   const float perItem = step / kDegreesPerPixel;
   const int fit = static_cast<int>(kLongestDrag * screen.x / perItem);
 
   // Every other visit taps the item, when it shows on the ring; the others drag the ring.
   Camera* camera = carousel->GUICamera.Get();
-  if (camera && (visit_ % 2 == 0 || fit < 1)) {
-    const Vec3 p = camera->WorldToScreenPoint(Item(visit_)->GetTransform().Position());
+  if (camera && (_visit % 2 == 0 || fit < 1)) {
+    const Vec3 p = camera->WorldToScreenPoint(Item(_visit)->GetTransform().Position());
     const float u = p.x / static_cast<float>(camera->PixelWidth());
     if (p.z > 0 && u > 0.05f && u < 0.95f) {
-      say_(Tag() + ": tapping its card");
+      _say(Tag() + ": tapping its card");
       ScheduleTap(u * screen.x);
       return true;
     }
@@ -170,62 +170,62 @@ bool TourDriver::MoveRing() {
   }
   if (delta == 0) {
     // Aimed at the item already: the ring is still turning towards it.
-    phaseFrame_ = NextFrame();
+    _phaseFrame = NextFrame();
     return true;
   }
   const int items = std::clamp(delta, -fit, fit);
-  say_(Tag() + ": dragging the carousel " + std::to_string(std::abs(items)) +
+  _say(Tag() + ": dragging the carousel " + std::to_string(std::abs(items)) +
        (std::abs(items) == 1 ? " item" : " items"));
   ScheduleDrag(items);
   return true;
 }
 
 void TourDriver::ScheduleDrag(int items) {
-  const Vec2 screen = engine_.GetInput().ScreenSize();
+  const Vec2 screen = _engine.GetInput().ScreenSize();
   // Dragging to the left brings the items on the right to the centre.
   const float length =
       static_cast<float>(items) * CarouselMovement::kItemAngleStep / kDegreesPerPixel;
   const float y = kCarouselHeight * screen.y;
   const Vec2 from(screen.x * 0.5f + length * 0.5f, y), to(screen.x * 0.5f - length * 0.5f, y);
   const long long f = NextFrame();
-  const int n = std::max(1, options_.dragFrames);
+  const int n = std::max(1, _options.dragFrames);
   Add(TouchAt(f, TouchPhase::Began, from));
   for (int k = 1; k <= n; ++k)
     Add(TouchAt(f + k, TouchPhase::Moved, from + (to - from) * (static_cast<float>(k) / n)));
   // The finger rests a frame before it lifts, so the ring snaps to where it was dragged rather
   // than flying on with the finger's speed.
   Add(TouchAt(f + n + 2, TouchPhase::Ended, to));
-  phaseFrame_ = f + n + 2;
+  _phaseFrame = f + n + 2;
 }
 
 void TourDriver::ScheduleTap(float screenX) {
-  const Vec2 screen = engine_.GetInput().ScreenSize();
+  const Vec2 screen = _engine.GetInput().ScreenSize();
   ScriptAction tap = TouchAt(NextFrame(), TouchPhase::Began, {screenX, kCarouselHeight * screen.y});
   tap.kind = ScriptActionKind::Tap;
   Add(std::move(tap));
-  phaseFrame_ = NextFrame() + 1;
+  _phaseFrame = NextFrame() + 1;
 }
 
 void TourDriver::BeginLoad() {
-  phase_ = Phase::Load;
-  loadStart_ = Now();
+  _phase = Phase::Load;
+  _loadStart = Now();
 }
 
 void TourDriver::CheckLoad() {
   SceneSwitcher* switcher = SceneSwitcher::Instance.Get();
   if (!switcher) return Fail("no scene switcher");
-  const std::string& name = stops_[visit_].name;
+  const std::string& name = _stops[_visit].name;
   if (switcher->SceneChangeComplete() && switcher->CurrentScene() == name) return BeginStay();
   // Pressed by the carousel, and the switcher is ready again without it: the load failed.
   CarouselMovement* carousel = Carousel();
-  if (carousel && carousel->TriggeredCenterButton() == Item(visit_) &&
+  if (carousel && carousel->TriggeredCenterButton() == Item(_visit) &&
       switcher->SceneChangeComplete()) {
-    const DemoReport& r = reports_[visit_];
+    const DemoReport& r = _reports[_visit];
     return Fail(r.errors.empty() ? "the scene switcher did not load it" : r.errors.front());
   }
-  if (Now() - loadStart_ > options_.loadTimeoutS) {
+  if (Now() - _loadStart > _options.loadTimeoutS) {
     char why[96];
-    std::snprintf(why, sizeof why, "not loaded after %.0f s", options_.loadTimeoutS);
+    std::snprintf(why, sizeof why, "not loaded after %.0f s", _options.loadTimeoutS);
     Fail(why);
   }
 }
@@ -246,22 +246,22 @@ long long QuickGapAfter(const ScriptAction& event) {
 }  // namespace
 
 void TourDriver::BeginStay() {
-  DemoReport& r = reports_[visit_];
-  const TourStop& stop = stops_[visit_];
+  DemoReport& r = _reports[_visit];
+  const TourStop& stop = _stops[_visit];
   r.loaded = true;
-  r.secondsToLoad = Now() - visitStart_;
+  r.secondsToLoad = Now() - _visitStart;
   char line[128];
   std::snprintf(line, sizeof line, ": loaded after %.1f s", r.secondsToLoad);
-  say_(Tag() + line);
+  _say(Tag() + line);
   if (!stop.error.empty()) {
     Log::Error("Tour section of " + stop.name + ": " + stop.error);
   }
 
   const long long first = NextFrame();
   long long last =
-      first + (options_.quick ? options_.framesPerDemo : std::max(options_.framesPerDemo, stop.frames)) - 1;
+      first + (_options.quick ? _options.framesPerDemo : std::max(_options.framesPerDemo, stop.frames)) - 1;
   const float dt =
-      engine_.GetTime().FixedFrameTime() > 0 ? engine_.GetTime().FixedFrameTime() : 1.0f / 30.0f;
+      _engine.GetTime().FixedFrameTime() > 0 ? _engine.GetTime().FixedFrameTime() : 1.0f / 30.0f;
   long long previousAsked = -1, quickAt = first - 1, previousNeeds = 1;
   for (std::size_t i = 0; i < stop.events.size(); ++i) {
     ScriptAction event = stop.events[i];
@@ -271,7 +271,7 @@ void TourDriver::BeginStay() {
     } else if (event.time) {
       at = first + static_cast<long long>(std::ceil(*event.time / dt));
     }
-    if (options_.quick) {
+    if (_options.quick) {
       if (event.kind == ScriptActionKind::Hold) event.frames = std::min(event.frames, 3);
       // Gaps shrink to what the event before needs to finish (a tap's finger lifts the frame
       // after it went down, a drag or hold lasts its frames); events of one frame stay together.
@@ -284,54 +284,54 @@ void TourDriver::BeginStay() {
     event.frame = at;
     event.time.reset();
     // Room after the last event for its effect to show.
-    last = std::max(last, at + (options_.quick ? QuickGapAfter(event) + 1 : 10));
-    pending_.push_back({std::move(event), i < stop.aims.size() ? stop.aims[i] : TourAim{}});
+    last = std::max(last, at + (_options.quick ? QuickGapAfter(event) + 1 : 10));
+    _pending.push_back({std::move(event), i < stop.aims.size() ? stop.aims[i] : TourAim{}});
   }
-  std::stable_sort(pending_.begin(), pending_.end(), [](const Pending& a, const Pending& b) {
+  std::stable_sort(_pending.begin(), _pending.end(), [](const Pending& a, const Pending& b) {
     return *a.action.frame < *b.action.frame;
   });
-  stayEnd_ = last;
+  _stayEnd = last;
   if (stop.hasSection)
     r.controls = "tour section: " + std::to_string(stop.events.size()) + " events";
   else
     ScheduleControls(first);
-  phase_ = Phase::Stay;
+  _phase = Phase::Stay;
   ReleaseDue();  // the stay's first events are due in this very frame
 }
 
 void TourDriver::ReleaseDue() {
-  while (!pending_.empty() && *pending_.front().action.frame + delay_ <= NextFrame()) {
-    Pending& p = pending_.front();
+  while (!_pending.empty() && *_pending.front().action.frame + _delay <= NextFrame()) {
+    Pending& p = _pending.front();
     ScriptAction& action = p.action;
     std::string missing;
-    if (p.aim.Any() && !ResolveTourAim(p.aim, engine_, action, missing)) {
+    if (p.aim.Any() && !ResolveTourAim(p.aim, _engine, action, missing)) {
       if (p.waited < p.aim.withinFrames) {
         // This step and every one after it wait a frame longer, and so does the stay.
         ++p.waited;
-        ++delay_;
-        ++stayEnd_;
+        ++_delay;
+        ++_stayEnd;
         return;
       }
-      Log::Warning("Tour of " + stops_[visit_].name + ": gave up on " + action.source + ":" +
+      Log::Warning("Tour of " + _stops[_visit].name + ": gave up on " + action.source + ":" +
                    std::to_string(action.line) + " after " + std::to_string(p.waited) +
                    " frames: " + missing);
-      pending_.erase(pending_.begin());
+      _pending.erase(_pending.begin());
       continue;
     }
     action.frame = NextFrame();
     Add(std::move(action));
-    pending_.erase(pending_.begin());
+    _pending.erase(_pending.begin());
   }
 }
 
 void TourDriver::ScheduleControls(long long first) {
-  DemoReport& r = reports_[visit_];
-  Scene* scene = engine_.GetSceneByName(stops_[visit_].name);
+  DemoReport& r = _reports[_visit];
+  Scene* scene = _engine.GetSceneByName(_stops[_visit].name);
   std::vector<std::string> names;
-  for (Toggle* t : engine_.FindObjectsOfType<Toggle>())
+  for (Toggle* t : _engine.FindObjectsOfType<Toggle>())
     if (t->GetObject().GetScene() == scene && t->IsInteractable())
       names.push_back(t->GetObject().Name());
-  const long long stay = stayEnd_ - first + 1;
+  const long long stay = _stayEnd - first + 1;
   for (std::size_t i = 0; i < names.size(); ++i)
     for (long long at : {first + stay / 3, first + 2 * stay / 3}) {
       ScriptAction press;
@@ -350,11 +350,11 @@ void TourDriver::ScheduleControls(long long first) {
 }
 
 void TourDriver::AfterFrame(double frameMs, double cpuMs, const Image8& frame) {
-  last_ = frame;
-  if (!started_ || Done()) return;
-  DemoReport& r = reports_[visit_];
+  _last = frame;
+  if (!_started || Done()) return;
+  DemoReport& r = _reports[_visit];
   ++r.visitFrames;
-  if (phase_ == Phase::Stay) {
+  if (_phase == Phase::Stay) {
     ++r.frames;
     r.frameMs.push_back(frameMs);
     r.cpuMs += cpuMs;
@@ -362,11 +362,11 @@ void TourDriver::AfterFrame(double frameMs, double cpuMs, const Image8& frame) {
 }
 
 void TourDriver::MeasureEffect() {
-  const EffectCheck& check = stops_[visit_].effect;
-  if (!check.Any() || !options_.renderView) return;
-  DemoReport& r = reports_[visit_];
+  const EffectCheck& check = _stops[_visit].effect;
+  if (!check.Any() || !_options.renderView) return;
+  DemoReport& r = _reports[_visit];
   std::string why;
-  const std::optional<double> share = MeasureEffectShare(engine_, options_.renderView, check, why);
+  const std::optional<double> share = MeasureEffectShare(_engine, _options.renderView, check, why);
   if (!share) {
     Log::Warning("The effect of " + r.name + " cannot be checked: " + why);
     return;
@@ -382,89 +382,89 @@ void TourDriver::MeasureEffect() {
   else if (*share > check.most)
     Log::Warning("The effect of " + r.name + " fills the screen: " + line);
   else
-    say_(Tag() + ": its effect changes " + line);
+    _say(Tag() + ": its effect changes " + line);
 }
 
 void TourDriver::EndVisit() {
-  DemoReport& r = reports_[visit_];
-  if (!sheetTaken_) {
-    sheet_[visit_] = last_;
+  DemoReport& r = _reports[_visit];
+  if (!_sheetTaken) {
+    _sheet[_visit] = _last;
     MeasureEffect();
   }
-  if (!options_.captureDirectory.empty() && !last_.Empty()) {
+  if (!_options.captureDirectory.empty() && !_last.Empty()) {
     const std::string path =
-        (std::filesystem::path(options_.captureDirectory) / (stops_[visit_].slug + ".png"))
+        (std::filesystem::path(_options.captureDirectory) / (_stops[_visit].slug + ".png"))
             .string();
-    if (auto written = WritePng(path, last_, 3); written) {
+    if (auto written = WritePng(path, _last, 3); written) {
       r.captures.push_back(path);
-      if (!sheetTaken_) r.sheet = path;
+      if (!_sheetTaken) r.sheet = path;
     } else {
       Log::Error("Cannot save the frame of " + r.name + ": " + written.Error());
-      if (writeFailure_.empty()) writeFailure_ = written.Error();
+      if (_writeFailure.empty()) _writeFailure = written.Error();
     }
   }
   char line[160];
   std::snprintf(line, sizeof line,
                 ": %d frames, median %.1f ms, worst %.1f ms, %zu warnings, %zu errors", r.frames,
                 r.MedianMs(), r.WorstMs(), r.warnings.size(), r.errors.size());
-  say_(Tag() + line);
-  ++visit_;
-  pending_.clear();
-  delay_ = 0;
-  sheetTaken_ = false;
-  phase_ = Phase::Turn;
-  moves_ = 0;
-  nearest_ = std::numeric_limits<int>::max();
-  visitStart_ = Now();
+  _say(Tag() + line);
+  ++_visit;
+  _pending.clear();
+  _delay = 0;
+  _sheetTaken = false;
+  _phase = Phase::Turn;
+  _moves = 0;
+  _nearest = std::numeric_limits<int>::max();
+  _visitStart = Now();
 }
 
 void TourDriver::Fail(const std::string& why) {
-  DemoReport& r = reports_[visit_];
+  DemoReport& r = _reports[_visit];
   r.loaded = false;
   r.failure = why;
-  say_(Tag() + ": FAILED: " + why);
-  ++visit_;
-  pending_.clear();
-  delay_ = 0;
-  phase_ = Phase::Turn;
-  moves_ = 0;
-  nearest_ = std::numeric_limits<int>::max();
-  visitStart_ = Now();
+  _say(Tag() + ": FAILED: " + why);
+  ++_visit;
+  _pending.clear();
+  _delay = 0;
+  _phase = Phase::Turn;
+  _moves = 0;
+  _nearest = std::numeric_limits<int>::max();
+  _visitStart = Now();
 }
 
 void TourDriver::OnLog(const LogEntry& entry) {
   if (entry.level < LogLevel::Warning) return;
   const bool error = entry.level == LogLevel::Error;
-  if (!started_) {
-    (error ? startupErrors_ : startupWarnings_).push_back(entry.message);
+  if (!_started) {
+    (error ? _startupErrors : _startupWarnings).push_back(entry.message);
     return;
   }
   // What comes after the last visit belongs to it.
-  DemoReport& r = reports_[std::min(visit_, reports_.size() - 1)];
+  DemoReport& r = _reports[std::min(_visit, _reports.size() - 1)];
   (error ? r.errors : r.warnings).push_back(entry.message);
 }
 
 bool TourDriver::Capture(const std::string& name, std::string& error) {
   if (Done()) return true;
   // The section may choose this capture for the contact sheet over the visit's last frame.
-  const std::string& sheet = stops_[visit_].sheet;
+  const std::string& sheet = _stops[_visit].sheet;
   const bool forSheet = !sheet.empty() && Slug(sheet) == Slug(name);
   if (forSheet) {
-    sheet_[visit_] = last_;
-    sheetTaken_ = true;
+    _sheet[_visit] = _last;
+    _sheetTaken = true;
     MeasureEffect();
   }
-  if (options_.captureDirectory.empty()) return true;
-  const std::string path = (std::filesystem::path(options_.captureDirectory) /
-                            (stops_[visit_].slug + "-" + Slug(name) + ".png"))
+  if (_options.captureDirectory.empty()) return true;
+  const std::string path = (std::filesystem::path(_options.captureDirectory) /
+                            (_stops[_visit].slug + "-" + Slug(name) + ".png"))
                                .string();
-  if (auto written = WritePng(path, last_, 3); !written) {
+  if (auto written = WritePng(path, _last, 3); !written) {
     error = written.Error();
-    if (writeFailure_.empty()) writeFailure_ = written.Error();
+    if (_writeFailure.empty()) _writeFailure = written.Error();
     return false;
   }
-  reports_[visit_].captures.push_back(path);
-  if (forSheet) reports_[visit_].sheet = path;
+  _reports[_visit].captures.push_back(path);
+  if (forSheet) _reports[_visit].sheet = path;
   return true;
 }
 

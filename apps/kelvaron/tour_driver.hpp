@@ -46,13 +46,13 @@ class TourDriver {
   TourDriver(Engine& engine, InputScriptPlayer& player, std::vector<TourStop> stops,
              TourDriverOptions options, Say say);
 
-  bool Done() const { return visit_ >= stops_.size(); }
+  bool Done() const { return _visit >= _stops.size(); }
   // Demos visited (loaded or failed) so far, of Stops().
-  std::size_t Visited() const { return visit_; }
-  std::size_t Stops() const { return stops_.size(); }
+  std::size_t Visited() const { return _visit; }
+  std::size_t Stops() const { return _stops.size(); }
   // The first capture or demo frame that could not be written (a full disk), or empty: the tour
   // stops then rather than write on.
-  const std::string& WriteFailure() const { return writeFailure_; }
+  const std::string& WriteFailure() const { return _writeFailure; }
   void BeforeFrame();
   // After the frame: its wall time, the process's CPU time in it, and what it showed.
   void AfterFrame(double frameMs, double cpuMs, const Image8& frame);
@@ -60,11 +60,11 @@ class TourDriver {
   // A capture event of a tour section: the frame shown last, as DIR/<demo>-<name>.png.
   bool Capture(const std::string& name, std::string& error);
 
-  const std::vector<DemoReport>& Reports() const { return reports_; }
+  const std::vector<DemoReport>& Reports() const { return _reports; }
   // One frame per demo, empty for demos that did not load.
-  const std::vector<Image8>& SheetFrames() const { return sheet_; }
-  const std::vector<std::string>& StartupWarnings() const { return startupWarnings_; }
-  const std::vector<std::string>& StartupErrors() const { return startupErrors_; }
+  const std::vector<Image8>& SheetFrames() const { return _sheet; }
+  const std::vector<std::string>& StartupWarnings() const { return _startupWarnings; }
+  const std::vector<std::string>& StartupErrors() const { return _startupErrors; }
 
  private:
   enum class Phase { Turn, Settle, Load, Stay };
@@ -91,34 +91,34 @@ class TourDriver {
   void Add(ScriptAction action);
   std::string Tag() const;
 
-  Engine& engine_;
-  InputScriptPlayer& player_;
-  std::vector<TourStop> stops_;
-  TourDriverOptions options_;
-  Say say_;
+  Engine& _engine;
+  InputScriptPlayer& _player;
+  std::vector<TourStop> _stops;
+  TourDriverOptions _options;
+  Say _say;
 
-  std::size_t visit_ = 0;
-  bool started_ = false;  // the first visit has begun: log entries belong to visits from then on
-  Phase phase_ = Phase::Turn;
-  int moves_ = 0;             // turns tried since the ring last came nearer the item
-  int nearest_ = std::numeric_limits<int>::max();  // the fewest items the ring was away from it in this visit
-  long long phaseFrame_ = 0;  // the frame the phase began
-  double visitStart_ = 0;     // frame clock
-  double loadStart_ = 0;      // frame clock: when the ring came to rest on the item
-  long long stayEnd_ = 0;
+  std::size_t _visit = 0;
+  bool _started = false;  // the first visit has begun: log entries belong to visits from then on
+  Phase _phase = Phase::Turn;
+  int _moves = 0;             // turns tried since the ring last came nearer the item
+  int _nearest = std::numeric_limits<int>::max();  // the fewest items the ring was away from it in this visit
+  long long _phaseFrame = 0;  // the frame the phase began
+  double _visitStart = 0;     // frame clock
+  double _loadStart = 0;      // frame clock: when the ring came to rest on the item
+  long long _stayEnd = 0;
   struct Pending {
     ScriptAction action;
     TourAim aim;
     int waited = 0;
   };
-  std::vector<Pending> pending_;  // the stay's events not yet handed to the player, by frame
-  long long delay_ = 0;           // frames the stay's events were held back so far
-  Image8 last_;
-  std::vector<DemoReport> reports_;
-  std::vector<Image8> sheet_;
-  bool sheetTaken_ = false;  // the visit's sheet frame came from a capture
-  std::vector<std::string> startupWarnings_, startupErrors_;
-  std::string writeFailure_;
+  std::vector<Pending> _pending;  // the stay's events not yet handed to the player, by frame
+  long long _delay = 0;           // frames the stay's events were held back so far
+  Image8 _last;
+  std::vector<DemoReport> _reports;
+  std::vector<Image8> _sheet;
+  bool _sheetTaken = false;  // the visit's sheet frame came from a capture
+  std::vector<std::string> _startupWarnings, _startupErrors;
+  std::string _writeFailure;
 };
 
 }  // namespace kelvaron::app

@@ -23,31 +23,31 @@ class HubBench {
     options.sensors.depthSize = depthSize;
     auto created = vimbra::VimbraRuntime::Create("room", options);
     if (!created) return;
-    runtime_ = std::move(*created);
-    runtime_->Update(0.5);  // into the room's path, away from the start pose
-    vimbra::VimbraRuntime::SetCurrent(runtime_.get());
-    engine_.Provide<IArSession>(runtime_.get());
-    engine_.CreateScene("bench");
-    engine_.GetInput().SetScreenSize(540, 1170);
-    engine_.GetInput().SetOrientation(ScreenOrientation::Portrait);
-    SceneObject* camera = engine_.CreateObject("Main Camera");
+    _runtime = std::move(*created);
+    _runtime->Update(0.5);  // into the room's path, away from the start pose
+    vimbra::VimbraRuntime::SetCurrent(_runtime.get());
+    _engine.Provide<IArSession>(_runtime.get());
+    _engine.CreateScene("bench");
+    _engine.GetInput().SetScreenSize(540, 1170);
+    _engine.GetInput().SetOrientation(ScreenOrientation::Portrait);
+    SceneObject* camera = _engine.CreateObject("Main Camera");
     camera->SetTag("MainCamera");
     camera->AddComponent<Camera>();
-    const Pose pose = runtime_->Frame().CameraPose();
+    const Pose pose = _runtime->Frame().CameraPose();
     camera->GetTransform().SetPositionAndRotation(pose.position, pose.rotation);
     DepthSource::Initialized();  // adds the hub
-    engine_.Step(1.0f / 30.0f);  // starts it and runs its first frame step
+    _engine.Step(1.0f / 30.0f);  // starts it and runs its first frame step
   }
   ~HubBench() {
-    engine_.Shutdown();
+    _engine.Shutdown();
     vimbra::VimbraRuntime::SetCurrent(nullptr);
   }
-  bool Ready() const { return runtime_ && DepthSource::Initialized(); }
-  Engine& GetEngine() { return engine_; }
+  bool Ready() const { return _runtime && DepthSource::Initialized(); }
+  Engine& GetEngine() { return _engine; }
 
  private:
-  Engine engine_;
-  std::unique_ptr<vimbra::VimbraRuntime> runtime_;
+  Engine _engine;
+  std::unique_ptr<vimbra::VimbraRuntime> _runtime;
 };
 
 inline Vec2i DepthSize(const benchmark::State& state) {

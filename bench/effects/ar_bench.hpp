@@ -22,13 +22,13 @@ constexpr float kFrame = 1.0f / 30.0f;
 // benchmark can leave the simulated sensors out of what it measures.
 class CameraFollower : public EngineSystem {
  public:
-  CameraFollower(vimbra::VimbraRuntime& runtime) : runtime_(runtime) {}
+  CameraFollower(vimbra::VimbraRuntime& runtime) : _runtime(runtime) {}
   bool advance = false;
   void BeginFrame(Engine& engine) override {
-    if (advance) runtime_.Update(kFrame);
+    if (advance) _runtime.Update(kFrame);
     Camera* camera = Camera::Main(engine);
     if (!camera) return;
-    const IArFrame& frame = runtime_.Frame();
+    const IArFrame& frame = _runtime.Frame();
     camera->GetTransform().SetPosition(frame.CameraPose().position);
     camera->GetTransform().SetRotation(frame.CameraPose().rotation);
     camera->SetProjectionMatrix(
@@ -36,7 +36,7 @@ class CameraFollower : public EngineSystem {
   }
 
  private:
-  vimbra::VimbraRuntime& runtime_;
+  vimbra::VimbraRuntime& _runtime;
 };
 
 struct ArBench {

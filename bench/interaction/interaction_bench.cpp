@@ -27,18 +27,18 @@ constexpr float kFrame = 1.0f / 30.0f;
 // Puts the main camera where the runtime's (unchanging) frame is.
 class StillCamera : public EngineSystem {
  public:
-  explicit StillCamera(vimbra::VimbraRuntime& runtime) : runtime_(runtime) {}
+  explicit StillCamera(vimbra::VimbraRuntime& runtime) : _runtime(runtime) {}
   void BeginFrame(Engine& engine) override {
     Camera* camera = Camera::Main(engine);
     if (!camera) return;
-    const IArFrame& frame = runtime_.Frame();
+    const IArFrame& frame = _runtime.Frame();
     camera->GetTransform().SetPositionAndRotation(frame.CameraPose().position,
                                                   frame.CameraPose().rotation);
     camera->SetProjectionMatrix(frame.ProjectionMatrix(camera->NearClipPlane, camera->FarClipPlane));
   }
 
  private:
-  vimbra::VimbraRuntime& runtime_;
+  vimbra::VimbraRuntime& _runtime;
 };
 
 struct Room {

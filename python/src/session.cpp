@@ -133,17 +133,17 @@ class Session {
     s.dataset = dataset.value_or("");
     s.frameTime = frameTime;
     // A recording has no world to ask for the truth.
-    truth_ = truth.value_or(s.dataset.empty());
-    if (truth_ && !s.dataset.empty())
+    _truth = truth.value_or(s.dataset.empty());
+    if (_truth && !s.dataset.empty())
       throw py::value_error("a dataset has no ground truth: leave truth unset for " + s.dataset);
     {
       py::gil_scoped_release unlocked;
       auto made = SimulatedSession::Create(s);
-      if (made) session_ = std::move(made).Value();
-      else error_ = made.Error();
+      if (made) _session = std::move(made).Value();
+      else _error = made.Error();
     }
-    if (!session_) throw Error(error_);
-    session_->Resume();
+    if (!_session) throw Error(_error);
+    _session->Resume();
   }
 
   Frame Step() {
@@ -154,7 +154,7 @@ class Session {
       py::gil_scoped_release unlocked;
       s.Resume();  // takes the C library's binding back from any other session
       stepped = s.Step();
-      if (stepped) images = MakeFrameImages(s.Runtime().CurrentFrame(), truth_);
+      if (stepped) images = MakeFrameImages(s.Runtime().CurrentFrame(), _truth);
     }
     if (!stepped) {
       PyErr_SetString(PyExc_EOFError, s.Message().c_str());
@@ -172,18 +172,18 @@ class Session {
   std::string World() { return Open().Runtime().GetWorld().name; }
   std::string Sensor() { return Open().Runtime().Profile().name; }
   long long FrameCount() { return Open().FrameCount(); }
-  bool Truth() const { return truth_; }
-  void Close() { session_.reset(); }
+  bool Truth() const { return _truth; }
+  void Close() { _session.reset(); }
 
  private:
   SimulatedSession& Open() {
-    if (!session_) throw Error("the session is closed");
-    return *session_;
+    if (!_session) throw Error("the session is closed");
+    return *_session;
   }
 
-  std::unique_ptr<SimulatedSession> session_;
-  std::string error_;
-  bool truth_ = true;
+  std::unique_ptr<SimulatedSession> _session;
+  std::string _error;
+  bool _truth = true;
 };
 
 }  // namespace

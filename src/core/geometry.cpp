@@ -23,14 +23,14 @@ Plane FromCoefficients(const Vec4& abcd) {
 
 }  // namespace
 
-Ray::Ray(const Vec3& origin_, const Vec3& direction_)
-    : origin(origin_), direction(NormalizedOrZero(direction_)) {}
+Ray::Ray(const Vec3& _origin, const Vec3& _direction)
+    : origin(_origin), direction(NormalizedOrZero(_direction)) {}
 
-Plane::Plane(const Vec3& normal_, float distance_)
-    : normal(NormalizedOrZero(normal_)), distance(distance_) {}
+Plane::Plane(const Vec3& _normal, float _distance)
+    : normal(NormalizedOrZero(_normal)), distance(_distance) {}
 
-Plane::Plane(const Vec3& normal_, const Vec3& point)
-    : normal(NormalizedOrZero(normal_)), distance(-glm::dot(normal, point)) {}
+Plane::Plane(const Vec3& _normal, const Vec3& point)
+    : normal(NormalizedOrZero(_normal)), distance(-glm::dot(normal, point)) {}
 
 Plane::Plane(const Vec3& a, const Vec3& b, const Vec3& c) : Plane(glm::cross(b - a, c - a), a) {}
 

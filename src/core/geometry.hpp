@@ -14,7 +14,7 @@ struct Ray {
 
   Ray() = default;
   // The direction is normalised (a zero direction stays zero).
-  Ray(const Vec3& origin_, const Vec3& direction_);
+  Ray(const Vec3& _origin, const Vec3& _direction);
   Vec3 GetPoint(float distance) const { return origin + direction * distance; }
 };
 
@@ -26,9 +26,9 @@ struct Plane {
 
   Plane() = default;
   // The normal is normalised.
-  Plane(const Vec3& normal_, float distance_);
-  // Through `point`, facing `normal_`.
-  Plane(const Vec3& normal_, const Vec3& point);
+  Plane(const Vec3& _normal, float _distance);
+  // Through `point`, facing `_normal`.
+  Plane(const Vec3& _normal, const Vec3& point);
   // Through three points; the normal is cross(b - a, c - a), normalised.
   Plane(const Vec3& a, const Vec3& b, const Vec3& c);
 

@@ -252,15 +252,15 @@ void FlipImageRows(Image& image, std::size_t rowSamples) {
 
 }  // namespace
 
-Image8::Image8(int width_, int height_, int channels_)
-    : width(std::max(width_, 0)),
-      height(std::max(height_, 0)),
-      channels(std::clamp(channels_, 1, 4)),
+Image8::Image8(int _width, int _height, int _channels)
+    : width(std::max(_width, 0)),
+      height(std::max(_height, 0)),
+      channels(std::clamp(_channels, 1, 4)),
       pixels(static_cast<std::size_t>(width) * height * channels, 0) {}
 
-Image16::Image16(int width_, int height_)
-    : width(std::max(width_, 0)),
-      height(std::max(height_, 0)),
+Image16::Image16(int _width, int _height)
+    : width(std::max(_width, 0)),
+      height(std::max(_height, 0)),
       pixels(static_cast<std::size_t>(width) * height, 0) {}
 
 void Image8::FlipRows() {

@@ -26,7 +26,7 @@ struct Image8 {
 
   Image8() = default;
   // Zero-filled.
-  Image8(int width_, int height_, int channels_);
+  Image8(int _width, int _height, int _channels);
 
   bool Empty() const { return width <= 0 || height <= 0; }
   std::size_t Index(int x, int y, int c = 0) const {
@@ -48,7 +48,7 @@ struct Image16 {
 
   Image16() = default;
   // Zero-filled.
-  Image16(int width_, int height_);
+  Image16(int _width, int _height);
 
   bool Empty() const { return width <= 0 || height <= 0; }
   std::size_t Index(int x, int y) const { return static_cast<std::size_t>(y) * width + x; }

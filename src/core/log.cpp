@@ -90,8 +90,8 @@ void RemoveSink(int id) {
 
 }  // namespace Log
 
-LogCapture::LogCapture(bool silenceTerminal) : restoreTerminal_(silenceTerminal) {
-  sinkId_ = Log::AddSink([this](const LogEntry& e) { entries_.push_back(e); });
+LogCapture::LogCapture(bool silenceTerminal) : _restoreTerminal(silenceTerminal) {
+  _sinkId = Log::AddSink([this](const LogEntry& e) { _entries.push_back(e); });
   if (silenceTerminal) {
     std::lock_guard lock(State().mutex);
     ++State().terminalMuted;
@@ -99,8 +99,8 @@ LogCapture::LogCapture(bool silenceTerminal) : restoreTerminal_(silenceTerminal)
 }
 
 LogCapture::~LogCapture() {
-  Log::RemoveSink(sinkId_);
-  if (restoreTerminal_) {
+  Log::RemoveSink(_sinkId);
+  if (_restoreTerminal) {
     std::lock_guard lock(State().mutex);
     --State().terminalMuted;
   }
@@ -108,20 +108,20 @@ LogCapture::~LogCapture() {
 
 std::vector<std::string> LogCapture::Messages(LogLevel level) const {
   std::vector<std::string> out;
-  for (const auto& e : entries_)
+  for (const auto& e : _entries)
     if (e.level == level) out.push_back(e.message);
   return out;
 }
 
 int LogCapture::Count(LogLevel level) const {
   int n = 0;
-  for (const auto& e : entries_) n += e.level == level;
+  for (const auto& e : _entries) n += e.level == level;
   return n;
 }
 
 int LogCapture::Count(std::string_view text) const {
   int n = 0;
-  for (const auto& e : entries_) n += e.message.find(text) != std::string::npos;
+  for (const auto& e : _entries) n += e.message.find(text) != std::string::npos;
   return n;
 }
 

@@ -44,18 +44,18 @@ class LogCapture {
   LogCapture(const LogCapture&) = delete;
   LogCapture& operator=(const LogCapture&) = delete;
 
-  const std::vector<LogEntry>& Entries() const { return entries_; }
+  const std::vector<LogEntry>& Entries() const { return _entries; }
   std::vector<std::string> Messages(LogLevel level) const;
   int Count(LogLevel level) const;
   // How many messages contain the given text.
   int Count(std::string_view text) const;
   bool Contains(std::string_view text) const { return Count(text) > 0; }
-  void Clear() { entries_.clear(); }
+  void Clear() { _entries.clear(); }
 
  private:
-  std::vector<LogEntry> entries_;
-  int sinkId_;
-  bool restoreTerminal_;
+  std::vector<LogEntry> _entries;
+  int _sinkId;
+  bool _restoreTerminal;
 };
 
 }  // namespace kelvaron

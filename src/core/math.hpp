@@ -19,7 +19,7 @@ using Mat4 = glm::mat4;  // column-major, applied to column vectors
 struct Color {
   float r = 0, g = 0, b = 0, a = 1;
   constexpr Color() = default;
-  constexpr Color(float r_, float g_, float b_, float a_ = 1.0f) : r(r_), g(g_), b(b_), a(a_) {}
+  constexpr Color(float _r, float _g, float _b, float _a = 1.0f) : r(_r), g(_g), b(_b), a(_a) {}
   Vec4 ToVec4() const { return {r, g, b, a}; }
   static Color FromVec4(const Vec4& v) { return {v.x, v.y, v.z, v.w}; }
   friend bool operator==(const Color&, const Color&) = default;

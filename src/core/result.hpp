@@ -30,12 +30,12 @@ inline Failure Fail(std::string message) {
 template <typename T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : value_(std::move(value)) {}  // NOLINT: implicit on purpose
-  Result(Failure failure) : error_(std::move(failure.message)) {
-    if (error_.empty()) error_ = "unknown error";  // a failure always says something
+  Result(T value) : _value(std::move(value)) {}  // NOLINT: implicit on purpose
+  Result(Failure failure) : _error(std::move(failure.message)) {
+    if (_error.empty()) _error = "unknown error";  // a failure always says something
   }
 
-  bool Ok() const { return value_.has_value(); }
+  bool Ok() const { return _value.has_value(); }
   explicit operator bool() const { return Ok(); }
 
   // The value; asking a failed result for it is a programming error and throws.
@@ -47,37 +47,37 @@ class [[nodiscard]] Result {
   const T& operator*() const& { return Checked(); }
   T& operator*() & { return Checked(); }
 
-  T ValueOr(T fallback) const& { return Ok() ? *value_ : std::move(fallback); }
+  T ValueOr(T fallback) const& { return Ok() ? *_value : std::move(fallback); }
 
   // Empty when the result holds a value.
-  const std::string& Error() const { return error_; }
+  const std::string& Error() const { return _error; }
 
  private:
   T& Checked() const {
-    if (!value_) throw std::logic_error("Result has no value: " + error_);
-    return const_cast<T&>(*value_);
+    if (!_value) throw std::logic_error("Result has no value: " + _error);
+    return const_cast<T&>(*_value);
   }
 
-  std::optional<T> value_;
-  std::string error_;
+  std::optional<T> _value;
+  std::string _error;
 };
 
 template <>
 class [[nodiscard]] Result<void> {
  public:
   Result() = default;
-  Result(Failure failure) : failed_(true), error_(std::move(failure.message)) {  // NOLINT
-    if (error_.empty()) error_ = "unknown error";
+  Result(Failure failure) : _failed(true), _error(std::move(failure.message)) {  // NOLINT
+    if (_error.empty()) _error = "unknown error";
   }
   static Result Success() { return {}; }
 
-  bool Ok() const { return !failed_; }
+  bool Ok() const { return !_failed; }
   explicit operator bool() const { return Ok(); }
-  const std::string& Error() const { return error_; }
+  const std::string& Error() const { return _error; }
 
  private:
-  bool failed_ = false;
-  std::string error_;
+  bool _failed = false;
+  std::string _error;
 };
 
 }  // namespace kelvaron

@@ -28,14 +28,14 @@ struct SequenceScheduler::Entry {
 };
 
 bool SequenceHandle::Running() const {
-  return state_ && state_->running;
+  return _state && _state->running;
 }
 
 SequenceScheduler::~SequenceScheduler() {
-  auto owners = std::move(byOwner_);
+  auto owners = std::move(_byOwner);
   for (auto& [owner, entries] : owners)
     for (auto& e : entries) Finish(e);
-  for (auto frame : deferredFrames_) frame.destroy();
+  for (auto frame : _deferredFrames) frame.destroy();
 }
 
 SequenceHandle SequenceScheduler::Start(Sequence sequence, const void* owner, std::string name) {
@@ -50,7 +50,7 @@ SequenceHandle SequenceScheduler::Start(Sequence sequence, const void* owner, st
   entry->root = sequence.Release();
   entry->top = entry->root;
   entry->state = state;
-  byOwner_[owner].push_back(entry);
+  _byOwner[owner].push_back(entry);
   Enter();
   Drive(entry);
   Leave();
@@ -88,8 +88,8 @@ void SequenceScheduler::Drive(EntryPtr entry) {
       e.top = promise.child;
       continue;
     }
-    e.waitFrame = frame_;
-    if (promise.wait == SequenceWait::Seconds) e.wakeTime = now_ + promise.seconds;
+    e.waitFrame = _frame;
+    if (promise.wait == SequenceWait::Seconds) e.wakeTime = _now + promise.seconds;
     Enqueue(std::move(entry), promise.wait);
     return;
   }
@@ -98,13 +98,13 @@ void SequenceScheduler::Drive(EntryPtr entry) {
 void SequenceScheduler::Enqueue(EntryPtr entry, SequenceWait wait) {
   switch (wait) {
     case SequenceWait::PhysicsStep:
-      physicsQueue_.push_back(std::move(entry));
+      _physicsQueue.push_back(std::move(entry));
       break;
     case SequenceWait::EndOfFrame:
-      endOfFrameQueue_.push_back(std::move(entry));
+      _endOfFrameQueue.push_back(std::move(entry));
       break;
     default:
-      frameQueue_.push_back(std::move(entry));
+      _frameQueue.push_back(std::move(entry));
       break;
   }
 }
@@ -113,11 +113,11 @@ bool SequenceScheduler::FrameWaitOver(const Entry& e) const {
   const auto& promise = e.top.promise();
   switch (promise.wait) {
     case SequenceWait::Seconds:
-      return e.waitFrame < frame_ && now_ + kSecondsTolerance >= e.wakeTime;
+      return e.waitFrame < _frame && _now + kSecondsTolerance >= e.wakeTime;
     case SequenceWait::Handle:
       return !promise.awaited.Running();
     default:
-      return e.waitFrame < frame_;
+      return e.waitFrame < _frame;
   }
 }
 
@@ -146,28 +146,28 @@ void SequenceScheduler::ResumeQueue(Queue& queue, bool frameWaits) {
 }
 
 void SequenceScheduler::ResumeAfterPhysicsStep() {
-  ResumeQueue(physicsQueue_, false);
+  ResumeQueue(_physicsQueue, false);
 }
 void SequenceScheduler::ResumeFrameWaits() {
-  ResumeQueue(frameQueue_, true);
+  ResumeQueue(_frameQueue, true);
 }
 void SequenceScheduler::ResumeEndOfFrame() {
-  ResumeQueue(endOfFrameQueue_, false);
+  ResumeQueue(_endOfFrameQueue, false);
 }
 
 void SequenceScheduler::Stop(const SequenceHandle& handle) {
   if (!handle.Running()) return;
-  for (auto& [owner, entries] : byOwner_)
+  for (auto& [owner, entries] : _byOwner)
     for (auto& e : entries)
-      if (e->state == handle.state_) {
+      if (e->state == handle._state) {
         Finish(e);  // by value: the entry outlives its removal from the list
         return;
       }
 }
 
 void SequenceScheduler::Stop(const void* owner, const std::string& name) {
-  auto it = byOwner_.find(owner);
-  if (it == byOwner_.end()) return;
+  auto it = _byOwner.find(owner);
+  if (it == _byOwner.end()) return;
   std::vector<EntryPtr> matching;
   for (auto& e : it->second)
     if (e->name == name) matching.push_back(e);
@@ -175,10 +175,10 @@ void SequenceScheduler::Stop(const void* owner, const std::string& name) {
 }
 
 void SequenceScheduler::StopAll(const void* owner) {
-  auto it = byOwner_.find(owner);
-  if (it == byOwner_.end()) return;
+  auto it = _byOwner.find(owner);
+  if (it == _byOwner.end()) return;
   std::vector<EntryPtr> entries = std::move(it->second);
-  byOwner_.erase(it);
+  _byOwner.erase(it);
   for (auto& e : entries) Finish(e);
 }
 
@@ -190,40 +190,40 @@ void SequenceScheduler::Finish(EntryPtr entry) {
   if (e.stopped) return;
   e.stopped = true;
   e.state->running = false;
-  auto it = byOwner_.find(e.owner);
-  if (it != byOwner_.end()) {
+  auto it = _byOwner.find(e.owner);
+  if (it != _byOwner.end()) {
     std::erase_if(it->second, [&e](const EntryPtr& p) { return p.get() == &e; });
-    if (it->second.empty()) byOwner_.erase(it);
+    if (it->second.empty()) _byOwner.erase(it);
   }
   Enter();
-  if (e.root) deferredFrames_.push_back(e.root);
+  if (e.root) _deferredFrames.push_back(e.root);
   e.root = {};
   e.top = {};
   Leave();
 }
 
 void SequenceScheduler::Leave() {
-  if (--depth_ > 0) return;
+  if (--_depth > 0) return;
   // Destroying a frame runs the destructors of its locals, which may stop further sequences; those
   // are queued here too and destroyed in the same loop.
-  ++depth_;
-  while (!deferredFrames_.empty()) {
-    Sequence::Handle frame = deferredFrames_.back();
-    deferredFrames_.pop_back();
+  ++_depth;
+  while (!_deferredFrames.empty()) {
+    Sequence::Handle frame = _deferredFrames.back();
+    _deferredFrames.pop_back();
     frame.destroy();
   }
-  --depth_;
+  --_depth;
 }
 
 std::size_t SequenceScheduler::RunningCount() const {
   std::size_t n = 0;
-  for (auto& [owner, entries] : byOwner_) n += entries.size();
+  for (auto& [owner, entries] : _byOwner) n += entries.size();
   return n;
 }
 
 std::size_t SequenceScheduler::RunningCount(const void* owner) const {
-  auto it = byOwner_.find(owner);
-  return it == byOwner_.end() ? 0 : it->second.size();
+  auto it = _byOwner.find(owner);
+  return it == _byOwner.end() ? 0 : it->second.size();
 }
 
 }  // namespace kelvaron

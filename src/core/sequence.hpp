@@ -48,8 +48,8 @@ class SequenceHandle {
  private:
   friend class SequenceScheduler;
   struct State;
-  explicit SequenceHandle(std::shared_ptr<State> state) : state_(std::move(state)) {}
-  std::shared_ptr<State> state_;
+  explicit SequenceHandle(std::shared_ptr<State> state) : _state(std::move(state)) {}
+  std::shared_ptr<State> _state;
 };
 
 class [[nodiscard]] Sequence {
@@ -121,11 +121,11 @@ class [[nodiscard]] Sequence {
   };
 
   Sequence() = default;
-  Sequence(Sequence&& o) noexcept : handle_(std::exchange(o.handle_, {})) {}
+  Sequence(Sequence&& o) noexcept : _handle(std::exchange(o._handle, {})) {}
   Sequence& operator=(Sequence&& o) noexcept {
     if (this != &o) {
       Reset();
-      handle_ = std::exchange(o.handle_, {});
+      _handle = std::exchange(o._handle, {});
     }
     return *this;
   }
@@ -133,17 +133,17 @@ class [[nodiscard]] Sequence {
   Sequence& operator=(const Sequence&) = delete;
   ~Sequence() { Reset(); }
 
-  bool Valid() const { return static_cast<bool>(handle_); }
+  bool Valid() const { return static_cast<bool>(_handle); }
 
  private:
   friend class SequenceScheduler;
-  explicit Sequence(Handle h) : handle_(h) {}
-  Handle Release() { return std::exchange(handle_, {}); }
+  explicit Sequence(Handle h) : _handle(h) {}
+  Handle Release() { return std::exchange(_handle, {}); }
   void Reset() {
-    if (handle_) handle_.destroy();
-    handle_ = {};
+    if (_handle) _handle.destroy();
+    _handle = {};
   }
-  Handle handle_;
+  Handle _handle;
 };
 
 inline void Sequence::NestedAwaiter::await_suspend(Handle parent) noexcept {
@@ -173,8 +173,8 @@ class SequenceScheduler {
 
   // The points of the frame. `now` is the frame clock in seconds; `frame` counts frames.
   void BeginFrame(std::int64_t frame, double now) {
-    frame_ = frame;
-    now_ = now;
+    _frame = frame;
+    _now = now;
   }
   void ResumeAfterPhysicsStep();
   void ResumeFrameWaits();  // next-frame, seconds and sequence waits
@@ -182,9 +182,9 @@ class SequenceScheduler {
 
   std::size_t RunningCount() const;
   std::size_t RunningCount(const void* owner) const;
-  double Now() const { return now_; }
+  double Now() const { return _now; }
   // True while a sequence step executes (directly or through a nested start).
-  bool Executing() const { return depth_ > 0; }
+  bool Executing() const { return _depth > 0; }
 
  private:
   struct Entry;
@@ -197,15 +197,15 @@ class SequenceScheduler {
   bool FrameWaitOver(const Entry& entry) const;
   void ResumeQueue(Queue& queue, bool frameWaits);
   void Finish(EntryPtr entry);
-  void Enter() { ++depth_; }
+  void Enter() { ++_depth; }
   void Leave();
 
-  std::unordered_map<const void*, std::vector<EntryPtr>> byOwner_;
-  Queue physicsQueue_, frameQueue_, endOfFrameQueue_;
-  std::vector<Sequence::Handle> deferredFrames_;  // stopped while a step executed
-  std::int64_t frame_ = 0;
-  double now_ = 0;
-  int depth_ = 0;
+  std::unordered_map<const void*, std::vector<EntryPtr>> _byOwner;
+  Queue _physicsQueue, _frameQueue, _endOfFrameQueue;
+  std::vector<Sequence::Handle> _deferredFrames;  // stopped while a step executed
+  std::int64_t _frame = 0;
+  double _now = 0;
+  int _depth = 0;
 };
 
 }  // namespace kelvaron

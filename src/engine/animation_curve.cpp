@@ -19,22 +19,22 @@ AnimationCurve AnimationCurve::EaseInOut(float t0, float v0, float t1, float v1)
 }
 
 int AnimationCurve::AddKey(const Keyframe& key) {
-  auto at = std::lower_bound(keys_.begin(), keys_.end(), key.time,
+  auto at = std::lower_bound(_keys.begin(), _keys.end(), key.time,
                              [](const Keyframe& k, float t) { return k.time < t; });
-  if (at != keys_.end() && at->time == key.time) {
+  if (at != _keys.end() && at->time == key.time) {
     *at = key;
   } else {
-    at = keys_.insert(at, key);
+    at = _keys.insert(at, key);
   }
-  return static_cast<int>(at - keys_.begin());
+  return static_cast<int>(at - _keys.begin());
 }
 
 float AnimationCurve::Evaluate(float time) const {
-  if (keys_.empty()) return 0.0f;
-  if (std::isnan(time)) return keys_.front().value;
-  if (time <= keys_.front().time) return keys_.front().value;
-  if (time >= keys_.back().time) return keys_.back().value;
-  auto next = std::upper_bound(keys_.begin(), keys_.end(), time,
+  if (_keys.empty()) return 0.0f;
+  if (std::isnan(time)) return _keys.front().value;
+  if (time <= _keys.front().time) return _keys.front().value;
+  if (time >= _keys.back().time) return _keys.back().value;
+  auto next = std::upper_bound(_keys.begin(), _keys.end(), time,
                                [](float t, const Keyframe& k) { return t < k.time; });
   const Keyframe& a = *(next - 1);
   const Keyframe& b = *next;

@@ -33,11 +33,11 @@ class AnimationCurve {
   float Evaluate(float time) const;
   // Returns the key's index once sorted in.
   int AddKey(const Keyframe& key);
-  const std::vector<Keyframe>& Keys() const { return keys_; }
-  int Length() const { return static_cast<int>(keys_.size()); }
+  const std::vector<Keyframe>& Keys() const { return _keys; }
+  int Length() const { return static_cast<int>(_keys.size()); }
 
  private:
-  std::vector<Keyframe> keys_;
+  std::vector<Keyframe> _keys;
 };
 
 template <>

@@ -15,7 +15,7 @@ std::unordered_map<std::type_index, AssetLoader>& Loaders() {
 }
 }  // namespace
 
-Assets::Assets() : root_(DefaultAssetRoot()) {}
+Assets::Assets() : _root(DefaultAssetRoot()) {}
 
 std::filesystem::path Assets::Resolve(const std::string& path) const {
   if (path.empty()) return {};
@@ -24,7 +24,7 @@ std::filesystem::path Assets::Resolve(const std::string& path) const {
   std::error_code ec;
   std::filesystem::path given(path);
   if (given.is_relative()) {
-    auto under = root_ / given;
+    auto under = _root / given;
     if (std::filesystem::is_regular_file(under, ec)) return under;
   }
   if (std::filesystem::is_regular_file(given, ec)) return given;
@@ -38,10 +38,10 @@ void Assets::RegisterLoader(std::type_index type, AssetLoader loader) {
 std::shared_ptr<Object> Assets::LoadErased(std::type_index type, const std::string& path,
                                            std::string& error) {
   auto key = std::make_pair(type, path);
-  if (auto it = cache_.find(key); it != cache_.end()) return it->second;
+  if (auto it = _cache.find(key); it != _cache.end()) return it->second;
   auto resolved = Resolve(path);
   if (resolved.empty()) {
-    error = "asset not found: " + path + " (looked under " + root_.string() +
+    error = "asset not found: " + path + " (looked under " + _root.string() +
             " and in the working directory)";
     return nullptr;
   }
@@ -51,7 +51,7 @@ std::shared_ptr<Object> Assets::LoadErased(std::type_index type, const std::stri
     asset = it->second(*this, resolved, error);
   else
     asset = LoadDataAsset(*this, resolved, type, error);
-  if (asset) cache_[key] = asset;
+  if (asset) _cache[key] = asset;
   return asset;
 }
 

@@ -24,8 +24,8 @@ class Assets {
   // The root is DefaultAssetRoot() (core/asset_root.hpp): $KELVARON_ASSETS, else the installed
   // assets beside the libraries, else the source tree's, else ./assets.
   Assets();
-  const std::filesystem::path& Root() const { return root_; }
-  void SetRoot(std::filesystem::path root) { root_ = std::move(root); }
+  const std::filesystem::path& Root() const { return _root; }
+  void SetRoot(std::filesystem::path root) { _root = std::move(root); }
 
   // An existing file named by `path`: relative to the root, or as given (absolute, or relative to
   // the working directory). Empty when there is none.
@@ -49,7 +49,7 @@ class Assets {
     return Load<T>("resources/" + name + ".json", error);
   }
 
-  void ClearCache() { cache_.clear(); }
+  void ClearCache() { _cache.clear(); }
 
   // Loaders are class-level: each asset type registers one at static initialisation.
   static void RegisterLoader(std::type_index type, AssetLoader loader);
@@ -60,8 +60,8 @@ class Assets {
   }
 
  private:
-  std::filesystem::path root_;
-  std::map<std::pair<std::type_index, std::string>, std::shared_ptr<Object>> cache_;
+  std::filesystem::path _root;
+  std::map<std::pair<std::type_index, std::string>, std::shared_ptr<Object>> _cache;
 };
 
 }  // namespace kelvaron

@@ -6,30 +6,30 @@
 namespace kelvaron {
 
 Transform& Component::GetTransform() const {
-  return owner_->GetTransform();
+  return _owner->GetTransform();
 }
 Engine& Component::GetEngine() const {
-  return owner_->GetEngine();
+  return _owner->GetEngine();
 }
 
 bool Component::IsActiveAndEnabled() const {
-  return enabled_ && !destroyPending_ && owner_ && owner_->ActiveInHierarchy();
+  return _enabled && !_destroyPending && _owner && _owner->ActiveInHierarchy();
 }
 
 void Component::SetEnabled(bool enabled) {
-  if (enabled_ == enabled) return;
-  enabled_ = enabled;
-  if (owner_ && owner_->ActiveInHierarchy()) GetEngine().SetComponentEnabledState(*this, true);
+  if (_enabled == enabled) return;
+  _enabled = enabled;
+  if (_owner && _owner->ActiveInHierarchy()) GetEngine().SetComponentEnabledState(*this, true);
 }
 
 SequenceHandle Component::StartSequence(Sequence sequence, std::string name) {
-  if (!owner_) {
+  if (!_owner) {
     Log::Error("Sequence '" + name + "' could not be started: the component is on no object");
     return {};
   }
   if (!IsActiveAndEnabled()) {
     Log::Error("Sequence '" + name + "' could not be started because the component on '" +
-               owner_->Name() + "' is inactive");
+               _owner->Name() + "' is inactive");
     return {};
   }
   return GetEngine().Sequences().Start(std::move(sequence), this, std::move(name));

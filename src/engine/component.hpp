@@ -23,15 +23,15 @@ class Component : public Object {
   Component() = default;
   ~Component() override = default;
 
-  SceneObject& GetObject() const { return *owner_; }
+  SceneObject& GetObject() const { return *_owner; }
   Transform& GetTransform() const;
   Engine& GetEngine() const;
 
   // Own enabled flag; a component acts when enabled and its object is active in the hierarchy.
-  bool Enabled() const { return enabled_; }
+  bool Enabled() const { return _enabled; }
   void SetEnabled(bool enabled);
   bool IsActiveAndEnabled() const;
-  bool Started() const { return started_; }
+  bool Started() const { return _started; }
 
   // Timed sequences owned by this component; they end when it is destroyed or deactivated.
   SequenceHandle StartSequence(Sequence sequence, std::string name = {});
@@ -69,13 +69,13 @@ class Component : public Object {
  private:
   friend class SceneObject;
   friend class Engine;
-  SceneObject* owner_ = nullptr;
-  bool enabled_ = true;
-  bool created_ = false;
-  bool enabledCalled_ = false;  // OnEnable ran and OnDisable has not
-  bool started_ = false;
-  bool startQueued_ = false;
-  bool destroyPending_ = false;
+  SceneObject* _owner = nullptr;
+  bool _enabled = true;
+  bool _created = false;
+  bool _enabledCalled = false;  // OnEnable ran and OnDisable has not
+  bool _started = false;
+  bool _startQueued = false;
+  bool _destroyPending = false;
 };
 
 }  // namespace kelvaron

@@ -19,7 +19,7 @@ thread_local std::vector<Engine*> liveEngines;
 std::atomic<std::uint64_t> nextRunId{1};
 }  // namespace
 
-Engine::Engine() : runId_(nextRunId++) {
+Engine::Engine() : _runId(nextRunId++) {
   liveEngines.push_back(this);
   currentEngine = this;
 }
@@ -35,39 +35,39 @@ Engine* Engine::Current() {
 }
 
 void Engine::Shutdown() {
-  if (shutDown_) return;
-  shutDown_ = true;
-  for (auto& load : pendingLoads_) {
-    load.operation->error_ = "the engine shut down before the scene was loaded";
-    load.operation->done_ = true;
+  if (_shutDown) return;
+  _shutDown = true;
+  for (auto& load : _pendingLoads) {
+    load.operation->_error = "the engine shut down before the scene was loaded";
+    load.operation->_done = true;
   }
-  pendingLoads_.clear();
+  _pendingLoads.clear();
   // OnDestroy hooks may create objects (a singleton asked for late); those go in the next pass.
   for (int pass = 0; pass < 8; ++pass) {
     std::vector<SceneObject*> roots;
-    for (auto& object : objects_)
+    for (auto& object : _objects)
       if (!object->IsDestroyed() && !object->GetTransform().Parent()) roots.push_back(object.get());
     if (roots.empty()) break;
     for (SceneObject* root : roots) MarkForDestroy(*root);
     ProcessDestroys();
   }
   Compact();
-  for (auto& scene : scenes_) {
-    scene->loaded_ = false;
-    unloadedScenes_.push_back(std::move(scene));
+  for (auto& scene : _scenes) {
+    scene->_loaded = false;
+    _unloadedScenes.push_back(std::move(scene));
   }
-  scenes_.clear();
-  if (keep_) keep_->loaded_ = false;
-  active_ = nullptr;
+  _scenes.clear();
+  if (_keep) _keep->_loaded = false;
+  _active = nullptr;
 }
 
 void Engine::AddSystem(EngineSystem* system) {
-  if (std::find(systems_.begin(), systems_.end(), system) == systems_.end())
-    systems_.push_back(system);
+  if (std::find(_systems.begin(), _systems.end(), system) == _systems.end())
+    _systems.push_back(system);
 }
 
 void Engine::RemoveSystem(EngineSystem* system) {
-  std::erase(systems_, system);
+  std::erase(_systems, system);
 }
 
 // ---- Hooks ----
@@ -87,54 +87,54 @@ void Engine::Call(Component& component, void (Component::*hook)(), const char* h
 }
 
 void Engine::Register(Component* component) {
-  components_.push_back(component);
+  _components.push_back(component);
 }
 
 // Whether the engine calls the component's hooks: it has been enabled (and not disabled since) and
 // is not being destroyed. The same as IsActiveAndEnabled() outside OnCreate, without reading the
 // object and its parents, which matters when a frame visits every component several times.
 bool Engine::Acting(const Component& c) {
-  return c.enabledCalled_ && !c.destroyPending_;
+  return c._enabledCalled && !c._destroyPending;
 }
 
 void Engine::SetComponentEnabledState(Component& c, bool objectActive) {
   BusyScope busy(*this);
-  if (c.destroyPending_) return;
-  if (objectActive && !c.created_) {
-    c.created_ = true;
+  if (c._destroyPending) return;
+  if (objectActive && !c._created) {
+    c._created = true;
     Call(c, &Component::OnCreate, "OnCreate");
-    if (c.destroyPending_) return;
+    if (c._destroyPending) return;
   }
-  bool shouldBeEnabled = objectActive && c.enabled_ && c.owner_->ActiveInHierarchy();
-  if (shouldBeEnabled && !c.enabledCalled_) {
-    c.enabledCalled_ = true;
+  bool shouldBeEnabled = objectActive && c._enabled && c._owner->ActiveInHierarchy();
+  if (shouldBeEnabled && !c._enabledCalled) {
+    c._enabledCalled = true;
     Call(c, &Component::OnEnable, "OnEnable");
     QueueStart(c);
-  } else if (!shouldBeEnabled && c.enabledCalled_) {
-    c.enabledCalled_ = false;
+  } else if (!shouldBeEnabled && c._enabledCalled) {
+    c._enabledCalled = false;
     Call(c, &Component::OnDisable, "OnDisable");
     // Sequences end when their object is deactivated (not when only the component is disabled).
-    if (!c.owner_->ActiveInHierarchy()) sequences_.StopAll(&c);
+    if (!c._owner->ActiveInHierarchy()) _sequences.StopAll(&c);
   }
 }
 
 void Engine::QueueStart(Component& c) {
-  if (c.started_ || c.startQueued_) return;
-  c.startQueued_ = true;
-  pendingStarts_.push_back(&c);
+  if (c._started || c._startQueued) return;
+  c._startQueued = true;
+  _pendingStarts.push_back(&c);
 }
 
 void Engine::RunPendingStarts() {
   // Starts may add components; those start in the same pass, before their first frame hook. The
   // pass count only guards against a Start that adds a component every time.
-  for (int pass = 0; pass < 16 && !pendingStarts_.empty(); ++pass) {
+  for (int pass = 0; pass < 16 && !_pendingStarts.empty(); ++pass) {
     std::vector<Component*> starting;
-    starting.swap(pendingStarts_);
+    starting.swap(_pendingStarts);
     for (Component* c : starting) {
-      c->startQueued_ = false;
-      if (c->started_ || c->destroyPending_) continue;
+      c->_startQueued = false;
+      if (c->_started || c->_destroyPending) continue;
       if (!c->IsActiveAndEnabled()) continue;  // queued again when enabled
-      c->started_ = true;
+      c->_started = true;
       Call(*c, &Component::Start, "Start");
     }
   }
@@ -145,22 +145,22 @@ void Engine::RunHook(void (Component::*hook)(), bool startedOnly) {
                      : hook == &Component::LateUpdate  ? "LateUpdate"
                      : hook == &Component::FixedUpdate ? "FixedUpdate"
                                                        : "hook";
-  std::size_t count = components_.size();  // components added during the pass wait for next time
+  std::size_t count = _components.size();  // components added during the pass wait for next time
   for (std::size_t i = 0; i < count; ++i) {
     // Components live all over the heap; asking for one a few places ahead hides most of the wait
     // for memory once there are more than the caches hold.
-    if (i + kPrefetchAhead < count) __builtin_prefetch(components_[i + kPrefetchAhead]);
-    Component* c = components_[i];
-    if (!c || (startedOnly && !c->started_) || !Acting(*c)) continue;
+    if (i + kPrefetchAhead < count) __builtin_prefetch(_components[i + kPrefetchAhead]);
+    Component* c = _components[i];
+    if (!c || (startedOnly && !c->_started) || !Acting(*c)) continue;
     Call(*c, hook, name);
   }
 }
 
 void Engine::CallForActive(const std::function<void(Component&)>& fn) const {
-  std::size_t count = components_.size();
+  std::size_t count = _components.size();
   for (std::size_t i = 0; i < count; ++i) {
-    Component* c = components_[i];
-    if (c && c->started_ && Acting(*c)) fn(*c);
+    Component* c = _components[i];
+    if (c && c->_started && Acting(*c)) fn(*c);
   }
 }
 
@@ -181,82 +181,82 @@ void Engine::SetApplicationPaused(bool paused) {
 // ---- Frame loop ----
 
 void Engine::Step() {
-  float dt = time_.fixedFrameTime_;
+  float dt = _time._fixedFrameTime;
   auto now = Time::Clock::now();
-  time_.realDeltaTime_ =
-      time_.frameCount_ == 0 ? 0.0f : std::chrono::duration<float>(now - time_.lastFrame_).count();
+  _time._realDeltaTime =
+      _time._frameCount == 0 ? 0.0f : std::chrono::duration<float>(now - _time._lastFrame).count();
   if (dt <= 0) {
-    dt = std::chrono::duration<float>(now - time_.lastFrame_).count();
-    if (time_.frameCount_ == 0) dt = time_.fixedDeltaTime_;
-    dt = std::min(dt, time_.maximumDeltaTime_);
+    dt = std::chrono::duration<float>(now - _time._lastFrame).count();
+    if (_time._frameCount == 0) dt = _time._fixedDeltaTime;
+    dt = std::min(dt, _time._maximumDeltaTime);
   }
-  time_.lastFrame_ = now;
+  _time._lastFrame = now;
   Step(dt);
 }
 
 void Engine::Step(float deltaTime) {
   // A clock never runs backwards, and a broken frame time must not poison it.
   if (!(deltaTime >= 0) || !std::isfinite(deltaTime)) deltaTime = 0;
-  inFrame_ = true;
-  time_.frameCount_++;
-  time_.unscaledDeltaTime_ = deltaTime;
-  time_.deltaTime_ = deltaTime * time_.timeScale_;
-  time_.time_ += time_.deltaTime_;
-  sequences_.BeginFrame(time_.frameCount_, time_.time_);
+  _inFrame = true;
+  _time._frameCount++;
+  _time._unscaledDeltaTime = deltaTime;
+  _time._deltaTime = deltaTime * _time._timeScale;
+  _time._time += _time._deltaTime;
+  _sequences.BeginFrame(_time._frameCount, _time._time);
 
-  RunFixedSteps(time_.deltaTime_);
+  RunFixedSteps(_time._deltaTime);
 
-  input_.BeginFrame();
-  for (EngineSystem* s : systems_) s->BeginFrame(*this);
+  _input.BeginFrame();
+  for (EngineSystem* s : _systems) s->BeginFrame(*this);
   ProcessPendingLoads();
 
   RunPendingStarts();
   RunHook(&Component::Update);
-  sequences_.ResumeFrameWaits();
+  _sequences.ResumeFrameWaits();
   RunHook(&Component::LateUpdate);
 
-  for (EngineSystem* s : systems_) s->Render(*this);
-  for (EngineSystem* s : systems_) s->Ui(*this);
+  for (EngineSystem* s : _systems) s->Render(*this);
+  for (EngineSystem* s : _systems) s->Ui(*this);
 
-  sequences_.ResumeEndOfFrame();
+  _sequences.ResumeEndOfFrame();
   ProcessDestroys();
-  for (EngineSystem* s : systems_) s->EndFrame(*this);
+  for (EngineSystem* s : _systems) s->EndFrame(*this);
   Compact();
-  inFrame_ = false;
+  _inFrame = false;
 }
 
 void Engine::RunFixedSteps(float dt) {
-  time_.fixedAccumulator_ += dt;
-  const double step = time_.fixedDeltaTime_;
+  _time._fixedAccumulator += dt;
+  const double step = _time._fixedDeltaTime;
   // Never more steps than the largest frame time allows, so a slow frame cannot snowball.
-  int budget = std::max(1, static_cast<int>(time_.maximumDeltaTime_ / step + 0.5));
-  while (time_.fixedAccumulator_ + 1e-9 >= step && budget-- > 0) {
-    time_.fixedAccumulator_ -= step;
-    time_.fixedTime_ += step;
-    time_.inFixedStep_ = true;
+  int budget = std::max(1, static_cast<int>(_time._maximumDeltaTime / step + 0.5));
+  while (_time._fixedAccumulator + 1e-9 >= step && budget-- > 0) {
+    _time._fixedAccumulator -= step;
+    _time._fixedTime += step;
+    _time._inFixedStep = true;
     RunHook(&Component::FixedUpdate);
-    for (EngineSystem* s : systems_) s->PhysicsStep(*this, static_cast<float>(step));
-    time_.inFixedStep_ = false;
-    sequences_.ResumeAfterPhysicsStep();
+    for (EngineSystem* s : _systems) s->PhysicsStep(*this, static_cast<float>(step));
+    _time._inFixedStep = false;
+    _sequences.ResumeAfterPhysicsStep();
   }
-  if (budget <= 0) time_.fixedAccumulator_ = 0;
+  if (budget <= 0) _time._fixedAccumulator = 0;
 }
 
 // ---- Objects ----
 
 SceneObject* Engine::CreateObject(std::string name, Scene* scene) {
-  if (!scene || !scene->IsLoaded()) scene = active_ ? active_ : CreateScene("Untitled");
+  if (!scene || !scene->IsLoaded()) scene = _active ? _active : CreateScene("Untitled");
   auto object = std::make_shared<SceneObject>(*this, std::move(name));
-  object->scene_ = scene;
-  objects_.push_back(object);
+  object->_scene = scene;
+  _objects.push_back(object);
   return object.get();
 }
 
 void Engine::MarkForDestroy(SceneObject& object) {
-  if (object.destroyPending_) return;
-  object.destroyPending_ = true;
-  pendingDestroys_.push_back(&object);
-  for (auto& c : object.components_) c->destroyPending_ = true;
+  if (object._destroyPending) return;
+  object._destroyPending = true;
+  _pendingDestroys.push_back(&object);
+  for (auto& c : object._components) c->_destroyPending = true;
   for (Transform* child : object.GetTransform().Children()) MarkForDestroy(child->Object());
 }
 
@@ -265,10 +265,10 @@ void Engine::Destroy(Object* object) {
   if (auto* so = dynamic_cast<SceneObject*>(object)) {
     MarkForDestroy(*so);
   } else if (auto* c = dynamic_cast<Component*>(object)) {
-    if (c->destroyPending_) return;
-    c->destroyPending_ = true;
+    if (c->_destroyPending) return;
+    c->_destroyPending = true;
     // The component stops acting now; its OnDisable and OnDestroy run at the end of the frame.
-    pendingDestroys_.push_back(c);
+    _pendingDestroys.push_back(c);
   } else {
     return;  // assets are released when nothing holds them
   }
@@ -276,13 +276,13 @@ void Engine::Destroy(Object* object) {
 }
 
 void Engine::FlushDestroysOutsideFrame() {
-  if (inFrame_ || busy_ > 0 || pendingDestroys_.empty()) return;
+  if (_inFrame || _busy > 0 || _pendingDestroys.empty()) return;
   ProcessDestroys();
   Compact();
 }
 
 void Engine::LeaveBusy() {
-  if (--busy_ == 0) FlushDestroysOutsideFrame();
+  if (--_busy == 0) FlushDestroysOutsideFrame();
 }
 
 void Engine::DestroyImmediate(SceneObject* object) {
@@ -294,35 +294,35 @@ void Engine::DestroyImmediate(SceneObject* object) {
     MarkForDestroy(*object);
     DestroyNow(*object);
   }
-  if (!inFrame_ && busy_ == 0) Compact();
+  if (!_inFrame && _busy == 0) Compact();
 }
 
 void Engine::DestroyComponentNow(Component& c) {
   if (c.IsDestroyed()) return;
-  c.destroyPending_ = true;
-  if (c.enabledCalled_) {
-    c.enabledCalled_ = false;
+  c._destroyPending = true;
+  if (c._enabledCalled) {
+    c._enabledCalled = false;
     Call(c, &Component::OnDisable, "OnDisable");
   }
-  sequences_.StopAll(&c);
-  if (c.created_) Call(c, &Component::OnDestroy, "OnDestroy");
+  _sequences.StopAll(&c);
+  if (c._created) Call(c, &Component::OnDestroy, "OnDestroy");
   c.AfterDestroy();
   c.MarkDestroyed();
-  needsCompact_ = true;
+  _needsCompact = true;
 }
 
 void Engine::DestroyNow(SceneObject& object) {
   if (object.IsDestroyed()) return;
   BusyScope busy(*this);
-  object.destroyPending_ = true;
+  object._destroyPending = true;
   // Children first, so that parents outlive the components below them.
   auto children = object.GetTransform().Children();
   for (Transform* child : children) DestroyNow(child->Object());
-  for (std::size_t i = 0; i < object.components_.size(); ++i)
-    DestroyComponentNow(*object.components_[i]);
+  for (std::size_t i = 0; i < object._components.size(); ++i)
+    DestroyComponentNow(*object._components[i]);
   object.GetTransform().Detach();
   object.MarkDestroyed();
-  needsCompact_ = true;
+  _needsCompact = true;
 }
 
 void Engine::ProcessDestroys() {
@@ -331,13 +331,13 @@ void Engine::ProcessDestroys() {
   do {
     DestroyPending();
     ProcessUnloads();
-  } while (!pendingDestroys_.empty());
+  } while (!_pendingDestroys.empty());
 }
 
 void Engine::DestroyPending() {
-  while (!pendingDestroys_.empty()) {
+  while (!_pendingDestroys.empty()) {
     std::vector<Object*> batch;
-    batch.swap(pendingDestroys_);
+    batch.swap(_pendingDestroys);
     for (Object* o : batch) {
       if (o->IsDestroyed()) continue;
       if (auto* so = dynamic_cast<SceneObject*>(o)) {
@@ -346,10 +346,10 @@ void Engine::DestroyPending() {
       }
       auto* c = static_cast<Component*>(o);
       DestroyComponentNow(*c);
-      auto& list = c->owner_->components_;
+      auto& list = c->_owner->_components;
       auto it = std::find_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; });
       if (it != list.end()) {
-        graveyard_.push_back(std::move(*it));
+        _graveyard.push_back(std::move(*it));
         list.erase(it);
       }
     }
@@ -358,14 +358,14 @@ void Engine::DestroyPending() {
 
 // A scene goes once its objects are gone, including any created in it after the unload was asked.
 void Engine::ProcessUnloads() {
-  while (!pendingUnloads_.empty()) {
-    auto unloads = std::move(pendingUnloads_);
-    pendingUnloads_.clear();
+  while (!_pendingUnloads.empty()) {
+    auto unloads = std::move(_pendingUnloads);
+    _pendingUnloads.clear();
     for (auto& u : unloads) {
       for (int pass = 0; pass < 8; ++pass) {
         std::vector<SceneObject*> roots;
-        for (auto& o : objects_)
-          if (!o->IsDestroyed() && o->scene_ == u.scene && !o->GetTransform().Parent())
+        for (auto& o : _objects)
+          if (!o->IsDestroyed() && o->_scene == u.scene && !o->GetTransform().Parent())
             roots.push_back(o.get());
         if (roots.empty()) break;
         for (SceneObject* root : roots) {
@@ -374,8 +374,8 @@ void Engine::ProcessUnloads() {
         }
       }
       RemoveScene(u.scene);
-      u.operation->progress_ = 1;
-      u.operation->done_ = true;
+      u.operation->_progress = 1;
+      u.operation->_done = true;
     }
   }
 }
@@ -383,39 +383,39 @@ void Engine::ProcessUnloads() {
 // Frees what was destroyed. Never while a sequence step executes: the step may belong to one of
 // the components that would be freed.
 void Engine::Compact() {
-  if (!needsCompact_ || sequences_.Executing()) return;
-  needsCompact_ = false;
+  if (!_needsCompact || _sequences.Executing()) return;
+  _needsCompact = false;
   auto destroyed = [](const Object* o) { return !o || o->IsDestroyed(); };
-  std::erase_if(components_, destroyed);
-  std::erase_if(pendingStarts_, destroyed);
-  std::erase_if(pendingDestroys_, destroyed);
-  std::erase_if(objects_, [](const auto& o) { return o->IsDestroyed(); });
-  graveyard_.clear();
+  std::erase_if(_components, destroyed);
+  std::erase_if(_pendingStarts, destroyed);
+  std::erase_if(_pendingDestroys, destroyed);
+  std::erase_if(_objects, [](const auto& o) { return o->IsDestroyed(); });
+  _graveyard.clear();
 }
 
 void Engine::DontDestroyOnLoad(SceneObject* object) {
   if (!object) return;
   SceneObject& root = object->GetTransform().Root()->Object();
-  if (!keep_) keep_ = std::make_unique<Scene>(*this, "DontDestroyOnLoad", "", 0);
-  root.SetSceneRecursive(keep_.get());
+  if (!_keep) _keep = std::make_unique<Scene>(*this, "DontDestroyOnLoad", "", 0);
+  root.SetSceneRecursive(_keep.get());
 }
 
 SceneObject* Engine::Find(const std::string& name) const {
-  for (auto& o : objects_)
-    if (!o->destroyPending_ && o->Name() == name && o->ActiveInHierarchy()) return o.get();
+  for (auto& o : _objects)
+    if (!o->_destroyPending && o->Name() == name && o->ActiveInHierarchy()) return o.get();
   return nullptr;
 }
 
 SceneObject* Engine::FindWithTag(const std::string& tag) const {
-  for (auto& o : objects_)
-    if (!o->destroyPending_ && o->CompareTag(tag) && o->ActiveInHierarchy()) return o.get();
+  for (auto& o : _objects)
+    if (!o->_destroyPending && o->CompareTag(tag) && o->ActiveInHierarchy()) return o.get();
   return nullptr;
 }
 
 std::vector<SceneObject*> Engine::FindObjectsWithTag(const std::string& tag) const {
   std::vector<SceneObject*> out;
-  for (auto& o : objects_)
-    if (!o->destroyPending_ && o->CompareTag(tag) && o->ActiveInHierarchy()) out.push_back(o.get());
+  for (auto& o : _objects)
+    if (!o->_destroyPending && o->CompareTag(tag) && o->ActiveInHierarchy()) out.push_back(o.get());
   return out;
 }
 
@@ -431,7 +431,7 @@ SceneObject* Engine::Instantiate(const ObjectTemplate& objectTemplate, Transform
 
 std::vector<SceneObject*> Scene::RootObjects() const {
   std::vector<SceneObject*> out;
-  for (auto& o : engine_->Objects())
+  for (auto& o : _engine->Objects())
     if (!o->IsDestroyed() && o->GetScene() == this && !o->GetTransform().Parent())
       out.push_back(o.get());
   return out;
@@ -442,21 +442,21 @@ void Engine::PlaceBuilt(const std::vector<SceneObject*>& roots, Transform* paren
   for (SceneObject* root : roots) {
     Transform& t = root->GetTransform();
     t.Detach();
-    t.parent_ = parent;
+    t._parent = parent;
     if (parent) {
-      parent->children_.push_back(&t);
-      root->SetSceneRecursive(parent->Object().scene_);
+      parent->_children.push_back(&t);
+      root->SetSceneRecursive(parent->Object()._scene);
     }
   }
   for (SceneObject* root : roots)
-    if (!root->destroyPending_) root->RefreshActivation(false);
+    if (!root->_destroyPending) root->RefreshActivation(false);
 }
 
 Scene* Engine::AddScene(std::string name, std::string path) {
-  scenes_.push_back(
-      std::make_unique<Scene>(*this, std::move(name), std::move(path), nextSceneHandle_++));
-  Scene* scene = scenes_.back().get();
-  if (!active_) active_ = scene;
+  _scenes.push_back(
+      std::make_unique<Scene>(*this, std::move(name), std::move(path), _nextSceneHandle++));
+  Scene* scene = _scenes.back().get();
+  if (!_active) _active = scene;
   return scene;
 }
 
@@ -467,27 +467,27 @@ Scene* Engine::CreateScene(const std::string& name) {
 // Unloaded scenes are kept (not loaded) so that pointers to them stay valid.
 void Engine::RemoveScene(Scene* scene) {
   auto it =
-      std::find_if(scenes_.begin(), scenes_.end(), [scene](auto& s) { return s.get() == scene; });
-  if (it == scenes_.end()) return;
-  scene->loaded_ = false;
-  unloadedScenes_.push_back(std::move(*it));
-  scenes_.erase(it);
-  if (active_ == scene) active_ = scenes_.empty() ? nullptr : scenes_.front().get();
+      std::find_if(_scenes.begin(), _scenes.end(), [scene](auto& s) { return s.get() == scene; });
+  if (it == _scenes.end()) return;
+  scene->_loaded = false;
+  _unloadedScenes.push_back(std::move(*it));
+  _scenes.erase(it);
+  if (_active == scene) _active = _scenes.empty() ? nullptr : _scenes.front().get();
 }
 
 bool Engine::IsLoadedScene(const Scene* scene) const {
-  return std::any_of(scenes_.begin(), scenes_.end(), [scene](auto& s) { return s.get() == scene; });
+  return std::any_of(_scenes.begin(), _scenes.end(), [scene](auto& s) { return s.get() == scene; });
 }
 
 Scene* Engine::GetSceneByName(const std::string& name) const {
-  for (auto& s : scenes_)
+  for (auto& s : _scenes)
     if (s->Name() == name) return s.get();
   return nullptr;
 }
 
 std::vector<Scene*> Engine::LoadedScenes() const {
   std::vector<Scene*> out;
-  for (auto& s : scenes_) out.push_back(s.get());
+  for (auto& s : _scenes) out.push_back(s.get());
   return out;
 }
 
@@ -504,49 +504,49 @@ std::shared_ptr<AsyncOperation> Engine::LoadSceneAsync(const std::string& nameOr
   auto op = std::make_shared<AsyncOperation>();
   if (mode == LoadSceneMode::Single) {
     // Additive loads asked for earlier would land in the scene set that this load replaces.
-    for (auto& pending : pendingLoads_) {
-      pending.operation->error_ = "replaced by the load of '" + nameOrPath + "'";
-      pending.operation->progress_ = 1;
-      pending.operation->done_ = true;
+    for (auto& pending : _pendingLoads) {
+      pending.operation->_error = "replaced by the load of '" + nameOrPath + "'";
+      pending.operation->_progress = 1;
+      pending.operation->_done = true;
     }
-    pendingLoads_.clear();
+    _pendingLoads.clear();
     for (Scene* scene : LoadedScenes()) UnloadSceneAsync(scene);
   }
-  pendingLoads_.push_back({nameOrPath, op, time_.frameCount_});
+  _pendingLoads.push_back({nameOrPath, op, _time._frameCount});
   return op;
 }
 
 void Engine::ProcessPendingLoads() {
   std::vector<PendingLoad> ready;
-  for (auto it = pendingLoads_.begin(); it != pendingLoads_.end();) {
-    if (it->requestFrame < time_.frameCount_) {
+  for (auto it = _pendingLoads.begin(); it != _pendingLoads.end();) {
+    if (it->requestFrame < _time._frameCount) {
       ready.push_back(std::move(*it));
-      it = pendingLoads_.erase(it);
+      it = _pendingLoads.erase(it);
     } else {
       ++it;
     }
   }
   for (auto& load : ready) {
-    std::string error = LoadScene(load.nameOrPath, &load.operation->scene_);
-    load.operation->error_ = error;
-    load.operation->progress_ = 1;
-    load.operation->done_ = true;
+    std::string error = LoadScene(load.nameOrPath, &load.operation->_scene);
+    load.operation->_error = error;
+    load.operation->_progress = 1;
+    load.operation->_done = true;
   }
 }
 
 std::shared_ptr<AsyncOperation> Engine::UnloadSceneAsync(Scene* scene) {
   auto op = std::make_shared<AsyncOperation>();
   if (!scene || !IsLoadedScene(scene)) {
-    op->error_ = scene ? "scene '" + scene->Name() + "' is not loaded" : "no scene to unload";
-    op->done_ = true;
+    op->_error = scene ? "scene '" + scene->Name() + "' is not loaded" : "no scene to unload";
+    op->_done = true;
     return op;
   }
-  for (auto& u : pendingUnloads_)
+  for (auto& u : _pendingUnloads)
     if (u.scene == scene) return u.operation;
-  for (auto& o : objects_)
+  for (auto& o : _objects)
     if (o->GetScene() == scene && !o->GetTransform().Parent()) MarkForDestroy(*o);
-  pendingUnloads_.push_back({scene, op});
-  if (!inFrame_) {
+  _pendingUnloads.push_back({scene, op});
+  if (!_inFrame) {
     ProcessDestroys();
     Compact();
   }

@@ -39,24 +39,24 @@ class Engine {
   static Engine* Current();
   // Tells runs apart: every engine gets a new id, never reused in the process (class-level state
   // that belongs to one run, such as a singleton's, compares it).
-  std::uint64_t RunId() const { return runId_; }
+  std::uint64_t RunId() const { return _runId; }
 
-  Time& GetTime() { return time_; }
-  const Time& GetTime() const { return time_; }
-  Input& GetInput() { return input_; }
-  Random& GetRandom() { return random_; }
-  Assets& GetAssets() { return assets_; }
-  SequenceScheduler& Sequences() { return sequences_; }
+  Time& GetTime() { return _time; }
+  const Time& GetTime() const { return _time; }
+  Input& GetInput() { return _input; }
+  Random& GetRandom() { return _random; }
+  Assets& GetAssets() { return _assets; }
+  SequenceScheduler& Sequences() { return _sequences; }
 
   // Services by interface type, provided by backends and looked up by Parts.
   template <typename T>
   void Provide(T* service) {
-    services_[std::type_index(typeid(T))] = service;
+    _services[std::type_index(typeid(T))] = service;
   }
   template <typename T>
   T* Service() const {
-    auto it = services_.find(std::type_index(typeid(T)));
-    return it == services_.end() ? nullptr : static_cast<T*>(it->second);
+    auto it = _services.find(std::type_index(typeid(T)));
+    return it == _services.end() ? nullptr : static_cast<T*>(it->second);
   }
   // A service the engine owns, made with T's default constructor on first request and provided
   // as T from then on. Class-level facades (the depth hub) keep their state here, so every engine
@@ -66,7 +66,7 @@ class Engine {
     if (T* existing = Service<T>()) return *existing;
     auto owned = std::make_shared<T>();
     T* service = owned.get();
-    ownedServices_.push_back(std::move(owned));
+    _ownedServices.push_back(std::move(owned));
     Provide<T>(service);
     return *service;
   }
@@ -99,30 +99,30 @@ class Engine {
   template <typename T>
   std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
     std::vector<T*> out;
-    for (Component* c : components_)
-      if (c && !c->destroyPending_ && (includeInactive || c->IsActiveAndEnabled()))
+    for (Component* c : _components)
+      if (c && !c->_destroyPending && (includeInactive || c->IsActiveAndEnabled()))
         if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
     return out;
   }
   template <typename T>
   T* FindObjectOfType(bool includeInactive = false) const {
-    for (Component* c : components_)
-      if (c && !c->destroyPending_ && (includeInactive || c->IsActiveAndEnabled()))
+    for (Component* c : _components)
+      if (c && !c->_destroyPending && (includeInactive || c->IsActiveAndEnabled()))
         if (auto* t = dynamic_cast<T*>(c)) return t;
     return nullptr;
   }
   // Every object in creation order; destroyed ones (IsDestroyed) stay listed until the frame ends.
-  const std::vector<std::shared_ptr<SceneObject>>& Objects() const { return objects_; }
+  const std::vector<std::shared_ptr<SceneObject>>& Objects() const { return _objects; }
   // Every component in creation order. While a frame runs, entries may be destroyed (IsDestroyed)
   // or null; they are dropped at the end of the frame.
-  const std::vector<Component*>& Components() const { return components_; }
+  const std::vector<Component*>& Components() const { return _components; }
 
   // ---- Scenes ----
   // The active scene; the first scene loaded stays the active one unless changed. Scene pointers
   // stay valid for the engine's life; an unloaded scene reports !IsLoaded().
-  Scene* ActiveScene() const { return active_; }
-  void SetActiveScene(Scene* scene) { active_ = scene; }
-  Scene* DontDestroyOnLoadScene() const { return keep_.get(); }
+  Scene* ActiveScene() const { return _active; }
+  void SetActiveScene(Scene* scene) { _active = scene; }
+  Scene* DontDestroyOnLoadScene() const { return _keep.get(); }
   Scene* GetSceneByName(const std::string& name) const;
   std::vector<Scene*> LoadedScenes() const;
   // An empty scene, for code and tests that build scenes by hand.
@@ -149,8 +149,8 @@ class Engine {
   // Destroys every object (OnDisable, OnDestroy) and every scene; the destructor does it too. Call
   // it before tearing down the systems that components use.
   void Shutdown();
-  void Quit() { quitRequested_ = true; }
-  bool QuitRequested() const { return quitRequested_; }
+  void Quit() { _quitRequested = true; }
+  bool QuitRequested() const { return _quitRequested; }
   // Camera rendering hooks, for the renderer.
   void CallForActive(const std::function<void(Component&)>& fn) const;
 
@@ -183,27 +183,27 @@ class Engine {
   // the first OnCreate runs.
   void PlaceBuilt(const std::vector<SceneObject*>& roots, Transform* parent);
 
-  Time time_;
-  Input input_;
-  Random random_;
-  Assets assets_;
-  SequenceScheduler sequences_;
-  std::unordered_map<std::type_index, void*> services_;
-  std::vector<std::shared_ptr<void>> ownedServices_;
-  std::vector<EngineSystem*> systems_;
+  Time _time;
+  Input _input;
+  Random _random;
+  Assets _assets;
+  SequenceScheduler _sequences;
+  std::unordered_map<std::type_index, void*> _services;
+  std::vector<std::shared_ptr<void>> _ownedServices;
+  std::vector<EngineSystem*> _systems;
 
-  std::vector<std::shared_ptr<SceneObject>> objects_;
-  std::vector<Component*> components_;
-  std::vector<Component*> pendingStarts_;
-  std::vector<Object*> pendingDestroys_;
+  std::vector<std::shared_ptr<SceneObject>> _objects;
+  std::vector<Component*> _components;
+  std::vector<Component*> _pendingStarts;
+  std::vector<Object*> _pendingDestroys;
   // Destroyed components, kept alive until the frame ends so that no pointer to them dangles.
-  std::vector<std::shared_ptr<Component>> graveyard_;
-  bool needsCompact_ = false;
-  std::vector<std::unique_ptr<Scene>> scenes_;
-  std::vector<std::unique_ptr<Scene>> unloadedScenes_;
-  std::unique_ptr<Scene> keep_;
-  Scene* active_ = nullptr;
-  int nextSceneHandle_ = 1;
+  std::vector<std::shared_ptr<Component>> _graveyard;
+  bool _needsCompact = false;
+  std::vector<std::unique_ptr<Scene>> _scenes;
+  std::vector<std::unique_ptr<Scene>> _unloadedScenes;
+  std::unique_ptr<Scene> _keep;
+  Scene* _active = nullptr;
+  int _nextSceneHandle = 1;
 
   struct PendingLoad {
     std::string nameOrPath;
@@ -214,17 +214,17 @@ class Engine {
     Scene* scene;
     std::shared_ptr<AsyncOperation> operation;
   };
-  std::vector<PendingLoad> pendingLoads_;
-  std::vector<PendingUnload> pendingUnloads_;
+  std::vector<PendingLoad> _pendingLoads;
+  std::vector<PendingUnload> _pendingUnloads;
 
-  bool quitRequested_ = false;
-  bool shutDown_ = false;
-  bool inFrame_ = false;
+  bool _quitRequested = false;
+  bool _shutDown = false;
+  bool _inFrame = false;
   // Hooks and activation walks under way. Outside a frame, destruction waits until none is, so
   // that a hook that destroys its own object never frees what a walk still holds.
-  int busy_ = 0;
+  int _busy = 0;
   struct BusyScope {
-    explicit BusyScope(Engine& e) : engine(e) { ++engine.busy_; }
+    explicit BusyScope(Engine& e) : engine(e) { ++engine._busy; }
     ~BusyScope() { engine.LeaveBusy(); }
     BusyScope(const BusyScope&) = delete;
     BusyScope& operator=(const BusyScope&) = delete;
@@ -232,7 +232,7 @@ class Engine {
   };
   void LeaveBusy();
   void FlushDestroysOutsideFrame();
-  std::uint64_t runId_;
+  std::uint64_t _runId;
 };
 
 }  // namespace kelvaron

@@ -11,8 +11,8 @@ void Event::Invoke() const {
 
 void Event::Invoke(const SettingValue& value) const {
   // Copies, so that a listener may change the event it is called from.
-  auto bindings = bindings_;
-  auto callbacks = callbacks_;
+  auto bindings = _bindings;
+  auto callbacks = _callbacks;
   for (const auto& b : bindings) {
     Object* target = b.target.Get();
     if (!target) continue;

@@ -17,25 +17,25 @@ struct EventBinding {
 
 class Event {
  public:
-  void AddListener(EventBinding binding) { bindings_.push_back(std::move(binding)); }
+  void AddListener(EventBinding binding) { _bindings.push_back(std::move(binding)); }
   // A listener added by code; it receives the raised value (null when raised without one).
   void AddListener(std::function<void(const SettingValue&)> callback) {
-    callbacks_.push_back(std::move(callback));
+    _callbacks.push_back(std::move(callback));
   }
   void RemoveAllListeners() {
-    bindings_.clear();
-    callbacks_.clear();
+    _bindings.clear();
+    _callbacks.clear();
   }
-  const std::vector<EventBinding>& Bindings() const { return bindings_; }
-  std::size_t ListenerCount() const { return bindings_.size() + callbacks_.size(); }
+  const std::vector<EventBinding>& Bindings() const { return _bindings; }
+  std::size_t ListenerCount() const { return _bindings.size() + _callbacks.size(); }
 
   // Calls every binding whose target is alive; failures are logged as errors and skipped.
   void Invoke() const;
   void Invoke(const SettingValue& value) const;
 
  private:
-  std::vector<EventBinding> bindings_;
-  std::vector<std::function<void(const SettingValue&)>> callbacks_;
+  std::vector<EventBinding> _bindings;
+  std::vector<std::function<void(const SettingValue&)>> _callbacks;
 };
 
 template <>

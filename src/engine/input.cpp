@@ -34,48 +34,48 @@ bool ParseScreenOrientation(const std::string& text, ScreenOrientation& out) {
 }
 
 void Input::BeginFrame() {
-  down_.clear();
-  up_.clear();
-  scroll_ = Vec2(0.0f);
-  for (int i = 0; i < 3; ++i) mouseDown_[i] = mouseUp_[i] = false;
+  _down.clear();
+  _up.clear();
+  _scroll = Vec2(0.0f);
+  for (int i = 0; i < 3; ++i) _mouseDown[i] = _mouseUp[i] = false;
   // A touch that ended or was cancelled last frame is gone; the others carry on as stationary until
   // a device moves them.
-  std::erase_if(touches_, [](const Touch& t) {
+  std::erase_if(_touches, [](const Touch& t) {
     return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
   });
-  for (auto& t : touches_) {
+  for (auto& t : _touches) {
     t.phase = TouchPhase::Stationary;
     t.deltaPosition = Vec2(0.0f);
   }
 }
 
 void Input::PressKey(const std::string& key) {
-  if (held_.insert(key).second) down_.insert(key);
+  if (_held.insert(key).second) _down.insert(key);
 }
 
 void Input::ReleaseKey(const std::string& key) {
-  if (held_.erase(key)) up_.insert(key);
+  if (_held.erase(key)) _up.insert(key);
 }
 
 bool Input::GetMouseButton(int b) const {
-  return b >= 0 && b < 3 && mouse_[b];
+  return b >= 0 && b < 3 && _mouse[b];
 }
 bool Input::GetMouseButtonDown(int b) const {
-  return b >= 0 && b < 3 && mouseDown_[b];
+  return b >= 0 && b < 3 && _mouseDown[b];
 }
 bool Input::GetMouseButtonUp(int b) const {
-  return b >= 0 && b < 3 && mouseUp_[b];
+  return b >= 0 && b < 3 && _mouseUp[b];
 }
 
 void Input::SetMouseButton(int b, bool pressed) {
-  if (b < 0 || b >= 3 || mouse_[b] == pressed) return;
-  mouse_[b] = pressed;
-  (pressed ? mouseDown_ : mouseUp_)[b] = true;
+  if (b < 0 || b >= 3 || _mouse[b] == pressed) return;
+  _mouse[b] = pressed;
+  (pressed ? _mouseDown : _mouseUp)[b] = true;
 }
 
 void Input::SetScreenSize(int width, int height) {
-  screenWidth_ = std::max(1, width);
-  screenHeight_ = std::max(1, height);
+  _screenWidth = std::max(1, width);
+  _screenHeight = std::max(1, height);
 }
 
 }  // namespace kelvaron

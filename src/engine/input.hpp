@@ -44,51 +44,51 @@ bool ParseScreenOrientation(const std::string& text, ScreenOrientation& out);
 class Input {
  public:
   // Touches of this frame.
-  int TouchCount() const { return static_cast<int>(touches_.size()); }
-  const Touch& GetTouch(int index) const { return touches_.at(static_cast<std::size_t>(index)); }
-  const std::vector<Touch>& Touches() const { return touches_; }
+  int TouchCount() const { return static_cast<int>(_touches.size()); }
+  const Touch& GetTouch(int index) const { return _touches.at(static_cast<std::size_t>(index)); }
+  const std::vector<Touch>& Touches() const { return _touches; }
 
   // Keys by name ("Escape", "Space", "W", ...), as pressed this frame, held, or released.
-  bool GetKey(const std::string& key) const { return held_.count(key) > 0; }
-  bool GetKeyDown(const std::string& key) const { return down_.count(key) > 0; }
-  bool GetKeyUp(const std::string& key) const { return up_.count(key) > 0; }
+  bool GetKey(const std::string& key) const { return _held.count(key) > 0; }
+  bool GetKeyDown(const std::string& key) const { return _down.count(key) > 0; }
+  bool GetKeyUp(const std::string& key) const { return _up.count(key) > 0; }
   bool GetMouseButton(int button) const;
   bool GetMouseButtonDown(int button) const;
   bool GetMouseButtonUp(int button) const;
-  Vec2 MousePosition() const { return mousePosition_; }
-  Vec2 MouseScrollDelta() const { return scroll_; }
+  Vec2 MousePosition() const { return _mousePosition; }
+  Vec2 MouseScrollDelta() const { return _scroll; }
 
-  int ScreenWidth() const { return screenWidth_; }
-  int ScreenHeight() const { return screenHeight_; }
-  Vec2 ScreenSize() const { return {float(screenWidth_), float(screenHeight_)}; }
-  ScreenOrientation Orientation() const { return orientation_; }
-  DeviceOrientation GetDeviceOrientation() const { return deviceOrientation_; }
+  int ScreenWidth() const { return _screenWidth; }
+  int ScreenHeight() const { return _screenHeight; }
+  Vec2 ScreenSize() const { return {float(_screenWidth), float(_screenHeight)}; }
+  ScreenOrientation Orientation() const { return _orientation; }
+  DeviceOrientation GetDeviceOrientation() const { return _deviceOrientation; }
 
   // Writers, for devices and scripts.
   void BeginFrame();  // clears per-frame state (pressed/released, scroll, ended touches)
-  void SetTouches(std::vector<Touch> touches) { touches_ = std::move(touches); }
-  void AddTouch(const Touch& t) { touches_.push_back(t); }
+  void SetTouches(std::vector<Touch> touches) { _touches = std::move(touches); }
+  void AddTouch(const Touch& t) { _touches.push_back(t); }
   void PressKey(const std::string& key);
   void ReleaseKey(const std::string& key);
   void SetMouseButton(int button, bool pressed);
-  void SetMousePosition(Vec2 p) { mousePosition_ = p; }
-  void AddScroll(Vec2 d) { scroll_ += d; }
+  void SetMousePosition(Vec2 p) { _mousePosition = p; }
+  void AddScroll(Vec2 d) { _scroll += d; }
   void SetScreenSize(int width, int height);
-  void SetOrientation(ScreenOrientation o) { orientation_ = o; }
-  void SetDeviceOrientation(DeviceOrientation o) { deviceOrientation_ = o; }
+  void SetOrientation(ScreenOrientation o) { _orientation = o; }
+  void SetDeviceOrientation(DeviceOrientation o) { _deviceOrientation = o; }
 
  private:
-  std::vector<Touch> touches_;
-  std::set<std::string> held_, down_, up_;
-  bool mouse_[3] = {false, false, false};
-  bool mouseDown_[3] = {false, false, false};
-  bool mouseUp_[3] = {false, false, false};
-  Vec2 mousePosition_{0.0f};
-  Vec2 scroll_{0.0f};
-  int screenWidth_ = 540;
-  int screenHeight_ = 1170;
-  ScreenOrientation orientation_ = ScreenOrientation::Portrait;
-  DeviceOrientation deviceOrientation_ = DeviceOrientation::Portrait;
+  std::vector<Touch> _touches;
+  std::set<std::string> _held, _down, _up;
+  bool _mouse[3] = {false, false, false};
+  bool _mouseDown[3] = {false, false, false};
+  bool _mouseUp[3] = {false, false, false};
+  Vec2 _mousePosition{0.0f};
+  Vec2 _scroll{0.0f};
+  int _screenWidth = 540;
+  int _screenHeight = 1170;
+  ScreenOrientation _orientation = ScreenOrientation::Portrait;
+  DeviceOrientation _deviceOrientation = DeviceOrientation::Portrait;
 };
 
 }  // namespace kelvaron

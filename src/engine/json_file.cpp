@@ -40,49 +40,49 @@ class TrackingBuilder {
   using string_t = typename J::string_t;
   using binary_t = typename J::binary_t;
 
-  TrackingBuilder(J& root, int maxDepth) : dom_(root, /*allow_exceptions=*/false), max_(maxDepth) {}
+  TrackingBuilder(J& root, int maxDepth) : _dom(root, /*allow_exceptions=*/false), _max(maxDepth) {}
 
-  bool null() { return Value() && dom_.null(); }
-  bool boolean(bool b) { return Value() && dom_.boolean(b); }
-  bool number_integer(number_integer_t n) { return Value() && dom_.number_integer(n); }
-  bool number_unsigned(number_unsigned_t n) { return Value() && dom_.number_unsigned(n); }
+  bool null() { return Value() && _dom.null(); }
+  bool boolean(bool b) { return Value() && _dom.boolean(b); }
+  bool number_integer(number_integer_t n) { return Value() && _dom.number_integer(n); }
+  bool number_unsigned(number_unsigned_t n) { return Value() && _dom.number_unsigned(n); }
   bool number_float(number_float_t n, const string_t& s) {
-    return Value() && dom_.number_float(n, s);
+    return Value() && _dom.number_float(n, s);
   }
-  bool string(string_t& s) { return Value() && dom_.string(s); }
-  bool binary(binary_t& b) { return Value() && dom_.binary(b); }
-  bool start_object(std::size_t n) { return Open(false) && dom_.start_object(n); }
+  bool string(string_t& s) { return Value() && _dom.string(s); }
+  bool binary(binary_t& b) { return Value() && _dom.binary(b); }
+  bool start_object(std::size_t n) { return Open(false) && _dom.start_object(n); }
   bool key(string_t& k) {
-    frames_.back().key = k;
-    return dom_.key(k);
+    _frames.back().key = k;
+    return _dom.key(k);
   }
   bool end_object() {
-    frames_.pop_back();
-    return dom_.end_object();
+    _frames.pop_back();
+    return _dom.end_object();
   }
-  bool start_array(std::size_t n) { return Open(true) && dom_.start_array(n); }
+  bool start_array(std::size_t n) { return Open(true) && _dom.start_array(n); }
   bool end_array() {
-    frames_.pop_back();
-    return dom_.end_array();
+    _frames.pop_back();
+    return _dom.end_array();
   }
   template <class Exception>
   bool parse_error(std::size_t position, const std::string& token, const Exception& e) {
     if (e.id == 406) {  // a number past double range: the value about to be read
       Value();
-      error_ = Pointer() + ": number out of range, got " + Shortened(token);
+      _error = Pointer() + ": number out of range, got " + Shortened(token);
     } else {
       // The library's text reads "[json.exception.parse_error.101] parse error at line 1, ...".
       std::string what = e.what();
       if (auto p = what.find("] "); p != std::string::npos) what.erase(0, p + 2);
-      position_ = position;
-      syntax_ = what;
+      _position = position;
+      _syntax = what;
     }
     return false;
   }
 
-  const std::string& Error() const { return error_; }
-  const std::string& Syntax() const { return syntax_; }
-  std::size_t Position() const { return position_; }
+  const std::string& Error() const { return _error; }
+  const std::string& Syntax() const { return _syntax; }
+  std::size_t Position() const { return _position; }
 
  private:
   struct Frame {
@@ -93,24 +93,24 @@ class TrackingBuilder {
 
   // Called as each value begins: it takes the next index of an enclosing array.
   bool Value() {
-    if (!frames_.empty() && frames_.back().array) ++frames_.back().count;
+    if (!_frames.empty() && _frames.back().array) ++_frames.back().count;
     return true;
   }
 
   bool Open(bool array) {
     Value();
-    if (int(frames_.size()) >= max_) {
-      error_ = Pointer() + ": nested deeper than " + std::to_string(max_) + " levels";
+    if (int(_frames.size()) >= _max) {
+      _error = Pointer() + ": nested deeper than " + std::to_string(_max) + " levels";
       return false;
     }
-    frames_.push_back(Frame{array, 0, {}});
+    _frames.push_back(Frame{array, 0, {}});
     return true;
   }
 
   // The pointer of the value being read, with the middle of a very long one left out.
   std::string Pointer() const {
     std::vector<std::string> tokens;
-    for (const Frame& f : frames_)
+    for (const Frame& f : _frames)
       tokens.push_back(f.array ? std::to_string(f.count - 1) : PointerToken(f.key));
     std::string out;
     constexpr std::size_t kHead = 8, kTail = 4;
@@ -125,12 +125,12 @@ class TrackingBuilder {
     return out.empty() ? "/" : out;
   }
 
-  nlohmann::detail::json_sax_dom_parser<J> dom_;
-  int max_;
-  std::vector<Frame> frames_;
-  std::string error_;
-  std::string syntax_;
-  std::size_t position_ = 0;
+  nlohmann::detail::json_sax_dom_parser<J> _dom;
+  int _max;
+  std::vector<Frame> _frames;
+  std::string _error;
+  std::string _syntax;
+  std::size_t _position = 0;
 };
 
 template <class J>

@@ -15,6 +15,6 @@ const std::string& Reflectable::ClassName() const {
   return info ? info->name : kUnregistered;
 }
 
-Object::Object() : id_(nextId++) {}
+Object::Object() : _id(nextId++) {}
 
 }  // namespace kelvaron

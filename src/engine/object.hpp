@@ -21,20 +21,20 @@ class Object : public Reflectable, public std::enable_shared_from_this<Object> {
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
 
-  const std::string& Name() const { return name_; }
-  void SetName(std::string name) { name_ = std::move(name); }
-  std::int64_t InstanceId() const { return id_; }
+  const std::string& Name() const { return _name; }
+  void SetName(std::string name) { _name = std::move(name); }
+  std::int64_t InstanceId() const { return _id; }
   // True once destruction has taken effect; references to it then read as absent.
-  bool IsDestroyed() const { return destroyed_; }
+  bool IsDestroyed() const { return _destroyed; }
 
  protected:
-  void MarkDestroyed() { destroyed_ = true; }
+  void MarkDestroyed() { _destroyed = true; }
 
  private:
   friend class Engine;
-  std::string name_;
-  std::int64_t id_;
-  bool destroyed_ = false;
+  std::string _name;
+  std::int64_t _id;
+  bool _destroyed = false;
 };
 
 }  // namespace kelvaron

@@ -13,12 +13,12 @@ struct ObjectDescription;
 class ObjectTemplate : public Object {
  public:
   explicit ObjectTemplate(std::shared_ptr<const ObjectDescription> description, std::string path);
-  const ObjectDescription& Description() const { return *description_; }
-  const std::string& Path() const { return path_; }
+  const ObjectDescription& Description() const { return *_description; }
+  const std::string& Path() const { return _path; }
 
  private:
-  std::shared_ptr<const ObjectDescription> description_;
-  std::string path_;
+  std::shared_ptr<const ObjectDescription> _description;
+  std::string _path;
 };
 
 }  // namespace kelvaron

@@ -20,38 +20,38 @@ class Ref {
   Ref(T* object) {  // NOLINT: implicit, as a pointer converts
     if (!object) return;
     const Object* base = object;
-    owner_ = base->weak_from_this();
-    raw_ = object;
+    _owner = base->weak_from_this();
+    _raw = object;
   }
   Ref(const std::shared_ptr<T>& object) : Ref(object.get()) {}  // NOLINT
   template <typename U, typename = std::enable_if_t<std::is_convertible_v<U*, T*>>>
   Ref(const Ref<U>& other) : Ref(static_cast<T*>(other.Get())) {}  // NOLINT
 
   T* Get() const {
-    auto locked = owner_.lock();
+    auto locked = _owner.lock();
     if (!locked || locked->IsDestroyed()) return nullptr;
-    return raw_;
+    return _raw;
   }
   explicit operator bool() const { return Get() != nullptr; }
   T* operator->() const { return Get(); }
   T& operator*() const { return *Get(); }
   operator T*() const { return Get(); }  // NOLINT
   std::shared_ptr<T> Lock() const {
-    auto locked = owner_.lock();
+    auto locked = _owner.lock();
     if (!locked || locked->IsDestroyed()) return nullptr;
-    return std::shared_ptr<T>(std::const_pointer_cast<Object>(locked), raw_);
+    return std::shared_ptr<T>(std::const_pointer_cast<Object>(locked), _raw);
   }
   void Reset() {
-    owner_.reset();
-    raw_ = nullptr;
+    _owner.reset();
+    _raw = nullptr;
   }
 
   friend bool operator==(const Ref& a, const Ref& b) { return a.Get() == b.Get(); }
   friend bool operator==(const Ref& a, const T* b) { return a.Get() == b; }
 
  private:
-  std::weak_ptr<const Object> owner_;
-  T* raw_ = nullptr;  // valid while owner_ is alive: it is the same object
+  std::weak_ptr<const Object> _owner;
+  T* _raw = nullptr;  // valid while _owner is alive: it is the same object
 };
 
 }  // namespace kelvaron

@@ -262,23 +262,23 @@ ClassInfo& ClassRegistry::Add(std::string name, std::type_index type) {
   info->name = name;
   info->type = type;
   ClassInfo& ref = *info;
-  if (auto old = byName_.find(name); old != byName_.end()) {
-    if (byType_[old->second->type] == old->second.get()) byType_.erase(old->second->type);
-    replaced_.push_back(std::move(old->second));
+  if (auto old = _byName.find(name); old != _byName.end()) {
+    if (_byType[old->second->type] == old->second.get()) _byType.erase(old->second->type);
+    _replaced.push_back(std::move(old->second));
   }
-  byType_[type] = &ref;
-  byName_[name] = std::move(info);
+  _byType[type] = &ref;
+  _byName[name] = std::move(info);
   return ref;
 }
 
 const ClassInfo* ClassRegistry::Find(const std::string& name) const {
-  auto it = byName_.find(name);
-  return it == byName_.end() ? nullptr : it->second.get();
+  auto it = _byName.find(name);
+  return it == _byName.end() ? nullptr : it->second.get();
 }
 
 const ClassInfo* ClassRegistry::Find(std::type_index type) const {
-  auto it = byType_.find(type);
-  return it == byType_.end() ? nullptr : it->second;
+  auto it = _byType.find(type);
+  return it == _byType.end() ? nullptr : it->second;
 }
 
 std::shared_ptr<Reflectable> ClassRegistry::Create(const std::string& name) const {
@@ -288,7 +288,7 @@ std::shared_ptr<Reflectable> ClassRegistry::Create(const std::string& name) cons
 
 std::vector<std::string> ClassRegistry::Names() const {
   std::vector<std::string> names;
-  for (auto& [name, info] : byName_) names.push_back(name);
+  for (auto& [name, info] : _byName) names.push_back(name);
   std::sort(names.begin(), names.end());
   return names;
 }

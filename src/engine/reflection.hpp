@@ -242,20 +242,20 @@ class ClassRegistry {
   std::vector<std::string> Names() const;
 
  private:
-  std::unordered_map<std::string, std::unique_ptr<ClassInfo>> byName_;
-  std::unordered_map<std::type_index, ClassInfo*> byType_;
-  std::vector<std::unique_ptr<ClassInfo>> replaced_;
+  std::unordered_map<std::string, std::unique_ptr<ClassInfo>> _byName;
+  std::unordered_map<std::type_index, ClassInfo*> _byType;
+  std::vector<std::unique_ptr<ClassInfo>> _replaced;
 };
 
 template <typename T>
 class ClassBuilder {
  public:
-  explicit ClassBuilder(ClassInfo& info) : info_(info) {}
+  explicit ClassBuilder(ClassInfo& info) : _info(info) {}
 
   template <typename B>
   ClassBuilder& Base() {
     static_assert(std::is_base_of_v<B, T>);
-    info_.baseType = std::type_index(typeid(B));
+    _info.baseType = std::type_index(typeid(B));
     return *this;
   }
 
@@ -270,12 +270,12 @@ class ClassBuilder {
     f.write = [member](const Reflectable& o) {
       return SettingConverter<M>::Write(static_cast<const T&>(o).*member);
     };
-    info_.fields.push_back(std::move(f));
+    _info.fields.push_back(std::move(f));
     return *this;
   }
 
   ClassBuilder& Method(const std::string& name, void (T::*method)()) {
-    info_.methods.push_back({name, 0, [method](Reflectable& o, const SettingValue&, std::string&) {
+    _info.methods.push_back({name, 0, [method](Reflectable& o, const SettingValue&, std::string&) {
                                (static_cast<T&>(o).*method)();
                                return true;
                              }});
@@ -285,7 +285,7 @@ class ClassBuilder {
   template <typename A>
   ClassBuilder& Method(const std::string& name, void (T::*method)(A)) {
     using P = std::remove_cvref_t<A>;
-    info_.methods.push_back(
+    _info.methods.push_back(
         {name, 1, [method](Reflectable& o, const SettingValue& v, std::string& err) {
            P arg{};
            NoReferences ctx;
@@ -308,7 +308,7 @@ class ClassBuilder {
       return nullptr;
     }
   };
-  ClassInfo& info_;
+  ClassInfo& _info;
 };
 
 // Registers T under `name`; `describe` fills fields and methods. Concrete, default-constructible
@@ -345,6 +345,6 @@ bool InvokeMethod(Reflectable& object, const std::string& method, const SettingV
 // Registers a class under its C++ name at static initialisation.
 #define KELVARON_REGISTER_CLASS(T, ...)                                 \
   namespace {                                                           \
-  [[maybe_unused]] const bool KELVARON_CONCAT(kRegistered_, __LINE__) = \
+  [[maybe_unused]] const bool KELVARON_CONCAT(_kRegistered, __LINE__) = \
       ::kelvaron::RegisterClass<T>(#T, __VA_ARGS__);                    \
   }

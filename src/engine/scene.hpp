@@ -11,39 +11,39 @@ class SceneObject;
 class Scene {
  public:
   Scene(Engine& engine, std::string name, std::string path, int handle)
-      : engine_(&engine), name_(std::move(name)), path_(std::move(path)), handle_(handle) {}
-  const std::string& Name() const { return name_; }
-  const std::string& Path() const { return path_; }
-  int Handle() const { return handle_; }
-  bool IsLoaded() const { return loaded_; }
+      : _engine(&engine), _name(std::move(name)), _path(std::move(path)), _handle(handle) {}
+  const std::string& Name() const { return _name; }
+  const std::string& Path() const { return _path; }
+  int Handle() const { return _handle; }
+  bool IsLoaded() const { return _loaded; }
   std::vector<SceneObject*> RootObjects() const;
 
  private:
   friend class Engine;
-  Engine* engine_;
-  std::string name_;
-  std::string path_;
-  int handle_;
-  bool loaded_ = true;
+  Engine* _engine;
+  std::string _name;
+  std::string _path;
+  int _handle;
+  bool _loaded = true;
 };
 
 // An asynchronous scene load or unload.
 class AsyncOperation {
  public:
-  bool IsDone() const { return done_; }
-  float Progress() const { return done_ ? 1.0f : progress_; }
+  bool IsDone() const { return _done; }
+  float Progress() const { return _done ? 1.0f : _progress; }
   // Empty on success; the reason otherwise (the operation is still done).
-  const std::string& Error() const { return error_; }
-  bool Failed() const { return !error_.empty(); }
+  const std::string& Error() const { return _error; }
+  bool Failed() const { return !_error.empty(); }
   // The scene a finished load added (null for unloads and failures).
-  Scene* LoadedScene() const { return scene_; }
+  Scene* LoadedScene() const { return _scene; }
 
  private:
   friend class Engine;
-  Scene* scene_ = nullptr;
-  bool done_ = false;
-  float progress_ = 0;
-  std::string error_;
+  Scene* _scene = nullptr;
+  bool _done = false;
+  float _progress = 0;
+  std::string _error;
 };
 
 }  // namespace kelvaron

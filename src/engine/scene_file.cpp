@@ -52,8 +52,8 @@ struct ObjectDescription {
 
 ObjectTemplate::ObjectTemplate(std::shared_ptr<const ObjectDescription> description,
                                std::string path)
-    : description_(std::move(description)), path_(std::move(path)) {
-  SetName(description_->name);
+    : _description(std::move(description)), _path(std::move(path)) {
+  SetName(_description->name);
 }
 
 namespace {
@@ -138,10 +138,10 @@ Vec3 ReadVec3(const Json& j, const std::string& where) {
 // here; setting values and references when the objects are built.
 class DescriptionReader {
  public:
-  DescriptionReader(Assets& assets, std::string file) : assets_(assets), file_(std::move(file)) {}
+  DescriptionReader(Assets& assets, std::string file) : _assets(assets), _file(std::move(file)) {}
 
   ObjectDescription ReadObject(const Json& j, const std::string& pointer) {
-    const std::string where = Place(file_, pointer);
+    const std::string where = Place(_file, pointer);
     if (!j.is_object()) Fail(where, "expected an object");
     static const char* kKeys[] = {"id",         "name",     "tag",      "layer",
                                   "active",     "position", "rotation", "scale",
@@ -165,28 +165,28 @@ class DescriptionReader {
     d.tag = String(j, "tag", pointer, d.tag);
     if (j.contains("layer")) {
       if (!j["layer"].is_number_integer())
-        Fail(Place(file_, pointer + "/layer"), "expected an integer");
+        Fail(Place(_file, pointer + "/layer"), "expected an integer");
       d.layer = j["layer"].get<int>();
     }
     if (j.contains("active")) {
       if (!j["active"].is_boolean())
-        Fail(Place(file_, pointer + "/active"), "expected true or false");
+        Fail(Place(_file, pointer + "/active"), "expected true or false");
       d.active = j["active"].get<bool>();
     }
     if (j.contains("position"))
-      d.position = ReadVec3(j["position"], Place(file_, pointer + "/position"));
-    if (j.contains("scale")) d.scale = ReadVec3(j["scale"], Place(file_, pointer + "/scale"));
+      d.position = ReadVec3(j["position"], Place(_file, pointer + "/position"));
+    if (j.contains("scale")) d.scale = ReadVec3(j["scale"], Place(_file, pointer + "/scale"));
     if (j.contains("rotation")) d.rotation = ReadRotation(j["rotation"], pointer + "/rotation");
     if (j.contains("components")) {
       const Json& list = j["components"];
-      if (!list.is_array()) Fail(Place(file_, pointer + "/components"), "expected a list");
+      if (!list.is_array()) Fail(Place(_file, pointer + "/components"), "expected a list");
       for (std::size_t i = 0; i < list.size(); ++i)
         d.components.push_back(
             ReadComponent(list[i], pointer + "/components/" + std::to_string(i)));
     }
     if (j.contains("children")) {
       const Json& list = j["children"];
-      if (!list.is_array()) Fail(Place(file_, pointer + "/children"), "expected a list");
+      if (!list.is_array()) Fail(Place(_file, pointer + "/children"), "expected a list");
       for (std::size_t i = 0; i < list.size(); ++i)
         d.children.push_back(ReadObject(list[i], pointer + "/children/" + std::to_string(i)));
     }
@@ -197,12 +197,12 @@ class DescriptionReader {
   std::string String(const Json& j, const char* key, const std::string& pointer,
                      const std::string& fallback) {
     if (!j.contains(key)) return fallback;
-    if (!j[key].is_string()) Fail(Place(file_, pointer + "/" + key), "expected a string");
+    if (!j[key].is_string()) Fail(Place(_file, pointer + "/" + key), "expected a string");
     return j[key].get<std::string>();
   }
 
   Quat ReadRotation(const Json& j, const std::string& pointer) {
-    const std::string where = Place(file_, pointer);
+    const std::string where = Place(_file, pointer);
     if (j.is_array() && j.size() == 4) {
       float q[4];
       for (int i = 0; i < 4; ++i)
@@ -218,7 +218,7 @@ class DescriptionReader {
   }
 
   ComponentDescription ReadComponent(const Json& j, const std::string& pointer) {
-    const std::string where = Place(file_, pointer);
+    const std::string where = Place(_file, pointer);
     if (!j.is_object()) Fail(where, "expected an object");
     ComponentDescription c;
     c.where = where;
@@ -226,11 +226,11 @@ class DescriptionReader {
       Fail(where, "a component needs a \"type\" naming its class");
     c.type = j["type"].get<std::string>();
     const ClassInfo* info = ClassRegistry::Get().Find(c.type);
-    if (!info) Fail(Place(file_, pointer + "/type"), "unknown component class \"" + c.type + "\"");
+    if (!info) Fail(Place(_file, pointer + "/type"), "unknown component class \"" + c.type + "\"");
     c.id = String(j, "id", pointer, "");
     if (j.contains("enabled")) {
       if (!j["enabled"].is_boolean())
-        Fail(Place(file_, pointer + "/enabled"), "expected true or false");
+        Fail(Place(_file, pointer + "/enabled"), "expected true or false");
       c.enabled = j["enabled"].get<bool>();
     }
     for (auto it = j.begin(); it != j.end(); ++it)
@@ -238,10 +238,10 @@ class DescriptionReader {
         Fail(where, "unknown key \"" + it.key() + "\"");
     if (j.contains("settings")) {
       const Json& settings = j["settings"];
-      if (!settings.is_object()) Fail(Place(file_, pointer + "/settings"), "expected an object");
+      if (!settings.is_object()) Fail(Place(_file, pointer + "/settings"), "expected an object");
       for (auto it = settings.begin(); it != settings.end(); ++it) {
         if (!info->FindField(it.key()))
-          Fail(Place(file_, pointer + "/settings/" + it.key()),
+          Fail(Place(_file, pointer + "/settings/" + it.key()),
                c.type + " has no setting \"" + it.key() + "\"");
         c.settings[it.key()] = ToSetting(it.value());
       }
@@ -250,16 +250,16 @@ class DescriptionReader {
   }
 
   ObjectDescription ReadTemplate(const Json& j, const std::string& pointer) {
-    const std::string where = Place(file_, pointer);
+    const std::string where = Place(_file, pointer);
     if (!j.is_string()) Fail(where, "expected a template path");
     std::string error;
-    auto t = assets_.Load<ObjectTemplate>(j.get<std::string>(), &error);
+    auto t = _assets.Load<ObjectTemplate>(j.get<std::string>(), &error);
     if (!t) Fail(where, error);
     return t->Description();
   }
 
-  Assets& assets_;
-  std::string file_;
+  Assets& _assets;
+  std::string _file;
 };
 
 }  // namespace
@@ -269,26 +269,26 @@ class DescriptionReader {
 // moved to its place and activated, which creates and enables its components.
 class SceneFile::Builder : public SettingContext {
  public:
-  Builder(Engine& engine, Scene* scene) : engine_(engine) {
-    staging_ = engine.CreateObject("(building)", scene);
-    staging_->SetActive(false);
-    scopes_.push_back(std::make_unique<Scope>());
+  Builder(Engine& engine, Scene* scene) : _engine(engine) {
+    _staging = engine.CreateObject("(building)", scene);
+    _staging->SetActive(false);
+    _scopes.push_back(std::make_unique<Scope>());
   }
-  ~Builder() override { engine_.DestroyImmediate(staging_); }
+  ~Builder() override { _engine.DestroyImmediate(_staging); }
   Builder(const Builder&) = delete;
   Builder& operator=(const Builder&) = delete;
 
   SceneObject* Build(const ObjectDescription& d) {
-    SceneObject* root = Create(d, staging_->GetTransform(), *scopes_.front());
-    roots_.push_back(root);
+    SceneObject* root = Create(d, _staging->GetTransform(), *_scopes.front());
+    _roots.push_back(root);
     return root;
   }
 
   // Applies the settings (throwing FileError on the first bad one), then places the objects.
   void Finish(Transform* parent) {
-    for (const Pending& p : pending_) {
+    for (const Pending& p : _pending) {
       const ClassInfo* info = ClassRegistry::Get().FindFor(*p.component);
-      scope_ = p.scope;
+      _scope = p.scope;
       for (const auto& [name, value] : p.description->settings) {
         const std::string where = p.description->where + "/settings/" + name;
         const FieldInfo* field = info ? info->FindField(name) : nullptr;
@@ -297,21 +297,21 @@ class SceneFile::Builder : public SettingContext {
         if (!field->read(*p.component, value, *this, error)) Fail(where, error);
       }
     }
-    scope_ = nullptr;
-    PlaceBuilt(engine_, roots_, parent);
-    roots_.clear();
+    _scope = nullptr;
+    PlaceBuilt(_engine, _roots, parent);
+    _roots.clear();
   }
 
   Object* Resolve(const SettingRef& ref, std::string& error) override {
     if (ref.direct) {
-      auto it = remap_.find(ref.direct);
-      return it != remap_.end() ? it->second : ref.direct;
+      auto it = _remap.find(ref.direct);
+      return it != _remap.end() ? it->second : ref.direct;
     }
     if (ref.kind == SettingRef::Kind::Asset) {
       error = "an asset cannot stand where an object is expected";
       return nullptr;
     }
-    const Scope& ids = scope_ ? *scope_ : *scopes_.front();
+    const Scope& ids = _scope ? *_scope : *_scopes.front();
     auto it = ids.find(ref.id);
     if (it == ids.end()) {
       error = "reference \"" + ref.id + "\" names nothing in this file";
@@ -338,7 +338,7 @@ class SceneFile::Builder : public SettingContext {
 
   std::shared_ptr<Object> LoadAsset(std::type_index type, const std::string& path,
                                     std::string& error) override {
-    return engine_.GetAssets().LoadErased(type, path, error);
+    return _engine.GetAssets().LoadErased(type, path, error);
   }
 
  private:
@@ -350,7 +350,7 @@ class SceneFile::Builder : public SettingContext {
   };
 
   SceneObject* Create(const ObjectDescription& d, Transform& parent, Scope& scope) {
-    SceneObject* object = engine_.CreateObject(d.name, parent.Object().GetScene());
+    SceneObject* object = _engine.CreateObject(d.name, parent.Object().GetScene());
     object->GetTransform().SetParent(&parent, false);
     object->SetTag(d.tag);
     object->SetLayer(d.layer);
@@ -361,12 +361,12 @@ class SceneFile::Builder : public SettingContext {
     t.SetLocalScale(d.scale);
     Scope* inner = &scope;
     if (d.templateCopy) {
-      scopes_.push_back(std::make_unique<Scope>());
-      inner = scopes_.back().get();
+      _scopes.push_back(std::make_unique<Scope>());
+      inner = _scopes.back().get();
       Remember(*inner, d.templateRootId, object, d.where);
     }
     Remember(scope, d.id, object, d.where);
-    if (d.original) remap_[d.original] = object;
+    if (d.original) _remap[d.original] = object;
     for (std::size_t i = 0; i < d.components.size(); ++i) {
       const ComponentDescription& c = d.components[i];
       Scope& ids = i < d.templateComponents ? *inner : scope;
@@ -374,8 +374,8 @@ class SceneFile::Builder : public SettingContext {
       component->SetEnabled(c.enabled);
       object->AddComponent(component);
       Remember(ids, c.id, component.get(), c.where);
-      if (c.original) remap_[c.original] = component.get();
-      pending_.push_back({component.get(), &c, &ids});
+      if (c.original) _remap[c.original] = component.get();
+      _pending.push_back({component.get(), &c, &ids});
     }
     for (std::size_t i = 0; i < d.children.size(); ++i)
       Create(d.children[i], object->GetTransform(), i < d.templateChildren ? *inner : scope);
@@ -396,13 +396,13 @@ class SceneFile::Builder : public SettingContext {
     if (!scope.emplace(id, object).second) Fail(where + "/id", "duplicate id \"" + id + "\"");
   }
 
-  Engine& engine_;
-  SceneObject* staging_;
-  std::vector<SceneObject*> roots_;
-  std::vector<std::unique_ptr<Scope>> scopes_;  // the file's own first, then one per template copy
-  const Scope* scope_ = nullptr;                // of the component whose settings are applied
-  std::unordered_map<const Object*, Object*> remap_;
-  std::vector<Pending> pending_;
+  Engine& _engine;
+  SceneObject* _staging;
+  std::vector<SceneObject*> _roots;
+  std::vector<std::unique_ptr<Scope>> _scopes;  // the file's own first, then one per template copy
+  const Scope* _scope = nullptr;                // of the component whose settings are applied
+  std::unordered_map<const Object*, Object*> _remap;
+  std::vector<Pending> _pending;
 };
 
 void SceneFile::PlaceBuilt(Engine& engine, const std::vector<SceneObject*>& roots,
@@ -563,18 +563,18 @@ namespace {
 // Data assets may load other assets but hold no scene references.
 class AssetOnlyContext : public SettingContext {
  public:
-  explicit AssetOnlyContext(Assets& assets) : assets_(assets) {}
+  explicit AssetOnlyContext(Assets& assets) : _assets(assets) {}
   Object* Resolve(const SettingRef&, std::string& error) override {
     error = "a data asset cannot refer to scene objects";
     return nullptr;
   }
   std::shared_ptr<Object> LoadAsset(std::type_index type, const std::string& path,
                                     std::string& error) override {
-    return assets_.LoadErased(type, path, error);
+    return _assets.LoadErased(type, path, error);
   }
 
  private:
-  Assets& assets_;
+  Assets& _assets;
 };
 
 // Templates placing templates: deep enough for any real use, bounded so that the nesting of

@@ -4,27 +4,27 @@
 
 namespace kelvaron {
 
-SceneObject::SceneObject(Engine& engine, std::string name) : engine_(&engine) {
+SceneObject::SceneObject(Engine& engine, std::string name) : _engine(&engine) {
   SetName(std::move(name));
 }
 
 SceneObject::~SceneObject() = default;
 
 Scene* SceneObject::GetScene() const {
-  return scene_;
+  return _scene;
 }
 
 bool SceneObject::ActiveInHierarchy() const {
-  for (const Transform* t = &transform_; t; t = t->Parent())
-    if (!t->Object().activeSelf_) return false;
+  for (const Transform* t = &_transform; t; t = t->Parent())
+    if (!t->Object()._activeSelf) return false;
   return true;
 }
 
 void SceneObject::SetActive(bool active) {
-  if (active == activeSelf_) return;
-  Engine::BusyScope busy(*engine_);
+  if (active == _activeSelf) return;
+  Engine::BusyScope busy(*_engine);
   bool wasActive = ActiveInHierarchy();
-  activeSelf_ = active;
+  _activeSelf = active;
   RefreshActivation(wasActive);
 }
 
@@ -34,24 +34,24 @@ void SceneObject::RefreshActivation(bool wasActive) {
   bool nowActive = ActiveInHierarchy();
   if (wasActive == nowActive) return;
   // Hooks may add components or children, or reparent; work on what was there when this began.
-  std::vector<std::shared_ptr<Component>> components = components_;
-  for (auto& c : components) engine_->SetComponentEnabledState(*c, nowActive);
-  std::vector<Transform*> children = transform_.Children();
+  std::vector<std::shared_ptr<Component>> components = _components;
+  for (auto& c : components) _engine->SetComponentEnabledState(*c, nowActive);
+  std::vector<Transform*> children = _transform.Children();
   for (Transform* child : children) {
     SceneObject& c = child->Object();
-    if (c.activeSelf_ && child->Parent() == &transform_) c.RefreshActivation(wasActive);
+    if (c._activeSelf && child->Parent() == &_transform) c.RefreshActivation(wasActive);
   }
 }
 
 void SceneObject::OnParentChanged(bool wasActive) {
-  Engine::BusyScope busy(*engine_);
-  if (Transform* parent = transform_.Parent()) SetSceneRecursive(parent->Object().scene_);
+  Engine::BusyScope busy(*_engine);
+  if (Transform* parent = _transform.Parent()) SetSceneRecursive(parent->Object()._scene);
   RefreshActivation(wasActive);
 }
 
 void SceneObject::SetSceneRecursive(Scene* scene) {
-  scene_ = scene;
-  for (Transform* child : transform_.Children()) child->Object().SetSceneRecursive(scene);
+  _scene = scene;
+  for (Transform* child : _transform.Children()) child->Object().SetSceneRecursive(scene);
 }
 
 Component* SceneObject::AddComponent(std::shared_ptr<Component> component) {
@@ -61,13 +61,13 @@ Component* SceneObject::AddComponent(std::shared_ptr<Component> component) {
 }
 
 void SceneObject::Attach(std::shared_ptr<Component> component) {
-  Engine::BusyScope busy(*engine_);
+  Engine::BusyScope busy(*_engine);
   Component* raw = component.get();
-  raw->owner_ = this;
+  raw->_owner = this;
   if (raw->Name().empty()) raw->SetName(Name());
-  components_.push_back(std::move(component));
-  engine_->Register(raw);
-  if (ActiveInHierarchy()) engine_->SetComponentEnabledState(*raw, true);
+  _components.push_back(std::move(component));
+  _engine->Register(raw);
+  if (ActiveInHierarchy()) _engine->SetComponentEnabledState(*raw, true);
 }
 
 }  // namespace kelvaron

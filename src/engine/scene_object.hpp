@@ -21,20 +21,20 @@ class SceneObject : public Object {
   SceneObject(Engine& engine, std::string name);
   ~SceneObject() override;
 
-  Engine& GetEngine() const { return *engine_; }
+  Engine& GetEngine() const { return *_engine; }
   Scene* GetScene() const;
-  Transform& GetTransform() { return transform_; }
-  const Transform& GetTransform() const { return transform_; }
+  Transform& GetTransform() { return _transform; }
+  const Transform& GetTransform() const { return _transform; }
 
-  const std::string& Tag() const { return tag_; }
-  void SetTag(std::string tag) { tag_ = std::move(tag); }
-  bool CompareTag(const std::string& tag) const { return tag_ == tag; }
-  int Layer() const { return layer_; }
-  void SetLayer(int layer) { layer_ = layer; }
+  const std::string& Tag() const { return _tag; }
+  void SetTag(std::string tag) { _tag = std::move(tag); }
+  bool CompareTag(const std::string& tag) const { return _tag == tag; }
+  int Layer() const { return _layer; }
+  void SetLayer(int layer) { _layer = layer; }
 
   // Destroy was called: the object goes at the end of the frame.
-  bool IsDestroyPending() const { return destroyPending_; }
-  bool ActiveSelf() const { return activeSelf_; }
+  bool IsDestroyPending() const { return _destroyPending; }
+  bool ActiveSelf() const { return _activeSelf; }
   bool ActiveInHierarchy() const;
   // Enabling or disabling propagates OnEnable / OnDisable to components in the hierarchy.
   void SetActive(bool active);
@@ -53,14 +53,14 @@ class SceneObject : public Object {
 
   template <typename T>
   T* GetComponent() const {
-    for (auto& c : components_)
+    for (auto& c : _components)
       if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyed()) return t;
     return nullptr;
   }
   template <typename T>
   std::vector<T*> GetComponents() const {
     std::vector<T*> out;
-    for (auto& c : components_)
+    for (auto& c : _components)
       if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyed()) out.push_back(t);
     return out;
   }
@@ -71,7 +71,7 @@ class SceneObject : public Object {
   template <typename T>
   T* GetComponentInParent() const;
 
-  const std::vector<std::shared_ptr<Component>>& Components() const { return components_; }
+  const std::vector<std::shared_ptr<Component>>& Components() const { return _components; }
 
  private:
   friend class Engine;
@@ -82,21 +82,21 @@ class SceneObject : public Object {
   void OnParentChanged(bool wasActive);
   void SetSceneRecursive(Scene* scene);
 
-  Engine* engine_;
-  Transform transform_{*this};
-  Scene* scene_ = nullptr;  // children follow their root's scene
-  std::string tag_ = "Untagged";
-  int layer_ = 0;
-  bool activeSelf_ = true;
-  bool destroyPending_ = false;
-  std::vector<std::shared_ptr<Component>> components_;
+  Engine* _engine;
+  Transform _transform{*this};
+  Scene* _scene = nullptr;  // children follow their root's scene
+  std::string _tag = "Untagged";
+  int _layer = 0;
+  bool _activeSelf = true;
+  bool _destroyPending = false;
+  std::vector<std::shared_ptr<Component>> _components;
 };
 
 template <typename T>
 T* SceneObject::GetComponentInChildren(bool includeInactive) const {
   if (!includeInactive && !ActiveInHierarchy()) return nullptr;
   if (T* t = GetComponent<T>()) return t;
-  for (Transform* child : transform_.Children())
+  for (Transform* child : _transform.Children())
     if (T* t = child->Object().GetComponentInChildren<T>(includeInactive)) return t;
   return nullptr;
 }
@@ -106,21 +106,21 @@ std::vector<T*> SceneObject::GetComponentsInChildren(bool includeInactive) const
   std::vector<T*> out;
   if (!includeInactive && !ActiveInHierarchy()) return out;
   for (T* t : GetComponents<T>()) out.push_back(t);
-  for (Transform* child : transform_.Children())
+  for (Transform* child : _transform.Children())
     for (T* t : child->Object().GetComponentsInChildren<T>(includeInactive)) out.push_back(t);
   return out;
 }
 
 template <typename T>
 T* SceneObject::GetComponentInParent() const {
-  for (const Transform* t = &transform_; t; t = t->Parent())
+  for (const Transform* t = &_transform; t; t = t->Parent())
     if (T* found = t->Object().GetComponent<T>()) return found;
   return nullptr;
 }
 
 template <typename T>
 T* Component::GetComponent() const {
-  return owner_->GetComponent<T>();
+  return _owner->GetComponent<T>();
 }
 
 }  // namespace kelvaron

@@ -3,7 +3,7 @@
 namespace kelvaron {
 
 const char* SettingValue::KindName() const {
-  switch (v_.index()) {
+  switch (_v.index()) {
     case 0:
       return "null";
     case 1:

@@ -25,35 +25,35 @@ class SettingValue {
   using Map = std::map<std::string, SettingValue>;
 
   SettingValue() = default;
-  SettingValue(bool b) : v_(b) {}                        // NOLINT
-  SettingValue(double d) : v_(d) {}                      // NOLINT
-  SettingValue(int i) : v_(static_cast<double>(i)) {}    // NOLINT
-  SettingValue(float f) : v_(static_cast<double>(f)) {}  // NOLINT
-  SettingValue(std::string s) : v_(std::move(s)) {}      // NOLINT
-  SettingValue(const char* s) : v_(std::string(s)) {}    // NOLINT
-  SettingValue(List l) : v_(std::move(l)) {}             // NOLINT
-  SettingValue(Map m) : v_(std::move(m)) {}              // NOLINT
-  SettingValue(SettingRef r) : v_(std::move(r)) {}       // NOLINT
+  SettingValue(bool b) : _v(b) {}                        // NOLINT
+  SettingValue(double d) : _v(d) {}                      // NOLINT
+  SettingValue(int i) : _v(static_cast<double>(i)) {}    // NOLINT
+  SettingValue(float f) : _v(static_cast<double>(f)) {}  // NOLINT
+  SettingValue(std::string s) : _v(std::move(s)) {}      // NOLINT
+  SettingValue(const char* s) : _v(std::string(s)) {}    // NOLINT
+  SettingValue(List l) : _v(std::move(l)) {}             // NOLINT
+  SettingValue(Map m) : _v(std::move(m)) {}              // NOLINT
+  SettingValue(SettingRef r) : _v(std::move(r)) {}       // NOLINT
 
-  bool IsNull() const { return std::holds_alternative<std::monostate>(v_); }
-  bool IsBool() const { return std::holds_alternative<bool>(v_); }
-  bool IsNumber() const { return std::holds_alternative<double>(v_); }
-  bool IsString() const { return std::holds_alternative<std::string>(v_); }
-  bool IsList() const { return std::holds_alternative<List>(v_); }
-  bool IsMap() const { return std::holds_alternative<Map>(v_); }
-  bool IsRef() const { return std::holds_alternative<SettingRef>(v_); }
+  bool IsNull() const { return std::holds_alternative<std::monostate>(_v); }
+  bool IsBool() const { return std::holds_alternative<bool>(_v); }
+  bool IsNumber() const { return std::holds_alternative<double>(_v); }
+  bool IsString() const { return std::holds_alternative<std::string>(_v); }
+  bool IsList() const { return std::holds_alternative<List>(_v); }
+  bool IsMap() const { return std::holds_alternative<Map>(_v); }
+  bool IsRef() const { return std::holds_alternative<SettingRef>(_v); }
 
-  bool AsBool() const { return std::get<bool>(v_); }
-  double AsNumber() const { return std::get<double>(v_); }
-  const std::string& AsString() const { return std::get<std::string>(v_); }
-  const List& AsList() const { return std::get<List>(v_); }
-  const Map& AsMap() const { return std::get<Map>(v_); }
-  const SettingRef& AsRef() const { return std::get<SettingRef>(v_); }
+  bool AsBool() const { return std::get<bool>(_v); }
+  double AsNumber() const { return std::get<double>(_v); }
+  const std::string& AsString() const { return std::get<std::string>(_v); }
+  const List& AsList() const { return std::get<List>(_v); }
+  const Map& AsMap() const { return std::get<Map>(_v); }
+  const SettingRef& AsRef() const { return std::get<SettingRef>(_v); }
   // A short name of the kind of value, for error messages.
   const char* KindName() const;
 
  private:
-  std::variant<std::monostate, bool, double, std::string, List, Map, SettingRef> v_;
+  std::variant<std::monostate, bool, double, std::string, List, Map, SettingRef> _v;
 };
 
 }  // namespace kelvaron

@@ -3,7 +3,7 @@
 namespace kelvaron {
 
 double Time::RealtimeSinceStartup() const {
-  return std::chrono::duration<double>(Clock::now() - start_).count();
+  return std::chrono::duration<double>(Clock::now() - _start).count();
 }
 
 double Time::WallClock() {

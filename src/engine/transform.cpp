@@ -9,23 +9,23 @@
 namespace kelvaron {
 
 void Transform::SetLocalRotation(const Quat& q) {
-  localRotation_ = glm::normalize(q);
+  _localRotation = glm::normalize(q);
 }
 
 Vec3 Transform::LocalEulerAngles() const {
-  return math::EulerAngles(localRotation_);
+  return math::EulerAngles(_localRotation);
 }
 void Transform::SetLocalEulerAngles(const Vec3& degrees) {
-  localRotation_ = math::Euler(degrees);
+  _localRotation = math::Euler(degrees);
 }
 
 Mat4 Transform::LocalMatrix() const {
-  return math::Trs(localPosition_, localRotation_, localScale_);
+  return math::Trs(_localPosition, _localRotation, _localScale);
 }
 
 Mat4 Transform::LocalToWorldMatrix() const {
   Mat4 m = LocalMatrix();
-  for (const Transform* p = parent_; p; p = p->parent_) m = p->LocalMatrix() * m;
+  for (const Transform* p = _parent; p; p = p->_parent) m = p->LocalMatrix() * m;
   return m;
 }
 
@@ -34,20 +34,20 @@ Mat4 Transform::WorldToLocalMatrix() const {
 }
 
 Vec3 Transform::Position() const {
-  return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
+  return _parent ? _parent->TransformPoint(_localPosition) : _localPosition;
 }
 
 void Transform::SetPosition(const Vec3& world) {
-  localPosition_ = parent_ ? parent_->InverseTransformPoint(world) : world;
+  _localPosition = _parent ? _parent->InverseTransformPoint(world) : world;
 }
 
 Quat Transform::Rotation() const {
-  return parent_ ? glm::normalize(parent_->Rotation() * localRotation_) : localRotation_;
+  return _parent ? glm::normalize(_parent->Rotation() * _localRotation) : _localRotation;
 }
 
 void Transform::SetRotation(const Quat& world) {
-  localRotation_ =
-      parent_ ? glm::normalize(glm::inverse(parent_->Rotation()) * world) : glm::normalize(world);
+  _localRotation =
+      _parent ? glm::normalize(glm::inverse(_parent->Rotation()) * world) : glm::normalize(world);
 }
 
 Vec3 Transform::EulerAngles() const {
@@ -63,7 +63,7 @@ void Transform::SetPositionAndRotation(const Vec3& position, const Quat& rotatio
 }
 
 Vec3 Transform::LossyScale() const {
-  return parent_ ? parent_->LossyScale() * localScale_ : localScale_;
+  return _parent ? _parent->LossyScale() * _localScale : _localScale;
 }
 
 Vec3 Transform::Forward() const {
@@ -104,7 +104,7 @@ void Transform::Rotate(const Vec3& eulerDegrees, bool worldSpace) {
   if (worldSpace)
     SetRotation(q * Rotation());
   else
-    SetLocalRotation(localRotation_ * q);
+    SetLocalRotation(_localRotation * q);
 }
 
 void Transform::RotateAround(const Vec3& point, const Vec3& axis, float degrees) {
@@ -120,28 +120,28 @@ void Transform::LookAt(const Vec3& worldTarget, const Vec3& worldUp) {
 }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
-  if (parent == parent_ || parent == this || (parent && parent->IsChildOf(this))) return;
+  if (parent == _parent || parent == this || (parent && parent->IsChildOf(this))) return;
   Vec3 position = Position();
   Quat rotation = Rotation();
   Vec3 scale = LossyScale();
-  bool wasActive = owner_->ActiveInHierarchy();
+  bool wasActive = _owner->ActiveInHierarchy();
   Detach();
-  parent_ = parent;
-  if (parent_) parent_->children_.push_back(this);
+  _parent = parent;
+  if (_parent) _parent->_children.push_back(this);
   if (worldPositionStays) {
     SetPosition(position);
     SetRotation(rotation);
-    Vec3 parentScale = parent_ ? parent_->LossyScale() : Vec3(1.0f);
-    localScale_ = scale / glm::max(glm::abs(parentScale), Vec3(1e-12f)) * glm::sign(parentScale);
+    Vec3 parentScale = _parent ? _parent->LossyScale() : Vec3(1.0f);
+    _localScale = scale / glm::max(glm::abs(parentScale), Vec3(1e-12f)) * glm::sign(parentScale);
   }
-  owner_->OnParentChanged(wasActive);
+  _owner->OnParentChanged(wasActive);
 }
 
 void Transform::Detach() {
-  if (!parent_) return;
-  auto& siblings = parent_->children_;
+  if (!_parent) return;
+  auto& siblings = _parent->_children;
   siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
-  parent_ = nullptr;
+  _parent = nullptr;
 }
 
 Transform* Transform::Find(const std::string& path) const {
@@ -150,8 +150,8 @@ Transform* Transform::Find(const std::string& path) const {
   const Transform* current = this;
   while (std::getline(ss, part, '/')) {
     const Transform* next = nullptr;
-    for (Transform* c : current->children_)
-      if (c->owner_->Name() == part) {
+    for (Transform* c : current->_children)
+      if (c->_owner->Name() == part) {
         next = c;
         break;
       }
@@ -163,19 +163,19 @@ Transform* Transform::Find(const std::string& path) const {
 
 Transform* Transform::Root() {
   Transform* t = this;
-  while (t->parent_) t = t->parent_;
+  while (t->_parent) t = t->_parent;
   return t;
 }
 
 bool Transform::IsChildOf(const Transform* ancestor) const {
-  for (const Transform* t = this; t; t = t->parent_)
+  for (const Transform* t = this; t; t = t->_parent)
     if (t == ancestor) return true;
   return false;
 }
 
 int Transform::SiblingIndex() const {
-  if (!parent_) return 0;
-  auto& s = parent_->children_;
+  if (!_parent) return 0;
+  auto& s = _parent->_children;
   return static_cast<int>(std::find(s.begin(), s.end(), this) - s.begin());
 }
 

@@ -13,18 +13,18 @@ class SceneObject;
 
 class Transform {
  public:
-  explicit Transform(SceneObject& owner) : owner_(&owner) {}
+  explicit Transform(SceneObject& owner) : _owner(&owner) {}
   Transform(const Transform&) = delete;
   Transform& operator=(const Transform&) = delete;
 
-  SceneObject& Object() const { return *owner_; }
+  SceneObject& Object() const { return *_owner; }
 
-  const Vec3& LocalPosition() const { return localPosition_; }
-  const Quat& LocalRotation() const { return localRotation_; }
-  const Vec3& LocalScale() const { return localScale_; }
-  void SetLocalPosition(const Vec3& p) { localPosition_ = p; }
+  const Vec3& LocalPosition() const { return _localPosition; }
+  const Quat& LocalRotation() const { return _localRotation; }
+  const Vec3& LocalScale() const { return _localScale; }
+  void SetLocalPosition(const Vec3& p) { _localPosition = p; }
   void SetLocalRotation(const Quat& q);
-  void SetLocalScale(const Vec3& s) { localScale_ = s; }
+  void SetLocalScale(const Vec3& s) { _localScale = s; }
   Vec3 LocalEulerAngles() const;
   void SetLocalEulerAngles(const Vec3& degrees);
 
@@ -58,12 +58,12 @@ class Transform {
   void RotateAround(const Vec3& point, const Vec3& axis, float degrees);
   void LookAt(const Vec3& worldTarget, const Vec3& worldUp = Vec3(0, 1, 0));
 
-  Transform* Parent() const { return parent_; }
+  Transform* Parent() const { return _parent; }
   // Reparents; with worldPositionStays the world pose is kept, otherwise the local one.
   void SetParent(Transform* parent, bool worldPositionStays = true);
-  int ChildCount() const { return static_cast<int>(children_.size()); }
-  Transform* Child(int index) const { return children_.at(static_cast<std::size_t>(index)); }
-  const std::vector<Transform*>& Children() const { return children_; }
+  int ChildCount() const { return static_cast<int>(_children.size()); }
+  Transform* Child(int index) const { return _children.at(static_cast<std::size_t>(index)); }
+  const std::vector<Transform*>& Children() const { return _children; }
   Transform* Find(const std::string& path) const;  // "child/grandchild"
   Transform* Root();
   bool IsChildOf(const Transform* ancestor) const;
@@ -74,12 +74,12 @@ class Transform {
   friend class Engine;
   void Detach();
 
-  SceneObject* owner_;
-  Vec3 localPosition_{0.0f};
-  Quat localRotation_{1, 0, 0, 0};
-  Vec3 localScale_{1.0f};
-  Transform* parent_ = nullptr;
-  std::vector<Transform*> children_;
+  SceneObject* _owner;
+  Vec3 _localPosition{0.0f};
+  Quat _localRotation{1, 0, 0, 0};
+  Vec3 _localScale{1.0f};
+  Transform* _parent = nullptr;
+  std::vector<Transform*> _children;
 };
 
 }  // namespace kelvaron

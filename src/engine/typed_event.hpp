@@ -19,30 +19,30 @@ class TypedEvent {
   using Listener = std::function<void(Args...)>;
 
   int AddListener(Listener listener) {
-    const int id = nextId_++;
-    listeners_.push_back({id, std::move(listener)});
+    const int id = _nextId++;
+    _listeners.push_back({id, std::move(listener)});
     return id;
   }
   // False when no listener has that id (already removed, or never added).
   bool RemoveListener(int id) {
-    auto it = std::find_if(listeners_.begin(), listeners_.end(),
+    auto it = std::find_if(_listeners.begin(), _listeners.end(),
                            [id](const Entry& e) { return e.id == id; });
-    if (it == listeners_.end()) return false;
-    listeners_.erase(it);
+    if (it == _listeners.end()) return false;
+    _listeners.erase(it);
     return true;
   }
-  void RemoveAllListeners() { listeners_.clear(); }
-  std::size_t ListenerCount() const { return listeners_.size(); }
-  bool HasListeners() const { return !listeners_.empty(); }
+  void RemoveAllListeners() { _listeners.clear(); }
+  std::size_t ListenerCount() const { return _listeners.size(); }
+  bool HasListeners() const { return !_listeners.empty(); }
 
   void Invoke(Args... args) const {
     std::vector<int> ids;
-    ids.reserve(listeners_.size());
-    for (const Entry& e : listeners_) ids.push_back(e.id);
+    ids.reserve(_listeners.size());
+    for (const Entry& e : _listeners) ids.push_back(e.id);
     for (int id : ids) {
-      auto it = std::find_if(listeners_.begin(), listeners_.end(),
+      auto it = std::find_if(_listeners.begin(), _listeners.end(),
                              [id](const Entry& e) { return e.id == id; });
-      if (it == listeners_.end()) continue;
+      if (it == _listeners.end()) continue;
       Listener call = it->listener;  // the entry may go while it runs
       call(args...);
     }
@@ -53,8 +53,8 @@ class TypedEvent {
     int id;
     Listener listener;
   };
-  std::vector<Entry> listeners_;
-  int nextId_ = 1;
+  std::vector<Entry> _listeners;
+  int _nextId = 1;
 };
 
 }  // namespace kelvaron

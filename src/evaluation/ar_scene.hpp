@@ -60,19 +60,19 @@ struct GlDevice {
 class ArCameraDriver : public EngineSystem {
  public:
   ArCameraDriver(vimbra::VimbraRuntime& runtime, Camera& camera)
-      : runtime_(runtime), camera_(camera) {}
+      : _runtime(runtime), _camera(camera) {}
   void BeginFrame(Engine&) override {
-    const IArFrame& frame = runtime_.Frame();
+    const IArFrame& frame = _runtime.Frame();
     const Pose pose = frame.CameraPose();
-    camera_.GetTransform().SetPosition(pose.position);
-    camera_.GetTransform().SetRotation(pose.rotation);
-    camera_.SetProjectionMatrix(
-        frame.ProjectionMatrix(camera_.NearClipPlane, camera_.FarClipPlane));
+    _camera.GetTransform().SetPosition(pose.position);
+    _camera.GetTransform().SetRotation(pose.rotation);
+    _camera.SetProjectionMatrix(
+        frame.ProjectionMatrix(_camera.NearClipPlane, _camera.FarClipPlane));
   }
 
  private:
-  vimbra::VimbraRuntime& runtime_;
-  Camera& camera_;
+  vimbra::VimbraRuntime& _runtime;
+  Camera& _camera;
 };
 
 class ArScene {

@@ -10,19 +10,19 @@ namespace kelvaron::evaluation {
 
 class CurrentRuntime {
  public:
-  explicit CurrentRuntime(ArScene& scene) : runtime_(scene.runtime.get()) {
+  explicit CurrentRuntime(ArScene& scene) : _runtime(scene.runtime.get()) {
     DepthSource::ResetClassState();
-    vimbra::VimbraRuntime::SetCurrent(runtime_);
+    vimbra::VimbraRuntime::SetCurrent(_runtime);
   }
   ~CurrentRuntime() {
-    if (vimbra::VimbraRuntime::Current() == runtime_) vimbra::VimbraRuntime::SetCurrent(nullptr);
+    if (vimbra::VimbraRuntime::Current() == _runtime) vimbra::VimbraRuntime::SetCurrent(nullptr);
     DepthSource::ResetClassState();
   }
   CurrentRuntime(const CurrentRuntime&) = delete;
   CurrentRuntime& operator=(const CurrentRuntime&) = delete;
 
  private:
-  vimbra::VimbraRuntime* runtime_;
+  vimbra::VimbraRuntime* _runtime;
 };
 
 }  // namespace kelvaron::evaluation

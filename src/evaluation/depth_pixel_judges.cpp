@@ -20,73 +20,73 @@ double AngleDegrees(const Vec3& a, const Vec3& b) {
 
 class DepthErrorJudge : public FrameJudge {
  public:
-  explicit DepthErrorJudge(DepthErrorBounds b) : b_(std::move(b)) {}
+  explicit DepthErrorJudge(DepthErrorBounds b) : _b(std::move(b)) {}
   void Look(const JudgedFrame& f) override {
     const DepthView view(f);
     for (int y = 0; y < view.Height(); y += kStride)
       for (int x = 0; x < view.Width(); x += kStride) {
         const auto truth = view.Truth(x, y);
         if (!truth.hit) continue;
-        ++pixels_;
+        ++_pixels;
         const float m = view.Metres(x, y);
         if (m <= 0) continue;
         const double error = std::abs(m - truth.depth);
-        errors_.Add(truth.depth, 1000.0 * error);
-        within_ += error <= b_.relative * truth.depth;
+        _errors.Add(truth.depth, 1000.0 * error);
+        _within += error <= _b.relative * truth.depth;
       }
   }
   std::vector<Score> Scores(const std::string& p) const override {
-    const auto n = (long long)errors_.Size();
-    return {Judged("pixels with depth", "%", Percent(n, pixels_), b_.coverage, p),
-            Judged("median depth error", "mm", errors_.Quantile(0.5), b_.median, p),
-            Judged("95th percentile depth error", "mm", errors_.Quantile(0.95), b_.p95, p),
-            Judged("within " + std::to_string(int(std::lround(100 * b_.relative))) +
+    const auto n = (long long)_errors.Size();
+    return {Judged("pixels with depth", "%", Percent(n, _pixels), _b.coverage, p),
+            Judged("median depth error", "mm", _errors.Quantile(0.5), _b.median, p),
+            Judged("95th percentile depth error", "mm", _errors.Quantile(0.95), _b.p95, p),
+            Judged("within " + std::to_string(int(std::lround(100 * _b.relative))) +
                        " % of the true depth",
-                   "%", Percent(within_, n), b_.withinRelative, p)};
+                   "%", Percent(_within, n), _b.withinRelative, p)};
   }
-  const ErrorSamples* Errors() const override { return &errors_; }
+  const ErrorSamples* Errors() const override { return &_errors; }
 
  private:
-  DepthErrorBounds b_;
-  ErrorSamples errors_;
-  long long pixels_ = 0, within_ = 0;
+  DepthErrorBounds _b;
+  ErrorSamples _errors;
+  long long _pixels = 0, _within = 0;
 };
 
 class PointCloudJudge : public FrameJudge {
  public:
-  explicit PointCloudJudge(PointCloudBounds b) : b_(std::move(b)) {}
+  explicit PointCloudJudge(PointCloudBounds b) : _b(std::move(b)) {}
   void Look(const JudgedFrame& f) override {
     const DepthView view(f, true);
     if (!view.Ok()) return;
-    ++frames_;
+    ++_frames;
     for (int y = 0; y < view.Height(); y += kStride)
       for (int x = 0; x < view.Width(); x += kStride) {
         if (view.Confidence(x, y) < 128) continue;
         const auto point = view.Point(x, y);
         const auto truth = view.Truth(x, y);
         if (!point || !truth.hit) continue;
-        ++kept_;
-        errors_.Add(truth.distance, 1000.0 * glm::distance(*point, truth.point));
+        ++_kept;
+        _errors.Add(truth.distance, 1000.0 * glm::distance(*point, truth.point));
       }
   }
   std::vector<Score> Scores(const std::string& p) const override {
     return {Judged("points within 2 cm of the true surface", "%",
-                   100.0 * errors_.ShareAtMost(20.0), b_.within2cm, p),
-            Judged("median point distance", "mm", errors_.Quantile(0.5), b_.median, p),
+                   100.0 * _errors.ShareAtMost(20.0), _b.within2cm, p),
+            Judged("median point distance", "mm", _errors.Quantile(0.5), _b.median, p),
             Judged("points kept per raw frame", "count",
-                   frames_ ? double(kept_) / double(frames_) : 0.0, Bound{}, p)};
+                   _frames ? double(_kept) / double(_frames) : 0.0, Bound{}, p)};
   }
-  const ErrorSamples* Errors() const override { return &errors_; }
+  const ErrorSamples* Errors() const override { return &_errors; }
 
  private:
-  PointCloudBounds b_;
-  ErrorSamples errors_;
-  long long frames_ = 0, kept_ = 0;
+  PointCloudBounds _b;
+  ErrorSamples _errors;
+  long long _frames = 0, _kept = 0;
 };
 
 class MeasureJudge : public FrameJudge {
  public:
-  explicit MeasureJudge(MeasureBounds b) : b_(std::move(b)) {}
+  explicit MeasureJudge(MeasureBounds b) : _b(std::move(b)) {}
   void Look(const JudgedFrame& f) override {
     const DepthView view(f);
     const int apart = view.Width() / 3;
@@ -96,52 +96,52 @@ class MeasureJudge : public FrameJudge {
         const auto ta = view.Truth(x, y), tb = view.Truth(x + apart, y);
         if (!a || !b || !ta.hit || !tb.hit) continue;
         const double truth = glm::distance(ta.point, tb.point);
-        errors_.Add(std::max(ta.distance, tb.distance),
+        _errors.Add(std::max(ta.distance, tb.distance),
                     1000.0 * std::abs(glm::distance(*a, *b) - truth));
       }
   }
   std::vector<Score> Scores(const std::string& p) const override {
-    return {Judged("median length error", "mm", errors_.Quantile(0.5), b_.median, p),
-            Judged("lengths within 5 cm", "%", 100.0 * errors_.ShareAtMost(50.0), b_.within5cm, p)};
+    return {Judged("median length error", "mm", _errors.Quantile(0.5), _b.median, p),
+            Judged("lengths within 5 cm", "%", 100.0 * _errors.ShareAtMost(50.0), _b.within5cm, p)};
   }
-  const ErrorSamples* Errors() const override { return &errors_; }
+  const ErrorSamples* Errors() const override { return &_errors; }
 
  private:
-  MeasureBounds b_;
-  ErrorSamples errors_;
+  MeasureBounds _b;
+  ErrorSamples _errors;
 };
 
 class FocusJudge : public FrameJudge {
  public:
-  explicit FocusJudge(FocusBounds b) : b_(std::move(b)) {}
+  explicit FocusJudge(FocusBounds b) : _b(std::move(b)) {}
   void Look(const JudgedFrame& f) override {
     const DepthView view(f);
     if (!view.Ok()) return;
     const int x = view.Width() / 2, y = view.Height() / 2;
     const auto truth = view.Truth(x, y);
     if (!truth.hit) return;
-    ++frames_;
+    ++_frames;
     const float m = view.Metres(x, y);
     if (m <= 0) return;
-    errors_.Add(truth.depth, 1000.0 * std::abs(m - truth.depth));
+    _errors.Add(truth.depth, 1000.0 * std::abs(m - truth.depth));
   }
   std::vector<Score> Scores(const std::string& p) const override {
-    return {Judged("median focus distance error", "mm", errors_.Quantile(0.5), b_.median, p),
-            Judged("90th percentile focus distance error", "mm", errors_.Quantile(0.9), b_.worst, p),
-            Judged("frames with a focus distance", "%", Percent((long long)errors_.Size(), frames_),
-                   b_.found, p)};
+    return {Judged("median focus distance error", "mm", _errors.Quantile(0.5), _b.median, p),
+            Judged("90th percentile focus distance error", "mm", _errors.Quantile(0.9), _b.worst, p),
+            Judged("frames with a focus distance", "%", Percent((long long)_errors.Size(), _frames),
+                   _b.found, p)};
   }
-  const ErrorSamples* Errors() const override { return &errors_; }
+  const ErrorSamples* Errors() const override { return &_errors; }
 
  private:
-  FocusBounds b_;
-  ErrorSamples errors_;
-  long long frames_ = 0;
+  FocusBounds _b;
+  ErrorSamples _errors;
+  long long _frames = 0;
 };
 
 class OcclusionJudge : public FrameJudge {
  public:
-  explicit OcclusionJudge(OcclusionBounds b) : b_(std::move(b)) {}
+  explicit OcclusionJudge(OcclusionBounds b) : _b(std::move(b)) {}
   void Look(const JudgedFrame& f) override {
     const DepthView view(f);
     for (int y = 0; y < view.Height(); y += kStride)
@@ -151,24 +151,24 @@ class OcclusionJudge : public FrameJudge {
         for (float virtualDepth : {0.75f, 1.5f, 2.25f, 3.0f}) {
           const bool hidden = truth.hit && truth.depth < virtualDepth;
           const bool hides = m > 0 && m < virtualDepth;
-          if (hidden) ++behind_, hiddenRight_ += hides;
-          else ++front_, shownRight_ += !hides;
+          if (hidden) ++_behind, _hiddenRight += hides;
+          else ++_front, _shownRight += !hides;
         }
       }
   }
   std::vector<Score> Scores(const std::string& p) const override {
-    return {Judged("truly hidden pixels hidden", "%", Percent(hiddenRight_, behind_), b_.hidden, p),
-            Judged("truly visible pixels shown", "%", Percent(shownRight_, front_), b_.shown, p)};
+    return {Judged("truly hidden pixels hidden", "%", Percent(_hiddenRight, _behind), _b.hidden, p),
+            Judged("truly visible pixels shown", "%", Percent(_shownRight, _front), _b.shown, p)};
   }
 
  private:
-  OcclusionBounds b_;
-  long long behind_ = 0, front_ = 0, hiddenRight_ = 0, shownRight_ = 0;
+  OcclusionBounds _b;
+  long long _behind = 0, _front = 0, _hiddenRight = 0, _shownRight = 0;
 };
 
 class SinkJudge : public FrameJudge {
  public:
-  explicit SinkJudge(SinkBounds b) : b_(std::move(b)) {}
+  explicit SinkJudge(SinkBounds b) : _b(std::move(b)) {}
   void Look(const JudgedFrame& f) override {
     const DepthView view(f);
     for (int y = 0; y < view.Height(); y += kStride)
@@ -176,25 +176,25 @@ class SinkJudge : public FrameJudge {
         const auto truth = view.Truth(x, y);
         if (!truth.hit) continue;
         const float m = view.Metres(x, y);
-        ++behind_, ++front_;
+        ++_behind, ++_front;
         // A virtual point sinks where the depth there is nearer than the point.
-        sunk_ += m > 0 && m < truth.depth + 0.05f;
-        clear_ += !(m > 0 && m < truth.depth - 0.05f);
+        _sunk += m > 0 && m < truth.depth + 0.05f;
+        _clear += !(m > 0 && m < truth.depth - 0.05f);
       }
   }
   std::vector<Score> Scores(const std::string& p) const override {
-    return {Judged("points 5 cm inside real things found sunk", "%", Percent(sunk_, behind_), b_.sunk, p),
-            Judged("points 5 cm in front found clear", "%", Percent(clear_, front_), b_.clear, p)};
+    return {Judged("points 5 cm inside real things found sunk", "%", Percent(_sunk, _behind), _b.sunk, p),
+            Judged("points 5 cm in front found clear", "%", Percent(_clear, _front), _b.clear, p)};
   }
 
  private:
-  SinkBounds b_;
-  long long behind_ = 0, front_ = 0, sunk_ = 0, clear_ = 0;
+  SinkBounds _b;
+  long long _behind = 0, _front = 0, _sunk = 0, _clear = 0;
 };
 
 class WaterJudge : public FrameJudge {
  public:
-  explicit WaterJudge(WaterBounds b) : b_(std::move(b)) {}
+  explicit WaterJudge(WaterBounds b) : _b(std::move(b)) {}
   void Look(const JudgedFrame& f) override {
     const DepthView view(f);
     struct Pixel {
@@ -213,23 +213,23 @@ class WaterJudge : public FrameJudge {
     const float level = floor + 0.4f;
     for (const Pixel& px : pixels) {
       if (!px.point) continue;
-      ++judged_;
-      agree_ += (px.truth.point.y < level) == (px.point->y < level);
+      ++_judged;
+      _agree += (px.truth.point.y < level) == (px.point->y < level);
     }
   }
   std::vector<Score> Scores(const std::string& p) const override {
-    return {Judged("pixels under or above the water as truly", "%", Percent(agree_, judged_),
-                   b_.agree, p)};
+    return {Judged("pixels under or above the water as truly", "%", Percent(_agree, _judged),
+                   _b.agree, p)};
   }
 
  private:
-  WaterBounds b_;
-  long long judged_ = 0, agree_ = 0;
+  WaterBounds _b;
+  long long _judged = 0, _agree = 0;
 };
 
 class NormalJudge : public FrameJudge {
  public:
-  explicit NormalJudge(NormalBounds b) : b_(std::move(b)) {}
+  explicit NormalJudge(NormalBounds b) : _b(std::move(b)) {}
   void Look(const JudgedFrame& f) override {
     const DepthView view(f);
     for (int y = 2; y + 2 < view.Height(); y += 3)
@@ -237,24 +237,24 @@ class NormalJudge : public FrameJudge {
         const auto point = view.Point(x, y);
         const auto truth = view.Truth(x, y);
         if (!point || !truth.hit) continue;
-        ++points_;
-        near_ += glm::distance(*point, truth.point) <= 0.02f;
-        if (const auto n = view.Normal(x, y)) angles_.Add(truth.distance, AngleDegrees(*n, truth.normal));
+        ++_points;
+        _near += glm::distance(*point, truth.point) <= 0.02f;
+        if (const auto n = view.Normal(x, y)) _angles.Add(truth.distance, AngleDegrees(*n, truth.normal));
       }
   }
   std::vector<Score> Scores(const std::string& p) const override {
-    return {Judged("surface points within 2 cm", "%", Percent(near_, points_), b_.within2cm, p),
-            Judged("median normal error", "deg", angles_.Quantile(0.5), b_.medianAngle, p),
-            Judged("normals within 20 degrees", "%", 100.0 * angles_.ShareAtMost(20.0),
-                   b_.within20deg, p)};
+    return {Judged("surface points within 2 cm", "%", Percent(_near, _points), _b.within2cm, p),
+            Judged("median normal error", "deg", _angles.Quantile(0.5), _b.medianAngle, p),
+            Judged("normals within 20 degrees", "%", 100.0 * _angles.ShareAtMost(20.0),
+                   _b.within20deg, p)};
   }
-  const ErrorSamples* Errors() const override { return &angles_; }
+  const ErrorSamples* Errors() const override { return &_angles; }
   std::string ErrorUnit() const override { return "deg"; }
 
  private:
-  NormalBounds b_;
-  ErrorSamples angles_;
-  long long points_ = 0, near_ = 0;
+  NormalBounds _b;
+  ErrorSamples _angles;
+  long long _points = 0, _near = 0;
 };
 
 }  // namespace

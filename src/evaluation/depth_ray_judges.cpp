@@ -58,11 +58,11 @@ std::optional<Vec3> NormalAt(const DepthView& view, const Vec3& p) {
 
 class MeshJudge : public FrameJudge {
  public:
-  explicit MeshJudge(MeshBounds b) : b_(std::move(b)) {}
+  explicit MeshJudge(MeshBounds b) : _b(std::move(b)) {}
   void Look(const JudgedFrame& f) override {
     const DepthView view(f);
     const Vec3 eye = view.SensorPose().position;
-    const int s = b_.step;
+    const int s = _b.step;
     for (int y = 0; y + s < view.Height(); y += s)
       for (int x = 0; x + s < view.Width(); x += s) {
         const auto a = view.Point(x, y), b = view.Point(x + s, y);
@@ -72,24 +72,24 @@ class MeshJudge : public FrameJudge {
       }
   }
   std::vector<Score> Scores(const std::string& p) const override {
-    return {Judged("median distance of the mesh from the true surface", "mm", errors_.Quantile(0.5),
-                   b_.median, p),
-            Judged("mesh within 5 cm of the true surface", "%", Percent(errors_.ShareAtMost(50.0)),
-                   b_.within5cm, p)};
+    return {Judged("median distance of the mesh from the true surface", "mm", _errors.Quantile(0.5),
+                   _b.median, p),
+            Judged("mesh within 5 cm of the true surface", "%", Percent(_errors.ShareAtMost(50.0)),
+                   _b.within5cm, p)};
   }
-  const ErrorSamples* Errors() const override { return &errors_; }
+  const ErrorSamples* Errors() const override { return &_errors; }
 
  private:
   void Judge(const vimbra::WorldTracer& truth, const Vec3& eye, const Vec3& centre) {
-    errors_.Add(glm::distance(eye, centre), 1000.0 * OffSurface(truth, eye, centre));
+    _errors.Add(glm::distance(eye, centre), 1000.0 * OffSurface(truth, eye, centre));
   }
-  MeshBounds b_;
-  ErrorSamples errors_;
+  MeshBounds _b;
+  ErrorSamples _errors;
 };
 
 class LaserJudge : public FrameJudge {
  public:
-  explicit LaserJudge(LaserBounds b) : b_(std::move(b)) {}
+  explicit LaserJudge(LaserBounds b) : _b(std::move(b)) {}
   void Look(const JudgedFrame& f) override {
     const DepthView view(f);
     if (!view.Ok()) return;
@@ -100,36 +100,36 @@ class LaserJudge : public FrameJudge {
         const auto truth = view.Truth(x, y);
         if (!truth.hit) continue;
         const Vec3 direction = glm::normalize(truth.point - eye);
-        ++beams_;
+        ++_beams;
         const auto first = MarchThroughDepth(view, eye, direction);
         if (!first) continue;
-        first_.Add(glm::distance(eye, *first), 1000.0 * OffSurface(f.truth, eye, *first));
+        _first.Add(glm::distance(eye, *first), 1000.0 * OffSurface(f.truth, eye, *first));
         const auto n = NormalAt(view, *first);
         if (!n) continue;
         const Vec3 bounced = glm::reflect(direction, *n);
         if (const auto second = MarchThroughDepth(view, *first + bounced * 0.02f, bounced))
-          second_.Add(glm::distance(eye, *second), 1000.0 * OffSurface(f.truth, eye, *second));
+          _second.Add(glm::distance(eye, *second), 1000.0 * OffSurface(f.truth, eye, *second));
       }
   }
   std::vector<Score> Scores(const std::string& p) const override {
     return {Judged("first bounces within 2 cm of the true surface", "%",
-                   Percent(first_.ShareAtMost(20.0) * double(first_.Size()) / double(std::max(1LL, beams_))),
-                   b_.first2cm, p),
+                   Percent(_first.ShareAtMost(20.0) * double(_first.Size()) / double(std::max(1LL, _beams))),
+                   _b.first2cm, p),
             Judged("second bounces within 5 cm of the true surface", "%",
-                   Percent(second_.ShareAtMost(50.0)), b_.second5cm, p),
-            Judged("median first bounce error", "mm", first_.Quantile(0.5), Bound{}, p)};
+                   Percent(_second.ShareAtMost(50.0)), _b.second5cm, p),
+            Judged("median first bounce error", "mm", _first.Quantile(0.5), Bound{}, p)};
   }
-  const ErrorSamples* Errors() const override { return &first_; }
+  const ErrorSamples* Errors() const override { return &_first; }
 
  private:
-  LaserBounds b_;
-  ErrorSamples first_, second_;
-  long long beams_ = 0;
+  LaserBounds _b;
+  ErrorSamples _first, _second;
+  long long _beams = 0;
 };
 
 class SnowJudge : public FrameJudge {
  public:
-  explicit SnowJudge(SnowBounds b) : b_(std::move(b)) {}
+  explicit SnowJudge(SnowBounds b) : _b(std::move(b)) {}
   void Look(const JudgedFrame& f) override {
     const DepthView view(f);
     const Vec3 eye = view.SensorPose().position;
@@ -137,7 +137,7 @@ class SnowJudge : public FrameJudge {
       for (int x = 4; x < view.Width(); x += 8) {
         const auto truth = view.Truth(x, y);
         if (!truth.hit || truth.normal.y < 0.7f) continue;  // flakes rest on upward surfaces
-        ++flakes_;
+        ++_flakes;
         // Falls from half a metre above in 5 mm steps until it passes behind the depth (out of
         // view, or over holes, it falls on).
         for (float h = 0.5f; h > -0.5f; h -= 0.005f) {
@@ -149,30 +149,30 @@ class SnowJudge : public FrameJudge {
           double off = std::numeric_limits<double>::infinity();
           if (down.hit) off = std::min(off, double(down.distance) - 0.001);
           if (up.hit) off = std::min(off, double(up.distance));
-          errors_.Add(glm::distance(eye, p), 1000.0 * std::max(0.0, off));
+          _errors.Add(glm::distance(eye, p), 1000.0 * std::max(0.0, off));
           break;
         }
       }
   }
   std::vector<Score> Scores(const std::string& p) const override {
-    const double settled = double(errors_.Size());
+    const double settled = double(_errors.Size());
     return {Judged("flakes settled within 5 cm of a true surface", "%",
-                   flakes_ ? Percent(errors_.ShareAtMost(50.0) * settled / double(flakes_)) : 0.0,
-                   b_.onSurface, p),
-            Judged("median height of settled flakes off the surface", "mm", errors_.Quantile(0.5),
-                   b_.median, p)};
+                   _flakes ? Percent(_errors.ShareAtMost(50.0) * settled / double(_flakes)) : 0.0,
+                   _b.onSurface, p),
+            Judged("median height of settled flakes off the surface", "mm", _errors.Quantile(0.5),
+                   _b.median, p)};
   }
-  const ErrorSamples* Errors() const override { return &errors_; }
+  const ErrorSamples* Errors() const override { return &_errors; }
 
  private:
-  SnowBounds b_;
-  ErrorSamples errors_;
-  long long flakes_ = 0;
+  SnowBounds _b;
+  ErrorSamples _errors;
+  long long _flakes = 0;
 };
 
 class FeetJudge : public FrameJudge {
  public:
-  explicit FeetJudge(FeetBounds b) : b_(std::move(b)) {}
+  explicit FeetJudge(FeetBounds b) : _b(std::move(b)) {}
   void Look(const JudgedFrame& f) override {
     const DepthView view(f);
     for (int y = 0; y < view.Height(); y += 4)
@@ -183,19 +183,19 @@ class FeetJudge : public FrameJudge {
         // The true ground under (or over) the feet, straight down from half a metre above.
         const auto ground = f.truth.Cast(*feet + Vec3(0, 0.5f, 0), Vec3(0, -1, 0));
         if (!ground.hit) continue;
-        errors_.Add(truth.distance, 1000.0 * std::abs(feet->y - ground.point.y));
+        _errors.Add(truth.distance, 1000.0 * std::abs(feet->y - ground.point.y));
       }
   }
   std::vector<Score> Scores(const std::string& p) const override {
-    return {Judged("median feet height off the true ground", "mm", errors_.Quantile(0.5), b_.median, p),
-            Judged("feet within 3 cm of the true ground", "%", Percent(errors_.ShareAtMost(30.0)),
-                   b_.within3cm, p)};
+    return {Judged("median feet height off the true ground", "mm", _errors.Quantile(0.5), _b.median, p),
+            Judged("feet within 3 cm of the true ground", "%", Percent(_errors.ShareAtMost(30.0)),
+                   _b.within3cm, p)};
   }
-  const ErrorSamples* Errors() const override { return &errors_; }
+  const ErrorSamples* Errors() const override { return &_errors; }
 
  private:
-  FeetBounds b_;
-  ErrorSamples errors_;
+  FeetBounds _b;
+  ErrorSamples _errors;
 };
 
 }  // namespace

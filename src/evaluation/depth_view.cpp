@@ -9,40 +9,40 @@
 namespace kelvaron::evaluation {
 
 DepthView::DepthView(const JudgedFrame& judged, bool raw)
-    : frame_(judged.frame), tracer_(judged.truth) {
+    : _frame(judged.frame), _tracer(judged.truth) {
   const vimbra::VimbraFrame& frame = judged.frame;
-  pose_ = frame.SensorPose();
+  _pose = frame.SensorPose();
   if (raw) {
-    raw_ = frame.Raw();
-    if (raw_) depth_ = &raw_->depth;
-    if (raw_ && frame.RawCaptureInfo()) {
-      pose_ = frame.RawCaptureInfo()->SensorPose();
+    _raw = frame.Raw();
+    if (_raw) _depth = &_raw->depth;
+    if (_raw && frame.RawCaptureInfo()) {
+      _pose = frame.RawCaptureInfo()->SensorPose();
       raw_pose_ = true;
     }
   } else {
-    smooth_ = frame.Depth();
-    depth_ = smooth_.get();
+    _smooth = frame.Depth();
+    _depth = _smooth.get();
   }
-  if (!depth_ || depth_->width <= 0 || depth_->height <= 0) return;
-  width_ = depth_->width;
-  height_ = depth_->height;
-  k_ = frame.DepthIntrinsics();
+  if (!_depth || _depth->width <= 0 || _depth->height <= 0) return;
+  _width = _depth->width;
+  _height = _depth->height;
+  _k = frame.DepthIntrinsics();
 }
 
 float DepthView::Metres(int x, int y) const {
-  if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
-  return float(depth_->At(x, y)) / 1000.0f;
+  if (x < 0 || y < 0 || x >= _width || y >= _height) return 0;
+  return float(_depth->At(x, y)) / 1000.0f;
 }
 
 int DepthView::Confidence(int x, int y) const {
-  if (!raw_ || x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
-  return raw_->confidence.values[std::size_t(y) * std::size_t(width_) + std::size_t(x)];
+  if (!_raw || x < 0 || y < 0 || x >= _width || y >= _height) return 0;
+  return _raw->confidence.values[std::size_t(y) * std::size_t(_width) + std::size_t(x)];
 }
 
 std::optional<Vec3> DepthView::Point(int x, int y) const {
   const float m = Metres(x, y);
   if (m <= 0) return std::nullopt;
-  return pose_.TransformPoint(vimbra::ImagePixelRay(k_, Vec2(float(x), float(y))) * m);
+  return _pose.TransformPoint(vimbra::ImagePixelRay(_k, Vec2(float(x), float(y))) * m);
 }
 
 std::optional<Vec3> DepthView::Normal(int x, int y) const {
@@ -53,13 +53,13 @@ std::optional<Vec3> DepthView::Normal(int x, int y) const {
   const float length = glm::length(n);
   if (!(length > 1e-9f)) return std::nullopt;
   n /= length;
-  return glm::dot(n, pose_.position - *c) < 0 ? -n : n;
+  return glm::dot(n, _pose.position - *c) < 0 ? -n : n;
 }
 
 vimbra::SurfaceSample DepthView::Truth(int x, int y) const {
-  if (!raw_pose_) return frame_.TrueSurfaceAtDepthPixel(x, y);
-  const Vec3 ray = vimbra::ImagePixelRay(k_, Vec2(float(x), float(y)));
-  const vimbra::RayHit hit = tracer_.Cast(pose_.position, pose_.rotation * ray);
+  if (!raw_pose_) return _frame.TrueSurfaceAtDepthPixel(x, y);
+  const Vec3 ray = vimbra::ImagePixelRay(_k, Vec2(float(x), float(y)));
+  const vimbra::RayHit hit = _tracer.Cast(_pose.position, _pose.rotation * ray);
   vimbra::SurfaceSample s;
   if (!hit.hit) return s;
   s.hit = true;
@@ -72,12 +72,12 @@ vimbra::SurfaceSample DepthView::Truth(int x, int y) const {
 }
 
 std::optional<DepthView::Projected> DepthView::Project(const Vec3& world) const {
-  const Vec3 d = pose_.InverseTransformPoint(world);
+  const Vec3 d = _pose.InverseTransformPoint(world);
   if (d.z <= 1e-4f) return std::nullopt;
-  const float px = k_.PrincipalPoint.x + k_.FocalLength.x * d.x / d.z;
-  const float py = k_.PrincipalPoint.y - k_.FocalLength.y * d.y / d.z;
+  const float px = _k.PrincipalPoint.x + _k.FocalLength.x * d.x / d.z;
+  const float py = _k.PrincipalPoint.y - _k.FocalLength.y * d.y / d.z;
   const int x = int(std::lround(px)), y = int(std::lround(py));
-  if (x < 0 || y < 0 || x >= width_ || y >= height_) return std::nullopt;
+  if (x < 0 || y < 0 || x >= _width || y >= _height) return std::nullopt;
   return Projected{x, y, d.z};
 }
 

@@ -18,10 +18,10 @@ class DepthView {
   // A view of the frame's smoothed depth, or (raw = true) of its raw depth and confidence; Ok()
   // is false when the frame has no such image.
   explicit DepthView(const JudgedFrame& frame, bool raw = false);
-  bool Ok() const { return width_ > 0; }
-  int Width() const { return width_; }
-  int Height() const { return height_; }
-  const Pose& SensorPose() const { return pose_; }
+  bool Ok() const { return _width > 0; }
+  int Width() const { return _width; }
+  int Height() const { return _height; }
+  const Pose& SensorPose() const { return _pose; }
 
   // Metres at a pixel, 0 for none (outside the image too).
   float Metres(int x, int y) const;
@@ -43,15 +43,15 @@ class DepthView {
   std::optional<Projected> Project(const Vec3& world) const;
 
  private:
-  const vimbra::VimbraFrame& frame_;
-  const vimbra::WorldTracer& tracer_;
+  const vimbra::VimbraFrame& _frame;
+  const vimbra::WorldTracer& _tracer;
   bool raw_pose_ = false;
-  std::shared_ptr<const vimbra::DepthImage16> smooth_;
-  std::shared_ptr<const vimbra::RawDepthImages> raw_;
-  const vimbra::DepthImage16* depth_ = nullptr;
-  CameraIntrinsics k_;
-  Pose pose_;
-  int width_ = 0, height_ = 0;
+  std::shared_ptr<const vimbra::DepthImage16> _smooth;
+  std::shared_ptr<const vimbra::RawDepthImages> _raw;
+  const vimbra::DepthImage16* _depth = nullptr;
+  CameraIntrinsics _k;
+  Pose _pose;
+  int _width = 0, _height = 0;
 };
 
 }  // namespace kelvaron::evaluation

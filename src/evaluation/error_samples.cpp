@@ -27,31 +27,31 @@ double RoundUp(double x) {
 
 void ErrorSamples::Add(double distance, double error) {
   if (!std::isfinite(distance) || !std::isfinite(error)) return;
-  distances_.push_back(distance);
-  errors_.push_back(error);
-  sorted_.clear();
+  _distances.push_back(distance);
+  _errors.push_back(error);
+  _sorted.clear();
 }
 
 double ErrorSamples::Quantile(double q) const {
-  if (errors_.empty()) return 0;
-  if (sorted_.size() != errors_.size()) {
-    sorted_ = errors_;
-    std::sort(sorted_.begin(), sorted_.end());
+  if (_errors.empty()) return 0;
+  if (_sorted.size() != _errors.size()) {
+    _sorted = _errors;
+    std::sort(_sorted.begin(), _sorted.end());
   }
-  const auto i = static_cast<std::size_t>(std::clamp(q, 0.0, 1.0) * double(sorted_.size() - 1) + 0.5);
-  return sorted_[i];
+  const auto i = static_cast<std::size_t>(std::clamp(q, 0.0, 1.0) * double(_sorted.size() - 1) + 0.5);
+  return _sorted[i];
 }
 
 double ErrorSamples::ShareAtMost(double limit) const {
-  if (errors_.empty()) return 0;
-  const auto n = std::count_if(errors_.begin(), errors_.end(), [&](double e) { return e <= limit; });
-  return double(n) / double(errors_.size());
+  if (_errors.empty()) return 0;
+  const auto n = std::count_if(_errors.begin(), _errors.end(), [&](double e) { return e <= limit; });
+  return double(n) / double(_errors.size());
 }
 
 std::vector<ErrorCurvePoint> ErrorSamples::ByDistance(double binMetres) const {
   std::map<long long, std::vector<double>> bins;
-  for (std::size_t i = 0; i < errors_.size(); ++i)
-    bins[static_cast<long long>(std::floor(distances_[i] / binMetres))].push_back(errors_[i]);
+  for (std::size_t i = 0; i < _errors.size(); ++i)
+    bins[static_cast<long long>(std::floor(_distances[i] / binMetres))].push_back(_errors[i]);
   std::vector<ErrorCurvePoint> curve;
   for (auto& [bin, errors] : bins)
     curve.push_back({(double(bin) + 0.5) * binMetres, MedianOf(errors), (long long)errors.size()});
@@ -62,7 +62,7 @@ ErrorHistogram ErrorSamples::Histogram(int bins) const {
   ErrorHistogram h;
   h.binWidth = RoundUp(Quantile(0.95) / bins);
   h.counts.assign(std::size_t(std::max(1, bins)), 0);
-  for (double e : errors_) {
+  for (double e : _errors) {
     const auto i = static_cast<std::size_t>(std::max(0.0, std::floor(e / h.binWidth)));
     ++h.counts[std::min(i, h.counts.size() - 1)];
   }

@@ -21,7 +21,7 @@ struct ErrorHistogram {
 class ErrorSamples {
  public:
   void Add(double distance, double error);
-  std::size_t Size() const { return errors_.size(); }
+  std::size_t Size() const { return _errors.size(); }
   // The q-quantile (0..1) of the errors; 0 without samples.
   double Quantile(double q) const;
   // Share (0..1) of the samples at most `limit`.
@@ -32,8 +32,8 @@ class ErrorSamples {
   ErrorHistogram Histogram(int bins = 20) const;
 
  private:
-  std::vector<double> errors_, distances_;
-  mutable std::vector<double> sorted_;
+  std::vector<double> _errors, _distances;
+  mutable std::vector<double> _sorted;
 };
 
 }  // namespace kelvaron::evaluation

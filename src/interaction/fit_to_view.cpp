@@ -84,7 +84,7 @@ bool FitToView::InViewAsLaidOut() const {
 }
 
 void FitToView::Fit(float medianM) {
-  fitted_ = true;
+  _fitted = true;
   const float scale = view_measure::ScaleFor(medianM, AuthoredDistanceM, MinScale, MaxScale);
   Camera* camera = Camera::Main(GetEngine());
   if (!camera) return;
@@ -99,7 +99,7 @@ void FitToView::Fit(float medianM) {
         math::AngleAxis(HeadingDegrees(eye.Forward()) - AuthoredCameraYaw, Vec3(0, 1, 0));
     root.SetLocalScale(Vec3(scale));
     root.SetPositionAndRotation(centre - math::Rotate(turn, AuthoredViewCentre * scale), turn);
-    fittedScale_ = scale;
+    _fittedScale = scale;
   }
   HideAtTheCamera();
 }

@@ -32,8 +32,8 @@ class FitToView : public Component {
   void Start() override;
 
   // The scale the last fit chose (1 before it ran or when the content was kept).
-  float FittedScale() const { return fittedScale_; }
-  bool Fitted() const { return fitted_; }
+  float FittedScale() const { return _fittedScale; }
+  bool Fitted() const { return _fitted; }
 
  private:
   Sequence FitWhenDepthArrives();
@@ -42,8 +42,8 @@ class FitToView : public Component {
   // Deactivates the children that reach within the camera's near surface, activates the others.
   void HideAtTheCamera();
 
-  float fittedScale_ = 1.0f;
-  bool fitted_ = false;
+  float _fittedScale = 1.0f;
+  bool _fitted = false;
 };
 
 }  // namespace kelvaron

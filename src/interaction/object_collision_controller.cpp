@@ -100,55 +100,55 @@ namespace {
 // display corners and the depth array are read once, not once per point. Results are the same.
 class DepthPointTester {
  public:
-  DepthPointTester(Engine& engine, float margin) : margin_(margin) {
-    camera_ = Camera::Main(engine);
-    if (!camera_) return;
-    worldToCamera_ = camera_->WorldToCameraMatrix();
-    projection_ = camera_->ProjectionMatrix();
-    pixels_ = Vec2(static_cast<float>(camera_->PixelWidth()), static_cast<float>(camera_->PixelHeight()));
-    screen_ = engine.GetInput().ScreenSize();
+  DepthPointTester(Engine& engine, float margin) : _margin(margin) {
+    _camera = Camera::Main(engine);
+    if (!_camera) return;
+    _worldToCamera = _camera->WorldToCameraMatrix();
+    _projection = _camera->ProjectionMatrix();
+    _pixels = Vec2(static_cast<float>(_camera->PixelWidth()), static_cast<float>(_camera->PixelHeight()));
+    _screen = engine.GetInput().ScreenSize();
     // ScreenToDepthUV is bilinear in the screen UV: its four corners give it everywhere.
-    c00_ = DepthSource::ScreenToDepthUV(Vec2(0, 0));
-    c10_ = DepthSource::ScreenToDepthUV(Vec2(1, 0));
-    c01_ = DepthSource::ScreenToDepthUV(Vec2(0, 1));
-    c11_ = DepthSource::ScreenToDepthUV(Vec2(1, 1));
-    depth_ = &DepthSource::DepthArray();
-    size_ = DepthSource::Initialized() ? Vec2i(DepthSource::DepthWidth(), DepthSource::DepthHeight())
+    _c00 = DepthSource::ScreenToDepthUV(Vec2(0, 0));
+    _c10 = DepthSource::ScreenToDepthUV(Vec2(1, 0));
+    _c01 = DepthSource::ScreenToDepthUV(Vec2(0, 1));
+    _c11 = DepthSource::ScreenToDepthUV(Vec2(1, 1));
+    _depth = &DepthSource::DepthArray();
+    _size = DepthSource::Initialized() ? Vec2i(DepthSource::DepthWidth(), DepthSource::DepthHeight())
                                        : Vec2i(0);
   }
 
   CollisionResults Test(const Vec3& p) const {
-    if (!camera_ || size_.x <= 0 || screen_.x <= 0 || screen_.y <= 0)
+    if (!_camera || _size.x <= 0 || _screen.x <= 0 || _screen.y <= 0)
       return CollisionResults::InvalidDepth;
-    const Vec3 view = math::MultiplyPoint3x4(worldToCamera_, p);
-    const Vec4 clip = projection_ * Vec4(view, 1.0f);
+    const Vec3 view = math::MultiplyPoint3x4(_worldToCamera, p);
+    const Vec4 clip = _projection * Vec4(view, 1.0f);
     const float w = std::abs(clip.w) > 1e-12f ? clip.w : 1e-12f;
-    const float sx = ((clip.x / w) * 0.5f + 0.5f) * pixels_.x;
-    const float sy = ((clip.y / w) * 0.5f + 0.5f) * pixels_.y;
+    const float sx = ((clip.x / w) * 0.5f + 0.5f) * _pixels.x;
+    const float sy = ((clip.y / w) * 0.5f + 0.5f) * _pixels.y;
     if (view.z <= 0.0f) return CollisionResults::InvalidDepth;
-    const float u = Clamp01OrZero(sx / screen_.x), v = Clamp01OrZero(sy / screen_.y);
-    const Vec2 top = c00_ + (c10_ - c00_) * u;
-    const Vec2 bottom = c01_ + (c11_ - c01_) * u;
+    const float u = Clamp01OrZero(sx / _screen.x), v = Clamp01OrZero(sy / _screen.y);
+    const Vec2 top = _c00 + (_c10 - _c00) * u;
+    const Vec2 bottom = _c01 + (_c11 - _c01) * u;
     const Vec2 uv = top + (bottom - top) * v;
-    const int x = static_cast<int>(static_cast<float>(size_.x - 1) * uv.x);
-    const int y = static_cast<int>(static_cast<float>(size_.y - 1) * uv.y);
-    if (x < 0 || x >= size_.x || y < 0 || y >= size_.y) return CollisionResults::InvalidDepth;
-    const std::size_t index = static_cast<std::size_t>(x) + static_cast<std::size_t>(y) * size_.x;
-    if (index >= depth_->size() || (*depth_)[index] == 0) return CollisionResults::InvalidDepth;
-    const float d = static_cast<float>((*depth_)[index]) * DepthSource::MillimeterToMeter;
-    return view.z > d + margin_ ? CollisionResults::Collided : CollisionResults::NoCollision;
+    const int x = static_cast<int>(static_cast<float>(_size.x - 1) * uv.x);
+    const int y = static_cast<int>(static_cast<float>(_size.y - 1) * uv.y);
+    if (x < 0 || x >= _size.x || y < 0 || y >= _size.y) return CollisionResults::InvalidDepth;
+    const std::size_t index = static_cast<std::size_t>(x) + static_cast<std::size_t>(y) * _size.x;
+    if (index >= _depth->size() || (*_depth)[index] == 0) return CollisionResults::InvalidDepth;
+    const float d = static_cast<float>((*_depth)[index]) * DepthSource::MillimeterToMeter;
+    return view.z > d + _margin ? CollisionResults::Collided : CollisionResults::NoCollision;
   }
 
  private:
   static float Clamp01OrZero(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
 
-  float margin_;
-  Camera* camera_ = nullptr;
-  Mat4 worldToCamera_{1.0f}, projection_{1.0f};
-  Vec2 pixels_{0.0f}, screen_{0.0f};
-  Vec2 c00_{0.0f}, c10_{0.0f}, c01_{0.0f}, c11_{0.0f};
-  const std::vector<std::int16_t>* depth_ = nullptr;
-  Vec2i size_{0};
+  float _margin;
+  Camera* _camera = nullptr;
+  Mat4 _worldToCamera{1.0f}, _projection{1.0f};
+  Vec2 _pixels{0.0f}, _screen{0.0f};
+  Vec2 _c00{0.0f}, _c10{0.0f}, _c01{0.0f}, _c11{0.0f};
+  const std::vector<std::int16_t>* _depth = nullptr;
+  Vec2i _size{0};
 };
 
 }  // namespace

@@ -19,14 +19,14 @@ float ScaleToView::ScaleFor(float distanceM) const {
 
 void ScaleToView::Start() {
   if (BaseScale == Vec3(0.0f)) BaseScale = GetTransform().LocalScale();
-  startedAt_ = GetEngine().GetTime().TimeSinceStart();
-  measured_ = Apply();
+  _startedAt = GetEngine().GetTime().TimeSinceStart();
+  _measured = Apply();
 }
 
 void ScaleToView::Update() {
   const bool waiting =
-      !measured_ && GetEngine().GetTime().TimeSinceStart() - startedAt_ < WaitForDepthS;
-  if (Continuous || waiting) measured_ = Apply() || measured_;
+      !_measured && GetEngine().GetTime().TimeSinceStart() - _startedAt < WaitForDepthS;
+  if (Continuous || waiting) _measured = Apply() || _measured;
 }
 
 bool ScaleToView::Apply() {

@@ -36,8 +36,8 @@ class ScaleToView : public Component {
   // Whether the size could be set from a measure.
   bool Apply();
 
-  bool measured_ = false;
-  double startedAt_ = 0;
+  bool _measured = false;
+  double _startedAt = 0;
 };
 
 }  // namespace kelvaron

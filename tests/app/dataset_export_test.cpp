@@ -60,20 +60,20 @@ void ExpectHeldLevelAsRecorded(const fs::path& tum, const std::vector<DatasetFra
 class DatasetExport : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = new ScratchDir("dataset_export");
+    _dir = new ScratchDir("dataset_export");
     // The phone profile: holes, noise and raw depth at its own rate, as a user records.
     Outcome recorded = RunProgram("dataset record --world room --frames 24 --out " + Phone().string());
     ASSERT_EQ(recorded.exitCode, 0) << recorded.output;
   }
   static void TearDownTestSuite() {
-    delete dir_;
-    dir_ = nullptr;
+    delete _dir;
+    _dir = nullptr;
   }
-  static fs::path Dir() { return dir_->Path(); }
+  static fs::path Dir() { return _dir->Path(); }
   static fs::path Phone() { return Dir() / "phone.mp4"; }
-  static ScratchDir* dir_;
+  static ScratchDir* _dir;
 };
-ScratchDir* DatasetExport::dir_ = nullptr;
+ScratchDir* DatasetExport::_dir = nullptr;
 
 TEST_F(DatasetExport, ATumExportImportsBackToTheSameDepthPosesAndIntrinsics) {
   const fs::path tum = Dir() / "tum";

@@ -57,44 +57,44 @@ inline std::string ReadText(const std::filesystem::path& path) {
 class ScratchDir {
  public:
   explicit ScratchDir(const std::string& name)
-      : path_(std::filesystem::temp_directory_path() /
+      : _path(std::filesystem::temp_directory_path() /
               ("kelvaron_" + name + "_" + std::to_string(::getpid()))) {
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
+    std::filesystem::remove_all(_path);
+    std::filesystem::create_directories(_path);
   }
-  ~ScratchDir() { std::filesystem::remove_all(path_); }
-  const std::filesystem::path& Path() const { return path_; }
+  ~ScratchDir() { std::filesystem::remove_all(_path); }
+  const std::filesystem::path& Path() const { return _path; }
 
  private:
-  std::filesystem::path path_;
+  std::filesystem::path _path;
 };
 
 // An asset root that is the shipped one ($KELVARON_ASSETS) except for its demo scenes, which
 // the test writes into Demos().
 class DemoAssets {
  public:
-  explicit DemoAssets(const std::filesystem::path& root) : root_(root) {
+  explicit DemoAssets(const std::filesystem::path& root) : _root(root) {
     namespace fs = std::filesystem;
     const fs::path shipped = Shipped();
     for (const auto& entry : fs::directory_iterator(shipped))
       if (entry.path().filename() != "scenes")
-        fs::create_directory_symlink(entry.path(), root_ / entry.path().filename());
+        fs::create_directory_symlink(entry.path(), _root / entry.path().filename());
     fs::create_directories(Demos());
     for (const char* scene : {"base.json", "ar_session.json"})
-      fs::create_symlink(shipped / "scenes" / scene, root_ / "scenes" / scene);
+      fs::create_symlink(shipped / "scenes" / scene, _root / "scenes" / scene);
   }
   static std::filesystem::path Shipped() {
     const char* env = std::getenv("KELVARON_ASSETS");
     return env ? std::filesystem::path(env) : std::filesystem::path("assets");
   }
-  std::filesystem::path Demos() const { return root_ / "scenes" / "demos"; }
+  std::filesystem::path Demos() const { return _root / "scenes" / "demos"; }
   void Write(const std::string& file, const std::string& text) const {
     std::ofstream(Demos() / file) << text;
   }
-  std::string Environment() const { return "KELVARON_ASSETS=" + root_.string() + " "; }
+  std::string Environment() const { return "KELVARON_ASSETS=" + _root.string() + " "; }
 
  private:
-  std::filesystem::path root_;
+  std::filesystem::path _root;
 };
 
 }  // namespace kelvaron::testing

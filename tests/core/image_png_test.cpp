@@ -20,13 +20,13 @@ class ImagePng : public testing::Test {
  protected:
   void SetUp() override {
     const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() /
+    _dir = fs::temp_directory_path() /
            ("kelvaron_image_" + std::to_string(getpid()) + "_" + info->name());
-    fs::create_directories(dir_);
+    fs::create_directories(_dir);
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override { fs::remove_all(_dir); }
 
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string Path(const std::string& name) const { return (_dir / name).string(); }
 
   void WriteBytes(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
     std::ofstream(Path(name), std::ios::binary)
@@ -34,7 +34,7 @@ class ImagePng : public testing::Test {
                static_cast<std::streamsize>(bytes.size()));
   }
 
-  fs::path dir_;
+  fs::path _dir;
 };
 
 Image8 Pattern8(int width, int height, int channels) {

@@ -43,48 +43,48 @@ void FakeDepthDataSource::UpdateDepthTexture(std::shared_ptr<Texture2D>& texture
   ++calls.depthTexture;
   order.push_back("depth-texture");
   if (Depth.empty()) return;
-  depth_ = Depth;
-  initialized_ = true;
-  Fill(texture, depth_, Width, Height, TextureFormat::RGB565);
+  _depth = Depth;
+  _initialized = true;
+  Fill(texture, _depth, Width, Height, TextureFormat::RGB565);
 }
 
 void FakeDepthDataSource::UpdateRawDepthTexture(std::shared_ptr<Texture2D>& texture) {
   ++calls.rawDepthTexture;
   order.push_back("raw-texture");
   if (RawDepth.empty()) return;
-  raw_ = RawDepth;
-  initialized_ = true;
-  Fill(texture, raw_, Width, Height, TextureFormat::RGB565);
+  _raw = RawDepth;
+  _initialized = true;
+  Fill(texture, _raw, Width, Height, TextureFormat::RGB565);
 }
 
 void FakeDepthDataSource::UpdateConfidenceTexture(std::shared_ptr<Texture2D>& texture) {
   ++calls.confidenceTexture;
   order.push_back("confidence-texture");
   if (Confidence.empty()) return;
-  confidence_ = Confidence;
-  initialized_ = true;
-  Fill(texture, confidence_, Width, Height, TextureFormat::R8);
+  _confidence = Confidence;
+  _initialized = true;
+  Fill(texture, _confidence, Width, Height, TextureFormat::R8);
 }
 
 const std::vector<std::int16_t>& FakeDepthDataSource::UpdateDepthArray() {
   ++calls.depthArray;
   order.push_back("depth-array");
-  if (!Depth.empty()) depth_ = Depth;
-  return depth_;
+  if (!Depth.empty()) _depth = Depth;
+  return _depth;
 }
 
 const std::vector<std::int16_t>& FakeDepthDataSource::UpdateRawDepthArray() {
   ++calls.rawDepthArray;
   order.push_back("raw-array");
-  if (!RawDepth.empty()) raw_ = RawDepth;
-  return raw_;
+  if (!RawDepth.empty()) _raw = RawDepth;
+  return _raw;
 }
 
 const std::vector<std::uint8_t>& FakeDepthDataSource::UpdateConfidenceArray() {
   ++calls.confidenceArray;
   order.push_back("confidence-array");
-  if (!Confidence.empty()) confidence_ = Confidence;
-  return confidence_;
+  if (!Confidence.empty()) _confidence = Confidence;
+  return _confidence;
 }
 
 KELVARON_REGISTER_CLASS(FakeDepthDataSource, [](auto&) {});

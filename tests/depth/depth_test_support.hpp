@@ -42,13 +42,13 @@ class FakeDepthDataSource : public Reflectable, public IDepthDataSource {
   // Order of every update, e.g. "raw-texture", "confidence-texture", "depth-texture".
   std::vector<std::string> order;
 
-  bool Initialized() const override { return initialized_; }
-  const std::vector<std::int16_t>& DepthArray() const override { return depth_; }
-  const std::vector<std::int16_t>& RawDepthArray() const override { return raw_; }
-  const std::vector<std::uint8_t>& ConfidenceArray() const override { return confidence_; }
-  Vec2 FocalLength() const override { return initialized_ ? Focal : Vec2(0.0f); }
-  Vec2 PrincipalPoint() const override { return initialized_ ? Principal : Vec2(0.0f); }
-  Vec2i ImageDimensions() const override { return initialized_ ? Vec2i(Width, Height) : Vec2i(0); }
+  bool Initialized() const override { return _initialized; }
+  const std::vector<std::int16_t>& DepthArray() const override { return _depth; }
+  const std::vector<std::int16_t>& RawDepthArray() const override { return _raw; }
+  const std::vector<std::uint8_t>& ConfidenceArray() const override { return _confidence; }
+  Vec2 FocalLength() const override { return _initialized ? Focal : Vec2(0.0f); }
+  Vec2 PrincipalPoint() const override { return _initialized ? Principal : Vec2(0.0f); }
+  Vec2i ImageDimensions() const override { return _initialized ? Vec2i(Width, Height) : Vec2i(0); }
 
   void UpdateDepthTexture(std::shared_ptr<Texture2D>& texture) override;
   void UpdateRawDepthTexture(std::shared_ptr<Texture2D>& texture) override;
@@ -67,9 +67,9 @@ class FakeDepthDataSource : public Reflectable, public IDepthDataSource {
   void Script(int width, int height, std::int16_t base);
 
  private:
-  bool initialized_ = false;
-  std::vector<std::int16_t> depth_, raw_;
-  std::vector<std::uint8_t> confidence_;
+  bool _initialized = false;
+  std::vector<std::int16_t> _depth, _raw;
+  std::vector<std::uint8_t> _confidence;
 };
 
 // Display UVs and texture intrinsics chosen by the test; no native session.

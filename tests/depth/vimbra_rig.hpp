@@ -17,17 +17,17 @@ class VimbraRig : public EngineSystem {
             const vimbra::VimbraRuntimeOptions& options, double dt = 1.0 / 30.0);
   ~VimbraRig() override;
 
-  vimbra::VimbraRuntime& Runtime() { return *runtime_; }
-  const vimbra::VimbraFrame& Frame() const { return runtime_->CurrentFrame(); }
+  vimbra::VimbraRuntime& Runtime() { return *_runtime; }
+  const vimbra::VimbraFrame& Frame() const { return _runtime->CurrentFrame(); }
   void BeginFrame(Engine& engine) override;
   // Puts the engine's screen and main camera where the runtime's current frame is.
   void Sync();
 
  private:
-  Engine& engine_;
-  SceneObject& camera_;
-  std::unique_ptr<vimbra::VimbraRuntime> runtime_;
-  double dt_;
+  Engine& _engine;
+  SceneObject& _camera;
+  std::unique_ptr<vimbra::VimbraRuntime> _runtime;
+  double _dt;
 };
 
 }  // namespace kelvaron::testing

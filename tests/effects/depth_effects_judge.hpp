@@ -18,19 +18,19 @@ namespace kelvaron::testing {
 // the next frame and ends in the one after.
 class TouchInjector : public EngineSystem {
  public:
-  void Tap(Vec2 position) { pending_.push_back(position); }
+  void Tap(Vec2 position) { _pending.push_back(position); }
   void BeginFrame(Engine& engine) override {
     Input& input = engine.GetInput();
     std::vector<Touch> touches;
     for (const Touch& t : input.Touches())
       if (t.phase == TouchPhase::Stationary) touches.push_back({t.fingerId, t.position, {}, TouchPhase::Ended});
-    for (Vec2 p : pending_) touches.push_back({0, p, {}, TouchPhase::Began});
-    pending_.clear();
+    for (Vec2 p : _pending) touches.push_back({0, p, {}, TouchPhase::Began});
+    _pending.clear();
     input.SetTouches(touches);
   }
 
  private:
-  std::vector<Vec2> pending_;
+  std::vector<Vec2> _pending;
 };
 
 using evaluation::CurrentRuntime;

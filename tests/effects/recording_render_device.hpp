@@ -22,8 +22,8 @@ class RecordingRenderDevice : public IRenderDevice {
     Blits.push_back({source, destination, material, pass});
   }
   bool CopyTexture(Texture&, Texture&) override { return false; }
-  void SetActiveRenderTarget(RenderTexture* target) override { active_ = target; }
-  RenderTexture* ActiveRenderTarget() const override { return active_; }
+  void SetActiveRenderTarget(RenderTexture* target) override { _active = target; }
+  RenderTexture* ActiveRenderTarget() const override { return _active; }
   bool ReadPixels(Texture2D&, const RectI&, int, int) override { return false; }
   bool ReadTexture(Texture&, std::vector<std::uint8_t>&) override { return false; }
   std::shared_ptr<RenderTexture> GetTemporary(int width, int height, int depthBits,
@@ -31,7 +31,7 @@ class RecordingRenderDevice : public IRenderDevice {
     return std::make_shared<RenderTexture>(width, height, format, depthBits > 0);
   }
   void ReleaseTemporary(const std::shared_ptr<RenderTexture>&) override {}
-  PropertySheet& Globals() override { return globals_; }
+  PropertySheet& Globals() override { return _globals; }
   void ExecuteCommandBuffer(const CommandBuffer&) override {}
   void RenderCamera(Camera&) override {}
   bool Dispatch(ComputeShader&, int, int, int, int) override { return false; }
@@ -40,8 +40,8 @@ class RecordingRenderDevice : public IRenderDevice {
   bool SupportsCompute() const override { return false; }
 
  private:
-  RenderTexture* active_ = nullptr;
-  PropertySheet globals_;
+  RenderTexture* _active = nullptr;
+  PropertySheet _globals;
 };
 
 }  // namespace kelvaron::testing

@@ -15,17 +15,17 @@ namespace fs = std::filesystem;
 class MeshImport : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
+    _dir = fs::temp_directory_path() /
            ("kelvaron_mesh_import_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::create_directories(dir_);
+    fs::create_directories(_dir);
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override { fs::remove_all(_dir); }
   fs::path Write(const std::string& name, const std::string& bytes) {
-    const fs::path path = dir_ / name;
+    const fs::path path = _dir / name;
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
   }
-  fs::path dir_;
+  fs::path _dir;
 };
 
 std::string Bytes(const void* data, std::size_t size) {
@@ -135,7 +135,7 @@ TEST_F(MeshImport, BadFilesNameTheFile) {
     EXPECT_EQ(mesh.Error().rfind(path.string() + ": ", 0), 0u) << mesh.Error();
     EXPECT_NE(mesh.Error().find(c.says), std::string::npos) << mesh.Error();
   }
-  auto missing = ImportMeshFile(dir_ / "nowhere.ply");
+  auto missing = ImportMeshFile(_dir / "nowhere.ply");
   ASSERT_FALSE(missing);
   EXPECT_NE(missing.Error().find("nowhere.ply: no such mesh file"), std::string::npos);
 
@@ -150,7 +150,7 @@ TEST_F(MeshImport, BadFilesNameTheFile) {
 
 // A material library or buffer named after a folder is missing, not a file to read without end.
 TEST_F(MeshImport, FilesNamedInsideAMeshAreRegularFilesOnly) {
-  fs::create_directories(dir_ / "folder");
+  fs::create_directories(_dir / "folder");
   auto obj = ImportMeshFile(Write("lib.obj", "mtllib folder\nusemtl red\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"));
   ASSERT_TRUE(obj) << obj.Error();
   EXPECT_EQ(obj->TriangleCount(), 1u);

@@ -23,8 +23,8 @@ using testing::LookingAt;
 
 class TapFeeder : public EngineSystem {
  public:
-  explicit TapFeeder(Engine& engine) : engine_(engine) { engine_.AddSystem(this); }
-  ~TapFeeder() override { engine_.RemoveSystem(this); }
+  explicit TapFeeder(Engine& engine) : _engine(engine) { _engine.AddSystem(this); }
+  ~TapFeeder() override { _engine.RemoveSystem(this); }
   void BeginFrame(Engine& engine) override {
     std::vector<Touch> touches;
     if (next) touches.push_back(Touch{0, *next, Vec2(0), TouchPhase::Began});
@@ -34,7 +34,7 @@ class TapFeeder : public EngineSystem {
   std::optional<Vec2> next;
 
  private:
-  Engine& engine_;
+  Engine& _engine;
 };
 
 TEST(AvatarSceneTest, OnlyUpwardFacingSurfacesTakeTheAvatar) {

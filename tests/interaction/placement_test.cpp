@@ -102,8 +102,8 @@ TEST(PlacementTest, ModelSunkIntoTheFloorReportsItsTrueShareAndGreysOutPlace) {
 // Touches written into the input at the start of every frame.
 class TouchFeeder : public EngineSystem {
  public:
-  explicit TouchFeeder(Engine& engine) : engine_(engine) { engine_.AddSystem(this); }
-  ~TouchFeeder() override { engine_.RemoveSystem(this); }
+  explicit TouchFeeder(Engine& engine) : _engine(engine) { _engine.AddSystem(this); }
+  ~TouchFeeder() override { _engine.RemoveSystem(this); }
   void BeginFrame(Engine& engine) override {
     if (next) engine.GetInput().SetTouches({*next});
     else engine.GetInput().SetTouches({});
@@ -112,7 +112,7 @@ class TouchFeeder : public EngineSystem {
   std::optional<Touch> next;
 
  private:
-  Engine& engine_;
+  Engine& _engine;
 };
 
 TEST(PlacementTest, ModelDraggedIntoAWallNeverEntersIt) {

@@ -230,11 +230,11 @@ TEST_F(ReceiverTest, VisualiserShowsAnchoredObjectOnlyWithAnchors) {
 
 class RuntimeStepper : public EngineSystem {
  public:
-  explicit RuntimeStepper(vimbra::VimbraRuntime& runtime) : runtime_(runtime) {}
-  void BeginFrame(Engine&) override { runtime_.Update(0.1); }
+  explicit RuntimeStepper(vimbra::VimbraRuntime& runtime) : _runtime(runtime) {}
+  void BeginFrame(Engine&) override { _runtime.Update(0.1); }
 
  private:
-  vimbra::VimbraRuntime& runtime_;
+  vimbra::VimbraRuntime& _runtime;
 };
 
 class RoomPlanes : public EngineFixture {

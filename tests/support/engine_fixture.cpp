@@ -11,18 +11,18 @@ namespace kelvaron::testing {
 TempDir::TempDir() {
   static std::atomic<int> counter{0};
   std::random_device seed;
-  path_ = std::filesystem::temp_directory_path() /
+  _path = std::filesystem::temp_directory_path() /
           ("kelvaron-test-" + std::to_string(seed()) + "-" + std::to_string(counter++));
-  std::filesystem::create_directories(path_);
+  std::filesystem::create_directories(_path);
 }
 
 TempDir::~TempDir() {
   std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
+  std::filesystem::remove_all(_path, ec);
 }
 
 std::filesystem::path TempDir::Write(const std::string& relative, const std::string& text) const {
-  auto full = path_ / relative;
+  auto full = _path / relative;
   std::filesystem::create_directories(full.parent_path());
   std::ofstream(full, std::ios::binary) << text;
   return full;

@@ -27,12 +27,12 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
 
-  const std::filesystem::path& Path() const { return path_; }
+  const std::filesystem::path& Path() const { return _path; }
   // Writes `text` to `relative` under the folder (making subfolders); returns the full path.
   std::filesystem::path Write(const std::string& relative, const std::string& text) const;
 
  private:
-  std::filesystem::path path_;
+  std::filesystem::path _path;
 };
 
 class EngineFixture : public ::testing::Test {

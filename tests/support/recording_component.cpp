@@ -18,18 +18,18 @@ CallLog& CallLog::Shared() {
 std::vector<std::string> CallLog::For(const std::string& label) const {
   std::vector<std::string> out;
   const std::string prefix = label + ".";
-  for (const auto& c : calls_)
+  for (const auto& c : _calls)
     if (c.rfind(prefix, 0) == 0) out.push_back(c.substr(prefix.size()));
   return out;
 }
 
 int CallLog::IndexOf(const std::string& call) const {
-  auto it = std::find(calls_.begin(), calls_.end(), call);
-  return it == calls_.end() ? -1 : static_cast<int>(it - calls_.begin());
+  auto it = std::find(_calls.begin(), _calls.end(), call);
+  return it == _calls.end() ? -1 : static_cast<int>(it - _calls.begin());
 }
 
 int CallLog::Count(const std::string& call) const {
-  return static_cast<int>(std::count(calls_.begin(), calls_.end(), call));
+  return static_cast<int>(std::count(_calls.begin(), _calls.end(), call));
 }
 
 void RecordingComponent::Record(const std::string& what) {
@@ -38,18 +38,18 @@ void RecordingComponent::Record(const std::string& what) {
 }
 
 void HookDriver::PhysicsStep(Engine& engine, float) {
-  log_.Add("system.PhysicsStep");
+  _log.Add("system.PhysicsStep");
   // Contacts are reported from inside the physics step.
   const Contact contact;
   engine.CallForActive([&contact](Component& c) { c.OnContactBegin(contact); });
 }
 
 void HookDriver::BeginFrame(Engine&) {
-  log_.Add("system.BeginFrame");
+  _log.Add("system.BeginFrame");
 }
 
 void HookDriver::Render(Engine& engine) {
-  log_.Add("system.Render");
+  _log.Add("system.Render");
   engine.CallForActive([](Component& c) { c.OnPreRender(); });
   RenderTexture source(4, 4), destination(4, 4);
   engine.CallForActive([&](Component& c) {
@@ -59,12 +59,12 @@ void HookDriver::Render(Engine& engine) {
 }
 
 void HookDriver::Ui(Engine& engine) {
-  log_.Add("system.Ui");
+  _log.Add("system.Ui");
   engine.CallForActive([](Component& c) { c.OnGui(); });
 }
 
 void HookDriver::EndFrame(Engine&) {
-  log_.Add("system.EndFrame");
+  _log.Add("system.EndFrame");
 }
 
 KELVARON_REGISTER_CLASS(RecordingComponent,

@@ -18,9 +18,9 @@ class CallLog {
  public:
   // The log RecordingComponents write to unless given another.
   static CallLog& Shared();
-  void Add(std::string call) { calls_.push_back(std::move(call)); }
-  void Clear() { calls_.clear(); }
-  const std::vector<std::string>& Calls() const { return calls_; }
+  void Add(std::string call) { _calls.push_back(std::move(call)); }
+  void Clear() { _calls.clear(); }
+  const std::vector<std::string>& Calls() const { return _calls; }
   // The calls whose label is `label`, as hook names only.
   std::vector<std::string> For(const std::string& label) const;
   // Position of the first call equal to `call` (-1 when absent).
@@ -28,7 +28,7 @@ class CallLog {
   int Count(const std::string& call) const;
 
  private:
-  std::vector<std::string> calls_;
+  std::vector<std::string> _calls;
 };
 
 class RecordingComponent : public Component {
@@ -61,7 +61,7 @@ class RecordingComponent : public Component {
 
 class HookDriver : public EngineSystem {
  public:
-  explicit HookDriver(CallLog& log = CallLog::Shared()) : log_(log) {}
+  explicit HookDriver(CallLog& log = CallLog::Shared()) : _log(log) {}
   void PhysicsStep(Engine& engine, float dt) override;
   void BeginFrame(Engine& engine) override;
   void Render(Engine& engine) override;
@@ -69,7 +69,7 @@ class HookDriver : public EngineSystem {
   void EndFrame(Engine& engine) override;
 
  private:
-  CallLog& log_;
+  CallLog& _log;
 };
 
 }  // namespace kelvaron::testing

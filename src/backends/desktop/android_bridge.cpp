@@ -32,19 +32,19 @@ class DesktopAndroidBridge::Activity : public AndroidObject {
 };
 
 DesktopAndroidBridge::DesktopAndroidBridge(Engine& engine)
-    : engine_(engine),
-      view_(std::make_shared<View>()),
-      activity_(std::make_shared<Activity>(view_)) {
-  engine_.Provide<IAndroidBridge>(this);
+    : _engine(engine),
+      _view(std::make_shared<View>()),
+      _activity(std::make_shared<Activity>(_view)) {
+  _engine.Provide<IAndroidBridge>(this);
 }
 
 DesktopAndroidBridge::~DesktopAndroidBridge() {
-  if (engine_.Service<IAndroidBridge>() == this) engine_.Provide<IAndroidBridge>(nullptr);
+  if (_engine.Service<IAndroidBridge>() == this) _engine.Provide<IAndroidBridge>(nullptr);
 }
 
 bool DesktopAndroidBridge::GetStaticInt(const std::string& className, const std::string& field,
                                         int& value) {
-  ++staticReads_;
+  ++_staticReads;
   if (className != "android.view.HapticFeedbackConstants") return false;
   auto it = kHapticConstants.find(field);
   if (it == kHapticConstants.end()) return false;
@@ -53,19 +53,19 @@ bool DesktopAndroidBridge::GetStaticInt(const std::string& className, const std:
 }
 
 std::shared_ptr<AndroidObject> DesktopAndroidBridge::CurrentActivity() {
-  ++activityRequests_;
-  return activity_;
+  ++_activityRequests;
+  return _activity;
 }
 
 int DesktopAndroidBridge::HapticTicks() const {
   int n = 0;
-  for (auto& [constant, count] : view_->ticks) n += count;
+  for (auto& [constant, count] : _view->ticks) n += count;
   return n;
 }
 
 int DesktopAndroidBridge::HapticTicks(int constant) const {
-  auto it = view_->ticks.find(constant);
-  return it == view_->ticks.end() ? 0 : it->second;
+  auto it = _view->ticks.find(constant);
+  return it == _view->ticks.end() ? 0 : it->second;
 }
 
 }  // namespace kelvaron

@@ -25,17 +25,17 @@ class DesktopAndroidBridge : public IAndroidBridge {
   int HapticTicks() const;
   int HapticTicks(int feedbackConstant) const;
   // How often code reached into the bridge (static fields read, activity asked for).
-  int StaticFieldReads() const { return staticReads_; }
-  int ActivityRequests() const { return activityRequests_; }
+  int StaticFieldReads() const { return _staticReads; }
+  int ActivityRequests() const { return _activityRequests; }
 
  private:
   class View;
   class Activity;
-  Engine& engine_;
-  std::shared_ptr<View> view_;
-  std::shared_ptr<Activity> activity_;
-  int staticReads_ = 0;
-  int activityRequests_ = 0;
+  Engine& _engine;
+  std::shared_ptr<View> _view;
+  std::shared_ptr<Activity> _activity;
+  int _staticReads = 0;
+  int _activityRequests = 0;
 };
 
 }  // namespace kelvaron

@@ -18,28 +18,28 @@ std::string DefaultDataPath() {
 }  // namespace
 
 DesktopAppServices::DesktopAppServices(Engine& engine, std::string persistentDataPath)
-    : engine_(engine),
-      dataPath_(persistentDataPath.empty() ? DefaultDataPath() : std::move(persistentDataPath)) {
-  while (dataPath_.size() > 1 && dataPath_.back() == '/') dataPath_.pop_back();
-  engine_.Provide<IAppServices>(this);
+    : _engine(engine),
+      _dataPath(persistentDataPath.empty() ? DefaultDataPath() : std::move(persistentDataPath)) {
+  while (_dataPath.size() > 1 && _dataPath.back() == '/') _dataPath.pop_back();
+  _engine.Provide<IAppServices>(this);
 }
 
 DesktopAppServices::~DesktopAppServices() {
-  if (engine_.Service<IAppServices>() == this) engine_.Provide<IAppServices>(nullptr);
+  if (_engine.Service<IAppServices>() == this) _engine.Provide<IAppServices>(nullptr);
 }
 
 void DesktopAppServices::OpenUrl(const std::string& url) {
-  urls_.push_back(url);
+  _urls.push_back(url);
   Log::Info("Opening URL: " + url);
 }
 
 void DesktopAppServices::Quit() {
-  ++quitRequests_;
-  if (!quitEndsRun_) {
+  ++_quitRequests;
+  if (!_quitEndsRun) {
     Log::Info("The app asked to quit; this run goes on");
     return;
   }
-  engine_.Quit();
+  _engine.Quit();
 }
 
 bool DesktopAppServices::FileExists(const std::string& path) const {
@@ -49,9 +49,9 @@ bool DesktopAppServices::FileExists(const std::string& path) const {
 
 std::string DesktopAppServices::PersistentDataPath() const {
   std::error_code ec;
-  std::filesystem::create_directories(dataPath_, ec);
-  if (ec) Log::Warning("Cannot create the data directory " + dataPath_ + ": " + ec.message());
-  return dataPath_;
+  std::filesystem::create_directories(_dataPath, ec);
+  if (ec) Log::Warning("Cannot create the data directory " + _dataPath + ": " + ec.message());
+  return _dataPath;
 }
 
 }  // namespace kelvaron

@@ -23,31 +23,31 @@ class DesktopAppServices : public IAppServices {
 
   void OpenUrl(const std::string& url) override;
   void Quit() override;
-  SleepTimeout GetSleepTimeout() const override { return sleepTimeout_; }
-  void SetSleepTimeout(SleepTimeout timeout) override { sleepTimeout_ = timeout; }
-  void SetActivityIndicatorStyle(ActivityIndicatorStyle style) override { style_ = style; }
-  void StartActivityIndicator() override { indicatorRunning_ = true; }
-  void StopActivityIndicator() override { indicatorRunning_ = false; }
+  SleepTimeout GetSleepTimeout() const override { return _sleepTimeout; }
+  void SetSleepTimeout(SleepTimeout timeout) override { _sleepTimeout = timeout; }
+  void SetActivityIndicatorStyle(ActivityIndicatorStyle style) override { _style = style; }
+  void StartActivityIndicator() override { _indicatorRunning = true; }
+  void StopActivityIndicator() override { _indicatorRunning = false; }
   std::string PersistentDataPath() const override;
   bool FileExists(const std::string& path) const override;
 
   // Whether Quit ends the run (the default).
-  void SetQuitEndsRun(bool ends) { quitEndsRun_ = ends; }
-  int QuitRequests() const { return quitRequests_; }
+  void SetQuitEndsRun(bool ends) { _quitEndsRun = ends; }
+  int QuitRequests() const { return _quitRequests; }
 
-  const std::vector<std::string>& OpenedUrls() const { return urls_; }
-  ActivityIndicatorStyle IndicatorStyle() const { return style_; }
-  bool IndicatorRunning() const { return indicatorRunning_; }
+  const std::vector<std::string>& OpenedUrls() const { return _urls; }
+  ActivityIndicatorStyle IndicatorStyle() const { return _style; }
+  bool IndicatorRunning() const { return _indicatorRunning; }
 
  private:
-  Engine& engine_;
-  std::string dataPath_;
-  std::vector<std::string> urls_;
-  SleepTimeout sleepTimeout_ = SleepTimeout::SystemSetting;
-  ActivityIndicatorStyle style_ = ActivityIndicatorStyle::Large;
-  bool indicatorRunning_ = false;
-  bool quitEndsRun_ = true;
-  int quitRequests_ = 0;
+  Engine& _engine;
+  std::string _dataPath;
+  std::vector<std::string> _urls;
+  SleepTimeout _sleepTimeout = SleepTimeout::SystemSetting;
+  ActivityIndicatorStyle _style = ActivityIndicatorStyle::Large;
+  bool _indicatorRunning = false;
+  bool _quitEndsRun = true;
+  int _quitRequests = 0;
 };
 
 }  // namespace kelvaron

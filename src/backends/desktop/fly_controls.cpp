@@ -16,15 +16,15 @@ bool FlyControls::Update(const Input& input, float dt) {
   if (move == Vec3(0.0f) && yaw == 0 && pitch == 0) return false;
 
   // Forward and sideways stay level; up and down are the world's.
-  Vec3 forward = pose_.Forward();
+  Vec3 forward = _pose.Forward();
   forward.y = 0;
   forward = glm::length(forward) > 1e-6f ? glm::normalize(forward) : Vec3(0, 0, 1);
   Vec3 right(forward.z, 0, -forward.x);
-  pose_.position +=
+  _pose.position +=
       (right * move.x + Vec3(0, 1, 0) * move.y + forward * move.z) * Speed * boost * dt;
   Quat turn = math::AngleAxis(yaw * TurnSpeed * dt, Vec3(0, 1, 0));
   Quat tilt = math::AngleAxis(pitch * TurnSpeed * dt, Vec3(1, 0, 0));
-  pose_.rotation = math::Normalize(turn * pose_.rotation * tilt);
+  _pose.rotation = math::Normalize(turn * _pose.rotation * tilt);
   return true;
 }
 

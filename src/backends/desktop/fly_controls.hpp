@@ -14,13 +14,13 @@ class FlyControls {
   float Speed = 1.0f;       // metres per second
   float TurnSpeed = 60.0f;  // degrees per second
 
-  const Pose& GetPose() const { return pose_; }
-  void SetPose(const Pose& pose) { pose_ = pose; }
+  const Pose& GetPose() const { return _pose; }
+  void SetPose(const Pose& pose) { _pose = pose; }
   // Moves the pose by one frame of the keys held; returns whether it moved.
   bool Update(const Input& input, float deltaTime);
 
  private:
-  Pose pose_;
+  Pose _pose;
 };
 
 }  // namespace kelvaron

@@ -103,7 +103,7 @@ void AssignLines(const Json& j, const std::vector<int>& lines, std::size_t& next
 
 class Reader {
  public:
-  explicit Reader(std::map<const Json*, int> lines) : lines_(std::move(lines)) {}
+  explicit Reader(std::map<const Json*, int> lines) : _lines(std::move(lines)) {}
 
   InputScript Read(const Json& root, const std::string& path) {
     InputScript script;
@@ -125,8 +125,8 @@ class Reader {
 
  private:
   int Line(const Json& j) const {
-    auto it = lines_.find(&j);
-    return it == lines_.end() ? 0 : it->second;
+    auto it = _lines.find(&j);
+    return it == _lines.end() ? 0 : it->second;
   }
 
   void Keys(const Json& j, std::initializer_list<const char*> allowed) {
@@ -347,7 +347,7 @@ class Reader {
     }
   }
 
-  std::map<const Json*, int> lines_;
+  std::map<const Json*, int> _lines;
 };
 
 }  // namespace

@@ -39,24 +39,24 @@ Touch* FindTouch(std::vector<Touch>& touches, int finger) {
 }  // namespace
 
 InputScriptPlayer::InputScriptPlayer(Engine& engine, InputScript script)
-    : engine_(engine), script_(std::move(script)), fired_(script_.actions.size(), false) {
-  if (script_.screenSize)
-    engine_.GetInput().SetScreenSize(script_.screenSize->x, script_.screenSize->y);
-  engine_.AddSystem(this);
+    : _engine(engine), _script(std::move(script)), _fired(_script.actions.size(), false) {
+  if (_script.screenSize)
+    _engine.GetInput().SetScreenSize(_script.screenSize->x, _script.screenSize->y);
+  _engine.AddSystem(this);
 }
 
 InputScriptPlayer::~InputScriptPlayer() {
-  engine_.RemoveSystem(this);
+  _engine.RemoveSystem(this);
 }
 
 void InputScriptPlayer::Add(ScriptAction action) {
   // Held back until the next frame begins: an action may be added while another one fires.
-  added_.push_back(std::move(action));
+  _added.push_back(std::move(action));
 }
 
 bool InputScriptPlayer::Finished() const {
-  return steps_.empty() && added_.empty() &&
-         std::all_of(fired_.begin(), fired_.end(), [](bool f) { return f; });
+  return _steps.empty() && _added.empty() &&
+         std::all_of(_fired.begin(), _fired.end(), [](bool f) { return f; });
 }
 
 bool InputScriptPlayer::Due(const ScriptAction& a, long long frame, double now) const {
@@ -65,45 +65,45 @@ bool InputScriptPlayer::Due(const ScriptAction& a, long long frame, double now) 
 }
 
 void InputScriptPlayer::FailAt(const ScriptAction& action, const std::string& message) {
-  if (keepGoing_) {
-    Log::Error(script_.Where(action) + ": " + message);
+  if (_keepGoing) {
+    Log::Error(_script.Where(action) + ": " + message);
     return;
   }
-  error_ = script_.Where(action) + ": " + message;
-  Log::Error(error_);
-  steps_.clear();
-  std::fill(fired_.begin(), fired_.end(), true);
-  engine_.Quit();
+  _error = _script.Where(action) + ": " + message;
+  Log::Error(_error);
+  _steps.clear();
+  std::fill(_fired.begin(), _fired.end(), true);
+  _engine.Quit();
 }
 
 Vec2 InputScriptPlayer::ToPixels(const ScriptTouch& t) const {
   if (!t.uv) return t.position;
-  return t.position * engine_.GetInput().ScreenSize();
+  return t.position * _engine.GetInput().ScreenSize();
 }
 
 void InputScriptPlayer::BeginFrame(Engine& engine) {
   if (Failed()) return;
-  for (ScriptAction& a : added_) {
-    script_.actions.push_back(std::move(a));
-    fired_.push_back(false);
+  for (ScriptAction& a : _added) {
+    _script.actions.push_back(std::move(a));
+    _fired.push_back(false);
   }
-  added_.clear();
+  _added.clear();
   const long long frame = engine.GetTime().FrameCount();
   const double now = engine.GetTime().TimeSinceStart();
 
   // Continuations of actions that started on earlier frames come first.
   std::vector<Step> due;
-  for (auto it = steps_.begin(); it != steps_.end();) {
+  for (auto it = _steps.begin(); it != _steps.end();) {
     if (it->frame <= frame) {
       due.push_back(*it);
-      it = steps_.erase(it);
+      it = _steps.erase(it);
     } else {
       ++it;
     }
   }
   for (const Step& s : due) {
     if (Failed()) return;
-    const ScriptAction& action = script_.actions[s.action];
+    const ScriptAction& action = _script.actions[s.action];
     if (s.keyRelease)
       engine.GetInput().ReleaseKey(action.target);
     else if (s.controlRelease)
@@ -113,16 +113,16 @@ void InputScriptPlayer::BeginFrame(Engine& engine) {
     else
       ApplyTouch(action, s.touch);
   }
-  for (std::size_t i = 0; i < script_.actions.size() && !Failed(); ++i) {
-    if (fired_[i] || !Due(script_.actions[i], frame, now)) continue;
-    fired_[i] = true;
+  for (std::size_t i = 0; i < _script.actions.size() && !Failed(); ++i) {
+    if (_fired[i] || !Due(_script.actions[i], frame, now)) continue;
+    _fired[i] = true;
     Fire(i, frame);
   }
 }
 
 void InputScriptPlayer::Fire(std::size_t index, long long frame) {
-  const ScriptAction& a = script_.actions[index];
-  Input& input = engine_.GetInput();
+  const ScriptAction& a = _script.actions[index];
+  Input& input = _engine.GetInput();
   switch (a.kind) {
     case ScriptActionKind::Touch:
       for (const ScriptTouch& t : a.touches) {
@@ -136,7 +136,7 @@ void InputScriptPlayer::Fire(std::size_t index, long long frame) {
       ApplyTouch(a, began);
       ScriptTouch ended = began;
       ended.phase = TouchPhase::Ended;
-      steps_.push_back({frame + 1, index, ended});
+      _steps.push_back({frame + 1, index, ended});
       break;
     }
     case ScriptActionKind::Drag: {
@@ -149,12 +149,12 @@ void InputScriptPlayer::Fire(std::size_t index, long long frame) {
       first.dragStep = 1;
       first.dragFrom = ToPixels(from);
       first.dragTo = ToPixels(a.to);
-      steps_.push_back(first);
+      _steps.push_back(first);
       break;
     }
     case ScriptActionKind::Key:
       input.PressKey(a.target);
-      steps_.push_back({frame + 1, index, {}, true});
+      _steps.push_back({frame + 1, index, {}, true});
       break;
     case ScriptActionKind::Press:
       PressControl(a);
@@ -178,13 +178,13 @@ void InputScriptPlayer::Fire(std::size_t index, long long frame) {
       Capture(a);
       break;
     case ScriptActionKind::Quit:
-      engine_.Quit();
+      _engine.Quit();
       break;
   }
 }
 
 void InputScriptPlayer::PlayDragStep(const Step& s) {
-  const ScriptAction& a = script_.actions[s.action];
+  const ScriptAction& a = _script.actions[s.action];
   const int frames = std::max(a.frames, 1);
   Step step = s;
   step.touch.phase = s.dragStep <= frames ? TouchPhase::Moved : TouchPhase::Ended;
@@ -194,11 +194,11 @@ void InputScriptPlayer::PlayDragStep(const Step& s) {
   if (Failed() || s.dragStep > frames) return;
   ++step.dragStep;
   ++step.frame;
-  steps_.push_back(step);
+  _steps.push_back(step);
 }
 
 void InputScriptPlayer::ApplyTouch(const ScriptAction& a, const ScriptTouch& t) {
-  Input& input = engine_.GetInput();
+  Input& input = _engine.GetInput();
   std::vector<Touch> touches = input.Touches();
   Touch* existing = FindTouch(touches, t.finger);
   std::string finger = "finger " + std::to_string(t.finger);
@@ -224,78 +224,78 @@ void InputScriptPlayer::ApplyTouch(const ScriptAction& a, const ScriptTouch& t) 
 }
 
 void InputScriptPlayer::PressControl(const ScriptAction& a) {
-  SceneObject* object = engine_.Find(a.target);
+  SceneObject* object = _engine.Find(a.target);
   if (!object) return FailAt(a, "no active UI control named \"" + a.target + "\"");
   Selectable* control = object->GetComponent<Button>();
   if (!control) control = object->GetComponent<Toggle>();
   if (!control) return FailAt(a, "\"" + a.target + "\" is not a button or a toggle");
   bool clicked = false;
-  if (EventSystem* events = EventSystem::Current(engine_))
+  if (EventSystem* events = EventSystem::Current(_engine))
     clicked = events->Click(*control);
   else if (control->IsInteractable()) {
     control->OnClick();
     clicked = true;
   }
   if (!clicked)
-    Log::Warning(script_.Where(a) + ": \"" + a.target +
+    Log::Warning(_script.Where(a) + ": \"" + a.target +
                  "\" is not interactable; the press does nothing");
 }
 
 void InputScriptPlayer::HoldControl(std::size_t index, long long frame) {
-  const ScriptAction& a = script_.actions[index];
-  SceneObject* object = engine_.Find(a.target);
+  const ScriptAction& a = _script.actions[index];
+  SceneObject* object = _engine.Find(a.target);
   if (!object) return FailAt(a, "no active UI control named \"" + a.target + "\"");
   Selectable* control = object->GetComponent<Selectable>();
   if (!control) return FailAt(a, "\"" + a.target + "\" is not a UI control");
   if (!control->IsInteractable()) {
-    Log::Warning(script_.Where(a) + ": \"" + a.target + "\" is not interactable; the hold does nothing");
+    Log::Warning(_script.Where(a) + ": \"" + a.target + "\" is not interactable; the hold does nothing");
     return;
   }
   // Pressed on its middle as a finger put down there would, and let go `frames` frames later;
   // like "press", it goes to the control itself, whatever else lies on the screen there.
   const std::optional<UiElement> element =
-      ui_layout::Compute(*object, engine_.GetInput().ScreenSize());
+      ui_layout::Compute(*object, _engine.GetInput().ScreenSize());
   control->OnPointerDown(element ? element->ScreenCenter() : Vec2(0.0f));
-  if (EventSystem* events = EventSystem::Current(engine_)) events->SetSelectedObject(object);
+  if (EventSystem* events = EventSystem::Current(_engine)) events->SetSelectedObject(object);
   Step release{frame + a.frames, index, {}};
   release.controlRelease = true;
-  steps_.push_back(release);
+  _steps.push_back(release);
 }
 
 void InputScriptPlayer::ReleaseControl(const ScriptAction& a) {
-  SceneObject* object = engine_.Find(a.target);
+  SceneObject* object = _engine.Find(a.target);
   if (Selectable* control = object ? object->GetComponent<Selectable>() : nullptr)
     control->OnPointerUp();
 }
 
 void InputScriptPlayer::SetSlider(const ScriptAction& a) {
-  SceneObject* object = engine_.Find(a.target);
+  SceneObject* object = _engine.Find(a.target);
   if (!object) return FailAt(a, "no active UI control named \"" + a.target + "\"");
   Slider* slider = object->GetComponent<Slider>();
   if (!slider) return FailAt(a, "\"" + a.target + "\" is not a slider");
   if (!slider->IsInteractable())
-    return Log::Warning(script_.Where(a) + ": slider \"" + a.target + "\" is not interactable");
+    return Log::Warning(_script.Where(a) + ": slider \"" + a.target + "\" is not interactable");
   slider->SetValue(a.value);
 }
 
 void InputScriptPlayer::SetToggle(const ScriptAction& a) {
-  SceneObject* object = engine_.Find(a.target);
+  SceneObject* object = _engine.Find(a.target);
   if (!object) return FailAt(a, "no active UI control named \"" + a.target + "\"");
   Toggle* toggle = object->GetComponent<Toggle>();
   if (!toggle) return FailAt(a, "\"" + a.target + "\" is not a toggle");
   if (!toggle->IsInteractable())
-    return Log::Warning(script_.Where(a) + ": toggle \"" + a.target + "\" is not interactable");
+    return Log::Warning(_script.Where(a) + ": toggle \"" + a.target + "\" is not interactable");
   toggle->SetIsOn(a.on);
 }
 
 void InputScriptPlayer::Capture(const ScriptAction& a) {
-  if (!capture_) {
-    Log::Warning(script_.Where(a) + ": capture \"" + a.target +
+  if (!_capture) {
+    Log::Warning(_script.Where(a) + ": capture \"" + a.target +
                  "\" skipped: nothing renders frames");
     return;
   }
   std::string error;
-  if (!capture_(a.target, error)) FailAt(a, "capture \"" + a.target + "\" failed: " + error);
+  if (!_capture(a.target, error)) FailAt(a, "capture \"" + a.target + "\" failed: " + error);
 }
 
 }  // namespace kelvaron

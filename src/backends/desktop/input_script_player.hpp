@@ -30,23 +30,23 @@ class InputScriptPlayer : public EngineSystem {
   InputScriptPlayer(const InputScriptPlayer&) = delete;
   InputScriptPlayer& operator=(const InputScriptPlayer&) = delete;
 
-  void SetCaptureHandler(CaptureHandler handler) { capture_ = std::move(handler); }
+  void SetCaptureHandler(CaptureHandler handler) { _capture = std::move(handler); }
   // When set, an action that cannot be played logs its error and the script goes on (Failed()
   // stays false): for runs that report errors rather than stop at the first.
-  void SetKeepGoing(bool keepGoing) { keepGoing_ = keepGoing; }
+  void SetKeepGoing(bool keepGoing) { _keepGoing = keepGoing; }
   // Adds an action to the script while it plays (input generated as the run unfolds). It joins the
   // script when the next frame begins and fires at its frame or time like the others.
   void Add(ScriptAction action);
 
   void BeginFrame(Engine& engine) override;
 
-  bool Failed() const { return !error_.empty(); }
-  const std::string& Error() const { return error_; }
+  bool Failed() const { return !_error.empty(); }
+  const std::string& Error() const { return _error; }
   // Every action has fired and every touch it started has ended.
   bool Finished() const;
-  const InputScript& Script() const { return script_; }
+  const InputScript& Script() const { return _script; }
   // Continuations waiting for a later frame (a drag holds one, however long it is).
-  std::size_t PendingSteps() const { return steps_.size(); }
+  std::size_t PendingSteps() const { return _steps.size(); }
 
  private:
   // One frame's part of an action that spans frames (taps, drags, key releases).
@@ -75,14 +75,14 @@ class InputScriptPlayer : public EngineSystem {
   void FailAt(const ScriptAction& action, const std::string& message);
   Vec2 ToPixels(const ScriptTouch& touch) const;
 
-  Engine& engine_;
-  InputScript script_;
-  std::vector<bool> fired_;
-  std::vector<Step> steps_;
-  std::vector<ScriptAction> added_;
-  CaptureHandler capture_;
-  std::string error_;
-  bool keepGoing_ = false;
+  Engine& _engine;
+  InputScript _script;
+  std::vector<bool> _fired;
+  std::vector<Step> _steps;
+  std::vector<ScriptAction> _added;
+  CaptureHandler _capture;
+  std::string _error;
+  bool _keepGoing = false;
 };
 
 }  // namespace kelvaron

@@ -14,7 +14,7 @@ void MouseTouch::Update(Input& input, Vec2 position, bool leftButtonDown) {
   for (Touch& t : touches)
     if (t.fingerId == kFinger) mine = &t;
 
-  if (leftButtonDown && !down_) {
+  if (leftButtonDown && !_down) {
     if (!mine) {
       Touch t;
       t.fingerId = kFinger;
@@ -22,7 +22,7 @@ void MouseTouch::Update(Input& input, Vec2 position, bool leftButtonDown) {
       t.phase = TouchPhase::Began;
       touches.push_back(t);
     }
-  } else if (mine && (leftButtonDown || down_)) {
+  } else if (mine && (leftButtonDown || _down)) {
     mine->deltaPosition = position - mine->position;
     mine->position = position;
     if (!leftButtonDown)
@@ -30,7 +30,7 @@ void MouseTouch::Update(Input& input, Vec2 position, bool leftButtonDown) {
     else if (mine->deltaPosition != Vec2(0.0f))
       mine->phase = TouchPhase::Moved;
   }
-  down_ = leftButtonDown;
+  _down = leftButtonDown;
   input.SetTouches(std::move(touches));
 }
 

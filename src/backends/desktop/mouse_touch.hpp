@@ -15,7 +15,7 @@ class MouseTouch {
   void Update(Input& input, Vec2 position, bool leftButtonDown);
 
  private:
-  bool down_ = false;
+  bool _down = false;
 };
 
 }  // namespace kelvaron

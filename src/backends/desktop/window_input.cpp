@@ -44,18 +44,18 @@ const std::vector<std::pair<int, std::string>>& KeyNames() {
 
 }  // namespace
 
-WindowInput::WindowInput(Engine& engine, GLFWwindow* window) : engine_(engine), window_(window) {
-  engine_.AddSystem(this);
+WindowInput::WindowInput(Engine& engine, GLFWwindow* window) : _engine(engine), _window(window) {
+  _engine.AddSystem(this);
 }
 
 WindowInput::~WindowInput() {
-  engine_.RemoveSystem(this);
+  _engine.RemoveSystem(this);
 }
 
 void WindowInput::BeginFrame(Engine& engine) {
   Input& input = engine.GetInput();
   for (const auto& [code, name] : KeyNames()) {
-    bool down = glfwGetKey(window_, code) == GLFW_PRESS;
+    bool down = glfwGetKey(_window, code) == GLFW_PRESS;
     if (down)
       input.PressKey(name);
     else
@@ -65,16 +65,16 @@ void WindowInput::BeginFrame(Engine& engine) {
   // Window coordinates run from the top-left; the screen's from the bottom-left, in pixels. The
   // screen shows scaled to fit the window, centred.
   int winW = 1, winH = 1;
-  glfwGetWindowSize(window_, &winW, &winH);
+  glfwGetWindowSize(_window, &winW, &winH);
   double cx = 0, cy = 0;
-  glfwGetCursorPos(window_, &cx, &cy);
+  glfwGetCursorPos(_window, &cx, &cy);
   const Vec2 screen = input.ScreenSize();
   const Rect view = ScreenViewport({winW, winH}, {input.ScreenWidth(), input.ScreenHeight()});
   Vec2 position((static_cast<float>(cx) - view.x) / view.width * screen.x,
                 (1.0f - (static_cast<float>(cy) - view.y) / view.height) * screen.y);
-  mouse_.Update(input, position, glfwGetMouseButton(window_, GLFW_MOUSE_BUTTON_LEFT) == GLFW_PRESS);
-  input.SetMouseButton(1, glfwGetMouseButton(window_, GLFW_MOUSE_BUTTON_RIGHT) == GLFW_PRESS);
-  input.SetMouseButton(2, glfwGetMouseButton(window_, GLFW_MOUSE_BUTTON_MIDDLE) == GLFW_PRESS);
+  _mouse.Update(input, position, glfwGetMouseButton(_window, GLFW_MOUSE_BUTTON_LEFT) == GLFW_PRESS);
+  input.SetMouseButton(1, glfwGetMouseButton(_window, GLFW_MOUSE_BUTTON_RIGHT) == GLFW_PRESS);
+  input.SetMouseButton(2, glfwGetMouseButton(_window, GLFW_MOUSE_BUTTON_MIDDLE) == GLFW_PRESS);
 
   if (input.GetKeyDown(kTurnScreenKey)) {
     TurnScreen(input, NextScreenOrientation(input.Orientation()));
@@ -82,9 +82,9 @@ void WindowInput::BeginFrame(Engine& engine) {
     const Vec2i turned(input.ScreenWidth(), input.ScreenHeight());
     const std::optional<Vec2i> area = PrimaryWorkArea();
     const Vec2i size = area ? FitWindow(turned, *area) : Vec2i(winH, winW);
-    glfwSetWindowSize(window_, size.x, size.y);
+    glfwSetWindowSize(_window, size.x, size.y);
   }
-  flown_ = fly_.Update(input, engine.GetTime().DeltaTime());
+  _flown = _fly.Update(input, engine.GetTime().DeltaTime());
 }
 
 }  // namespace kelvaron

@@ -29,16 +29,16 @@ class WindowInput : public EngineSystem {
 
   void BeginFrame(Engine& engine) override;
 
-  FlyControls& Fly() { return fly_; }
+  FlyControls& Fly() { return _fly; }
   // Whether the phone was flown this frame (its pose is then Fly().GetPose()).
-  bool Flown() const { return flown_; }
+  bool Flown() const { return _flown; }
 
  private:
-  Engine& engine_;
-  GLFWwindow* window_;
-  MouseTouch mouse_;
-  FlyControls fly_;
-  bool flown_ = false;
+  Engine& _engine;
+  GLFWwindow* _window;
+  MouseTouch _mouse;
+  FlyControls _fly;
+  bool _flown = false;
 };
 
 }  // namespace kelvaron

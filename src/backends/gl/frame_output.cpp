@@ -10,52 +10,52 @@
 namespace kelvaron {
 
 FrameOutput::FrameOutput(GlRenderDevice& device, Options options)
-    : device_(device), options_(std::move(options)) {
-  if (options_.pngEvery > 0 && !options_.directory.empty()) {
+    : _device(device), _options(std::move(options)) {
+  if (_options.pngEvery > 0 && !_options.directory.empty()) {
     std::error_code ec;
-    std::filesystem::create_directories(options_.directory, ec);
+    std::filesystem::create_directories(_options.directory, ec);
   }
-  sinkId_ = device_.AddFrameSink([this](const Image8& frame) { OnFrame(frame); });
+  _sinkId = _device.AddFrameSink([this](const Image8& frame) { OnFrame(frame); });
 }
 
 FrameOutput::~FrameOutput() {
-  device_.RemoveFrameSink(sinkId_);
+  _device.RemoveFrameSink(_sinkId);
   Close();
 }
 
 void FrameOutput::Close() {
-  if (!video_) return;
-  if (auto closed = video_->Close(); !closed && error_.empty()) error_ = closed.Error();
-  video_.reset();
+  if (!_video) return;
+  if (auto closed = _video->Close(); !closed && _error.empty()) _error = closed.Error();
+  _video.reset();
 }
 
 void FrameOutput::OnFrame(const Image8& frame) {
-  if (!error_.empty()) return;  // a full disk: nothing more is written
-  ++frames_;
+  if (!_error.empty()) return;  // a full disk: nothing more is written
+  ++_frames;
   auto fail = [this](const std::string& message) {
-    if (error_.empty()) {
-      error_ = message;
+    if (_error.empty()) {
+      _error = message;
       Log::Error(message);
     }
   };
-  if (options_.pngEvery > 0 && (frames_ - 1) % options_.pngEvery == 0) {
+  if (_options.pngEvery > 0 && (_frames - 1) % _options.pngEvery == 0) {
     char name[32];
-    std::snprintf(name, sizeof name, "frame_%06d.png", frames_);
-    const std::string path = (std::filesystem::path(options_.directory) / name).string();
+    std::snprintf(name, sizeof name, "frame_%06d.png", _frames);
+    const std::string path = (std::filesystem::path(_options.directory) / name).string();
     if (auto written = WritePng(path, frame, 3); !written) fail(written.Error());
   }
-  if (options_.videoFile.empty() || videoFailed_) return;
-  if (!video_) {
-    auto opened = VideoWriter::Open(options_.videoFile, frame.width, frame.height,
-                                    options_.framesPerSecond);
+  if (_options.videoFile.empty() || _videoFailed) return;
+  if (!_video) {
+    auto opened = VideoWriter::Open(_options.videoFile, frame.width, frame.height,
+                                    _options.framesPerSecond);
     if (!opened) {
-      videoFailed_ = true;
+      _videoFailed = true;
       fail(opened.Error());
       return;
     }
-    video_ = std::move(opened).Value();
+    _video = std::move(opened).Value();
   }
-  if (auto written = video_->Write(frame); !written) fail(written.Error());
+  if (auto written = _video->Write(frame); !written) fail(written.Error());
 }
 
 }  // namespace kelvaron

@@ -26,22 +26,22 @@ class FrameOutput {
   FrameOutput(const FrameOutput&) = delete;
   FrameOutput& operator=(const FrameOutput&) = delete;
 
-  int FramesSeen() const { return frames_; }
+  int FramesSeen() const { return _frames; }
   // The first failure (empty when all went well); later frames are still attempted.
-  const std::string& Error() const { return error_; }
+  const std::string& Error() const { return _error; }
   // Finishes the video now.
   void Close();
 
  private:
   void OnFrame(const Image8& frame);
 
-  GlRenderDevice& device_;
-  Options options_;
-  int sinkId_ = 0;
-  int frames_ = 0;
-  std::unique_ptr<VideoWriter> video_;
-  bool videoFailed_ = false;
-  std::string error_;
+  GlRenderDevice& _device;
+  Options _options;
+  int _sinkId = 0;
+  int _frames = 0;
+  std::unique_ptr<VideoWriter> _video;
+  bool _videoFailed = false;
+  std::string _error;
 };
 
 }  // namespace kelvaron

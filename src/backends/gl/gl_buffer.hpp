@@ -11,14 +11,14 @@ class GlBuffer : public GpuResource {
  public:
   ~GlBuffer() override;
   static GlBuffer& Sync(GpuBuffer& buffer);
-  GLuint Id() const { return buffer_; }
+  GLuint Id() const { return _buffer; }
   // Waits for writes by shaders and reads up to `size` bytes.
   bool Read(void* out, std::size_t size) const;
 
  private:
-  GlOwner owner_ = GlContext::CurrentOwner();
-  GLuint buffer_ = 0;
-  std::size_t size_ = 0;
+  GlOwner _owner = GlContext::CurrentOwner();
+  GLuint _buffer = 0;
+  std::size_t _size = 0;
 };
 
 }  // namespace kelvaron

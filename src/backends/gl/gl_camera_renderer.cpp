@@ -77,14 +77,14 @@ void GlCameraRenderer::RenderAll(Engine& engine) {
   for (Camera* camera : cameras)
     if (camera->Started()) Render(*camera);
   // Forget depth textures of cameras that are gone.
-  std::erase_if(depthTextures_, [](const auto& entry) { return !entry.second.camera; });
+  std::erase_if(_depthTextures, [](const auto& entry) { return !entry.second.camera; });
 }
 
 void GlCameraRenderer::SetCameraGlobals(Camera& camera, int width, int height) {
-  PropertySheet& g = device_.Globals();
+  PropertySheet& g = _device.Globals();
   const Mat4 view = camera.WorldToCameraMatrix();
   const Mat4 projection = camera.ProjectionMatrix();
-  device_.SetViewProjection(view, projection);
+  _device.SetViewProjection(view, projection);
   const float n = camera.NearClipPlane, f = camera.FarClipPlane;
   const Vec3 eye = camera.GetTransform().Position();
   g.SetVector(PropertyToId("_WorldSpaceCameraPos"), Vec4(eye, 1.0f));
@@ -124,7 +124,7 @@ void GlCameraRenderer::SetLights(Engine& engine, const Camera& camera) {
                               : -2.0f;  // no cone
     spots.emplace_back(t.Forward(), cosHalf);
   }
-  PropertySheet& g = device_.Globals();
+  PropertySheet& g = _device.Globals();
   g.SetInt(PropertyToId("kv_LightCount"), static_cast<int>(positions.size()));
   positions.resize(kMaxLights, Vec4(0.0f));
   colors.resize(kMaxLights, Vec4(0.0f));
@@ -135,7 +135,7 @@ void GlCameraRenderer::SetLights(Engine& engine, const Camera& camera) {
   g.SetColor(PropertyToId("kv_AmbientColor"), RenderSettings::AmbientLight());
   g.SetTexture(PropertyToId("kv_ReflectionTexture"), RenderSettings::CustomReflection());
   g.SetInt(PropertyToId("kv_HasReflectionTexture"), RenderSettings::CustomReflection() ? 1 : 0);
-  shadows_.Render(engine, camera, used);
+  _shadows.Render(engine, camera, used);
 }
 
 void GlCameraRenderer::Clear(Camera& camera, RenderTexture& target, RenderTexture* finalTarget) {
@@ -143,8 +143,8 @@ void GlCameraRenderer::Clear(Camera& camera, RenderTexture& target, RenderTextur
   // Keeping what is there: a separate colour target starts from the final target's pixels.
   if ((flags == CameraClearFlags::Depth || flags == CameraClearFlags::Nothing) && finalTarget &&
       finalTarget != &target)
-    device_.BlitTo(finalTarget, &target, nullptr, -1);
-  device_.BindTarget(&target);
+    _device.BlitTo(finalTarget, &target, nullptr, -1);
+  _device.BindTarget(&target);
   glDepthMask(GL_TRUE);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   const Color c = camera.BackgroundColor;
@@ -158,13 +158,13 @@ void GlCameraRenderer::Clear(Camera& camera, RenderTexture& target, RenderTextur
 
 void GlCameraRenderer::RunEvent(Camera& camera, CameraEvent event, GlCommandContext& context) {
   for (const auto& buffer : camera.GetCommandBuffers(event)) {
-    device_.RunCommands(*buffer, context);
-    device_.SetActiveRenderTarget(context.cameraTarget);
+    _device.RunCommands(*buffer, context);
+    _device.SetActiveRenderTarget(context.cameraTarget);
   }
 }
 
 void GlCameraRenderer::MakeDepthTexture(Camera& camera, RenderTexture& colorTarget) {
-  auto& entry = depthTextures_[camera.InstanceId()];
+  auto& entry = _depthTextures[camera.InstanceId()];
   entry.camera = &camera;
   if (!entry.texture || entry.texture->Width() != colorTarget.Width() ||
       entry.texture->Height() != colorTarget.Height()) {
@@ -174,8 +174,8 @@ void GlCameraRenderer::MakeDepthTexture(Camera& camera, RenderTexture& colorTarg
     entry.texture->SetFilter(FilterMode::Point);
     entry.texture->SetWrap(WrapMode::Clamp);
   }
-  device_.CopyDepth(colorTarget, *entry.texture);
-  device_.Globals().SetTexture(PropertyToId("_CameraDepthTexture"), entry.texture);
+  _device.CopyDepth(colorTarget, *entry.texture);
+  _device.Globals().SetTexture(PropertyToId("_CameraDepthTexture"), entry.texture);
 }
 
 void GlCameraRenderer::Render(Camera& camera) {
@@ -184,7 +184,7 @@ void GlCameraRenderer::Render(Camera& camera) {
 
   // Targets: the camera's own or the screen; effects, HDR or a target without depth render
   // into a separate colour target first.
-  RenderTexture* finalTarget = camera.TargetTexture() ? camera.TargetTexture() : &device_.Screen();
+  RenderTexture* finalTarget = camera.TargetTexture() ? camera.TargetTexture() : &_device.Screen();
   std::vector<Component*> effects;
   for (auto& c : camera.GetObject().Components())
     if (c && !c->IsDestroyed() && c->IsActiveAndEnabled() && c->HasRenderImage())
@@ -194,7 +194,7 @@ void GlCameraRenderer::Render(Camera& camera) {
   const bool separate = !effects.empty() || !finalTarget->HasDepthBuffer() ||
                         (hdr && finalTarget->Format() == TextureFormat::RGBA8);
   GlCommandContext context;
-  GlTemporaries temporaries(device_, &context);
+  GlTemporaries temporaries(_device, &context);
   std::shared_ptr<RenderTexture> colorHolder;
   if (separate)
     colorHolder = temporaries.Take(width, height, 24,
@@ -204,7 +204,7 @@ void GlCameraRenderer::Render(Camera& camera) {
 
   context.cameraTarget = &colorTarget;
   context.cameraSize = {width, height};
-  device_.SetActiveRenderTarget(&colorTarget);
+  _device.SetActiveRenderTarget(&colorTarget);
   SetLights(engine, camera);  // draws the shadow maps with the lights' own views
   SetCameraGlobals(camera, width, height);
   Clear(camera, colorTarget, finalTarget);
@@ -225,11 +225,11 @@ void GlCameraRenderer::Render(Camera& camera) {
                      return a.distance > b.distance;
                    });
   auto draw = [&](const std::vector<QueuedItem>& queue) {
-    device_.BindTarget(&colorTarget);
+    _device.BindTarget(&colorTarget);
     const int receive = PropertyToId("kv_ReceiveShadows");
     for (const QueuedItem& q : queue) {
-      device_.Globals().SetInt(receive, q.receiveShadows ? 1 : 0);
-      device_.DrawMesh(*q.item.mesh, q.item.subMesh, q.item.objectToWorld, *q.item.material, -1);
+      _device.Globals().SetInt(receive, q.receiveShadows ? 1 : 0);
+      _device.DrawMesh(*q.item.mesh, q.item.subMesh, q.item.objectToWorld, *q.item.material, -1);
     }
   };
 
@@ -255,7 +255,7 @@ void GlCameraRenderer::Render(Camera& camera) {
     if (i + 1 < effects.size())
       destination =
           temporaries.Take(width, height, 0, colorTarget.Format(), FilterMode::Bilinear).get();
-    device_.SetActiveRenderTarget(destination);
+    _device.SetActiveRenderTarget(destination);
     try {
       effects[i]->OnRenderImage(*source, *destination);
     } catch (const std::exception& e) {
@@ -263,16 +263,16 @@ void GlCameraRenderer::Render(Camera& camera) {
     }
     source = destination;
   }
-  if (effects.empty() && separate) device_.BlitTo(&colorTarget, finalTarget, nullptr, -1);
+  if (effects.empty() && separate) _device.BlitTo(&colorTarget, finalTarget, nullptr, -1);
   context.cameraTarget = finalTarget;
-  device_.SetActiveRenderTarget(finalTarget);
+  _device.SetActiveRenderTarget(finalTarget);
   RunEvent(camera, CameraEvent::AfterImageEffects, context);
   RunEvent(camera, CameraEvent::AfterEverything, context);
   GlRenderDevice::FinishRendering(*finalTarget);
 
   ForCameraComponents(camera, "OnPostRender", [](Component& c) { c.OnPostRender(); });
 
-  device_.SetActiveRenderTarget(nullptr);
+  _device.SetActiveRenderTarget(nullptr);
 }
 
 }  // namespace kelvaron

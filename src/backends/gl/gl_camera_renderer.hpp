@@ -29,7 +29,7 @@ struct GlCommandContext;
 
 class GlCameraRenderer {
  public:
-  explicit GlCameraRenderer(GlRenderDevice& device) : device_(device), shadows_(device) {}
+  explicit GlCameraRenderer(GlRenderDevice& device) : _device(device), _shadows(device) {}
   void RenderAll(Engine& engine);
   void Render(Camera& camera);
 
@@ -46,9 +46,9 @@ class GlCameraRenderer {
     Ref<Camera> camera;
     std::shared_ptr<RenderTexture> texture;
   };
-  GlRenderDevice& device_;
-  std::map<std::int64_t, DepthEntry> depthTextures_;
-  GlShadowMaps shadows_;
+  GlRenderDevice& _device;
+  std::map<std::int64_t, DepthEntry> _depthTextures;
+  GlShadowMaps _shadows;
 };
 
 }  // namespace kelvaron

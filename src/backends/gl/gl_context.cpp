@@ -69,7 +69,7 @@ Result<void> GlContext::CreateHeadless() {
   EGLDisplay display = OpenHeadlessDisplay(tried);
   if (display == EGL_NO_DISPLAY)
     return Fail("no EGL display for headless rendering (tried: " + tried + "); " + kInstallHint);
-  eglDisplay_ = display;
+  _eglDisplay = display;
   if (!eglBindAPI(EGL_OPENGL_API)) return Fail(std::string("EGL cannot bind OpenGL; ") + kInstallHint);
 
   const EGLint configAttributes[] = {EGL_SURFACE_TYPE,    EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE,
@@ -95,7 +95,7 @@ Result<void> GlContext::CreateHeadless() {
     return Fail(std::string("EGL offers no OpenGL configuration; ") + kInstallHint);
   if (context == EGL_NO_CONTEXT)
     return Fail(std::string("EGL could not create an OpenGL 4.5 core context; ") + kInstallHint);
-  eglContext_ = context;
+  _eglContext = context;
 
   // Surfaceless when the driver allows it, else a tiny pbuffer: every frame renders off-screen.
   EGLSurface surface = EGL_NO_SURFACE;
@@ -103,7 +103,7 @@ Result<void> GlContext::CreateHeadless() {
     const EGLint pbuffer[] = {EGL_WIDTH, 16, EGL_HEIGHT, 16, EGL_NONE};
     surface = eglCreatePbufferSurface(display, config, pbuffer);
   }
-  eglSurface_ = surface;
+  _eglSurface = surface;
   if (!eglMakeCurrent(display, surface, surface, context))
     return Fail(std::string("EGL could not make the OpenGL context current; ") + kInstallHint);
   return {};
@@ -120,14 +120,14 @@ Result<void> GlContext::CreateWindow(const Options& options) {
   glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 5);
   glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
   glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
-  window_ = glfwCreateWindow(options.width, options.height, options.title.c_str(), nullptr, nullptr);
-  if (!window_) {
+  _window = glfwCreateWindow(options.width, options.height, options.title.c_str(), nullptr, nullptr);
+  if (!_window) {
     const char* why = nullptr;
     glfwGetError(&why);
     return Fail(std::string("cannot create an OpenGL 4.5 window (") + (why ? why : "unknown") +
                 "); " + kInstallHint + ", or run with --headless");
   }
-  glfwMakeContextCurrent(window_);
+  glfwMakeContextCurrent(_window);
   glfwSwapInterval(options.vsync ? 1 : 0);
   return {};
 }
@@ -136,9 +136,9 @@ Result<void> GlContext::CheckVersion() {
   const int version = epoxy_gl_version();
   const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   const char* versionText = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-  description_ = std::string(renderer ? renderer : "?") + " / " + (versionText ? versionText : "?");
+  _description = std::string(renderer ? renderer : "?") + " / " + (versionText ? versionText : "?");
   if (version < 45)
-    return Fail("OpenGL 4.5 is needed, the driver offers " + description_ + "; " + kInstallHint);
+    return Fail("OpenGL 4.5 is needed, the driver offers " + _description + "; " + kInstallHint);
   return {};
 }
 
@@ -147,25 +147,25 @@ GlContext* GlContext::Current() { return currentContext; }
 GlOwner GlContext::CurrentOwner() {
   GlOwner owner;
   owner.context = currentContext;
-  if (currentContext) owner.alive = currentContext->alive_;
+  if (currentContext) owner.alive = currentContext->_alive;
   return owner;
 }
 
 bool GlOwner::IsCurrent() const { return !alive.expired() && context == currentContext; }
 
 GlContext::~GlContext() {
-  alive_.reset();
+  _alive.reset();
   if (currentContext == this) currentContext = nullptr;
-  if (window_) {
-    glfwDestroyWindow(window_);
+  if (_window) {
+    glfwDestroyWindow(_window);
     glfwTerminate();
   }
-  if (eglDisplay_) {
-    auto display = static_cast<EGLDisplay>(eglDisplay_);
-    if (eglGetCurrentContext() == eglContext_)
+  if (_eglDisplay) {
+    auto display = static_cast<EGLDisplay>(_eglDisplay);
+    if (eglGetCurrentContext() == _eglContext)
       eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    if (eglSurface_) eglDestroySurface(display, static_cast<EGLSurface>(eglSurface_));
-    if (eglContext_) eglDestroyContext(display, static_cast<EGLContext>(eglContext_));
+    if (_eglSurface) eglDestroySurface(display, static_cast<EGLSurface>(_eglSurface));
+    if (_eglContext) eglDestroyContext(display, static_cast<EGLContext>(_eglContext));
     // The display stays initialised: it is shared by every context on it, and terminating it
     // would unload the driver while its one-time allocations still point into it.
   }
@@ -173,19 +173,19 @@ GlContext::~GlContext() {
 
 void GlContext::MakeCurrent() {
   currentContext = this;
-  if (window_) glfwMakeContextCurrent(window_);
+  if (_window) glfwMakeContextCurrent(_window);
   else
-    eglMakeCurrent(static_cast<EGLDisplay>(eglDisplay_), static_cast<EGLSurface>(eglSurface_),
-                   static_cast<EGLSurface>(eglSurface_), static_cast<EGLContext>(eglContext_));
+    eglMakeCurrent(static_cast<EGLDisplay>(_eglDisplay), static_cast<EGLSurface>(_eglSurface),
+                   static_cast<EGLSurface>(_eglSurface), static_cast<EGLContext>(_eglContext));
 }
 
 void GlContext::FramebufferSize(int& width, int& height) const {
   width = height = 0;
-  if (window_) glfwGetFramebufferSize(window_, &width, &height);
+  if (_window) glfwGetFramebufferSize(_window, &width, &height);
 }
 
 void GlContext::Present(unsigned framebuffer, int width, int height) {
-  if (!window_) return;
+  if (!_window) return;
   int w = 0, h = 0;
   FramebufferSize(w, h);
   if (w <= 0 || h <= 0 || width <= 0 || height <= 0) return;
@@ -199,13 +199,13 @@ void GlContext::Present(unsigned framebuffer, int width, int height) {
   glClear(GL_COLOR_BUFFER_BIT);
   glBlitNamedFramebuffer(framebuffer, 0, 0, 0, width, height, x0, y0, x0 + dw, y0 + dh,
                          GL_COLOR_BUFFER_BIT, GL_LINEAR);
-  glfwSwapBuffers(window_);
+  glfwSwapBuffers(_window);
 }
 
-bool GlContext::WindowShouldClose() const { return window_ && glfwWindowShouldClose(window_); }
+bool GlContext::WindowShouldClose() const { return _window && glfwWindowShouldClose(_window); }
 
 void GlContext::PollEvents() {
-  if (window_) glfwPollEvents();
+  if (_window) glfwPollEvents();
 }
 
 }  // namespace kelvaron

@@ -49,8 +49,8 @@ class GlContext {
   static GlContext* Current();
   // An owner token for objects created now, in the current context.
   static GlOwner CurrentOwner();
-  bool IsHeadless() const { return window_ == nullptr; }
-  GLFWwindow* Window() const { return window_; }
+  bool IsHeadless() const { return _window == nullptr; }
+  GLFWwindow* Window() const { return _window; }
   // The window's drawable size in pixels (0 x 0 headless).
   void FramebufferSize(int& width, int& height) const;
   // Shows the colour of `framebuffer` (width x height) in the window, letterboxed to keep its
@@ -61,7 +61,7 @@ class GlContext {
   void PollEvents();
 
   // "renderer / version" of the driver, for logs and reports.
-  const std::string& Description() const { return description_; }
+  const std::string& Description() const { return _description; }
 
  private:
   GlContext() = default;
@@ -69,12 +69,12 @@ class GlContext {
   Result<void> CreateWindow(const Options& options);
   Result<void> CheckVersion();
 
-  GLFWwindow* window_ = nullptr;
-  void* eglDisplay_ = nullptr;
-  void* eglContext_ = nullptr;
-  void* eglSurface_ = nullptr;
-  std::string description_;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  GLFWwindow* _window = nullptr;
+  void* _eglDisplay = nullptr;
+  void* _eglContext = nullptr;
+  void* _eglSurface = nullptr;
+  std::string _description;
+  std::shared_ptr<int> _alive = std::make_shared<int>(0);
 };
 
 template <typename Fn>

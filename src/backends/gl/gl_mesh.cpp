@@ -30,27 +30,27 @@ void Store(GLuint buffer, std::size_t& capacity, const void* data, std::size_t s
 }  // namespace
 
 GlMesh::~GlMesh() {
-  owner_.Release([this] {
-    if (vao_) glDeleteVertexArrays(1, &vao_);
-    for (GLuint& b : vbo_)
+  _owner.Release([this] {
+    if (_vao) glDeleteVertexArrays(1, &_vao);
+    for (GLuint& b : _vbo)
       if (b) glDeleteBuffers(1, &b);
-    if (ibo_) glDeleteBuffers(1, &ibo_);
+    if (_ibo) glDeleteBuffers(1, &_ibo);
   });
 }
 
 GlMesh& GlMesh::Sync(Mesh& mesh) {
   auto& slot = mesh.Gpu();
   auto* gl = dynamic_cast<GlMesh*>(slot.get());
-  if (!gl || !gl->owner_.IsCurrent()) {
+  if (!gl || !gl->_owner.IsCurrent()) {
     slot = std::make_shared<GlMesh>();
     gl = static_cast<GlMesh*>(slot.get());
   }
-  if (gl->version_ != mesh.Version()) {
+  if (gl->_version != mesh.Version()) {
     const unsigned changes = mesh.TakeChanges();
     // A new resource (first use, or a new context) takes everything.
-    gl->Upload(mesh, gl->uploaded_ ? changes : Mesh::kEverything);
-    gl->uploaded_ = true;
-    gl->version_ = mesh.Version();
+    gl->Upload(mesh, gl->_uploaded ? changes : Mesh::kEverything);
+    gl->_uploaded = true;
+    gl->_version = mesh.Version();
     mesh.ReleaseCpuDataIfUnreadable();
   }
   return *gl;
@@ -64,41 +64,41 @@ std::vector<T> Filled(const std::vector<T>& stream, std::size_t n, const T& fall
 }
 
 void GlMesh::Upload(Mesh& mesh, unsigned changes) {
-  if (!vao_) {
-    glCreateVertexArrays(1, &vao_);
-    glCreateBuffers(kStreams, vbo_);
-    glCreateBuffers(1, &ibo_);
-    glVertexArrayElementBuffer(vao_, ibo_);
+  if (!_vao) {
+    glCreateVertexArrays(1, &_vao);
+    glCreateBuffers(kStreams, _vbo);
+    glCreateBuffers(1, &_ibo);
+    glVertexArrayElementBuffer(_vao, _ibo);
     const GLint sizes[kStreams] = {3, 3, 2, 4, 4};
     for (GLuint a = 0; a < GLuint(kStreams); ++a) {
-      glVertexArrayVertexBuffer(vao_, a, vbo_[a], 0, static_cast<GLsizei>(sizes[a] * sizeof(float)));
-      glEnableVertexArrayAttrib(vao_, a);
-      glVertexArrayAttribFormat(vao_, a, sizes[a], GL_FLOAT, GL_FALSE, 0);
-      glVertexArrayAttribBinding(vao_, a, a);
+      glVertexArrayVertexBuffer(_vao, a, _vbo[a], 0, static_cast<GLsizei>(sizes[a] * sizeof(float)));
+      glEnableVertexArrayAttrib(_vao, a);
+      glVertexArrayAttribFormat(_vao, a, sizes[a], GL_FLOAT, GL_FALSE, 0);
+      glVertexArrayAttribBinding(_vao, a, a);
     }
   }
   const Mesh::Streams s = mesh.DeviceStreams();
   const std::size_t n = s.vertices.size();
-  if (n != vertexCount_)
+  if (n != _vertexCount)
     changes |= Mesh::kPositions | Mesh::kNormals | Mesh::kUVs | Mesh::kColors | Mesh::kTangents;
-  vertexCount_ = n;
+  _vertexCount = n;
   const bool dynamic = mesh.IsDynamic();
-  lastUploadBytes_ = 0;
+  _lastUploadBytes = 0;
   auto send = [&](int stream, const void* data, std::size_t bytes) {
-    Store(vbo_[stream], vboBytes_[stream], data, bytes, dynamic);
-    lastUploadBytes_ += bytes;
+    Store(_vbo[stream], _vboBytes[stream], data, bytes, dynamic);
+    _lastUploadBytes += bytes;
   };
   // A range rewritten in place, with the streams themselves unchanged otherwise: that range only.
   if ((changes & Mesh::kVertexRange) && !(changes & (Mesh::kPositions | Mesh::kColors))) {
     const Vec2i range = mesh.VertexRange();
     const auto first = static_cast<std::size_t>(range.x);
     const auto end = std::min(static_cast<std::size_t>(range.y), n);
-    if (end > first && vboBytes_[0] >= n * sizeof(Vec3) && vboBytes_[3] >= n * sizeof(Color)) {
-      glNamedBufferSubData(vbo_[0], GLintptr(first * sizeof(Vec3)), GLsizeiptr((end - first) * sizeof(Vec3)),
+    if (end > first && _vboBytes[0] >= n * sizeof(Vec3) && _vboBytes[3] >= n * sizeof(Color)) {
+      glNamedBufferSubData(_vbo[0], GLintptr(first * sizeof(Vec3)), GLsizeiptr((end - first) * sizeof(Vec3)),
                            s.vertices.data() + first);
-      glNamedBufferSubData(vbo_[3], GLintptr(first * sizeof(Color)),
+      glNamedBufferSubData(_vbo[3], GLintptr(first * sizeof(Color)),
                            GLsizeiptr((end - first) * sizeof(Color)), s.colors.data() + first);
-      lastUploadBytes_ += (end - first) * (sizeof(Vec3) + sizeof(Color));
+      _lastUploadBytes += (end - first) * (sizeof(Vec3) + sizeof(Color));
     } else if (end > first) {
       changes |= Mesh::kPositions | Mesh::kColors;
     }
@@ -123,7 +123,7 @@ void GlMesh::Upload(Mesh& mesh, unsigned changes) {
   if (!(changes & Mesh::kIndices)) {
     if (changes & Mesh::kDrawCounts)
       for (int sub = 0; sub < SubMeshCount() && sub < mesh.SubMeshCount(); ++sub) {
-        Range& r = ranges_[std::size_t(sub)];
+        Range& r = _ranges[std::size_t(sub)];
         const int requested = mesh.RequestedDrawCount(sub);
         r.count = requested < 0 || requested > r.all ? r.all : static_cast<GLsizei>(requested);
       }
@@ -131,9 +131,9 @@ void GlMesh::Upload(Mesh& mesh, unsigned changes) {
   }
 
   const bool wide = mesh.GetIndexFormat() == IndexFormat::UInt32;
-  indexType_ = wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+  _indexType = wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
   std::vector<std::uint8_t> indexBytes;
-  ranges_.clear();
+  _ranges.clear();
   for (int sub = 0; sub < mesh.SubMeshCount(); ++sub) {
     const auto& indices = mesh.DeviceIndices(sub);
     const std::size_t offset = indexBytes.size();
@@ -145,19 +145,19 @@ void GlMesh::Upload(Mesh& mesh, unsigned changes) {
       auto* out = reinterpret_cast<std::uint16_t*>(indexBytes.data() + offset);
       for (std::size_t i = 0; i < indices.size(); ++i) out[i] = static_cast<std::uint16_t>(indices[i]);
     }
-    ranges_.push_back({offset, static_cast<GLsizei>(mesh.DrawCount(sub)), Mode(mesh.GetTopology(sub)),
+    _ranges.push_back({offset, static_cast<GLsizei>(mesh.DrawCount(sub)), Mode(mesh.GetTopology(sub)),
                        static_cast<GLsizei>(indices.size())});
   }
-  Store(ibo_, iboBytes_, indexBytes.data(), indexBytes.size(), dynamic);
-  lastUploadBytes_ += indexBytes.size();
+  Store(_ibo, _iboBytes, indexBytes.data(), indexBytes.size(), dynamic);
+  _lastUploadBytes += indexBytes.size();
 }
 
 void GlMesh::Draw(int subMesh) const {
   if (subMesh < 0 || subMesh >= SubMeshCount()) return;
-  const Range& r = ranges_[static_cast<std::size_t>(subMesh)];
+  const Range& r = _ranges[static_cast<std::size_t>(subMesh)];
   if (r.count == 0) return;
-  glBindVertexArray(vao_);
-  glDrawElements(r.mode, r.count, indexType_, reinterpret_cast<const void*>(r.offsetBytes));
+  glBindVertexArray(_vao);
+  glDrawElements(r.mode, r.count, _indexType, reinterpret_cast<const void*>(r.offsetBytes));
 }
 
 }  // namespace kelvaron

@@ -22,9 +22,9 @@ class GlMesh : public GpuResource {
   static GlMesh& Sync(Mesh& mesh);
   // Draws one sub-mesh with whatever program and state are bound.
   void Draw(int subMesh) const;
-  int SubMeshCount() const { return static_cast<int>(ranges_.size()); }
+  int SubMeshCount() const { return static_cast<int>(_ranges.size()); }
   // Bytes sent to the GPU by the latest upload (for tests and benchmarks).
-  std::size_t LastUploadBytes() const { return lastUploadBytes_; }
+  std::size_t LastUploadBytes() const { return _lastUploadBytes; }
 
  private:
   struct Range {
@@ -36,17 +36,17 @@ class GlMesh : public GpuResource {
   static constexpr int kStreams = 5;
   void Upload(Mesh& mesh, unsigned changes);
 
-  GlOwner owner_ = GlContext::CurrentOwner();
-  GLuint vao_ = 0, ibo_ = 0;
-  GLuint vbo_[kStreams] = {0, 0, 0, 0, 0};
-  std::size_t vboBytes_[kStreams] = {0, 0, 0, 0, 0};
-  std::size_t iboBytes_ = 0;
-  std::size_t vertexCount_ = 0;
-  bool uploaded_ = false;
-  GLenum indexType_ = GL_UNSIGNED_SHORT;
-  std::vector<Range> ranges_;
-  std::uint64_t version_ = 0;
-  std::size_t lastUploadBytes_ = 0;
+  GlOwner _owner = GlContext::CurrentOwner();
+  GLuint _vao = 0, _ibo = 0;
+  GLuint _vbo[kStreams] = {0, 0, 0, 0, 0};
+  std::size_t _vboBytes[kStreams] = {0, 0, 0, 0, 0};
+  std::size_t _iboBytes = 0;
+  std::size_t _vertexCount = 0;
+  bool _uploaded = false;
+  GLenum _indexType = GL_UNSIGNED_SHORT;
+  std::vector<Range> _ranges;
+  std::uint64_t _version = 0;
+  std::size_t _lastUploadBytes = 0;
 };
 
 }  // namespace kelvaron

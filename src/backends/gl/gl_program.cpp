@@ -89,30 +89,30 @@ std::unique_ptr<GlProgram> GlProgram::Build(const std::vector<GlStage>& stages, 
   return result;
 }
 
-GlProgram::GlProgram(GLuint program) : program_(program) {}
+GlProgram::GlProgram(GLuint program) : _program(program) {}
 
 GlProgram::~GlProgram() {
-  owner_.Release([this] { glDeleteProgram(program_); });
+  _owner.Release([this] { glDeleteProgram(_program); });
 }
 
 void GlProgram::Introspect() {
   GLint count = 0;
-  glGetProgramInterfaceiv(program_, GL_UNIFORM, GL_ACTIVE_RESOURCES, &count);
+  glGetProgramInterfaceiv(_program, GL_UNIFORM, GL_ACTIVE_RESOURCES, &count);
   int nextUnit = 0;
   for (GLint i = 0; i < count; ++i) {
     const GLenum props[] = {GL_NAME_LENGTH, GL_TYPE, GL_ARRAY_SIZE, GL_LOCATION, GL_BLOCK_INDEX};
     GLint values[5] = {};
-    glGetProgramResourceiv(program_, GL_UNIFORM, static_cast<GLuint>(i), 5, props, 5, nullptr,
+    glGetProgramResourceiv(_program, GL_UNIFORM, static_cast<GLuint>(i), 5, props, 5, nullptr,
                            values);
     if (values[3] < 0 || values[4] >= 0) continue;  // in a block, or not settable
     std::string name(static_cast<std::size_t>(values[0]), '\0');
-    glGetProgramResourceName(program_, GL_UNIFORM, static_cast<GLuint>(i), values[0], nullptr,
+    glGetProgramResourceName(_program, GL_UNIFORM, static_cast<GLuint>(i), values[0], nullptr,
                              name.data());
     name.resize(name.find('\0') == std::string::npos ? name.size() : name.find('\0'));
     if (auto bracket = name.find('['); bracket != std::string::npos) name.resize(bracket);
     Uniform u{PropertyToId(name), values[3], static_cast<GLenum>(values[1]), values[2]};
     // The linked value (zero, or the initialiser in the code), restored when nothing sets it.
-    if (u.size == 1) glGetUniformfv(program_, u.location, u.initial.data());
+    if (u.size == 1) glGetUniformfv(_program, u.location, u.initial.data());
     if (IsSampler(u.type)) {
       u.unit = nextUnit++;
     } else if (EndsWith(name, "_ST")) {
@@ -121,28 +121,28 @@ void GlProgram::Introspect() {
       u.textureOf = PropertyToId(name.substr(0, name.size() - 10));
       u.texelSize = true;
     }
-    uniforms_.push_back(u);
+    _uniforms.push_back(u);
   }
   GLint blocks = 0;
-  glGetProgramInterfaceiv(program_, GL_SHADER_STORAGE_BLOCK, GL_ACTIVE_RESOURCES, &blocks);
+  glGetProgramInterfaceiv(_program, GL_SHADER_STORAGE_BLOCK, GL_ACTIVE_RESOURCES, &blocks);
   for (GLint i = 0; i < blocks; ++i) {
     char name[256] = {};
-    glGetProgramResourceName(program_, GL_SHADER_STORAGE_BLOCK, static_cast<GLuint>(i),
+    glGetProgramResourceName(_program, GL_SHADER_STORAGE_BLOCK, static_cast<GLuint>(i),
                              sizeof name, nullptr, name);
     const auto binding = static_cast<GLuint>(i);
-    glShaderStorageBlockBinding(program_, static_cast<GLuint>(i), binding);
-    blocks_.push_back({PropertyToId(name), binding});
+    glShaderStorageBlockBinding(_program, static_cast<GLuint>(i), binding);
+    _blocks.push_back({PropertyToId(name), binding});
   }
 }
 
 bool GlProgram::HasUniform(int propertyId) const {
-  for (const Uniform& u : uniforms_)
+  for (const Uniform& u : _uniforms)
     if (u.id == propertyId) return true;
   return false;
 }
 
 void GlProgram::SetUniform(const Uniform& u, const PropertyValue& value) const {
-  const GLuint p = program_;
+  const GLuint p = _program;
   const GLint loc = u.location;
   if (auto* f = std::get_if<float>(&value)) {
     if (u.type == GL_INT || u.type == GL_BOOL) glProgramUniform1i(p, loc, static_cast<int>(*f));
@@ -177,7 +177,7 @@ void GlProgram::SetUniform(const Uniform& u, const PropertyValue& value) const {
 
 void GlProgram::RestoreInitial(const Uniform& u) const {
   const float* f = u.initial.data();
-  const GLuint p = program_;
+  const GLuint p = _program;
   const GLint loc = u.location;
   switch (u.type) {
     case GL_FLOAT: glProgramUniform1f(p, loc, f[0]); break;
@@ -194,20 +194,20 @@ void GlProgram::RestoreInitial(const Uniform& u) const {
 
 void GlProgram::Apply(std::initializer_list<const PropertySheet*> sheets,
                       GLuint fallbackTexture) const {
-  glUseProgram(program_);
+  glUseProgram(_program);
   auto find = [&](int id) -> const PropertyValue* {
     for (const PropertySheet* s : sheets)
       if (s)
         if (const PropertyValue* v = s->Find(id)) return v;
     return nullptr;
   };
-  for (const Uniform& u : uniforms_) {
+  for (const Uniform& u : _uniforms) {
     const PropertyValue* value = find(u.id);
     if (u.unit >= 0) {
       GLuint texture = fallbackTexture;
       const auto* slot = value ? std::get_if<TextureSlot>(value) : nullptr;
       if (slot && slot->texture) texture = GlTexture::Sync(*slot->texture).Id();
-      glProgramUniform1i(program_, u.location, u.unit);
+      glProgramUniform1i(_program, u.location, u.unit);
       glBindTextureUnit(static_cast<GLuint>(u.unit), texture);
       continue;
     }
@@ -229,7 +229,7 @@ void GlProgram::Apply(std::initializer_list<const PropertySheet*> sheets,
     if (value) SetUniform(u, *value);
     else if (u.size == 1) RestoreInitial(u);
   }
-  for (const Block& b : blocks_) {
+  for (const Block& b : _blocks) {
     const PropertyValue* value = find(b.id);
     const auto* buffer = value ? std::get_if<std::shared_ptr<GpuBuffer>>(value) : nullptr;
     if (!buffer || !*buffer) continue;

@@ -28,7 +28,7 @@ class GlProgram {
   static std::unique_ptr<GlProgram> Build(const std::vector<GlStage>& stages, std::string& log);
   ~GlProgram();
 
-  GLuint Id() const { return program_; }
+  GLuint Id() const { return _program; }
   // Binds the program and sets its uniforms, textures and buffers from `sheets` (first match
   // wins). Samplers without a texture get `fallbackTexture` (a GL texture name).
   void Apply(std::initializer_list<const PropertySheet*> sheets, GLuint fallbackTexture) const;
@@ -54,10 +54,10 @@ class GlProgram {
   void SetUniform(const Uniform& u, const PropertyValue& value) const;
   void RestoreInitial(const Uniform& u) const;
 
-  GLuint program_;
-  GlOwner owner_ = GlContext::CurrentOwner();
-  std::vector<Uniform> uniforms_;
-  std::vector<Block> blocks_;
+  GLuint _program;
+  GlOwner _owner = GlContext::CurrentOwner();
+  std::vector<Uniform> _uniforms;
+  std::vector<Block> _blocks;
 };
 
 }  // namespace kelvaron

@@ -44,38 +44,38 @@ constexpr std::int64_t kPoolKeepFrames = 4;
 
 }  // namespace
 
-GlRenderDevice::GlRenderDevice(GlContext& context) : context_(context) {
-  context_.MakeCurrent();
-  shaders_ = std::make_unique<GlShaderLibrary>();
-  fullScreenQuad_ = CreatePrimitiveMesh(PrimitiveType::Quad);
+GlRenderDevice::GlRenderDevice(GlContext& context) : _context(context) {
+  _context.MakeCurrent();
+  _shaders = std::make_unique<GlShaderLibrary>();
+  _fullScreenQuad = CreatePrimitiveMesh(PrimitiveType::Quad);
   // The quad spans clip space, drawn with identity matrices.
   std::vector<Vec3> corners;
-  for (const Vec3& v : fullScreenQuad_->Vertices()) corners.push_back(v * 2.0f);
-  fullScreenQuad_->SetVertices(std::move(corners));
-  white_ = std::make_shared<Texture2D>(1, 1, TextureFormat::RGBA8, false);
-  white_->SetPixel(0, 0, Color::White());
-  white_->Apply();
-  screen_ = std::make_shared<RenderTexture>(540, 1170, TextureFormat::RGBA8, true);
-  screen_->SetName("Screen");
-  cameraRenderer_ = std::make_unique<GlCameraRenderer>(*this);
-  uiRenderer_ = std::make_unique<GlUiRenderer>(*this);
+  for (const Vec3& v : _fullScreenQuad->Vertices()) corners.push_back(v * 2.0f);
+  _fullScreenQuad->SetVertices(std::move(corners));
+  _white = std::make_shared<Texture2D>(1, 1, TextureFormat::RGBA8, false);
+  _white->SetPixel(0, 0, Color::White());
+  _white->Apply();
+  _screen = std::make_shared<RenderTexture>(540, 1170, TextureFormat::RGBA8, true);
+  _screen->SetName("Screen");
+  _cameraRenderer = std::make_unique<GlCameraRenderer>(*this);
+  _uiRenderer = std::make_unique<GlUiRenderer>(*this);
   glEnable(GL_PROGRAM_POINT_SIZE);
 }
 
 GlRenderDevice::~GlRenderDevice() = default;
 
-std::string GlRenderDevice::DeviceName() const { return context_.Description(); }
+std::string GlRenderDevice::DeviceName() const { return _context.Description(); }
 
 // ---- Targets ----
 
-RenderTexture& GlRenderDevice::Screen() { return *screen_; }
+RenderTexture& GlRenderDevice::Screen() { return *_screen; }
 
 void GlRenderDevice::ResizeScreen(int width, int height) {
-  if (width != screen_->Width() || height != screen_->Height()) screen_->Resize(width, height);
+  if (width != _screen->Width() || height != _screen->Height()) _screen->Resize(width, height);
 }
 
 void GlRenderDevice::BindTarget(RenderTexture* target) {
-  RenderTexture& t = target ? *target : *screen_;
+  RenderTexture& t = target ? *target : *_screen;
   GlTexture& gl = GlTexture::Sync(t);
   glBindFramebuffer(GL_FRAMEBUFFER, gl.Framebuffer());
   glViewport(0, 0, gl.Width(), gl.Height());
@@ -88,25 +88,25 @@ void GlRenderDevice::FinishRendering(RenderTexture& target) {
 // ---- Drawing ----
 
 void GlRenderDevice::SetViewProjection(const Mat4& view, const Mat4& projection) {
-  perDraw_.SetMatrix(kMatrixV, view);
-  perDraw_.SetMatrix(kMatrixP, projection);
-  perDraw_.SetMatrix(kMatrixVP, projection * view);
+  _perDraw.SetMatrix(kMatrixV, view);
+  _perDraw.SetMatrix(kMatrixP, projection);
+  _perDraw.SetMatrix(kMatrixVP, projection * view);
 }
 
 void GlRenderDevice::DrawMesh(Mesh& mesh, int subMesh, const Mat4& objectToWorld,
                               Material& material, int pass) {
   Shader* shader = material.GetShader();
   GlMesh& gl = GlMesh::Sync(mesh);
-  perDraw_.SetMatrix(kObjectToWorld, objectToWorld);
-  perDraw_.SetMatrix(kWorldToObject, glm::inverse(objectToWorld));
+  _perDraw.SetMatrix(kObjectToWorld, objectToWorld);
+  _perDraw.SetMatrix(kWorldToObject, glm::inverse(objectToWorld));
   const int passes = shader ? std::max(1, shader->PassCount()) : 1;
   for (int p = pass < 0 ? 0 : pass; p < (pass < 0 ? passes : pass + 1); ++p) {
     const GlProgram& program =
-        shader ? shaders_->Pass(*shader, p, material.Keywords()) : shaders_->Fallback();
+        shader ? _shaders->Pass(*shader, p, material.Keywords()) : _shaders->Fallback();
     const RenderState state =
         shader && p < shader->PassCount() ? shader->Source().passes[std::size_t(p)].state : RenderState{};
     ApplyGlRenderState(state);
-    program.Apply({&perDraw_, &material.Properties(), &globals_}, GlTexture::Sync(*white_).Id());
+    program.Apply({&_perDraw, &material.Properties(), &_globals}, GlTexture::Sync(*_white).Id());
     gl.Draw(subMesh);
   }
 }
@@ -119,14 +119,14 @@ void GlRenderDevice::DrawFullScreen(const GlProgram& program, const RenderState&
   blit.SetMatrix(kMatrixVP, Mat4(1.0f));
   if (source) blit.SetTexture(kMainTex, SharedOf(source));
   ApplyGlRenderState(state, true);
-  program.Apply({&blit, material ? &material->Properties() : nullptr, &globals_, &perDraw_},
-                GlTexture::Sync(*white_).Id());
-  GlMesh::Sync(*fullScreenQuad_).Draw(0);
+  program.Apply({&blit, material ? &material->Properties() : nullptr, &_globals, &_perDraw},
+                GlTexture::Sync(*_white).Id());
+  GlMesh::Sync(*_fullScreenQuad).Draw(0);
 }
 
 void GlRenderDevice::BlitTo(Texture* source, RenderTexture* destination, Material* material,
                             int pass) {
-  RenderTexture& target = destination ? *destination : *screen_;
+  RenderTexture& target = destination ? *destination : *_screen;
   // Reading the texture being drawn into is undefined in GL: copy the source first.
   GlTemporaries temporaries(*this);
   if (source == &target) {
@@ -139,12 +139,12 @@ void GlRenderDevice::BlitTo(Texture* source, RenderTexture* destination, Materia
   BindTarget(&target);
   Shader* shader = material ? material->GetShader() : nullptr;
   if (!material) {
-    DrawFullScreen(shaders_->Copy(), RenderState{}, source, nullptr);
+    DrawFullScreen(_shaders->Copy(), RenderState{}, source, nullptr);
   } else {
     const int passes = shader ? std::max(1, shader->PassCount()) : 1;
     for (int p = pass < 0 ? 0 : pass; p < (pass < 0 ? passes : pass + 1); ++p) {
       const GlProgram& program =
-          shader ? shaders_->Pass(*shader, p, material->Keywords()) : shaders_->Fallback();
+          shader ? _shaders->Pass(*shader, p, material->Keywords()) : _shaders->Fallback();
       const RenderState state = shader && p < shader->PassCount()
                                     ? shader->Source().passes[std::size_t(p)].state
                                     : RenderState{};
@@ -168,8 +168,8 @@ void GlRenderDevice::CopyDepth(RenderTexture& from, RenderTexture& to) {
   sheet.SetMatrix(kMatrixVP, Mat4(1.0f));
   ApplyGlRenderState(RenderState{}, true);
   // The copy's only sampler is unset, so it receives the texture given for unset samplers.
-  shaders_->DepthCopy().Apply({&sheet}, src.DepthTexture());
-  GlMesh::Sync(*fullScreenQuad_).Draw(0);
+  _shaders->DepthCopy().Apply({&sheet}, src.DepthTexture());
+  GlMesh::Sync(*_fullScreenQuad).Draw(0);
 }
 
 // ---- Copies and read-back ----
@@ -203,7 +203,7 @@ bool GlRenderDevice::ReadTexture(Texture& texture, std::vector<std::uint8_t>& by
 
 bool GlRenderDevice::ReadPixels(Texture2D& destination, const RectI& source, int destX,
                                 int destY) {
-  RenderTexture& from = active_ ? *active_ : *screen_;
+  RenderTexture& from = _active ? *_active : *_screen;
   GlTexture& gl = GlTexture::Sync(from);
   // Clip the rectangle to the source target and to the destination texture.
   int x0 = std::max(source.x, 0), y0 = std::max(source.y, 0);
@@ -230,7 +230,7 @@ bool GlRenderDevice::ReadPixels(Texture2D& destination, const RectI& source, int
 }
 
 Image8 GlRenderDevice::ReadScreen() {
-  GlTexture& gl = GlTexture::Sync(*screen_);
+  GlTexture& gl = GlTexture::Sync(*_screen);
   Image8 image(gl.Width(), gl.Height(), 4);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, gl.Framebuffer());
   glNamedFramebufferReadBuffer(gl.Framebuffer(), GL_COLOR_ATTACHMENT0);
@@ -262,37 +262,37 @@ std::shared_ptr<RenderTexture> GlRenderDevice::GetTemporary(int width, int heigh
                                                             FilterMode filter) {
   width = std::max(1, width);
   height = std::max(1, height);
-  for (PoolEntry& e : pool_) {
+  for (PoolEntry& e : _pool) {
     RenderTexture& t = *e.texture;
     if (!e.inUse && t.Width() == width && t.Height() == height && t.Format() == format &&
         (e.depthBits > 0) == (depthBits > 0)) {
       e.inUse = true;
-      e.lastUsedFrame = frame_;
+      e.lastUsedFrame = _frame;
       t.SetFilter(filter);
       return e.texture;
     }
   }
   auto texture = std::make_shared<RenderTexture>(width, height, format, depthBits > 0, false);
-  texture->SetName("TempBuffer " + std::to_string(pool_.size()));
+  texture->SetName("TempBuffer " + std::to_string(_pool.size()));
   texture->SetFilter(filter);
   texture->SetWrap(WrapMode::Clamp);
-  pool_.push_back({texture, depthBits, true, frame_});
+  _pool.push_back({texture, depthBits, true, _frame});
   return texture;
 }
 
 void GlRenderDevice::ReleaseTemporary(const std::shared_ptr<RenderTexture>& texture) {
-  for (PoolEntry& e : pool_)
+  for (PoolEntry& e : _pool)
     if (e.texture == texture) {
       e.inUse = false;
-      e.lastUsedFrame = frame_;
+      e.lastUsedFrame = _frame;
     }
 }
 
 void GlRenderDevice::TrimPool() {
-  std::erase_if(pool_, [this](const PoolEntry& e) {
+  std::erase_if(_pool, [this](const PoolEntry& e) {
     // Entries nobody else holds any more are free, whatever their flag says.
     const bool orphan = e.texture.use_count() == 1;
-    return (!e.inUse || orphan) && frame_ - e.lastUsedFrame > kPoolKeepFrames;
+    return (!e.inUse || orphan) && _frame - e.lastUsedFrame > kPoolKeepFrames;
   });
 }
 
@@ -306,11 +306,11 @@ RenderTexture* GlRenderDevice::Resolve(const RenderTargetIdentifier& id,
       auto it = context.temporaries.find(id.Id());
       if (it != context.temporaries.end()) return it->second.get();
       // A name set globally (a target of an earlier buffer) also resolves.
-      return dynamic_cast<RenderTexture*>(globals_.GetTexture(id.Id()));
+      return dynamic_cast<RenderTexture*>(_globals.GetTexture(id.Id()));
     }
     case RenderTargetIdentifier::Kind::CameraTarget:
-      return context.cameraTarget ? context.cameraTarget : (active_ ? active_ : screen_.get());
-    case RenderTargetIdentifier::Kind::CurrentActive: return active_ ? active_ : screen_.get();
+      return context.cameraTarget ? context.cameraTarget : (_active ? _active : _screen.get());
+    case RenderTargetIdentifier::Kind::CurrentActive: return _active ? _active : _screen.get();
     case RenderTargetIdentifier::Kind::None: return nullptr;
   }
   return nullptr;
@@ -336,7 +336,7 @@ void GlRenderDevice::RunCommands(const CommandBuffer& buffer, GlCommandContext& 
               ReleaseTemporary(old->second);
             context.temporaries[c.id] = t;
             // A temporary is also a global texture of its name, as shaders expect.
-            globals_.SetTexture(c.id, t);
+            _globals.SetTexture(c.id, t);
           } else if constexpr (std::is_same_v<C, CommandBuffer::ReleaseTemporaryRTCommand>) {
             if (auto it = context.temporaries.find(c.id); it != context.temporaries.end()) {
               ReleaseTemporary(it->second);
@@ -351,27 +351,27 @@ void GlRenderDevice::RunCommands(const CommandBuffer& buffer, GlCommandContext& 
             }
             BlitTo(source, destination, c.material.get(), c.pass);
           } else if constexpr (std::is_same_v<C, CommandBuffer::SetRenderTargetCommand>) {
-            if (RenderTexture* t = Resolve(c.target, context)) active_ = t;
+            if (RenderTexture* t = Resolve(c.target, context)) _active = t;
           } else if constexpr (std::is_same_v<C, CommandBuffer::ClearRenderTargetCommand>) {
-            BindTarget(active_);
+            BindTarget(_active);
             glDepthMask(GL_TRUE);
             glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
             glClearColor(c.background.r, c.background.g, c.background.b, c.background.a);
             glClear((c.color ? GL_COLOR_BUFFER_BIT : 0u) | (c.depth ? GL_DEPTH_BUFFER_BIT : 0u));
           } else if constexpr (std::is_same_v<C, CommandBuffer::SetGlobalTextureCommand>) {
             Texture* t = ResolveTexture(c.texture, context);
-            globals_.SetTexture(c.id, SharedOf(t));
+            _globals.SetTexture(c.id, SharedOf(t));
           } else if constexpr (std::is_same_v<C, CommandBuffer::SetGlobalValueCommand>) {
             std::visit([&](const auto& v) {
               using V = std::decay_t<decltype(v)>;
-              if constexpr (std::is_same_v<V, float>) globals_.SetFloat(c.id, v);
-              else if constexpr (std::is_same_v<V, Vec4>) globals_.SetVector(c.id, v);
-              else if constexpr (std::is_same_v<V, Mat4>) globals_.SetMatrix(c.id, v);
-              else if constexpr (std::is_same_v<V, int>) globals_.SetInt(c.id, v);
+              if constexpr (std::is_same_v<V, float>) _globals.SetFloat(c.id, v);
+              else if constexpr (std::is_same_v<V, Vec4>) _globals.SetVector(c.id, v);
+              else if constexpr (std::is_same_v<V, Mat4>) _globals.SetMatrix(c.id, v);
+              else if constexpr (std::is_same_v<V, int>) _globals.SetInt(c.id, v);
             }, c.value);
           } else if constexpr (std::is_same_v<C, CommandBuffer::DrawMeshCommand>) {
             if (!c.mesh || !c.material) return;
-            BindTarget(active_);
+            BindTarget(_active);
             DrawMesh(*c.mesh, c.subMesh, c.matrix, *c.material, c.pass);
           }
         },
@@ -381,7 +381,7 @@ void GlRenderDevice::RunCommands(const CommandBuffer& buffer, GlCommandContext& 
 
 void GlRenderDevice::ExecuteCommandBuffer(const CommandBuffer& buffer) {
   GlCommandContext context;
-  RenderTexture& target = active_ ? *active_ : *screen_;
+  RenderTexture& target = _active ? *_active : *_screen;
   context.cameraTarget = &target;
   context.cameraSize = {target.Width(), target.Height()};
   GlTemporaries temporaries(*this, &context);
@@ -390,49 +390,49 @@ void GlRenderDevice::ExecuteCommandBuffer(const CommandBuffer& buffer) {
 
 // ---- Cameras ----
 
-void GlRenderDevice::RenderCamera(Camera& camera) { cameraRenderer_->Render(camera); }
+void GlRenderDevice::RenderCamera(Camera& camera) { _cameraRenderer->Render(camera); }
 
 void GlRenderDevice::Render(Engine& engine) {
-  ++frame_;
-  context_.MakeCurrent();
+  ++_frame;
+  _context.MakeCurrent();
   const Input& input = engine.GetInput();
   ResizeScreen(input.ScreenWidth(), input.ScreenHeight());
-  cameraRenderer_->RenderAll(engine);
-  active_ = nullptr;
+  _cameraRenderer->RenderAll(engine);
+  _active = nullptr;
   TrimPool();
 }
 
 int GlRenderDevice::AddFrameSink(std::function<void(const Image8&)> sink) {
-  sinks_.push_back({nextSinkId_, std::move(sink)});
-  return nextSinkId_++;
+  _sinks.push_back({_nextSinkId, std::move(sink)});
+  return _nextSinkId++;
 }
 
 void GlRenderDevice::RemoveFrameSink(int id) {
-  std::erase_if(sinks_, [id](const Sink& s) { return s.id == id; });
+  std::erase_if(_sinks, [id](const Sink& s) { return s.id == id; });
 }
 
-unsigned GlRenderDevice::WhiteTexture() { return GlTexture::Sync(*white_).Id(); }
+unsigned GlRenderDevice::WhiteTexture() { return GlTexture::Sync(*_white).Id(); }
 
 void GlRenderDevice::EndFrame(Engine& engine) {
-  if (auto* ui = engine.Service<UiSystem>()) uiRenderer_->Draw(ui->DrawList());
-  if (!context_.IsHeadless()) {
-    context_.Present(GlTexture::Sync(*screen_).Framebuffer(), screen_->Width(), screen_->Height());
-    context_.PollEvents();
-    if (context_.WindowShouldClose()) engine.Quit();  // closing the window ends the run
+  if (auto* ui = engine.Service<UiSystem>()) _uiRenderer->Draw(ui->DrawList());
+  if (!_context.IsHeadless()) {
+    _context.Present(GlTexture::Sync(*_screen).Framebuffer(), _screen->Width(), _screen->Height());
+    _context.PollEvents();
+    if (_context.WindowShouldClose()) engine.Quit();  // closing the window ends the run
   }
-  if (sinks_.empty()) return;
+  if (_sinks.empty()) return;
   const Image8 frame = ReadScreen();
-  for (const Sink& s : std::vector<Sink>(sinks_)) s.fn(frame);
+  for (const Sink& s : std::vector<Sink>(_sinks)) s.fn(frame);
 }
 
 // ---- Compute ----
 
 bool GlRenderDevice::Dispatch(ComputeShader& shader, int kernel, int groupsX, int groupsY,
                               int groupsZ) {
-  const GlProgram* program = shaders_->Kernel(shader, kernel);
+  const GlProgram* program = _shaders->Kernel(shader, kernel);
   if (!program) return false;
-  program->Apply({shader.KernelBindings(kernel), &shader.Properties(), &globals_},
-                 GlTexture::Sync(*white_).Id());
+  program->Apply({shader.KernelBindings(kernel), &shader.Properties(), &_globals},
+                 GlTexture::Sync(*_white).Id());
   glDispatchCompute(static_cast<GLuint>(std::max(0, groupsX)), static_cast<GLuint>(std::max(0, groupsY)),
                     static_cast<GLuint>(std::max(0, groupsZ)));
   glMemoryBarrier(GL_ALL_BARRIER_BITS);

@@ -69,15 +69,15 @@ class GlRenderDevice : public IRenderDevice, public EngineSystem {
   void Blit(Texture* source, RenderTexture* destination, Material* material = nullptr,
             int pass = -1) override;
   bool CopyTexture(Texture& source, Texture& destination) override;
-  void SetActiveRenderTarget(RenderTexture* target) override { active_ = target; }
-  RenderTexture* ActiveRenderTarget() const override { return active_; }
+  void SetActiveRenderTarget(RenderTexture* target) override { _active = target; }
+  RenderTexture* ActiveRenderTarget() const override { return _active; }
   bool ReadPixels(Texture2D& destination, const RectI& source, int destX, int destY) override;
   bool ReadTexture(Texture& texture, std::vector<std::uint8_t>& bytes) override;
   std::shared_ptr<RenderTexture> GetTemporary(int width, int height, int depthBits = 0,
                                               TextureFormat format = TextureFormat::RGBA8,
                                               FilterMode filter = FilterMode::Bilinear) override;
   void ReleaseTemporary(const std::shared_ptr<RenderTexture>& texture) override;
-  PropertySheet& Globals() override { return globals_; }
+  PropertySheet& Globals() override { return _globals; }
   void ExecuteCommandBuffer(const CommandBuffer& buffer) override;
   void RenderCamera(Camera& camera) override;
   bool Dispatch(ComputeShader& shader, int kernel, int groupsX, int groupsY, int groupsZ) override;
@@ -99,7 +99,7 @@ class GlRenderDevice : public IRenderDevice, public EngineSystem {
   int AddFrameSink(std::function<void(const Image8&)> sink);
   void RemoveFrameSink(int id);
 
-  GlShaderLibrary& Shaders() { return *shaders_; }
+  GlShaderLibrary& Shaders() { return *_shaders; }
   // A 1 x 1 white texture (GL name), what samplers without a texture read.
   unsigned WhiteTexture();
 
@@ -135,20 +135,20 @@ class GlRenderDevice : public IRenderDevice, public EngineSystem {
                       Material* material);
   void TrimPool();
 
-  GlContext& context_;
-  std::unique_ptr<GlShaderLibrary> shaders_;  // declared early: destroyed after what uses it
-  PropertySheet globals_;
-  PropertySheet perDraw_;
-  std::shared_ptr<RenderTexture> screen_;
-  RenderTexture* active_ = nullptr;
-  std::shared_ptr<Mesh> fullScreenQuad_;
-  std::shared_ptr<Texture2D> white_;
-  std::vector<PoolEntry> pool_;
-  std::vector<Sink> sinks_;
-  int nextSinkId_ = 1;
-  std::int64_t frame_ = 0;
-  std::unique_ptr<GlCameraRenderer> cameraRenderer_;
-  std::unique_ptr<GlUiRenderer> uiRenderer_;
+  GlContext& _context;
+  std::unique_ptr<GlShaderLibrary> _shaders;  // declared early: destroyed after what uses it
+  PropertySheet _globals;
+  PropertySheet _perDraw;
+  std::shared_ptr<RenderTexture> _screen;
+  RenderTexture* _active = nullptr;
+  std::shared_ptr<Mesh> _fullScreenQuad;
+  std::shared_ptr<Texture2D> _white;
+  std::vector<PoolEntry> _pool;
+  std::vector<Sink> _sinks;
+  int _nextSinkId = 1;
+  std::int64_t _frame = 0;
+  std::unique_ptr<GlCameraRenderer> _cameraRenderer;
+  std::unique_ptr<GlUiRenderer> _uiRenderer;
 };
 
 }  // namespace kelvaron

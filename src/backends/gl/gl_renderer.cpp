@@ -12,24 +12,24 @@ Result<std::unique_ptr<GlRenderer>> GlRenderer::Create(Engine& engine,
   auto context = GlContext::Create(options);
   if (!context) return Fail(context.Error());
   std::unique_ptr<GlRenderer> renderer(new GlRenderer(engine));
-  renderer->context_ = std::move(context).Value();
+  renderer->_context = std::move(context).Value();
   try {
-    renderer->device_ = std::make_unique<GlRenderDevice>(*renderer->context_);
+    renderer->_device = std::make_unique<GlRenderDevice>(*renderer->_context);
   } catch (const std::exception& e) {
     return Fail(std::string("the OpenGL renderer cannot start: ") + e.what());
   }
-  engine.Provide<IRenderDevice>(renderer->device_.get());
-  engine.AddSystem(renderer->device_.get());
-  Log::Info("Rendering with " + renderer->context_->Description() +
+  engine.Provide<IRenderDevice>(renderer->_device.get());
+  engine.AddSystem(renderer->_device.get());
+  Log::Info("Rendering with " + renderer->_context->Description() +
             (options.headless ? " (headless)" : ""));
   return renderer;
 }
 
 GlRenderer::~GlRenderer() {
-  engine_.RemoveSystem(device_.get());
-  if (engine_.Service<IRenderDevice>() == device_.get())
-    engine_.Provide<IRenderDevice>(static_cast<IRenderDevice*>(nullptr));
-  device_.reset();
+  _engine.RemoveSystem(_device.get());
+  if (_engine.Service<IRenderDevice>() == _device.get())
+    _engine.Provide<IRenderDevice>(static_cast<IRenderDevice*>(nullptr));
+  _device.reset();
 }
 
 }  // namespace kelvaron

@@ -24,14 +24,14 @@ class GlRenderer {
   GlRenderer(const GlRenderer&) = delete;
   GlRenderer& operator=(const GlRenderer&) = delete;
 
-  GlContext& Context() { return *context_; }
-  GlRenderDevice& Device() { return *device_; }
+  GlContext& Context() { return *_context; }
+  GlRenderDevice& Device() { return *_device; }
 
  private:
-  GlRenderer(Engine& engine) : engine_(engine) {}
-  Engine& engine_;
-  std::unique_ptr<GlContext> context_;
-  std::unique_ptr<GlRenderDevice> device_;
+  GlRenderer(Engine& engine) : _engine(engine) {}
+  Engine& _engine;
+  std::unique_ptr<GlContext> _context;
+  std::unique_ptr<GlRenderDevice> _device;
 };
 
 }  // namespace kelvaron

@@ -98,14 +98,14 @@ std::string SourcesNote(const ShaderSource& source) {
 const char* GlShaderLibrary::StandardVertexStage() { return kStandardVertex; }
 
 GlShaderLibrary::GlShaderLibrary() {
-  fallback_ = MustBuild("fallback", "out vec4 kv_Out;\nvoid main() { kv_Out = vec4(1.0, 0.0, 1.0, 1.0); }\n");
-  copy_ = MustBuild("copy", R"(
+  _fallback = MustBuild("fallback", "out vec4 kv_Out;\nvoid main() { kv_Out = vec4(1.0, 0.0, 1.0, 1.0); }\n");
+  _copy = MustBuild("copy", R"(
 uniform sampler2D _MainTex;
 in vec2 v_uv;
 out vec4 kv_Out;
 void main() { kv_Out = texture(_MainTex, v_uv); }
 )");
-  depthCopy_ = MustBuild("depth copy", R"(
+  _depthCopy = MustBuild("depth copy", R"(
 uniform sampler2D kv_DepthAttachment;
 in vec2 v_uv;
 out vec4 kv_Out;
@@ -126,7 +126,7 @@ std::unique_ptr<GlProgram> GlShaderLibrary::BuildPass(const std::string& shaderN
        {GL_FRAGMENT_SHADER, Prelude("KV_FRAGMENT", "in", keywords) + source.common + p.fragment}},
       log);
   if (!program) {
-    ++failures_;
+    ++_failures;
     std::string variant;
     for (const std::string& k : keywords) variant += (variant.empty() ? "" : " ") + k;
     Log::Error("Shader \"" + shaderName + "\" pass " + std::to_string(pass) + " \"" + p.name + "\"" +
@@ -138,14 +138,14 @@ std::unique_ptr<GlProgram> GlShaderLibrary::BuildPass(const std::string& shaderN
 
 const GlProgram& GlShaderLibrary::Pass(const Shader& shader, int pass,
                                        const std::set<std::string>& keywords) {
-  if (!shader.IsValid() || pass < 0 || pass >= shader.PassCount()) return *fallback_;
+  if (!shader.IsValid() || pass < 0 || pass >= shader.PassCount()) return *_fallback;
   const std::set<std::string> relevant = Relevant(shader.Source(), keywords);
   auto& variants = VariantsOf(shader.Gpu()).programs;
   const std::string key = VariantKey(pass, relevant);
   auto it = variants.find(key);
   if (it == variants.end())
     it = variants.emplace(key, BuildPass(shader.Name(), shader.Source(), pass, relevant)).first;
-  return it->second ? *it->second : *fallback_;
+  return it->second ? *it->second : *_fallback;
 }
 
 const GlProgram* GlShaderLibrary::Kernel(const ComputeShader& shader, int kernel) {
@@ -160,7 +160,7 @@ const GlProgram* GlShaderLibrary::Kernel(const ComputeShader& shader, int kernel
     auto program = GlProgram::Build(
         {{GL_COMPUTE_SHADER, Prelude("KV_COMPUTE", "", {}) + source.common + k.code}}, log);
     if (!program) {
-      ++failures_;
+      ++_failures;
       Log::Error("Compute shader \"" + shader.Name() + "\" kernel \"" + k.name +
                  "\" failed to build. " + log + " " + SourcesNote(source));
     }

@@ -34,14 +34,14 @@ class GlShaderLibrary {
   // Null when the kernel does not build (the error is logged once).
   const GlProgram* Kernel(const ComputeShader& shader, int kernel);
 
-  const GlProgram& Fallback() const { return *fallback_; }
+  const GlProgram& Fallback() const { return *_fallback; }
   // Copies "_MainTex" through its UVs.
-  const GlProgram& Copy() const { return *copy_; }
+  const GlProgram& Copy() const { return *_copy; }
   // Writes the depth attachment bound as "kv_DepthAttachment" into a colour target.
-  const GlProgram& DepthCopy() const { return *depthCopy_; }
+  const GlProgram& DepthCopy() const { return *_depthCopy; }
 
   // How many variants failed to build (for tests and reports).
-  int FailureCount() const { return failures_; }
+  int FailureCount() const { return _failures; }
 
   static const char* StandardVertexStage();
 
@@ -49,8 +49,8 @@ class GlShaderLibrary {
   std::unique_ptr<GlProgram> BuildPass(const std::string& shaderName, const ShaderSource& source,
                                        int pass, const std::set<std::string>& keywords);
 
-  std::unique_ptr<GlProgram> fallback_, copy_, depthCopy_;
-  int failures_ = 0;
+  std::unique_ptr<GlProgram> _fallback, _copy, _depthCopy;
+  int _failures = 0;
 };
 
 }  // namespace kelvaron

@@ -63,25 +63,25 @@ void GlShadowMaps::LightMatrices(const Light& light, const Camera& camera, int r
 }
 
 void GlShadowMaps::Render(Engine& engine, const Camera& camera, const std::vector<Light*>& lights) {
-  PropertySheet& g = device_.Globals();
+  PropertySheet& g = _device.Globals();
   std::vector<Vec4> lightShadow(kMaxLights, Vec4(-1, 0, 0, 0));
   std::vector<Vec4> depthRows(kMaxShadowMaps, Vec4(0)), info(kMaxShadowMaps, Vec4(0));
-  rendered_ = 0;
-  if (!casterLookedUp_) {
-    casterLookedUp_ = true;
+  _rendered = 0;
+  if (!_casterLookedUp) {
+    _casterLookedUp = true;
     std::string error;
     if (auto shader = Shader::Find(engine.GetAssets(), "Hidden/ShadowCaster", &error))
-      caster_ = std::make_shared<Material>(shader);
+      _caster = std::make_shared<Material>(shader);
     else
       Log::Warning("No shadow caster shader (\"Hidden/ShadowCaster\"): lights cast no shadows.");
   }
   std::vector<RenderItem> items;
   for (std::size_t i = 0; i < lights.size() && i < std::size_t(kMaxLights); ++i) {
     const Light& light = *lights[i];
-    if (!caster_ || !CastsShadows(light) || rendered_ == kMaxShadowMaps) continue;
-    const int slot = rendered_++;
+    if (!_caster || !CastsShadows(light) || _rendered == kMaxShadowMaps) continue;
+    const int slot = _rendered++;
     const int resolution = std::clamp(light.ShadowResolution, 64, 4096);
-    auto& map = maps_[slot];
+    auto& map = _maps[slot];
     if (!map || map->Width() != resolution) {
       map = std::make_shared<RenderTexture>(resolution, resolution, TextureFormat::RFloat, true,
                                             false);
@@ -91,13 +91,13 @@ void GlShadowMaps::Render(Engine& engine, const Camera& camera, const std::vecto
     }
     Mat4 view, projection;
     LightMatrices(light, camera, resolution, view, projection);
-    device_.BindTarget(map.get());
+    _device.BindTarget(map.get());
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClearColor(kFar, kFar, kFar, kFar);
     glClearDepth(1.0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    device_.SetViewProjection(view, projection);
+    _device.SetViewProjection(view, projection);
     const int mask = camera.CullingMask & light.CullingMask;
     for (Renderer* r : engine.FindObjectsOfType<Renderer>()) {
       const int layer = r->Layer();
@@ -108,7 +108,7 @@ void GlShadowMaps::Render(Engine& engine, const Camera& camera, const std::vecto
         if (!item.mesh || !item.material) continue;
         const int queue = item.material->RenderQueue();
         if (queue < RenderQueue::kGeometry || queue > RenderQueue::kTransparentQueueStart) continue;
-        device_.DrawMesh(*item.mesh, item.subMesh, item.objectToWorld, *caster_, 0);
+        _device.DrawMesh(*item.mesh, item.subMesh, item.objectToWorld, *_caster, 0);
       }
     }
     // World to map UV (0..1) and window depth.

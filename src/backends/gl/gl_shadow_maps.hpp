@@ -34,20 +34,20 @@ class GlShadowMaps {
   static constexpr int kMaxShadowMaps = 2;
   static constexpr int kMaxLights = 8;
 
-  explicit GlShadowMaps(GlRenderDevice& device) : device_(device) {}
+  explicit GlShadowMaps(GlRenderDevice& device) : _device(device) {}
   // Renders the maps for `camera` and sets the globals; `lights` as the lighting lists them.
   void Render(Engine& engine, const Camera& camera, const std::vector<Light*>& lights);
   // The light's view and projection for its map (exposed for tests and benchmarks).
   static void LightMatrices(const Light& light, const Camera& camera, int resolution, Mat4& view,
                             Mat4& projection);
-  int RenderedMaps() const { return rendered_; }
+  int RenderedMaps() const { return _rendered; }
 
  private:
-  GlRenderDevice& device_;
-  std::shared_ptr<Material> caster_;
-  bool casterLookedUp_ = false;
-  std::shared_ptr<RenderTexture> maps_[kMaxShadowMaps];
-  int rendered_ = 0;
+  GlRenderDevice& _device;
+  std::shared_ptr<Material> _caster;
+  bool _casterLookedUp = false;
+  std::shared_ptr<RenderTexture> _maps[kMaxShadowMaps];
+  int _rendered = 0;
 };
 
 }  // namespace kelvaron

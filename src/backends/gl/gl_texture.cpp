@@ -27,30 +27,30 @@ GlFormat ToGlFormat(TextureFormat format) {
 GlTexture::~GlTexture() { Release(); }
 
 void GlTexture::Release() {
-  owner_.Release([this] {
-    if (framebuffer_) glDeleteFramebuffers(1, &framebuffer_);
-    if (depth_) glDeleteTextures(1, &depth_);
-    if (texture_) glDeleteTextures(1, &texture_);
+  _owner.Release([this] {
+    if (_framebuffer) glDeleteFramebuffers(1, &_framebuffer);
+    if (_depth) glDeleteTextures(1, &_depth);
+    if (_texture) glDeleteTextures(1, &_texture);
   });
-  framebuffer_ = depth_ = texture_ = 0;
+  _framebuffer = _depth = _texture = 0;
 }
 
 GlTexture& GlTexture::Sync(Texture& texture) {
   auto& slot = texture.Gpu();
   auto* gl = dynamic_cast<GlTexture*>(slot.get());
-  if (!gl || !gl->owner_.IsCurrent()) {
+  if (!gl || !gl->_owner.IsCurrent()) {
     slot = std::make_shared<GlTexture>();
     gl = static_cast<GlTexture*>(slot.get());
   }
   auto* render = dynamic_cast<RenderTexture*>(&texture);
   const int w = std::max(1, texture.Width()), h = std::max(1, texture.Height());
-  if (!gl->texture_ || gl->width_ != w || gl->height_ != h || gl->format_ != texture.Format() ||
-      (gl->levels_ > 1) != texture.HasMipmaps() ||
-      (render && (gl->depth_ != 0) != render->HasDepthBuffer()))
+  if (!gl->_texture || gl->_width != w || gl->_height != h || gl->_format != texture.Format() ||
+      (gl->_levels > 1) != texture.HasMipmaps() ||
+      (render && (gl->_depth != 0) != render->HasDepthBuffer()))
     gl->Allocate(texture, render != nullptr, render && render->HasDepthBuffer());
-  if (gl->version_ != texture.Version()) {
+  if (gl->_version != texture.Version()) {
     if (auto* t2d = dynamic_cast<Texture2D*>(&texture); t2d && !t2d->GpuNewer()) gl->Upload(*t2d);
-    gl->version_ = texture.Version();
+    gl->_version = texture.Version();
   }
   gl->ApplySampling(texture);
   return *gl;
@@ -58,80 +58,80 @@ GlTexture& GlTexture::Sync(Texture& texture) {
 
 void GlTexture::Allocate(const Texture& texture, bool renderTarget, bool depthBuffer) {
   Release();
-  width_ = std::max(1, texture.Width());
-  height_ = std::max(1, texture.Height());
-  format_ = texture.Format();
-  levels_ = texture.HasMipmaps()
-                ? 1 + static_cast<int>(std::floor(std::log2(std::max(width_, height_))))
+  _width = std::max(1, texture.Width());
+  _height = std::max(1, texture.Height());
+  _format = texture.Format();
+  _levels = texture.HasMipmaps()
+                ? 1 + static_cast<int>(std::floor(std::log2(std::max(_width, _height))))
                 : 1;
-  const GlFormat f = ToGlFormat(format_);
-  glCreateTextures(GL_TEXTURE_2D, 1, &texture_);
-  glTextureStorage2D(texture_, levels_, f.internalFormat, width_, height_);
-  samplingSet_ = false;
-  version_ = 0;
+  const GlFormat f = ToGlFormat(_format);
+  glCreateTextures(GL_TEXTURE_2D, 1, &_texture);
+  glTextureStorage2D(_texture, _levels, f.internalFormat, _width, _height);
+  _samplingSet = false;
+  _version = 0;
   if (!renderTarget) return;
-  glCreateFramebuffers(1, &framebuffer_);
-  glNamedFramebufferTexture(framebuffer_, GL_COLOR_ATTACHMENT0, texture_, 0);
+  glCreateFramebuffers(1, &_framebuffer);
+  glNamedFramebufferTexture(_framebuffer, GL_COLOR_ATTACHMENT0, _texture, 0);
   if (depthBuffer) {
     // A depth texture rather than a renderbuffer, so that the camera depth texture can be copied.
-    glCreateTextures(GL_TEXTURE_2D, 1, &depth_);
-    glTextureStorage2D(depth_, 1, GL_DEPTH_COMPONENT24, width_, height_);
-    glTextureParameteri(depth_, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTextureParameteri(depth_, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glNamedFramebufferTexture(framebuffer_, GL_DEPTH_ATTACHMENT, depth_, 0);
+    glCreateTextures(GL_TEXTURE_2D, 1, &_depth);
+    glTextureStorage2D(_depth, 1, GL_DEPTH_COMPONENT24, _width, _height);
+    glTextureParameteri(_depth, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTextureParameteri(_depth, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glNamedFramebufferTexture(_framebuffer, GL_DEPTH_ATTACHMENT, _depth, 0);
   }
-  const GLenum status = glCheckNamedFramebufferStatus(framebuffer_, GL_FRAMEBUFFER);
+  const GLenum status = glCheckNamedFramebufferStatus(_framebuffer, GL_FRAMEBUFFER);
   if (status != GL_FRAMEBUFFER_COMPLETE)
     Log::Error("Render texture \"" + texture.Name() + "\" cannot be rendered to (framebuffer status " +
                std::to_string(status) + ")");
   // New targets start cleared, not with whatever the memory held.
   const float zero[4] = {0, 0, 0, 0};
-  glClearNamedFramebufferfv(framebuffer_, GL_COLOR, 0, zero);
-  if (depth_) glClearNamedFramebufferfi(framebuffer_, GL_DEPTH_STENCIL, 0, 1.0f, 0);
+  glClearNamedFramebufferfv(_framebuffer, GL_COLOR, 0, zero);
+  if (_depth) glClearNamedFramebufferfi(_framebuffer, GL_DEPTH_STENCIL, 0, 1.0f, 0);
 }
 
 void GlTexture::Upload(const Texture2D& texture) {
   const auto& data = texture.RawData();
   const std::size_t needed =
-      static_cast<std::size_t>(width_) * height_ * BytesPerPixel(format_);
+      static_cast<std::size_t>(_width) * _height * BytesPerPixel(_format);
   if (data.size() < needed) return;
-  const GlFormat f = ToGlFormat(format_);
+  const GlFormat f = ToGlFormat(_format);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTextureSubImage2D(texture_, 0, 0, 0, width_, height_, f.format, f.type, data.data());
-  if (levels_ > 1) glGenerateTextureMipmap(texture_);
+  glTextureSubImage2D(_texture, 0, 0, 0, _width, _height, f.format, f.type, data.data());
+  if (_levels > 1) glGenerateTextureMipmap(_texture);
 }
 
 void GlTexture::ApplySampling(const Texture& texture) {
-  if (samplingSet_ && filter_ == texture.Filter() && wrap_ == texture.Wrap()) return;
-  filter_ = texture.Filter();
-  wrap_ = texture.Wrap();
-  samplingSet_ = true;
+  if (_samplingSet && _filter == texture.Filter() && _wrap == texture.Wrap()) return;
+  _filter = texture.Filter();
+  _wrap = texture.Wrap();
+  _samplingSet = true;
   GLint minFilter = GL_NEAREST, magFilter = GL_NEAREST;
-  if (filter_ != FilterMode::Point) magFilter = GL_LINEAR;
-  if (levels_ > 1) {
-    if (filter_ == FilterMode::Point) minFilter = GL_NEAREST_MIPMAP_NEAREST;
-    else if (filter_ == FilterMode::Bilinear) minFilter = GL_LINEAR_MIPMAP_NEAREST;
+  if (_filter != FilterMode::Point) magFilter = GL_LINEAR;
+  if (_levels > 1) {
+    if (_filter == FilterMode::Point) minFilter = GL_NEAREST_MIPMAP_NEAREST;
+    else if (_filter == FilterMode::Bilinear) minFilter = GL_LINEAR_MIPMAP_NEAREST;
     else minFilter = GL_LINEAR_MIPMAP_LINEAR;
   } else {
-    minFilter = filter_ == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
+    minFilter = _filter == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
   }
-  glTextureParameteri(texture_, GL_TEXTURE_MIN_FILTER, minFilter);
-  glTextureParameteri(texture_, GL_TEXTURE_MAG_FILTER, magFilter);
-  const GLint wrap = wrap_ == WrapMode::Clamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
-  glTextureParameteri(texture_, GL_TEXTURE_WRAP_S, wrap);
-  glTextureParameteri(texture_, GL_TEXTURE_WRAP_T, wrap);
+  glTextureParameteri(_texture, GL_TEXTURE_MIN_FILTER, minFilter);
+  glTextureParameteri(_texture, GL_TEXTURE_MAG_FILTER, magFilter);
+  const GLint wrap = _wrap == WrapMode::Clamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+  glTextureParameteri(_texture, GL_TEXTURE_WRAP_S, wrap);
+  glTextureParameteri(_texture, GL_TEXTURE_WRAP_T, wrap);
 }
 
 void GlTexture::GenerateMips() {
-  if (levels_ > 1) glGenerateTextureMipmap(texture_);
+  if (_levels > 1) glGenerateTextureMipmap(_texture);
 }
 
 bool GlTexture::Read(std::vector<std::uint8_t>& bytes) const {
-  if (!texture_) return false;
-  const GlFormat f = ToGlFormat(format_);
-  bytes.resize(static_cast<std::size_t>(width_) * height_ * BytesPerPixel(format_));
+  if (!_texture) return false;
+  const GlFormat f = ToGlFormat(_format);
+  bytes.resize(static_cast<std::size_t>(_width) * _height * BytesPerPixel(_format));
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glGetTextureImage(texture_, 0, f.format, f.type, static_cast<GLsizei>(bytes.size()),
+  glGetTextureImage(_texture, 0, f.format, f.type, static_cast<GLsizei>(bytes.size()),
                     bytes.data());
   return glGetError() == GL_NO_ERROR;
 }

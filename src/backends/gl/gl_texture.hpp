@@ -26,12 +26,12 @@ class GlTexture : public GpuResource {
  public:
   ~GlTexture() override;
 
-  GLuint Id() const { return texture_; }
-  GLuint Framebuffer() const { return framebuffer_; }  // 0 for 2D textures
-  GLuint DepthTexture() const { return depth_; }       // 0 without a depth buffer
-  int Width() const { return width_; }
-  int Height() const { return height_; }
-  TextureFormat Format() const { return format_; }
+  GLuint Id() const { return _texture; }
+  GLuint Framebuffer() const { return _framebuffer; }  // 0 for 2D textures
+  GLuint DepthTexture() const { return _depth; }       // 0 without a depth buffer
+  int Width() const { return _width; }
+  int Height() const { return _height; }
+  TextureFormat Format() const { return _format; }
 
   // The resource of `texture`, created or brought up to date (reallocation, upload, sampling).
   static GlTexture& Sync(Texture& texture);
@@ -46,17 +46,17 @@ class GlTexture : public GpuResource {
   void ApplySampling(const Texture& texture);
   void Release();
 
-  GlOwner owner_ = GlContext::CurrentOwner();
-  GLuint texture_ = 0;
-  GLuint framebuffer_ = 0;
-  GLuint depth_ = 0;
-  int width_ = 0, height_ = 0;
-  int levels_ = 1;
-  TextureFormat format_ = TextureFormat::RGBA8;
-  std::uint64_t version_ = 0;
-  FilterMode filter_ = FilterMode::Bilinear;
-  WrapMode wrap_ = WrapMode::Repeat;
-  bool samplingSet_ = false;
+  GlOwner _owner = GlContext::CurrentOwner();
+  GLuint _texture = 0;
+  GLuint _framebuffer = 0;
+  GLuint _depth = 0;
+  int _width = 0, _height = 0;
+  int _levels = 1;
+  TextureFormat _format = TextureFormat::RGBA8;
+  std::uint64_t _version = 0;
+  FilterMode _filter = FilterMode::Bilinear;
+  WrapMode _wrap = WrapMode::Repeat;
+  bool _samplingSet = false;
 };
 
 }  // namespace kelvaron

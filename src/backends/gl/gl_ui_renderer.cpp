@@ -32,24 +32,24 @@ void main() {
 
 }  // namespace
 
-GlUiRenderer::GlUiRenderer(GlRenderDevice& device) : device_(device) {
+GlUiRenderer::GlUiRenderer(GlRenderDevice& device) : _device(device) {
   std::string log;
-  program_ = GlProgram::Build({{GL_VERTEX_SHADER, std::string("#version 450 core\n#define KV_VARYING out\n") +
+  _program = GlProgram::Build({{GL_VERTEX_SHADER, std::string("#version 450 core\n#define KV_VARYING out\n") +
                                                      GlShaderLibrary::StandardVertexStage()},
                                {GL_FRAGMENT_SHADER, std::string("#version 450 core\n") + kFragment}},
                               log);
-  if (!program_) throw std::runtime_error("built-in UI shader: " + log);
-  mesh_ = std::make_shared<Mesh>();
-  mesh_->SetName("UI");
-  mesh_->MarkDynamic();
-  mesh_->SetIndexFormat(IndexFormat::UInt32);
+  if (!_program) throw std::runtime_error("built-in UI shader: " + log);
+  _mesh = std::make_shared<Mesh>();
+  _mesh->SetName("UI");
+  _mesh->MarkDynamic();
+  _mesh->SetIndexFormat(IndexFormat::UInt32);
 }
 
 GlUiRenderer::~GlUiRenderer() = default;
 
 void GlUiRenderer::Draw(const UiDrawList& list) {
   if (list.quads.empty()) return;
-  RenderTexture& screen = device_.Screen();
+  RenderTexture& screen = _device.Screen();
   const float w = static_cast<float>(list.screenWidth > 0 ? list.screenWidth : screen.Width());
   const float h = static_cast<float>(list.screenHeight > 0 ? list.screenHeight : screen.Height());
 
@@ -78,21 +78,21 @@ void GlUiRenderer::Draw(const UiDrawList& list) {
     }
     indices.back().insert(indices.back().end(), {base, base + 1, base + 2, base, base + 2, base + 3});
   }
-  mesh_->Clear();
-  mesh_->SetVertices(std::move(vertices));
-  mesh_->SetUVs(std::move(uvs));
-  mesh_->SetColors(std::move(colors));
-  mesh_->SetSubMeshCount(static_cast<int>(runs.size()));
+  _mesh->Clear();
+  _mesh->SetVertices(std::move(vertices));
+  _mesh->SetUVs(std::move(uvs));
+  _mesh->SetColors(std::move(colors));
+  _mesh->SetSubMeshCount(static_cast<int>(runs.size()));
   for (std::size_t i = 0; i < runs.size(); ++i)
-    mesh_->SetIndices(std::move(indices[i]), MeshTopology::Triangles, static_cast<int>(i), false);
+    _mesh->SetIndices(std::move(indices[i]), MeshTopology::Triangles, static_cast<int>(i), false);
 
-  device_.BindTarget(&screen);
+  _device.BindTarget(&screen);
   RenderState state;
   state.blend = true;
   state.srcFactor = BlendFactor::SrcAlpha;
   state.dstFactor = BlendFactor::OneMinusSrcAlpha;
   ApplyGlRenderState(state, true);
-  GlMesh& gl = GlMesh::Sync(*mesh_);
+  GlMesh& gl = GlMesh::Sync(*_mesh);
   PropertySheet sheet;
   sheet.SetMatrix(PropertyToId("kv_ObjectToWorld"), Mat4(1.0f));
   sheet.SetMatrix(PropertyToId("kv_MatrixVP"), Mat4(1.0f));
@@ -100,7 +100,7 @@ void GlUiRenderer::Draw(const UiDrawList& list) {
   for (std::size_t i = 0; i < runs.size(); ++i) {
     sheet.SetTexture(mainTex, runs[i].texture);
     sheet.SetInt(glyphs, runs[i].glyphs ? 1 : 0);
-    program_->Apply({&sheet}, device_.WhiteTexture());
+    _program->Apply({&sheet}, _device.WhiteTexture());
     gl.Draw(static_cast<int>(i));
   }
 }

@@ -17,9 +17,9 @@ class GlUiRenderer {
   void Draw(const UiDrawList& list);
 
  private:
-  GlRenderDevice& device_;
-  std::unique_ptr<GlProgram> program_;
-  std::shared_ptr<Mesh> mesh_;
+  GlRenderDevice& _device;
+  std::unique_ptr<GlProgram> _program;
+  std::shared_ptr<Mesh> _mesh;
 };
 
 }  // namespace kelvaron

@@ -53,39 +53,39 @@ Result<std::unique_ptr<VideoWriter>> VideoWriter::Open(const std::string& path, 
   // The encoders' statistics are noise in a run's log; errors still show.
   if (av_log_get_level() > AV_LOG_ERROR) av_log_set_level(AV_LOG_ERROR);
   std::unique_ptr<VideoWriter> w(new VideoWriter());
-  w->closed_ = true;  // until the file is fully set up: nothing to finish on failure
-  w->state_ = std::make_unique<State>();
-  State& s = *w->state_;
-  w->path_ = path;
-  w->sourceWidth_ = width;
-  w->sourceHeight_ = height;
-  w->width_ = width & ~1;
-  w->height_ = height & ~1;
+  w->_closed = true;  // until the file is fully set up: nothing to finish on failure
+  w->_state = std::make_unique<State>();
+  State& s = *w->_state;
+  w->_path = path;
+  w->_sourceWidth = width;
+  w->_sourceHeight = height;
+  w->_width = width & ~1;
+  w->_height = height & ~1;
 
   int rc = avformat_alloc_output_context2(&s.format, nullptr, "mp4", path.c_str());
   if (rc < 0 || !s.format) return Fail(path + ": cannot create an MP4 file (" + AvError(rc) + ")");
   const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
   if (!codec) codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
   if (!codec) return Fail(path + ": neither an H.264 nor an MPEG-4 encoder is available");
-  w->codec_ = codec->name;
+  w->_codec = codec->name;
 
   s.stream = avformat_new_stream(s.format, nullptr);
   s.codec = avcodec_alloc_context3(codec);
-  s.codec->width = w->width_;
-  s.codec->height = w->height_;
+  s.codec->width = w->_width;
+  s.codec->height = w->_height;
   s.codec->pix_fmt = AV_PIX_FMT_YUV420P;
   s.codec->time_base = AVRational{1, framesPerSecond};
   s.codec->framerate = AVRational{framesPerSecond, 1};
   s.codec->gop_size = framesPerSecond;
   if (s.format->oformat->flags & AVFMT_GLOBALHEADER) s.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  if (w->codec_ == "libx264") {
+  if (w->_codec == "libx264") {
     av_opt_set(s.codec->priv_data, "preset", "veryfast", 0);
     av_opt_set(s.codec->priv_data, "crf", "20", 0);
   } else {
-    s.codec->bit_rate = static_cast<int64_t>(w->width_) * w->height_ * framesPerSecond / 4;
+    s.codec->bit_rate = static_cast<int64_t>(w->_width) * w->_height * framesPerSecond / 4;
   }
   if ((rc = avcodec_open2(s.codec, codec, nullptr)) < 0)
-    return Fail(path + ": cannot open the " + w->codec_ + " encoder (" + AvError(rc) + ")");
+    return Fail(path + ": cannot open the " + w->_codec + " encoder (" + AvError(rc) + ")");
   avcodec_parameters_from_context(s.stream->codecpar, s.codec);
   s.stream->time_base = s.codec->time_base;
 
@@ -105,45 +105,45 @@ Result<std::unique_ptr<VideoWriter>> VideoWriter::Open(const std::string& path, 
 
   s.frame = av_frame_alloc();
   s.frame->format = AV_PIX_FMT_YUV420P;
-  s.frame->width = w->width_;
-  s.frame->height = w->height_;
+  s.frame->width = w->_width;
+  s.frame->height = w->_height;
   av_frame_get_buffer(s.frame, 0);
   s.packet = av_packet_alloc();
-  s.scaler = sws_getContext(width, height, AV_PIX_FMT_RGBA, w->width_, w->height_,
+  s.scaler = sws_getContext(width, height, AV_PIX_FMT_RGBA, w->_width, w->_height,
                             AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (!s.scaler) return Fail(path + ": cannot convert RGBA to YUV");
-  w->closed_ = false;
+  w->_closed = false;
   return w;
 }
 
 VideoWriter::~VideoWriter() {
-  if (!closed_) (void)Close();
+  if (!_closed) (void)Close();
 }
 
 Result<void> VideoWriter::Write(const Image8& image) {
-  if (closed_) return Fail(path_ + ": the video is closed");
+  if (_closed) return Fail(_path + ": the video is closed");
   if (image.channels != 4 || image.Empty())
-    return Fail(path_ + ": frames must be RGBA, got " + std::to_string(image.channels) +
+    return Fail(_path + ": frames must be RGBA, got " + std::to_string(image.channels) +
                 " channels");
-  State& s = *state_;
+  State& s = *_state;
   av_frame_make_writable(s.frame);
   const std::uint8_t* planes[1] = {image.pixels.data()};
   const int strides[1] = {image.width * 4};
-  if (image.width == sourceWidth_ && image.height == sourceHeight_) {
+  if (image.width == _sourceWidth && image.height == _sourceHeight) {
     sws_scale(s.scaler, planes, strides, 0, image.height, s.frame->data, s.frame->linesize);
   } else {
     FitInto(image);
   }
-  s.frame->pts = frames_++;
+  s.frame->pts = _frames++;
   int rc = avcodec_send_frame(s.codec, s.frame);
-  if (rc < 0) return Fail(path_ + ": encoding failed (" + AvError(rc) + ")");
+  if (rc < 0) return Fail(_path + ": encoding failed (" + AvError(rc) + ")");
   return Drain(false);
 }
 
 void VideoWriter::FitInto(const Image8& image) {
-  State& s = *state_;
-  const double scale = std::min(static_cast<double>(width_) / image.width,
-                                static_cast<double>(height_) / image.height);
+  State& s = *_state;
+  const double scale = std::min(static_cast<double>(_width) / image.width,
+                                static_cast<double>(_height) / image.height);
   const int w = std::max(2, static_cast<int>(image.width * scale) & ~1);
   const int h = std::max(2, static_cast<int>(image.height * scale) & ~1);
   if (!s.fitScaler || s.fitWidth != image.width || s.fitHeight != image.height) {
@@ -154,11 +154,11 @@ void VideoWriter::FitInto(const Image8& image) {
     s.fitHeight = image.height;
   }
   // Black borders, then the picture centred (offsets even, so chroma lines up).
-  for (int y = 0; y < height_; ++y) std::memset(s.frame->data[0] + y * s.frame->linesize[0], 16, width_);
+  for (int y = 0; y < _height; ++y) std::memset(s.frame->data[0] + y * s.frame->linesize[0], 16, _width);
   for (int p = 1; p <= 2; ++p)
-    for (int y = 0; y < height_ / 2; ++y)
-      std::memset(s.frame->data[p] + y * s.frame->linesize[p], 128, width_ / 2);
-  const int x0 = ((width_ - w) / 2) & ~1, y0 = ((height_ - h) / 2) & ~1;
+    for (int y = 0; y < _height / 2; ++y)
+      std::memset(s.frame->data[p] + y * s.frame->linesize[p], 128, _width / 2);
+  const int x0 = ((_width - w) / 2) & ~1, y0 = ((_height - h) / 2) & ~1;
   std::uint8_t* dst[3] = {s.frame->data[0] + y0 * s.frame->linesize[0] + x0,
                           s.frame->data[1] + (y0 / 2) * s.frame->linesize[1] + x0 / 2,
                           s.frame->data[2] + (y0 / 2) * s.frame->linesize[2] + x0 / 2};
@@ -168,25 +168,25 @@ void VideoWriter::FitInto(const Image8& image) {
 }
 
 Result<void> VideoWriter::Drain(bool flush) {
-  State& s = *state_;
+  State& s = *_state;
   for (;;) {
     int rc = avcodec_receive_packet(s.codec, s.packet);
     if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return {};
-    if (rc < 0) return Fail(path_ + ": encoding failed (" + AvError(rc) + ")");
+    if (rc < 0) return Fail(_path + ": encoding failed (" + AvError(rc) + ")");
     av_packet_rescale_ts(s.packet, s.codec->time_base, s.stream->time_base);
     s.packet->stream_index = s.stream->index;
     rc = av_interleaved_write_frame(s.format, s.packet);
     // Writes are buffered: a full disk shows in the output's error as the buffer goes out.
     if (rc >= 0 && s.format->pb && s.format->pb->error < 0) rc = s.format->pb->error;
-    if (rc < 0) return Fail(path_ + ": writing failed (" + AvError(rc) + ")");
+    if (rc < 0) return Fail(_path + ": writing failed (" + AvError(rc) + ")");
     (void)flush;
   }
 }
 
 Result<void> VideoWriter::Close() {
-  if (closed_) return {};
-  closed_ = true;
-  State& s = *state_;
+  if (_closed) return {};
+  _closed = true;
+  State& s = *_state;
   avcodec_send_frame(s.codec, nullptr);
   Result<void> drained = Drain(true);
   if (s.headerWritten) {
@@ -195,9 +195,9 @@ Result<void> VideoWriter::Close() {
       avio_flush(s.format->pb);
       if (s.format->pb->error < 0) rc = s.format->pb->error;
     }
-    if (rc < 0 && drained) drained = Fail(path_ + ": cannot finish the file (" + AvError(rc) + ")");
+    if (rc < 0 && drained) drained = Fail(_path + ": cannot finish the file (" + AvError(rc) + ")");
   }
-  state_.reset();
+  _state.reset();
   return drained;
 }
 

@@ -23,10 +23,10 @@ class VideoWriter {
   // Flushes the encoder and finishes the file; the destructor does it too.
   Result<void> Close();
 
-  const std::string& CodecName() const { return codec_; }
-  int FramesWritten() const { return frames_; }
-  int Width() const { return width_; }    // of the video (even)
-  int Height() const { return height_; }
+  const std::string& CodecName() const { return _codec; }
+  int FramesWritten() const { return _frames; }
+  int Width() const { return _width; }    // of the video (even)
+  int Height() const { return _height; }
 
  private:
   VideoWriter() = default;
@@ -34,13 +34,13 @@ class VideoWriter {
   Result<void> Drain(bool flush);
   void FitInto(const Image8& image);
 
-  std::unique_ptr<State> state_;
-  std::string path_;
-  std::string codec_;
-  int sourceWidth_ = 0, sourceHeight_ = 0;
-  int width_ = 0, height_ = 0;
-  int frames_ = 0;
-  bool closed_ = false;
+  std::unique_ptr<State> _state;
+  std::string _path;
+  std::string _codec;
+  int _sourceWidth = 0, _sourceHeight = 0;
+  int _width = 0, _height = 0;
+  int _frames = 0;
+  bool _closed = false;
 };
 
 }  // namespace kelvaron

@@ -26,8 +26,8 @@ BulletColliderShape::BulletColliderShape() = default;
 BulletColliderShape::~BulletColliderShape() = default;
 
 btCollisionShape* BulletColliderShape::Shape() const {
-  if (mesh_) return mesh_->Shape();
-  return primitive_.get();
+  if (_mesh) return _mesh->Shape();
+  return _primitive.get();
 }
 
 BulletColliderShape::Key BulletColliderShape::KeyOf(const Collider& collider, const Vec3& scale) {
@@ -53,45 +53,45 @@ BulletColliderShape::Change BulletColliderShape::Update(const Collider& collider
   Key key = KeyOf(collider, scale);
   switch (key.kind) {
     case ColliderShapeKind::Box:
-      offset_ = static_cast<const BoxCollider&>(collider).Center * scale;
+      _offset = static_cast<const BoxCollider&>(collider).Center * scale;
       break;
     case ColliderShapeKind::Sphere:
-      offset_ = static_cast<const SphereCollider&>(collider).Center * scale;
+      _offset = static_cast<const SphereCollider&>(collider).Center * scale;
       break;
     case ColliderShapeKind::Mesh:
-      offset_ = Vec3(0.0f);
+      _offset = Vec3(0.0f);
       break;
   }
-  if (built_ && key == key_) return Change::None;
+  if (_built && key == _key) return Change::None;
   return Rebuild(collider, key);
 }
 
 BulletColliderShape::Change BulletColliderShape::Rebuild(const Collider& collider, const Key& key) {
-  btCollisionShape* before = built_ ? Shape() : nullptr;
-  bool kindChanged = !built_ || key.kind != kind_;
-  kind_ = key.kind;
-  key_ = key;
-  built_ = true;
+  btCollisionShape* before = _built ? Shape() : nullptr;
+  bool kindChanged = !_built || key.kind != _kind;
+  _kind = key.kind;
+  _key = key;
+  _built = true;
   Vec3 absScale = glm::abs(key.scale);
   switch (key.kind) {
     case ColliderShapeKind::Box: {
-      mesh_.reset();
+      _mesh.reset();
       Vec3 half = glm::max(glm::abs(key.size) * absScale * 0.5f, Vec3(kMinimumExtent));
       // btBoxShape keeps its outer size and shrinks its margin for small boxes.
-      primitive_ = std::make_unique<btBoxShape>(ToBt(half));
+      _primitive = std::make_unique<btBoxShape>(ToBt(half));
       return Change::Replaced;
     }
     case ColliderShapeKind::Sphere: {
-      mesh_.reset();
+      _mesh.reset();
       float radius = std::max(std::abs(key.size.x) * MaxComponent(absScale), kMinimumExtent);
-      primitive_ = std::make_unique<btSphereShape>(radius);
+      _primitive = std::make_unique<btSphereShape>(radius);
       return Change::Replaced;
     }
     case ColliderShapeKind::Mesh: {
-      primitive_.reset();
-      if (kindChanged || !mesh_) mesh_ = std::make_unique<BulletTriangleMesh>();
+      _primitive.reset();
+      if (kindChanged || !_mesh) _mesh = std::make_unique<BulletTriangleMesh>();
       const auto& mesh = static_cast<const MeshCollider&>(collider);
-      auto change = mesh_->Update(mesh.Vertices(), mesh.Indices(), key.scale);
+      auto change = _mesh->Update(mesh.Vertices(), mesh.Indices(), key.scale);
       if (Shape() != before || !Shape()) return Change::Replaced;
       return change == BulletTriangleMesh::Change::Refitted ? Change::Refitted : Change::Replaced;
     }

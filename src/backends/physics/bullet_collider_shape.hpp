@@ -28,8 +28,8 @@ class BulletColliderShape {
   // Null when the collider has nothing to collide with (a mesh without triangles).
   btCollisionShape* Shape() const;
   // Where the shape's centre sits in its object's frame: the collider's centre, scaled.
-  const Vec3& Offset() const { return offset_; }
-  bool IsMesh() const { return kind_ == ColliderShapeKind::Mesh; }
+  const Vec3& Offset() const { return _offset; }
+  bool IsMesh() const { return _kind == ColliderShapeKind::Mesh; }
 
  private:
   struct Key {
@@ -42,12 +42,12 @@ class BulletColliderShape {
   static Key KeyOf(const Collider& collider, const Vec3& scale);
   Change Rebuild(const Collider& collider, const Key& key);
 
-  ColliderShapeKind kind_ = ColliderShapeKind::Box;
-  bool built_ = false;
-  Key key_;
-  Vec3 offset_{0.0f};
-  std::unique_ptr<btCollisionShape> primitive_;
-  std::unique_ptr<BulletTriangleMesh> mesh_;
+  ColliderShapeKind _kind = ColliderShapeKind::Box;
+  bool _built = false;
+  Key _key;
+  Vec3 _offset{0.0f};
+  std::unique_ptr<btCollisionShape> _primitive;
+  std::unique_ptr<BulletTriangleMesh> _mesh;
 };
 
 }  // namespace kelvaron

@@ -26,7 +26,7 @@ std::vector<const btPersistentManifold*> BulletContactTracker::Update(btDispatch
     const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
     if (m->getNumContacts() == 0) continue;
     Pair key = Key(m->getBody0(), m->getBody1());
-    bool was = touching_.count(key) > 0;
+    bool was = _touching.count(key) > 0;
     bool close = false;
     for (int p = 0; p < m->getNumContacts() && !close; ++p)
       close = m->getContactPoint(p).getDistance() <= kTouchDistance;
@@ -35,12 +35,12 @@ std::vector<const btPersistentManifold*> BulletContactTracker::Update(btDispatch
     if (!now.insert(key).second) continue;
     if (!was) begun.push_back(m);
   }
-  touching_ = std::move(now);
+  _touching = std::move(now);
   return begun;
 }
 
 void BulletContactTracker::Forget(const btCollisionObject* object) {
-  std::erase_if(touching_,
+  std::erase_if(_touching,
                 [object](const Pair& p) { return p.first == object || p.second == object; });
 }
 

@@ -28,7 +28,7 @@ class BulletContactTracker {
     std::size_t operator()(const Pair& p) const;
   };
   static Pair Key(const btCollisionObject* a, const btCollisionObject* b);
-  std::unordered_set<Pair, PairHash> touching_;
+  std::unordered_set<Pair, PairHash> _touching;
 };
 
 }  // namespace kelvaron

@@ -33,11 +33,11 @@ BulletPhysicsWorld::State::~State() {
 // ---- Joining the engine ----
 
 BulletPhysicsWorld::BulletPhysicsWorld(Engine& engine)
-    : engine_(engine), state_(std::make_unique<State>()) {
-  engine_.Provide<PhysicsWorld>(this);
-  engine_.Provide<PhysicsScene>(this);
-  engine_.AddSystem(this);
-  for (Component* c : engine_.Components()) {
+    : _engine(engine), _state(std::make_unique<State>()) {
+  _engine.Provide<PhysicsWorld>(this);
+  _engine.Provide<PhysicsScene>(this);
+  _engine.AddSystem(this);
+  for (Component* c : _engine.Components()) {
     if (!c || !c->IsActiveAndEnabled()) continue;
     if (auto* body = dynamic_cast<Rigidbody*>(c)) AddRigidbody(*body);
     if (auto* collider = dynamic_cast<Collider*>(c)) AddCollider(*collider);
@@ -45,24 +45,24 @@ BulletPhysicsWorld::BulletPhysicsWorld(Engine& engine)
 }
 
 BulletPhysicsWorld::~BulletPhysicsWorld() {
-  if (engine_.Service<PhysicsWorld>() == this) engine_.Provide<PhysicsWorld>(nullptr);
-  if (engine_.Service<PhysicsScene>() == this) engine_.Provide<PhysicsScene>(nullptr);
-  engine_.RemoveSystem(this);
+  if (_engine.Service<PhysicsWorld>() == this) _engine.Provide<PhysicsWorld>(nullptr);
+  if (_engine.Service<PhysicsScene>() == this) _engine.Provide<PhysicsScene>(nullptr);
+  _engine.RemoveSystem(this);
 }
 
 // ---- Registration ----
 
 void BulletPhysicsWorld::AddRigidbody(Rigidbody& rigidbody) {
-  if (state_->bodyOf.count(&rigidbody)) return;
+  if (_state->bodyOf.count(&rigidbody)) return;
   auto record = std::make_unique<BulletBody>();
   record->rigidbody = &rigidbody;
-  state_->bodyOf[&rigidbody] = record.get();
-  ++state_->bodiesVersion;
-  state_->bodies.push_back(std::move(record));
+  _state->bodyOf[&rigidbody] = record.get();
+  ++_state->bodiesVersion;
+  _state->bodies.push_back(std::move(record));
 }
 
 void BulletPhysicsWorld::RemoveRigidbody(Rigidbody& rigidbody) {
-  State& s = *state_;
+  State& s = *_state;
   BulletBody* b = s.FindBody(&rigidbody);
   if (!b) return;
   s.RemoveBodyFromWorld(*b);
@@ -75,15 +75,15 @@ void BulletPhysicsWorld::RemoveRigidbody(Rigidbody& rigidbody) {
 }
 
 void BulletPhysicsWorld::AddCollider(Collider& collider) {
-  if (state_->colliderOf.count(&collider)) return;
+  if (_state->colliderOf.count(&collider)) return;
   auto record = std::make_unique<BulletCollider>();
   record->collider = &collider;
-  state_->colliderOf[&collider] = record.get();
-  state_->colliders.push_back(std::move(record));
+  _state->colliderOf[&collider] = record.get();
+  _state->colliders.push_back(std::move(record));
 }
 
 void BulletPhysicsWorld::RemoveCollider(Collider& collider) {
-  State& s = *state_;
+  State& s = *_state;
   auto it = s.colliderOf.find(&collider);
   if (it == s.colliderOf.end()) return;
   BulletCollider* c = it->second;
@@ -98,27 +98,27 @@ void BulletPhysicsWorld::RemoveCollider(Collider& collider) {
 // ---- Gravity and statistics ----
 
 Vec3 BulletPhysicsWorld::Gravity() const {
-  return state_->gravity;
+  return _state->gravity;
 }
 
 void BulletPhysicsWorld::SetGravity(const Vec3& gravity) {
-  state_->gravity = gravity;
-  state_->world.setGravity(ToBt(gravity));
+  _state->gravity = gravity;
+  _state->world.setGravity(ToBt(gravity));
   // Sleeping bodies would keep the old gravity; they wake to the new one.
-  for (auto& b : state_->bodies)
+  for (auto& b : _state->bodies)
     if (b->body && !b->kinematic) b->body->activate(true);
 }
 
 PhysicsStatistics BulletPhysicsWorld::Statistics() const {
   PhysicsStatistics stats;
-  for (auto& b : state_->bodies) {
+  for (auto& b : _state->bodies) {
     ++stats.rigidbodies;
     if (b->body && b->body->getActivationState() == ISLAND_SLEEPING) ++stats.sleepingRigidbodies;
   }
-  for (auto& c : state_->colliders)
+  for (auto& c : _state->colliders)
     if (c->object) ++stats.staticColliders;
-  stats.meshBuilds = state_->meshBuilds;
-  stats.meshRefits = state_->meshRefits;
+  stats.meshBuilds = _state->meshBuilds;
+  stats.meshRefits = _state->meshRefits;
   return stats;
 }
 
@@ -130,7 +130,7 @@ void BulletPhysicsWorld::PhysicsStep(Engine&, float dt) {
 
 void BulletPhysicsWorld::Step(float dt) {
   if (!(dt > 0)) return;
-  State& s = *state_;
+  State& s = *_state;
   s.SyncScene();
   for (auto& b : s.bodies) {
     s.ApplySettings(*b);

@@ -55,8 +55,8 @@ class BulletPhysicsWorld final : public PhysicsWorld, public EngineSystem {
   struct State;
 
  private:
-  Engine& engine_;
-  std::unique_ptr<State> state_;
+  Engine& _engine;
+  std::unique_ptr<State> _state;
 };
 
 }  // namespace kelvaron

@@ -39,14 +39,14 @@ bool HitIsInMask(const btCollisionObject* object, int mask) {
 // Collects the nearest hit of every collision object with a collider in the mask. With `all`
 // unset the ray shortens to the nearest hit known to count, and farther hits are dropped.
 struct LayeredRayCallback : btCollisionWorld::RayResultCallback {
-  LayeredRayCallback(int mask, bool all) : mask_(mask), all_(all) {
+  LayeredRayCallback(int mask, bool all) : _mask(mask), _all(all) {
     // More exact than the default sub-simplex cast: its normals are off by up to a tenth.
     m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
   }
 
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-    return object->getUserPointer() && (LayersOf(object) & mask_) != 0;
+    return object->getUserPointer() && (LayersOf(object) & _mask) != 0;
   }
 
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
@@ -63,7 +63,7 @@ struct LayeredRayCallback : btCollisionWorld::RayResultCallback {
     else if (hit.fraction < it->fraction)
       *it = hit;
     m_collisionObject = hit.object;
-    if (!all_ && HitIsInMask(hit.object, mask_)) {
+    if (!_all && HitIsInMask(hit.object, _mask)) {
       m_closestHitFraction = hit.fraction;
       std::erase_if(hits, [&](const ObjectHit& h) { return h.fraction > hit.fraction; });
     }
@@ -73,8 +73,8 @@ struct LayeredRayCallback : btCollisionWorld::RayResultCallback {
   std::vector<ObjectHit> hits;
 
  private:
-  int mask_;
-  bool all_;
+  int _mask;
+  bool _all;
 };
 
 // The nearest hit of a ray on one shape at one pose.
@@ -175,14 +175,14 @@ std::vector<RaycastHit> CastRay(BulletPhysicsWorld::State& s, const Ray& ray, fl
 
 std::optional<RaycastHit> BulletPhysicsWorld::Raycast(const Ray& ray, float maxDistance,
                                                       int layerMask) {
-  std::vector<RaycastHit> hits = CastRay(*state_, ray, maxDistance, layerMask, false);
+  std::vector<RaycastHit> hits = CastRay(*_state, ray, maxDistance, layerMask, false);
   if (hits.empty()) return std::nullopt;
   return hits.front();
 }
 
 std::vector<RaycastHit> BulletPhysicsWorld::RaycastAll(const Ray& ray, float maxDistance,
                                                        int layerMask) {
-  return CastRay(*state_, ray, maxDistance, layerMask, true);
+  return CastRay(*_state, ray, maxDistance, layerMask, true);
 }
 
 }  // namespace kelvaron

@@ -28,20 +28,20 @@ BulletTriangleMesh::BulletTriangleMesh() = default;
 BulletTriangleMesh::~BulletTriangleMesh() = default;
 
 btCollisionShape* BulletTriangleMesh::Shape() const {
-  if (scaled_) return scaled_.get();
-  return tree_.get();
+  if (_scaled) return _scaled.get();
+  return _tree.get();
 }
 
 BulletTriangleMesh::Change BulletTriangleMesh::Update(std::span<const Vec3> vertices,
                                                       std::span<const std::uint32_t> indices,
                                                       const Vec3& scale) {
   bool sameTriangles =
-      tree_ && vertices.size() == vertices_.size() &&
-      std::equal(indices.begin(), indices.end(), sourceIndices_.begin(), sourceIndices_.end());
+      _tree && vertices.size() == _vertices.size() &&
+      std::equal(indices.begin(), indices.end(), _sourceIndices.begin(), _sourceIndices.end());
   CopyVertices(vertices);
-  if (!sameTriangles) sourceIndices_.assign(indices.begin(), indices.end());
+  if (!sameTriangles) _sourceIndices.assign(indices.begin(), indices.end());
   CollapseNonFiniteTriangles();
-  bool refit = sameTriangles && !indices_.empty();
+  bool refit = sameTriangles && !_indices.empty();
   if (refit) {
     Refit();
   } else {
@@ -53,66 +53,66 @@ BulletTriangleMesh::Change BulletTriangleMesh::Update(std::span<const Vec3> vert
 
 void BulletTriangleMesh::CopyVertices(std::span<const Vec3> vertices) {
   // Same size keeps the storage that the tree's triangle arrays point into.
-  vertices_.resize(vertices.size());
-  std::copy(vertices.begin(), vertices.end(), vertices_.begin());
+  _vertices.resize(vertices.size());
+  std::copy(vertices.begin(), vertices.end(), _vertices.begin());
 }
 
 // A triangle with a non-finite corner cannot be hit; it becomes a point at a finite vertex, so that
 // the triangle count, and with it the tree, stays the same.
 void BulletTriangleMesh::CollapseNonFiniteTriangles() {
   // In place: the tree's triangle arrays point into this storage.
-  indices_.resize(sourceIndices_.size());
-  std::copy(sourceIndices_.begin(), sourceIndices_.end(), indices_.begin());
-  auto anchor = std::find_if(vertices_.begin(), vertices_.end(), math::IsFinite);
-  if (anchor == vertices_.end()) {
-    indices_.clear();
+  _indices.resize(_sourceIndices.size());
+  std::copy(_sourceIndices.begin(), _sourceIndices.end(), _indices.begin());
+  auto anchor = std::find_if(_vertices.begin(), _vertices.end(), math::IsFinite);
+  if (anchor == _vertices.end()) {
+    _indices.clear();
     return;
   }
-  auto a = static_cast<std::uint32_t>(anchor - vertices_.begin());
-  for (std::size_t t = 0; t + 2 < indices_.size(); t += 3) {
-    if (math::IsFinite(vertices_[indices_[t]]) && math::IsFinite(vertices_[indices_[t + 1]]) &&
-        math::IsFinite(vertices_[indices_[t + 2]]))
+  auto a = static_cast<std::uint32_t>(anchor - _vertices.begin());
+  for (std::size_t t = 0; t + 2 < _indices.size(); t += 3) {
+    if (math::IsFinite(_vertices[_indices[t]]) && math::IsFinite(_vertices[_indices[t + 1]]) &&
+        math::IsFinite(_vertices[_indices[t + 2]]))
       continue;
-    indices_[t] = indices_[t + 1] = indices_[t + 2] = a;
+    _indices[t] = _indices[t + 1] = _indices[t + 2] = a;
   }
 }
 
 void BulletTriangleMesh::Build() {
-  scaled_.reset();
-  tree_.reset();
-  arrays_.reset();
-  if (indices_.empty()) return;
+  _scaled.reset();
+  _tree.reset();
+  _arrays.reset();
+  if (_indices.empty()) return;
   btIndexedMesh part;
-  part.m_numTriangles = static_cast<int>(indices_.size() / 3);
-  part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(indices_.data());
+  part.m_numTriangles = static_cast<int>(_indices.size() / 3);
+  part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(_indices.data());
   part.m_triangleIndexStride = 3 * sizeof(std::uint32_t);
-  part.m_numVertices = static_cast<int>(vertices_.size());
-  part.m_vertexBase = reinterpret_cast<const unsigned char*>(vertices_.data());
+  part.m_numVertices = static_cast<int>(_vertices.size());
+  part.m_vertexBase = reinterpret_cast<const unsigned char*>(_vertices.data());
   part.m_vertexStride = sizeof(Vec3);
   part.m_indexType = PHY_INTEGER;
   part.m_vertexType = PHY_FLOAT;
-  arrays_ = std::make_unique<btTriangleIndexVertexArray>();
-  arrays_->addIndexedMesh(part, PHY_INTEGER);
-  tree_ = std::make_unique<Tree>(arrays_.get(), true);
+  _arrays = std::make_unique<btTriangleIndexVertexArray>();
+  _arrays->addIndexedMesh(part, PHY_INTEGER);
+  _tree = std::make_unique<Tree>(_arrays.get(), true);
 }
 
 void BulletTriangleMesh::Refit() {
   Vec3 lo(INFINITY), hi(-INFINITY);
-  for (std::uint32_t i : indices_) {
-    lo = glm::min(lo, vertices_[i]);
-    hi = glm::max(hi, vertices_[i]);
+  for (std::uint32_t i : _indices) {
+    lo = glm::min(lo, _vertices[i]);
+    hi = glm::max(hi, _vertices[i]);
   }
-  tree_->Refit(ToBt(lo), ToBt(hi));
+  _tree->Refit(ToBt(lo), ToBt(hi));
 }
 
 void BulletTriangleMesh::ApplyScale(const Vec3& scale) {
-  if (!tree_) return;
+  if (!_tree) return;
   if (scale == Vec3(1.0f)) {
-    scaled_.reset();
-  } else if (!scaled_ || scale != scale_) {
-    scaled_ = std::make_unique<btScaledBvhTriangleMeshShape>(tree_.get(), ToBt(scale));
+    _scaled.reset();
+  } else if (!_scaled || scale != _scale) {
+    _scaled = std::make_unique<btScaledBvhTriangleMeshShape>(_tree.get(), ToBt(scale));
   }
-  scale_ = scale;
+  _scale = scale;
 }
 
 }  // namespace kelvaron

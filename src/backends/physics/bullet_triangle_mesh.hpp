@@ -38,14 +38,14 @@ class BulletTriangleMesh {
   void Refit();
   void ApplyScale(const Vec3& scale);
 
-  std::vector<Vec3> vertices_;                // what the tree was made from
-  std::vector<std::uint32_t> sourceIndices_;  // the collider's indices
-  std::vector<std::uint32_t> indices_;        // the same, less triangles with non-finite corners
-  std::unique_ptr<btTriangleIndexVertexArray> arrays_;
+  std::vector<Vec3> _vertices;                // what the tree was made from
+  std::vector<std::uint32_t> _sourceIndices;  // the collider's indices
+  std::vector<std::uint32_t> _indices;        // the same, less triangles with non-finite corners
+  std::unique_ptr<btTriangleIndexVertexArray> _arrays;
   class Tree;
-  std::unique_ptr<Tree> tree_;
-  std::unique_ptr<btScaledBvhTriangleMeshShape> scaled_;
-  Vec3 scale_{1.0f};
+  std::unique_ptr<Tree> _tree;
+  std::unique_ptr<btScaledBvhTriangleMeshShape> _scaled;
+  Vec3 _scale{1.0f};
 };
 
 }  // namespace kelvaron

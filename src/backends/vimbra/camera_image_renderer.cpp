@@ -26,17 +26,17 @@ class GammaTable {
   static constexpr int kSize = 4096;
   GammaTable() {
     for (int i = 0; i <= kSize; ++i)
-      table_[std::size_t(i)] = 255.0f * std::pow(float(i) / kSize, 1.0f / 2.2f);
+      _table[std::size_t(i)] = 255.0f * std::pow(float(i) / kSize, 1.0f / 2.2f);
   }
   float Encode(float linear) const {
     const float x = (linear > 0.0f ? std::min(linear, 1.0f) : 0.0f) * kSize;  // NaN reads as 0
     const int i = std::min(int(x), kSize - 1);
     const float t = x - float(i);
-    return table_[std::size_t(i)] + (table_[std::size_t(i) + 1] - table_[std::size_t(i)]) * t;
+    return _table[std::size_t(i)] + (_table[std::size_t(i) + 1] - _table[std::size_t(i)]) * t;
   }
 
  private:
-  float table_[kSize + 1];
+  float _table[kSize + 1];
 };
 
 // What the pixel whose camera-space ray is `ray` (world direction `dir`, unit) sees of `hit`.

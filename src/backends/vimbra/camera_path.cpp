@@ -36,33 +36,33 @@ Quat Scale(const Quat& a, float s) {
 }  // namespace
 
 CameraPath::CameraPath(std::vector<CameraKeyframe> keys, bool loop)
-    : keys_(std::move(keys)), loop_(loop && keys_.size() > 1) {
+    : _keys(std::move(keys)), _loop(loop && _keys.size() > 1) {
   // Keep neighbouring rotations on the same hemisphere so that interpolation takes the short way.
-  for (std::size_t i = 1; i < keys_.size(); ++i) {
-    if (math::Dot(keys_[i - 1].pose.rotation, keys_[i].pose.rotation) < 0.0f)
-      keys_[i].pose.rotation = Scale(keys_[i].pose.rotation, -1.0f);
+  for (std::size_t i = 1; i < _keys.size(); ++i) {
+    if (math::Dot(_keys[i - 1].pose.rotation, _keys[i].pose.rotation) < 0.0f)
+      _keys[i].pose.rotation = Scale(_keys[i].pose.rotation, -1.0f);
   }
-  const int n = static_cast<int>(keys_.size());
-  squadControls_.resize(keys_.size());
+  const int n = static_cast<int>(_keys.size());
+  _squadControls.resize(_keys.size());
   for (int i = 0; i < n; ++i) {
-    const Quat q = keys_[std::size_t(i)].pose.rotation;
+    const Quat q = _keys[std::size_t(i)].pose.rotation;
     Quat prev = Neighbour(i - 1).pose.rotation;
     Quat next = Neighbour(i + 1).pose.rotation;
     if (math::Dot(q, prev) < 0) prev = Scale(prev, -1.0f);
     if (math::Dot(q, next) < 0) next = Scale(next, -1.0f);
     const Quat inv = math::Inverse(q);
     const Quat sum = Add(Log(inv * next), Log(inv * prev));
-    squadControls_[std::size_t(i)] = math::Normalize(q * Exp(Scale(sum, -0.25f)));
+    _squadControls[std::size_t(i)] = math::Normalize(q * Exp(Scale(sum, -0.25f)));
   }
 }
 
 CameraKeyframe CameraPath::Neighbour(int i) const {
-  const int n = static_cast<int>(keys_.size());
-  if (i >= 0 && i < n) return keys_[std::size_t(i)];
-  if (!loop_) return keys_[std::size_t(std::clamp(i, 0, n - 1))];
+  const int n = static_cast<int>(_keys.size());
+  if (i >= 0 && i < n) return _keys[std::size_t(i)];
+  if (!_loop) return _keys[std::size_t(std::clamp(i, 0, n - 1))];
   // The last keyframe closes the loop onto the first, so the period skips one of the two.
-  const double period = keys_.back().time - keys_.front().time;
-  CameraKeyframe k = i < 0 ? keys_[std::size_t(n - 2)] : keys_[1];
+  const double period = _keys.back().time - _keys.front().time;
+  CameraKeyframe k = i < 0 ? _keys[std::size_t(n - 2)] : _keys[1];
   k.time += i < 0 ? -period : period;
   return k;
 }
@@ -75,21 +75,21 @@ Vec3 CameraPath::Tangent(int i) const {
 }
 
 Pose CameraPath::Evaluate(double time) const {
-  if (keys_.empty()) return Pose{};
-  if (keys_.size() == 1) return keys_.front().pose;
-  const double t0 = keys_.front().time, t1 = keys_.back().time;
-  if (loop_) {
+  if (_keys.empty()) return Pose{};
+  if (_keys.size() == 1) return _keys.front().pose;
+  const double t0 = _keys.front().time, t1 = _keys.back().time;
+  if (_loop) {
     const double period = t1 - t0;
     time = t0 + std::fmod(std::fmod(time - t0, period) + period, period);
   }
-  if (time <= t0) return keys_.front().pose;
-  if (time >= t1) return keys_.back().pose;
+  if (time <= t0) return _keys.front().pose;
+  if (time >= t1) return _keys.back().pose;
 
-  const auto after = std::upper_bound(keys_.begin(), keys_.end(), time,
+  const auto after = std::upper_bound(_keys.begin(), _keys.end(), time,
                                       [](double t, const CameraKeyframe& k) { return t < k.time; });
-  const int i = static_cast<int>(after - keys_.begin()) - 1;
-  const CameraKeyframe& a = keys_[std::size_t(i)];
-  const CameraKeyframe& b = keys_[std::size_t(i + 1)];
+  const int i = static_cast<int>(after - _keys.begin()) - 1;
+  const CameraKeyframe& a = _keys[std::size_t(i)];
+  const CameraKeyframe& b = _keys[std::size_t(i + 1)];
   const float h = float(b.time - a.time);
   const float s = float((time - a.time) / (b.time - a.time));
 
@@ -104,7 +104,7 @@ Pose CameraPath::Evaluate(double time) const {
   // Squad: slerp between the keys, bent towards the control rotations in the middle.
   const Quat outer = math::SlerpUnclamped(a.pose.rotation, b.pose.rotation, s);
   const Quat inner =
-      math::SlerpUnclamped(squadControls_[std::size_t(i)], squadControls_[std::size_t(i + 1)], s);
+      math::SlerpUnclamped(_squadControls[std::size_t(i)], _squadControls[std::size_t(i + 1)], s);
   pose.rotation = math::Normalize(math::SlerpUnclamped(outer, inner, 2.0f * s * (1.0f - s)));
   return pose;
 }

@@ -20,19 +20,19 @@ class CameraPath {
   CameraPath(std::vector<CameraKeyframe> keys, bool loop);
 
   Pose Evaluate(double time) const;
-  double StartTime() const { return keys_.empty() ? 0.0 : keys_.front().time; }
-  double EndTime() const { return keys_.empty() ? 0.0 : keys_.back().time; }
-  bool Loops() const { return loop_; }
-  const std::vector<CameraKeyframe>& Keys() const { return keys_; }
+  double StartTime() const { return _keys.empty() ? 0.0 : _keys.front().time; }
+  double EndTime() const { return _keys.empty() ? 0.0 : _keys.back().time; }
+  bool Loops() const { return _loop; }
+  const std::vector<CameraKeyframe>& Keys() const { return _keys; }
 
  private:
   // Keyframe i extended periodically when looping (i may be -1 or n).
   CameraKeyframe Neighbour(int i) const;
   Vec3 Tangent(int i) const;
 
-  std::vector<CameraKeyframe> keys_;
-  std::vector<Quat> squadControls_;
-  bool loop_ = false;
+  std::vector<CameraKeyframe> _keys;
+  std::vector<Quat> _squadControls;
+  bool _loop = false;
 };
 
 }  // namespace kelvaron::vimbra

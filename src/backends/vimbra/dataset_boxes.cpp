@@ -26,22 +26,22 @@ bool IsContainer(const char* t) {
 
 class Walker {
  public:
-  Walker(const ReadAt& read, std::int64_t fileSize) : read_(read), fileSize_(fileSize) {}
+  Walker(const ReadAt& read, std::int64_t fileSize) : _read(read), _fileSize(fileSize) {}
 
   Result<std::int64_t> File() {
     std::int64_t at = 0;
-    while (at + 8 <= fileSize_) {
-      if (++boxes_ > kMaxBoxes) return Fail("more than " + std::to_string(kMaxBoxes) + " MP4 boxes");
+    while (at + 8 <= _fileSize) {
+      if (++_boxes > kMaxBoxes) return Fail("more than " + std::to_string(kMaxBoxes) + " MP4 boxes");
       Box box;
-      if (!Header(at, fileSize_, box)) break;
-      if (box.end > fileSize_) {
+      if (!Header(at, _fileSize, box)) break;
+      if (box.end > _fileSize) {
         // Cut off: the media data keeps whatever samples are whole; any other box goes.
-        return Is(box.type, "mdat") ? fileSize_ : at;
+        return Is(box.type, "mdat") ? _fileSize : at;
       }
       if (auto ok = Contents(box, 0); !ok) return Fail(ok.Error());
       at = box.end;
     }
-    return fileSize_;
+    return _fileSize;
   }
 
  private:
@@ -54,13 +54,13 @@ class Walker {
   // demuxer clamps it); false when there is no whole header.
   bool Header(std::int64_t at, std::int64_t limit, Box& box) {
     std::uint8_t h[16];
-    if (at + 8 > limit || !read_(at, h, 8)) return false;
+    if (at + 8 > limit || !_read(at, h, 8)) return false;
     std::memcpy(box.type, h + 4, 4);
     box.start = at;
     std::uint64_t size = Be32(h);
     box.payload = at + 8;
     if (size == 1) {
-      if (at + 16 > limit || !read_(at + 8, h + 8, 8)) return false;
+      if (at + 16 > limit || !_read(at + 8, h + 8, 8)) return false;
       size = std::uint64_t(Be32(h + 8)) << 32 | Be32(h + 12);
       box.payload = at + 16;
     } else if (size == 0) {
@@ -74,7 +74,7 @@ class Walker {
   Result<void> Children(std::int64_t begin, std::int64_t end, int depth) {
     if (depth > kMaxDepth) return {};
     for (std::int64_t at = begin; at + 8 <= end;) {
-      if (++boxes_ > kMaxBoxes) return Fail("more than " + std::to_string(kMaxBoxes) + " MP4 boxes");
+      if (++_boxes > kMaxBoxes) return Fail("more than " + std::to_string(kMaxBoxes) + " MP4 boxes");
       Box box;
       if (!Header(at, end, box)) break;
       box.end = std::min(box.end, end);
@@ -90,7 +90,7 @@ class Walker {
       // With or without a version word before its handler box, as writers differ.
       for (std::int64_t skip : {0, 4}) {
         std::uint8_t h[8];
-        if (box.payload + skip + 8 <= box.end && read_(box.payload + skip, h, 8) &&
+        if (box.payload + skip + 8 <= box.end && _read(box.payload + skip, h, 8) &&
             std::memcmp(h + 4, "hdlr", 4) == 0)
           return Children(box.payload + skip, box.end, depth + 1);
       }
@@ -103,7 +103,7 @@ class Walker {
   Result<void> Table(const Box& box) {
     std::uint8_t p[24] = {};
     const std::int64_t payload = box.end - box.payload;
-    if (!read_(box.payload, p, std::size_t(std::min<std::int64_t>(payload, sizeof p)))) return {};
+    if (!_read(box.payload, p, std::size_t(std::min<std::int64_t>(payload, sizeof p)))) return {};
     const std::uint32_t flags = Be32(p) & 0xFFFFFF;
     const int version = p[0];
     std::int64_t countAt = 4;
@@ -151,17 +151,17 @@ class Walker {
     if (payload < countAt + 4) return {};
     const double count = Be32(p + countAt);
     const double held = double(payload - countAt - 4);
-    const bool fits = entryBytes > 0 ? count * entryBytes <= held : count * room <= double(fileSize_);
+    const bool fits = entryBytes > 0 ? count * entryBytes <= held : count * room <= double(_fileSize);
     if (fits) return {};
     return Fail("box \"" + std::string(t) + "\" at byte " + std::to_string(box.start) + " claims " +
                 std::to_string(std::uint64_t(count)) + " entries, more than " +
                 (entryBytes > 0 ? "its " + std::to_string(std::int64_t(held)) + " bytes hold"
-                                : "the file's " + std::to_string(fileSize_) + " bytes hold"));
+                                : "the file's " + std::to_string(_fileSize) + " bytes hold"));
   }
 
-  const ReadAt& read_;
-  std::int64_t fileSize_;
-  std::int64_t boxes_ = 0;
+  const ReadAt& _read;
+  std::int64_t _fileSize;
+  std::int64_t _boxes = 0;
 };
 
 }  // namespace

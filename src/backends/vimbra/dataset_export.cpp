@@ -110,109 +110,109 @@ Image16 AsImage(const DepthImage16& depth) {
 class TumExport {
  public:
   TumExport(fs::path folder, const DatasetHeader& header, bool hasRaw)
-      : folder_(std::move(folder)),
-        useRaw_(hasRaw),
-        space_({header.sensors.focalLength, header.sensors.principalPoint, header.sensors.cameraSize},
+      : _folder(std::move(folder)),
+        _useRaw(hasRaw),
+        _space({header.sensors.focalLength, header.sensors.principalPoint, header.sensors.cameraSize},
                header.sensors.depthSize) {}
 
   Result<void> Add(const DatasetFrame& f) {
     if (!f.camera) return {};
     const std::string t = Seconds(f.timestampNs), rgbName = "rgb/" + t + ".png";
-    if (auto w = WritePng((folder_ / rgbName).string(), Rgb(f.camera->rgba), 1); !w) return w;
-    rgb_ += t + " " + rgbName + "\n";
-    poses_[f.timestampNs] = EnginePoseToTum(f.sensorPose);
+    if (auto w = WritePng((_folder / rgbName).string(), Rgb(f.camera->rgba), 1); !w) return w;
+    _rgb += t + " " + rgbName + "\n";
+    _poses[f.timestampNs] = EnginePoseToTum(f.sensorPose);
     // The depth the frame had: its raw image, or its smoothed depth in datasets without raw
     // depth. Frames before the first raw image have none.
     std::int64_t depthNs = f.timestampNs;
-    const DepthImage16* image = useRaw_ ? nullptr : f.depth.get();
-    if (useRaw_ && f.hasRaw) {
+    const DepthImage16* image = _useRaw ? nullptr : f.depth.get();
+    if (_useRaw && f.hasRaw) {
       depthNs = f.rawTimestampNs;
       image = f.raw ? &f.raw->depth : nullptr;
       // One trajectory serves both lists: a colour frame at the same time keeps its pose.
-      poses_.emplace(depthNs, EnginePoseToTum(f.rawSensorPose));
+      _poses.emplace(depthNs, EnginePoseToTum(f.rawSensorPose));
     }
     const std::string depthName = "depth/" + Seconds(depthNs) + ".png";
-    if (image && !written_.count(depthNs)) {
-      if (auto w = WritePng((folder_ / depthName).string(), DepthAtCameraSize(*image, space_, clipped_), 1); !w) return w;
-      depth_ += Seconds(depthNs) + " " + depthName + "\n";
-      written_.insert(depthNs);
+    if (image && !_written.count(depthNs)) {
+      if (auto w = WritePng((_folder / depthName).string(), DepthAtCameraSize(*image, _space, _clipped), 1); !w) return w;
+      _depth += Seconds(depthNs) + " " + depthName + "\n";
+      _written.insert(depthNs);
     }
     for (const ImuSample& imu : f.imu) {
       // The Kinect's accelerometer axes, as TUM's files have them: x left, y up, z forward.
       char line[120];
       std::snprintf(line, sizeof line, "%s %.6f %.6f %.6f\n", Seconds(imu.timestampNs).c_str(), double(-imu.acceleration.x),
                     double(imu.acceleration.y), double(imu.acceleration.z));
-      accelerometer_ += line;
+      _accelerometer += line;
     }
-    if (written_.count(depthNs)) associations_ += t + " " + rgbName + " " + Seconds(depthNs) + " " + depthName + "\n";
+    if (_written.count(depthNs)) _associations += t + " " + rgbName + " " + Seconds(depthNs) + " " + depthName + "\n";
     return {};
   }
 
   Result<DatasetExportSummary> Finish(const DatasetHeader& header, std::int64_t frames) {
     std::string truth = "# ground truth trajectory\n# timestamp tx ty tz qx qy qz qw\n";
-    for (const auto& [ns, p] : poses_) {
+    for (const auto& [ns, p] : _poses) {
       char line[200];
       std::snprintf(line, sizeof line, "%s %.6f %.6f %.6f %.7f %.7f %.7f %.7f\n", Seconds(ns).c_str(), double(p.position.x),
                     double(p.position.y), double(p.position.z), double(p.rotation.x), double(p.rotation.y),
                     double(p.rotation.z), double(p.rotation.w));
       truth += line;
     }
-    const CameraIntrinsics k = space_.ImageIntrinsics();
+    const CameraIntrinsics k = _space.ImageIntrinsics();
     const nlohmann::json camera = {{"fx", k.FocalLength.x}, {"fy", k.FocalLength.y}, {"cx", k.PrincipalPoint.x},
                                    {"cy", k.PrincipalPoint.y}, {"width", k.ImageDimensions.x},
                                    {"height", k.ImageDimensions.y}, {"distortion", header.distortion}};
     const std::pair<const char*, std::string> files[] = {
-        {"rgb.txt", "# color images\n# timestamp filename\n" + rgb_},
-        {"depth.txt", "# depth maps, 5000 per metre\n# timestamp filename\n" + depth_},
-        {"associations.txt", "# rgb_timestamp rgb_file depth_timestamp depth_file\n" + associations_},
+        {"rgb.txt", "# color images\n# timestamp filename\n" + _rgb},
+        {"depth.txt", "# depth maps, 5000 per metre\n# timestamp filename\n" + _depth},
+        {"associations.txt", "# rgb_timestamp rgb_file depth_timestamp depth_file\n" + _associations},
         {"groundtruth.txt", truth},
         {"camera.json", camera.dump(2) + "\n"}};
     for (const auto& [name, text] : files)
-      if (auto w = WriteText(folder_ / name, text); !w) return Fail(w.Error());
-    if (!accelerometer_.empty())
-      if (auto w = WriteText(folder_ / "accelerometer.txt", "# accelerometer data\n# timestamp ax ay az\n" + accelerometer_); !w)
+      if (auto w = WriteText(_folder / name, text); !w) return Fail(w.Error());
+    if (!_accelerometer.empty())
+      if (auto w = WriteText(_folder / "accelerometer.txt", "# accelerometer data\n# timestamp ax ay az\n" + _accelerometer); !w)
         return Fail(w.Error());
     DatasetExportSummary s;
     s.frames = frames;
-    s.depthImages = std::int64_t(written_.size());
-    if (clipped_) s.notes.push_back(std::to_string(clipped_) + " depth pixels past 13.1 m were left empty: TUM's 16 bits at 5000 per metre end there");
+    s.depthImages = std::int64_t(_written.size());
+    if (_clipped) s.notes.push_back(std::to_string(_clipped) + " depth pixels past 13.1 m were left empty: TUM's 16 bits at 5000 per metre end there");
     return s;
   }
 
  private:
-  fs::path folder_;
-  bool useRaw_;
-  TextureSpace space_;
-  std::string rgb_, depth_, associations_, accelerometer_;
-  std::map<std::int64_t, Pose> poses_;  // TUM poses by time
-  std::set<std::int64_t> written_;      // depth images written, by time
-  std::int64_t clipped_ = 0;
+  fs::path _folder;
+  bool _useRaw;
+  TextureSpace _space;
+  std::string _rgb, _depth, _associations, _accelerometer;
+  std::map<std::int64_t, Pose> _poses;  // TUM poses by time
+  std::set<std::int64_t> _written;      // depth images written, by time
+  std::int64_t _clipped = 0;
 };
 
 class Open3dExport {
  public:
   Open3dExport(fs::path folder, const DatasetHeader& header, bool /*hasRaw: the smoothed depth serves*/)
-      : folder_(std::move(folder)),
-        space_({header.sensors.focalLength, header.sensors.principalPoint, header.sensors.cameraSize},
+      : _folder(std::move(folder)),
+        _space({header.sensors.focalLength, header.sensors.principalPoint, header.sensors.cameraSize},
                header.sensors.depthSize) {}
 
   Result<void> Add(const DatasetFrame& f) {
     if (!f.camera || !f.depth) return {};
     char name[32];
-    std::snprintf(name, sizeof name, "%06zu.png", poses_.size());
-    if (auto w = WritePng((folder_ / "color" / name).string(), ColourAtDepthSize(f.camera->rgba, space_), 1); !w) return w;
-    if (auto w = WritePng((folder_ / "depth" / name).string(), AsImage(*f.depth), 1); !w) return w;
-    poses_.push_back(EnginePoseToTum(f.sensorPose));
+    std::snprintf(name, sizeof name, "%06zu.png", _poses.size());
+    if (auto w = WritePng((_folder / "color" / name).string(), ColourAtDepthSize(f.camera->rgba, _space), 1); !w) return w;
+    if (auto w = WritePng((_folder / "depth" / name).string(), AsImage(*f.depth), 1); !w) return w;
+    _poses.push_back(EnginePoseToTum(f.sensorPose));
     return {};
   }
 
   Result<DatasetExportSummary> Finish(const DatasetHeader&, std::int64_t frames) {
     std::string log;
-    for (std::size_t i = 0; i < poses_.size(); ++i) {
-      const Pose& p = poses_[i];
+    for (std::size_t i = 0; i < _poses.size(); ++i) {
+      const Pose& p = _poses[i];
       const glm::mat3 r = glm::mat3_cast(p.rotation);
       char block[400];
-      std::snprintf(block, sizeof block, "%zu %zu %zu\n", i, i + 1, poses_.size());
+      std::snprintf(block, sizeof block, "%zu %zu %zu\n", i, i + 1, _poses.size());
       log += block;
       for (int row = 0; row < 3; ++row) {
         std::snprintf(block, sizeof block, "%.8f %.8f %.8f %.8f\n", double(r[0][row]), double(r[1][row]),
@@ -221,23 +221,23 @@ class Open3dExport {
       }
       log += "0 0 0 1\n";
     }
-    const CameraIntrinsics k = space_.Depth();
+    const CameraIntrinsics k = _space.Depth();
     const nlohmann::json intrinsic = {
         {"width", k.ImageDimensions.x},
         {"height", k.ImageDimensions.y},
         {"intrinsic_matrix", {k.FocalLength.x, 0.0, 0.0, 0.0, k.FocalLength.y, 0.0, k.PrincipalPoint.x, k.PrincipalPoint.y, 1.0}}};
-    if (auto w = WriteText(folder_ / "camera_intrinsic.json", intrinsic.dump(2) + "\n"); !w) return Fail(w.Error());
-    if (auto w = WriteText(folder_ / "trajectory.log", log); !w) return Fail(w.Error());
+    if (auto w = WriteText(_folder / "camera_intrinsic.json", intrinsic.dump(2) + "\n"); !w) return Fail(w.Error());
+    if (auto w = WriteText(_folder / "trajectory.log", log); !w) return Fail(w.Error());
     DatasetExportSummary s;
     s.frames = frames;
-    s.depthImages = std::int64_t(poses_.size());
+    s.depthImages = std::int64_t(_poses.size());
     return s;
   }
 
  private:
-  fs::path folder_;
-  TextureSpace space_;
-  std::vector<Pose> poses_;  // TUM poses, one per frame written
+  fs::path _folder;
+  TextureSpace _space;
+  std::vector<Pose> _poses;  // TUM poses, one per frame written
 };
 
 struct Listing {

@@ -20,43 +20,43 @@ class DatasetPlayback {
   // Fails when the file cannot be read or holds no whole frame.
   static Result<std::unique_ptr<DatasetPlayback>> Open(const std::string& path, bool loop);
 
-  const DatasetHeader& Header() const { return reader_->Header(); }
-  const std::shared_ptr<SensorSimulator>& Simulator() const { return sim_; }
-  const DatasetFrame& Current() const { return current_; }
+  const DatasetHeader& Header() const { return _reader->Header(); }
+  const std::shared_ptr<SensorSimulator>& Simulator() const { return _sim; }
+  const DatasetFrame& Current() const { return _current; }
   // Moves the clock on; the current frame follows.
   void Advance(double seconds);
   // Ok while playing; Finished after the last frame; IoError when the file failed.
-  ArPlaybackStatus Status() const { return status_; }
+  ArPlaybackStatus Status() const { return _status; }
   // Why playback failed or ended early; empty otherwise.
-  const std::string& Message() const { return message_; }
-  std::int64_t FramesShown() const { return shown_; }
+  const std::string& Message() const { return _message; }
+  std::int64_t FramesShown() const { return _shown; }
 
  private:
   DatasetPlayback() = default;
-  // Reads the frame after the current one into next_; false at the end or on an error.
+  // Reads the frame after the current one into _next; false at the end or on an error.
   bool ReadNext();
-  std::int64_t Due(const DatasetFrame& f) const { return f.timestampNs - firstNs_; }
+  std::int64_t Due(const DatasetFrame& f) const { return f.timestampNs - _firstNs; }
 
-  std::string path_;
-  bool loop_ = false;
-  std::unique_ptr<DatasetReader> reader_;
-  std::shared_ptr<SensorSimulator> sim_;
-  DatasetFrame current_;
-  DatasetFrame next_;
-  bool hasNext_ = false;
-  bool started_ = false;
-  double clock_ = 0.0;
-  std::int64_t firstNs_ = 0;
-  std::int64_t lastNs_ = 0;
-  std::int64_t loopOffsetNs_ = 0;
-  std::int64_t periodNs_ = 0;
-  std::uint32_t rawOffset_ = 0;
-  std::uint32_t rawCount_ = 0;
-  std::uint64_t indexOffset_ = 0;
-  std::uint64_t lastIndex_ = 0;
-  std::int64_t shown_ = 0;
-  ArPlaybackStatus status_ = ArPlaybackStatus::Ok;
-  std::string message_;
+  std::string _path;
+  bool _loop = false;
+  std::unique_ptr<DatasetReader> _reader;
+  std::shared_ptr<SensorSimulator> _sim;
+  DatasetFrame _current;
+  DatasetFrame _next;
+  bool _hasNext = false;
+  bool _started = false;
+  double _clock = 0.0;
+  std::int64_t _firstNs = 0;
+  std::int64_t _lastNs = 0;
+  std::int64_t _loopOffsetNs = 0;
+  std::int64_t _periodNs = 0;
+  std::uint32_t _rawOffset = 0;
+  std::uint32_t _rawCount = 0;
+  std::uint64_t _indexOffset = 0;
+  std::uint64_t _lastIndex = 0;
+  std::int64_t _shown = 0;
+  ArPlaybackStatus _status = ArPlaybackStatus::Ok;
+  std::string _message;
 };
 
 }  // namespace kelvaron::vimbra

@@ -146,9 +146,9 @@ Result<std::unique_ptr<DatasetReader>> DatasetReader::Open(const std::string& pa
   auto fd = OpenRegularFile(path);
   if (!fd) return kelvaron::Fail(fd.Error());
   std::unique_ptr<DatasetReader> r(new DatasetReader());
-  r->path_ = path;
-  r->demuxer_ = std::make_unique<Demuxer>();
-  Demuxer& d = *r->demuxer_;
+  r->_path = path;
+  r->_demuxer = std::make_unique<Demuxer>();
+  Demuxer& d = *r->_demuxer;
   d.file = std::make_unique<DescriptorFile>();
   DescriptorFile& file = *d.file;
   file.fd = *fd;
@@ -169,9 +169,9 @@ Result<std::unique_ptr<DatasetReader>> DatasetReader::OpenBytes(std::vector<std:
                                                                 const std::string& name,
                                                                 const Options& options) {
   std::unique_ptr<DatasetReader> r(new DatasetReader());
-  r->path_ = name;
-  r->demuxer_ = std::make_unique<Demuxer>();
-  Demuxer& d = *r->demuxer_;
+  r->_path = name;
+  r->_demuxer = std::make_unique<Demuxer>();
+  Demuxer& d = *r->_demuxer;
   d.memory = std::make_unique<MemoryFile>();
   d.memory->bytes = std::move(bytes);
   std::vector<std::uint8_t>& held = d.memory->bytes;
@@ -192,38 +192,38 @@ Result<std::unique_ptr<DatasetReader>> DatasetReader::OpenBytes(std::vector<std:
 
 Result<void> DatasetReader::AttachInput(void* opaque, int (*read)(void*, std::uint8_t*, int),
                                         std::int64_t (*seek)(void*, std::int64_t, int)) {
-  Demuxer& d = *demuxer_;
+  Demuxer& d = *_demuxer;
   constexpr int kBuffer = 1 << 16;
   auto* buffer = static_cast<std::uint8_t*>(av_malloc(kBuffer));
   d.io = buffer ? avio_alloc_context(buffer, kBuffer, 0, opaque, read, nullptr, seek) : nullptr;
   if (!d.io) {
     av_free(buffer);
-    return kelvaron::Fail(path_ + ": out of memory");
+    return kelvaron::Fail(_path + ": out of memory");
   }
   return {};
 }
 
 Result<void> DatasetReader::Init(const Options& options) {
-  options_ = options;
+  _options = options;
   // The demuxer's complaints about cut-off files would only repeat what Read reports.
   if (av_log_get_level() > AV_LOG_FATAL) av_log_set_level(AV_LOG_FATAL);
-  Demuxer& d = *demuxer_;
+  Demuxer& d = *_demuxer;
   d.format = avformat_alloc_context();
-  if (!d.format) return kelvaron::Fail(path_ + ": out of memory");
+  if (!d.format) return kelvaron::Fail(_path + ": out of memory");
   d.format->pb = d.io;
   const AVInputFormat* mp4 = av_find_input_format("mp4");
   int rc = avformat_open_input(&d.format, nullptr, mp4, nullptr);
   if (rc < 0) {
     d.format = nullptr;  // freed by the failed open
-    return kelvaron::Fail(path_ + ": cannot open as an MP4 file (" + AvErrorText(rc) + ")");
+    return kelvaron::Fail(_path + ": cannot open as an MP4 file (" + AvErrorText(rc) + ")");
   }
   const AVDictionaryEntry* tag = av_dict_get(d.format->metadata, kHeaderTag, nullptr, 0);
-  if (!tag) return kelvaron::Fail(path_ + ": not a Kelvaron dataset (no \"" + std::string(kHeaderTag) + "\" metadata)");
+  if (!tag) return kelvaron::Fail(_path + ": not a Kelvaron dataset (no \"" + std::string(kHeaderTag) + "\" metadata)");
   auto header = ReadDatasetHeader(tag->value);
-  if (!header) return kelvaron::Fail(path_ + ": " + header.Error());
-  header_ = std::move(header).Value();
+  if (!header) return kelvaron::Fail(_path + ": " + header.Error());
+  _header = std::move(header).Value();
 
-  tracks_.resize(kDatasetTrackCount);
+  _tracks.resize(kDatasetTrackCount);
   for (unsigned i = 0; i < d.format->nb_streams && i < 64; ++i) {
     const AVStream* s = d.format->streams[i];
     const AVDictionaryEntry* handler = av_dict_get(s->metadata, "handler_name", nullptr, 0);
@@ -233,7 +233,7 @@ Result<void> DatasetReader::Init(const Options& options) {
         continue;
       d.streamOfTrack[t] = int(i);
       d.trackOfStream[i] = t;
-      DatasetTrackInfo& info = tracks_[std::size_t(t)];
+      DatasetTrackInfo& info = _tracks[std::size_t(t)];
       info.name = TrackName(DatasetTrack(t));
       info.codec = avcodec_get_name(s->codecpar->codec_id);
       info.width = s->codecpar->width;
@@ -241,46 +241,46 @@ Result<void> DatasetReader::Init(const Options& options) {
     }
   }
   for (int t = 0; t < kDatasetTrackCount; ++t)
-    if (d.streamOfTrack[t] < 0 && (DatasetTrack(t) != DatasetTrack::Surface || header_.surfaces))
-      return kelvaron::Fail(path_ + ": the dataset has no \"" + std::string(TrackName(DatasetTrack(t))) + "\" track");
+    if (d.streamOfTrack[t] < 0 && (DatasetTrack(t) != DatasetTrack::Surface || _header.surfaces))
+      return kelvaron::Fail(_path + ": the dataset has no \"" + std::string(TrackName(DatasetTrack(t))) + "\" track");
   const AVStream* camera = d.format->streams[d.streamOfTrack[0]];
-  const Vec2i cameraSize = header_.sensors.cameraSize;
+  const Vec2i cameraSize = _header.sensors.cameraSize;
   if (camera->codecpar->width < cameraSize.x || camera->codecpar->height < cameraSize.y)
-    return kelvaron::Fail(path_ + ": the camera track is " + std::to_string(camera->codecpar->width) +
+    return kelvaron::Fail(_path + ": the camera track is " + std::to_string(camera->codecpar->width) +
                           " x " + std::to_string(camera->codecpar->height) + ", smaller than the header's camera");
   d.packet = av_packet_alloc();
   d.frame = av_frame_alloc();
-  if (!d.packet || !d.frame) return kelvaron::Fail(path_ + ": out of memory");
-  if (options_.decodeImages) {
+  if (!d.packet || !d.frame) return kelvaron::Fail(_path + ": out of memory");
+  if (_options.decodeImages) {
     const AVCodec* codec = avcodec_find_decoder(camera->codecpar->codec_id);
-    if (!codec) return kelvaron::Fail(path_ + ": no decoder for the camera track's " + tracks_[0].codec);
+    if (!codec) return kelvaron::Fail(_path + ": no decoder for the camera track's " + _tracks[0].codec);
     d.video = avcodec_alloc_context3(codec);
     avcodec_parameters_to_context(d.video, camera->codecpar);
     d.video->thread_count = 1;  // a picture out for every packet in
     d.video->flags |= AV_CODEC_FLAG_LOW_DELAY;
     if ((rc = avcodec_open2(d.video, codec, nullptr)) < 0)
-      return kelvaron::Fail(path_ + ": cannot open the camera decoder (" + AvErrorText(rc) + ")");
+      return kelvaron::Fail(_path + ": cannot open the camera decoder (" + AvErrorText(rc) + ")");
   }
   return {};
 }
 
 DatasetReader::Next DatasetReader::Fail(const std::string& track, const std::string& what) {
-  failed_ = true;
-  error_ = path_ + ": track \"" + track + "\", frame " + std::to_string(framesRead_) + ": " + what;
+  _failed = true;
+  _error = _path + ": track \"" + track + "\", frame " + std::to_string(_framesRead) + ": " + what;
   return Next::Error;
 }
 
 bool DatasetReader::Pull() {
-  if (eof_ || failed_) return false;
-  Demuxer& d = *demuxer_;
+  if (_eof || _failed) return false;
+  Demuxer& d = *_demuxer;
   const int rc = av_read_frame(d.format, d.packet);
   if (rc == AVERROR_EOF || rc == AVERROR_INVALIDDATA || (rc < 0 && d.format->pb && avio_feof(d.format->pb))) {
-    eof_ = true;
+    _eof = true;
     return false;
   }
   if (rc < 0) {
-    failed_ = true;
-    error_ = path_ + ": reading failed after frame " + std::to_string(framesRead_) + " (" + AvErrorText(rc) + ")";
+    _failed = true;
+    _error = _path + ": reading failed after frame " + std::to_string(_framesRead) + " (" + AvErrorText(rc) + ")";
     return false;
   }
   const int stream = d.packet->stream_index;
@@ -288,7 +288,7 @@ bool DatasetReader::Pull() {
   // A sample that runs past the end of the file is where the file was cut.
   if (d.packet->flags & AV_PKT_FLAG_CORRUPT) {
     av_packet_unref(d.packet);
-    eof_ = true;
+    _eof = true;
     return false;
   }
   // Text tracks get empty samples between records where sample times leave gaps: no records.
@@ -298,21 +298,21 @@ bool DatasetReader::Pull() {
     Packet p;
     p.data.assign(d.packet->data, d.packet->data + d.packet->size);
     p.pts = d.packet->pts;
-    DatasetTrackInfo& info = tracks_[std::size_t(track)];
+    DatasetTrackInfo& info = _tracks[std::size_t(track)];
     ++info.samples;
     info.bytes += d.packet->size;
-    queues_[track].push_back(std::move(p));
+    _queues[track].push_back(std::move(p));
   }
   av_packet_unref(d.packet);
   return true;
 }
 
 bool DatasetReader::HasSurfaceTrack() const {
-  return demuxer_->streamOfTrack[int(DatasetTrack::Surface)] >= 0;
+  return _demuxer->streamOfTrack[int(DatasetTrack::Surface)] >= 0;
 }
 
 bool DatasetReader::Ready(const DatasetFrame& record, bool camera, bool depth, bool surfaces) const {
-  auto has = [&](DatasetTrack t) { return !queues_[int(t)].empty(); };
+  auto has = [&](DatasetTrack t) { return !_queues[int(t)].empty(); };
   if (surfaces && !has(DatasetTrack::Surface)) return false;
   if (camera && !has(DatasetTrack::Camera)) return false;
   if (depth && !has(DatasetTrack::Depth)) return false;
@@ -322,7 +322,7 @@ bool DatasetReader::Ready(const DatasetFrame& record, bool camera, bool depth, b
 }
 
 Result<std::shared_ptr<const CameraImages>> DatasetReader::DecodeCamera(const Packet& packet) {
-  Demuxer& d = *demuxer_;
+  Demuxer& d = *_demuxer;
   AVPacket* p = av_packet_alloc();
   if (!p || av_new_packet(p, int(packet.data.size())) < 0) {
     av_packet_free(&p);
@@ -335,7 +335,7 @@ Result<std::shared_ptr<const CameraImages>> DatasetReader::DecodeCamera(const Pa
   if (rc < 0) return kelvaron::Fail("the picture does not decode (" + AvErrorText(rc) + ")");
   rc = avcodec_receive_frame(d.video, d.frame);
   if (rc < 0) return kelvaron::Fail("the picture does not decode (" + AvErrorText(rc) + ")");
-  const Vec2i size = header_.sensors.cameraSize;
+  const Vec2i size = _header.sensors.cameraSize;
   AVFrame* f = d.frame;
   if (f->width < size.x || f->height < size.y ||
       (f->format != AV_PIX_FMT_YUV420P && f->format != AV_PIX_FMT_YUVJ420P)) {
@@ -346,8 +346,8 @@ Result<std::shared_ptr<const CameraImages>> DatasetReader::DecodeCamera(const Pa
   YuvImage& yuv = images->yuv;
   yuv.width = size.x;
   yuv.height = size.y;
-  yuv.yRowStride = AlignUp(size.x, header_.sensors.rowAlignment);
-  yuv.uvRowStride = AlignUp(size.x / 2 * 2, header_.sensors.rowAlignment);
+  yuv.yRowStride = AlignUp(size.x, _header.sensors.rowAlignment);
+  yuv.uvRowStride = AlignUp(size.x / 2 * 2, _header.sensors.rowAlignment);
   yuv.chromaOffset = std::size_t(yuv.yRowStride) * std::size_t(size.y);
   yuv.buffer.assign(yuv.chromaOffset + std::size_t(yuv.uvRowStride) * std::size_t(size.y / 2 + 1), 128);
   RgbaImage& rgba = images->rgba;
@@ -390,25 +390,25 @@ std::string DatasetReader::CheckTimes(const DatasetFrame& f, std::int64_t pts) {
   const std::string raw = "raw depth timestamp " + std::to_string(f.rawTimestampNs) + " ns";
   if (f.hasRaw && f.rawTimestampNs < -kFarthestNs) return raw + " is out of range";
   if (f.hasRaw && f.rawTimestampNs > f.timestampNs + kToleranceNs) return raw + " is after the frame's " + t;
-  if (framesRead_ > 0 && f.timestampNs < lastTimestampNs_)
-    return t + " is before the previous frame's (" + std::to_string(lastTimestampNs_) + " ns)";
+  if (_framesRead > 0 && f.timestampNs < _lastTimestampNs)
+    return t + " is before the previous frame's (" + std::to_string(_lastTimestampNs) + " ns)";
   if (pts != AV_NOPTS_VALUE) {
-    const AVStream* s = demuxer_->format->streams[demuxer_->streamOfTrack[int(DatasetTrack::Frames)]];
+    const AVStream* s = _demuxer->format->streams[_demuxer->streamOfTrack[int(DatasetTrack::Frames)]];
     const std::int64_t sampleNs = av_rescale_q(pts, s->time_base, AVRational{1, 1000000000});
     if (sampleNs < 0 || sampleNs > kFarthestNs) return "the record's sample time is out of range";
-    if (framesRead_ == 0) clockAtZeroNs_ = f.timestampNs - sampleNs;
-    const std::int64_t offNs = (f.timestampNs - clockAtZeroNs_) - sampleNs;
+    if (_framesRead == 0) _clockAtZeroNs = f.timestampNs - sampleNs;
+    const std::int64_t offNs = (f.timestampNs - _clockAtZeroNs) - sampleNs;
     if (offNs < -kToleranceNs || offNs > kToleranceNs)
       return t + " lies " + std::to_string(double(offNs) / 1e9) +
              " s from its place in the recording (its sample is at " + std::to_string(double(sampleNs) / 1e9) + " s)";
   }
-  lastTimestampNs_ = f.timestampNs;
+  _lastTimestampNs = f.timestampNs;
   return {};
 }
 
 DatasetReader::Next DatasetReader::Assemble(DatasetFrame& frame) {
-  Packet recordPacket = std::move(queues_[int(DatasetTrack::Frames)].front());
-  queues_[int(DatasetTrack::Frames)].pop_front();
+  Packet recordPacket = std::move(_queues[int(DatasetTrack::Frames)].front());
+  _queues[int(DatasetTrack::Frames)].pop_front();
   const std::vector<std::uint8_t>& bytes = recordPacket.data;
   const std::size_t length = bytes.size() >= 2 ? (std::size_t(bytes[0]) << 8 | bytes[1]) : 0;
   if (bytes.size() < 2 || length + 2 > bytes.size())
@@ -421,11 +421,11 @@ DatasetReader::Next DatasetReader::Assemble(DatasetFrame& frame) {
   DatasetFrame f = std::move(record).Value();
   if (const std::string why = CheckTimes(f, recordPacket.pts); !why.empty()) return Fail("frames", why);
   auto pop = [&](DatasetTrack t) {
-    Packet p = std::move(queues_[int(t)].front());
-    queues_[int(t)].pop_front();
+    Packet p = std::move(_queues[int(t)].front());
+    _queues[int(t)].pop_front();
     return p;
   };
-  const Vec2i depthSize = header_.sensors.depthSize;
+  const Vec2i depthSize = _header.sensors.depthSize;
   auto decode16 = [&](const Packet& p, DatasetTrack t, std::int64_t ns, DepthImage16& out) -> bool {
     auto png = DecodePng16(p.data);
     if (!png) return Fail(TrackName(t), png.Error()), false;
@@ -451,7 +451,7 @@ DatasetReader::Next DatasetReader::Assemble(DatasetFrame& frame) {
   }
   Packet surfacePacket;
   if (surfaces) surfacePacket = pop(DatasetTrack::Surface);
-  if (options_.decodeImages) {
+  if (_options.decodeImages) {
     if (camera) {
       auto images = DecodeCamera(cameraPacket);
       if (!images) return Fail("camera", images.Error());
@@ -474,7 +474,7 @@ DatasetReader::Next DatasetReader::Assemble(DatasetFrame& frame) {
       raw->confidence.height = conf->height;
       raw->confidence.timestampNs = f.rawTimestampNs;
       raw->confidence.values = std::move(conf->pixels);
-      lastRaw_ = std::move(raw);
+      _lastRaw = std::move(raw);
     }
     if (surfaces) {
       DepthImage16 decoded;
@@ -487,19 +487,19 @@ DatasetReader::Next DatasetReader::Assemble(DatasetFrame& frame) {
       f.surfaces = std::move(image);
     }
     if (f.hasRaw) {
-      f.raw = lastRaw_;
+      f.raw = _lastRaw;
       if (!f.raw) f.hasRaw = false;  // names a raw image this reader never saw
     }
   }
   frame = std::move(f);
-  ++framesRead_;
+  ++_framesRead;
   return Next::Frame;
 }
 
 DatasetReader::Next DatasetReader::Read(DatasetFrame& frame) {
-  if (failed_) return Next::Error;
+  if (_failed) return Next::Error;
   for (;;) {
-    auto& records = queues_[int(DatasetTrack::Frames)];
+    auto& records = _queues[int(DatasetTrack::Frames)];
     if (!records.empty()) {
       // Peek at the record to learn which images the frame needs.
       const std::vector<std::uint8_t>& bytes = records.front().data;
@@ -514,9 +514,9 @@ DatasetReader::Next DatasetReader::Read(DatasetFrame& frame) {
     }
     if (!Pull()) break;
   }
-  if (failed_) return Next::Error;
-  for (const auto& queue : queues_)
-    if (!queue.empty()) endedEarly_ = true;
+  if (_failed) return Next::Error;
+  for (const auto& queue : _queues)
+    if (!queue.empty()) _endedEarly = true;
   return Next::End;
 }
 

@@ -53,16 +53,16 @@ class DatasetReader {
   DatasetReader(const DatasetReader&) = delete;
   DatasetReader& operator=(const DatasetReader&) = delete;
 
-  const DatasetHeader& Header() const { return header_; }
-  const std::string& Path() const { return path_; }
+  const DatasetHeader& Header() const { return _header; }
+  const std::string& Path() const { return _path; }
   // The next frame, the end of the file, or an error (Error() says what).
   Next Read(DatasetFrame& frame);
-  const std::string& Error() const { return error_; }
+  const std::string& Error() const { return _error; }
   // At the end: whether the file stopped in the middle of a frame (cut off or unfinished).
-  bool EndedEarly() const { return endedEarly_; }
-  std::int64_t FramesRead() const { return framesRead_; }
+  bool EndedEarly() const { return _endedEarly; }
+  std::int64_t FramesRead() const { return _framesRead; }
   // By DatasetTrack; an optional track the file lacks has an empty name.
-  const std::vector<DatasetTrackInfo>& Tracks() const { return tracks_; }
+  const std::vector<DatasetTrackInfo>& Tracks() const { return _tracks; }
 
  private:
   struct Demuxer;
@@ -86,20 +86,20 @@ class DatasetReader {
   Next Fail(const std::string& track, const std::string& what);
   Result<std::shared_ptr<const CameraImages>> DecodeCamera(const Packet& packet);
 
-  std::string path_;
-  DatasetHeader header_;
-  Options options_;
-  std::unique_ptr<Demuxer> demuxer_;
-  std::vector<DatasetTrackInfo> tracks_;
-  std::deque<Packet> queues_[kDatasetTrackCount];
-  std::shared_ptr<const RawDepthImages> lastRaw_;
-  bool eof_ = false;
-  bool endedEarly_ = false;
-  bool failed_ = false;
-  std::string error_;
-  std::int64_t framesRead_ = 0;
-  std::int64_t lastTimestampNs_ = 0;
-  std::int64_t clockAtZeroNs_ = 0;  // the frames' clock at the recording's start
+  std::string _path;
+  DatasetHeader _header;
+  Options _options;
+  std::unique_ptr<Demuxer> _demuxer;
+  std::vector<DatasetTrackInfo> _tracks;
+  std::deque<Packet> _queues[kDatasetTrackCount];
+  std::shared_ptr<const RawDepthImages> _lastRaw;
+  bool _eof = false;
+  bool _endedEarly = false;
+  bool _failed = false;
+  std::string _error;
+  std::int64_t _framesRead = 0;
+  std::int64_t _lastTimestampNs = 0;
+  std::int64_t _clockAtZeroNs = 0;  // the frames' clock at the recording's start
 };
 
 // Reads a whole file from its bytes, images decoded, and returns the frames read: an entry point

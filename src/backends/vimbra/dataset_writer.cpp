@@ -76,17 +76,17 @@ Result<std::unique_ptr<DatasetWriter>> DatasetWriter::Open(const std::string& pa
   if (auto target = CheckOutputFile(path); !target) return Fail(target.Error() + "; not replacing it");
   auto partial = MakePartialFile(path);
   if (!partial) return Fail(partial.Error());
-  w->path_ = path;
-  w->tempPath_ = *partial;
-  w->options_ = options;
-  w->options_.framesPerFragment = std::max(1, options.framesPerFragment);
-  w->options_.queueLimit = std::max(1, options.queueLimit);
-  w->encoder_ = std::make_unique<Encoder>();
-  Encoder& e = *w->encoder_;
+  w->_path = path;
+  w->_tempPath = *partial;
+  w->_options = options;
+  w->_options.framesPerFragment = std::max(1, options.framesPerFragment);
+  w->_options.queueLimit = std::max(1, options.queueLimit);
+  w->_encoder = std::make_unique<Encoder>();
+  Encoder& e = *w->_encoder;
   const SensorConfig& sensors = header.sensors;
   e.cameraSize = sensors.cameraSize;
   e.frameDurationUs = 1000000 / std::max(1, options.framesPerSecond);
-  const std::string& temp = w->tempPath_;
+  const std::string& temp = w->_tempPath;
 
   int rc = avformat_alloc_output_context2(&e.format, nullptr, "mp4", temp.c_str());
   if (rc < 0 || !e.format) return Fail(temp + ": cannot create an MP4 file (" + AvErrorText(rc) + ")");
@@ -100,7 +100,7 @@ Result<std::unique_ptr<DatasetWriter>> DatasetWriter::Open(const std::string& pa
   const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
   if (!codec) codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
   if (!codec) return Fail(temp + ": neither an H.264 nor an MPEG-4 encoder is available");
-  w->codecName_ = codec->name;
+  w->_codecName = codec->name;
   e.video = avcodec_alloc_context3(codec);
   e.video->width = Even(e.cameraSize.x);
   e.video->height = Even(e.cameraSize.y);
@@ -108,11 +108,11 @@ Result<std::unique_ptr<DatasetWriter>> DatasetWriter::Open(const std::string& pa
   e.video->color_range = AVCOL_RANGE_JPEG;  // the runtime's YUV is full range
   e.video->time_base = kMicroseconds;
   e.video->framerate = AVRational{options.framesPerSecond, 1};
-  e.video->gop_size = w->options_.framesPerFragment;
+  e.video->gop_size = w->_options.framesPerFragment;
   e.video->max_b_frames = 0;
   e.video->thread_count = 2;
   if (e.format->oformat->flags & AVFMT_GLOBALHEADER) e.video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  if (w->codecName_ == "libx264") {
+  if (w->_codecName == "libx264") {
     av_opt_set(e.video->priv_data, "preset", "veryfast", 0);
     av_opt_set(e.video->priv_data, "tune", "zerolatency", 0);
     av_opt_set(e.video->priv_data, "crf", std::to_string(options.crf).c_str(), 0);
@@ -120,7 +120,7 @@ Result<std::unique_ptr<DatasetWriter>> DatasetWriter::Open(const std::string& pa
     e.video->bit_rate = std::int64_t(e.video->width) * e.video->height * options.framesPerSecond / 3;
   }
   if ((rc = avcodec_open2(e.video, codec, nullptr)) < 0)
-    return Fail(temp + ": cannot open the " + w->codecName_ + " encoder (" + AvErrorText(rc) + ")");
+    return Fail(temp + ": cannot open the " + w->_codecName + " encoder (" + AvErrorText(rc) + ")");
 
   for (int t = 0; t < kDatasetTrackCount; ++t) {
     if (DatasetTrack(t) == DatasetTrack::Surface && !header.surfaces) continue;  // optional
@@ -183,78 +183,78 @@ Result<std::unique_ptr<DatasetWriter>> DatasetWriter::Open(const std::string& pa
   e.frame->color_range = AVCOL_RANGE_JPEG;
   if (av_frame_get_buffer(e.frame, 0) < 0) return Fail(temp + ": out of memory");
   e.packet = av_packet_alloc();
-  w->worker_ = std::thread([raw = w.get()] { raw->Work(); });
+  w->_worker = std::thread([raw = w.get()] { raw->Work(); });
   return w;
 }
 
 DatasetWriter::~DatasetWriter() {
-  if (worker_.joinable()) {
+  if (_worker.joinable()) {
     (void)Finish();
-  } else if (!finished_ && !tempPath_.empty()) {  // failed to open
-    encoder_.reset();
+  } else if (!_finished && !_tempPath.empty()) {  // failed to open
+    _encoder.reset();
     std::error_code ec;
-    std::filesystem::remove(tempPath_, ec);
+    std::filesystem::remove(_tempPath, ec);
   }
 }
 
 Result<void> DatasetWriter::Append(DatasetFrame frame) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  if (!error_.empty()) return Fail(error_);
-  if (closing_ || done_) return Fail(path_ + ": the recording is finished");
-  space_.wait(lock, [&] {
-    return int(queue_.size()) < options_.queueLimit || !error_.empty();
+  std::unique_lock<std::mutex> lock(_mutex);
+  if (!_error.empty()) return Fail(_error);
+  if (_closing || _done) return Fail(_path + ": the recording is finished");
+  _space.wait(lock, [&] {
+    return int(_queue.size()) < _options.queueLimit || !_error.empty();
   });
-  if (!error_.empty()) return Fail(error_);
-  queue_.push_back(std::move(frame));
-  wake_.notify_one();
+  if (!_error.empty()) return Fail(_error);
+  _queue.push_back(std::move(frame));
+  _wake.notify_one();
   return {};
 }
 
 bool DatasetWriter::Failed() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return !error_.empty();
+  std::lock_guard<std::mutex> lock(_mutex);
+  return !_error.empty();
 }
 
 std::string DatasetWriter::Error() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return error_;
+  std::lock_guard<std::mutex> lock(_mutex);
+  return _error;
 }
 
 std::int64_t DatasetWriter::FramesWritten() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return written_;
+  std::lock_guard<std::mutex> lock(_mutex);
+  return _written;
 }
 
 void DatasetWriter::SetError(const std::string& message) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (error_.empty()) error_ = message;
-  queue_.clear();
-  space_.notify_all();
+  std::lock_guard<std::mutex> lock(_mutex);
+  if (_error.empty()) _error = message;
+  _queue.clear();
+  _space.notify_all();
 }
 
 void DatasetWriter::Work() {
   for (;;) {
     DatasetFrame frame;
     {
-      std::unique_lock<std::mutex> lock(mutex_);
-      wake_.wait(lock, [&] { return !queue_.empty() || closing_; });
-      if (queue_.empty()) return;  // closing and drained
-      frame = std::move(queue_.front());
-      queue_.pop_front();
-      space_.notify_all();
-      if (!error_.empty()) continue;
+      std::unique_lock<std::mutex> lock(_mutex);
+      _wake.wait(lock, [&] { return !_queue.empty() || _closing; });
+      if (_queue.empty()) return;  // closing and drained
+      frame = std::move(_queue.front());
+      _queue.pop_front();
+      _space.notify_all();
+      if (!_error.empty()) continue;
     }
     if (auto r = WriteFrame(frame); !r) {
       SetError(r.Error());
     } else {
-      std::lock_guard<std::mutex> lock(mutex_);
-      ++written_;
+      std::lock_guard<std::mutex> lock(_mutex);
+      ++_written;
     }
   }
 }
 
 Result<void> DatasetWriter::WriteFrame(const DatasetFrame& in) {
-  Encoder& e = *encoder_;
+  Encoder& e = *_encoder;
   if (!e.started) {
     e.started = true;
     e.firstNs = in.timestampNs;
@@ -270,7 +270,7 @@ Result<void> DatasetWriter::WriteFrame(const DatasetFrame& in) {
     AVPacket* p = av_packet_alloc();
     if (!p || av_new_packet(p, int(size)) < 0) {
       av_packet_free(&p);
-      return Fail(tempPath_ + ": out of memory");
+      return Fail(_tempPath + ": out of memory");
     }
     std::memcpy(p->data, data, size);
     p->stream_index = e.streams[std::size_t(track)]->index;
@@ -280,7 +280,7 @@ Result<void> DatasetWriter::WriteFrame(const DatasetFrame& in) {
     const int rc = av_write_frame(e.format, p);
     av_packet_free(&p);
     if (rc < 0)
-      return Fail(tempPath_ + ": writing the " + TrackName(track) + " track failed (" +
+      return Fail(_tempPath + ": writing the " + TrackName(track) + " track failed (" +
                   AvErrorText(rc) + ")");
     return {};
   };
@@ -292,7 +292,7 @@ Result<void> DatasetWriter::WriteFrame(const DatasetFrame& in) {
 
   if (in.camera && in.camera->yuv.width == e.cameraSize.x && in.camera->yuv.height == e.cameraSize.y) {
     const YuvImage& yuv = in.camera->yuv;
-    if (av_frame_make_writable(e.frame) < 0) return Fail(tempPath_ + ": out of memory");
+    if (av_frame_make_writable(e.frame) < 0) return Fail(_tempPath + ": out of memory");
     const int w = e.frame->width, h = e.frame->height;
     for (int y = 0; y < h; ++y) {  // odd sizes repeat their last row and column
       const std::uint8_t* src = yuv.Y() + std::size_t(std::min(y, yuv.height - 1)) * std::size_t(yuv.yRowStride);
@@ -314,16 +314,16 @@ Result<void> DatasetWriter::WriteFrame(const DatasetFrame& in) {
     e.frame->pts = timeOf(DatasetTrack::Camera, in.timestampNs);
     e.frame->pict_type = fragmentStart ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
     int rc = avcodec_send_frame(e.video, e.frame);
-    if (rc < 0) return Fail(tempPath_ + ": encoding the camera image failed (" + AvErrorText(rc) + ")");
+    if (rc < 0) return Fail(_tempPath + ": encoding the camera image failed (" + AvErrorText(rc) + ")");
     while ((rc = avcodec_receive_packet(e.video, e.packet)) >= 0) {
       av_packet_rescale_ts(e.packet, e.video->time_base, e.streams[0]->time_base);
       e.packet->stream_index = e.streams[0]->index;
       rc = av_write_frame(e.format, e.packet);
       av_packet_unref(e.packet);
-      if (rc < 0) return Fail(tempPath_ + ": writing the camera track failed (" + AvErrorText(rc) + ")");
+      if (rc < 0) return Fail(_tempPath + ": writing the camera track failed (" + AvErrorText(rc) + ")");
     }
     if (rc != AVERROR(EAGAIN) && rc != AVERROR_EOF)
-      return Fail(tempPath_ + ": encoding the camera image failed (" + AvErrorText(rc) + ")");
+      return Fail(_tempPath + ": encoding the camera image failed (" + AvErrorText(rc) + ")");
     record.camera = in.camera;
   }
 
@@ -331,7 +331,7 @@ Result<void> DatasetWriter::WriteFrame(const DatasetFrame& in) {
     Image16 png(image.width, image.height);
     png.pixels = image.millimetres;
     auto bytes = EncodePng(png, 1);
-    if (!bytes) return Fail(tempPath_ + ": " + bytes.Error());
+    if (!bytes) return Fail(_tempPath + ": " + bytes.Error());
     return write(track, timeOf(track, ns), bytes->data(), bytes->size(), true);
   };
   if (in.depth && !in.depth->millimetres.empty()) {
@@ -342,7 +342,7 @@ Result<void> DatasetWriter::WriteFrame(const DatasetFrame& in) {
     Image16 png(in.surfaces->width, in.surfaces->height);
     png.pixels = in.surfaces->ids;
     auto bytes = EncodePng(png, 1);
-    if (!bytes) return Fail(tempPath_ + ": " + bytes.Error());
+    if (!bytes) return Fail(_tempPath + ": " + bytes.Error());
     const auto surface = DatasetTrack::Surface;
     if (auto r = write(surface, timeOf(surface, in.timestampNs), bytes->data(), bytes->size(), true); !r) return r;
     record.surfaces = in.surfaces;
@@ -354,7 +354,7 @@ Result<void> DatasetWriter::WriteFrame(const DatasetFrame& in) {
     Image8 png(c.width, c.height, 1);
     png.pixels = c.values;
     auto bytes = EncodePng(png, 1);
-    if (!bytes) return Fail(tempPath_ + ": " + bytes.Error());
+    if (!bytes) return Fail(_tempPath + ": " + bytes.Error());
     if (auto r = write(DatasetTrack::Confidence, timeOf(DatasetTrack::Confidence, in.rawTimestampNs),
                        bytes->data(), bytes->size(), true);
         !r)
@@ -363,7 +363,7 @@ Result<void> DatasetWriter::WriteFrame(const DatasetFrame& in) {
 
   // The record: a timed-text sample, its length first.
   const std::string text = WriteFrameRecord(record);
-  if (text.size() > 0xffff) return Fail(tempPath_ + ": a frame record is too long");
+  if (text.size() > 0xffff) return Fail(_tempPath + ": a frame record is too long");
   std::string sample;
   sample.push_back(char(text.size() >> 8));
   sample.push_back(char(text.size() & 0xff));
@@ -373,36 +373,36 @@ Result<void> DatasetWriter::WriteFrame(const DatasetFrame& in) {
       !r)
     return r;
 
-  if (++e.framesInFragment >= options_.framesPerFragment) {
+  if (++e.framesInFragment >= _options.framesPerFragment) {
     e.framesInFragment = 0;
     const int rc = av_write_frame(e.format, nullptr);  // closes the fragment
-    if (rc < 0) return Fail(tempPath_ + ": writing a fragment failed (" + AvErrorText(rc) + ")");
+    if (rc < 0) return Fail(_tempPath + ": writing a fragment failed (" + AvErrorText(rc) + ")");
     avio_flush(e.format->pb);
     if (e.format->pb->error < 0)
-      return Fail(tempPath_ + ": writing failed (" + AvErrorText(e.format->pb->error) + ")");
+      return Fail(_tempPath + ": writing failed (" + AvErrorText(e.format->pb->error) + ")");
   }
   return {};
 }
 
 void DatasetWriter::Stop(bool finish) {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (done_) return;
-    closing_ = true;
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (_done) return;
+    _closing = true;
     if (!finish) {
-      queue_.clear();
-      if (error_.empty()) error_ = path_ + ": the recording was stopped without finishing";
+      _queue.clear();
+      if (_error.empty()) _error = _path + ": the recording was stopped without finishing";
     }
-    wake_.notify_all();
+    _wake.notify_all();
   }
-  if (worker_.joinable()) worker_.join();
-  std::lock_guard<std::mutex> lock(mutex_);
-  done_ = true;
+  if (_worker.joinable()) _worker.join();
+  std::lock_guard<std::mutex> lock(_mutex);
+  _done = true;
 }
 
 Result<void> DatasetWriter::Finish() {
   Stop(true);
-  Encoder& e = *encoder_;
+  Encoder& e = *_encoder;
   std::string error = Error();
   if (error.empty() && e.headerWritten) {
     // Pictures still in the encoder, then the last fragment and the index.
@@ -414,29 +414,29 @@ Result<void> DatasetWriter::Finish() {
       av_packet_unref(e.packet);
     }
     if (rc < 0 && rc != AVERROR_EOF && rc != AVERROR(EAGAIN))
-      error = tempPath_ + ": finishing the camera track failed (" + AvErrorText(rc) + ")";
+      error = _tempPath + ": finishing the camera track failed (" + AvErrorText(rc) + ")";
     if (error.empty() && (rc = av_write_trailer(e.format)) < 0)
-      error = tempPath_ + ": cannot finish the file (" + AvErrorText(rc) + ")";
+      error = _tempPath + ": cannot finish the file (" + AvErrorText(rc) + ")";
     e.headerWritten = false;
     if (error.empty() && e.format->pb) {
       avio_flush(e.format->pb);
-      if (e.format->pb->error < 0) error = tempPath_ + ": writing failed (" + AvErrorText(e.format->pb->error) + ")";
-      if (avio_closep(&e.format->pb) < 0 && error.empty()) error = tempPath_ + ": closing failed";
+      if (e.format->pb->error < 0) error = _tempPath + ": writing failed (" + AvErrorText(e.format->pb->error) + ")";
+      if (avio_closep(&e.format->pb) < 0 && error.empty()) error = _tempPath + ": closing failed";
     }
   }
-  encoder_ = std::make_unique<Encoder>();  // closes the file
+  _encoder = std::make_unique<Encoder>();  // closes the file
   std::error_code ec;
   // Checked again: something else may have taken the name while the recording ran.
-  if (auto target = CheckOutputFile(path_); error.empty() && !target) error = target.Error() + "; not replacing it";
+  if (auto target = CheckOutputFile(_path); error.empty() && !target) error = target.Error() + "; not replacing it";
   if (error.empty()) {
-    std::filesystem::rename(tempPath_, path_, ec);
-    finished_ = !ec;
-    if (ec) error = "cannot move " + tempPath_ + " to " + path_ + ": " + ec.message();
+    std::filesystem::rename(_tempPath, _path, ec);
+    _finished = !ec;
+    if (ec) error = "cannot move " + _tempPath + " to " + _path + ": " + ec.message();
   }
   if (!error.empty()) {
-    std::filesystem::remove(tempPath_, ec);
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (error_.empty()) error_ = error;
+    std::filesystem::remove(_tempPath, ec);
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (_error.empty()) _error = error;
     return Fail(error);
   }
   return {};
@@ -444,9 +444,9 @@ Result<void> DatasetWriter::Finish() {
 
 void DatasetWriter::Abort() {
   Stop(false);
-  encoder_ = std::make_unique<Encoder>();
+  _encoder = std::make_unique<Encoder>();
   std::error_code ec;
-  std::filesystem::remove(tempPath_, ec);
+  std::filesystem::remove(_tempPath, ec);
 }
 
 }  // namespace kelvaron::vimbra

@@ -58,10 +58,10 @@ class DatasetWriter {
 
   bool Failed() const;
   std::string Error() const;
-  const std::string& Path() const { return path_; }
-  const std::string& TemporaryPath() const { return tempPath_; }
+  const std::string& Path() const { return _path; }
+  const std::string& TemporaryPath() const { return _tempPath; }
   // The camera track's encoder ("libx264", or "mpeg4" where H.264 is missing).
-  const std::string& CameraCodec() const { return codecName_; }
+  const std::string& CameraCodec() const { return _codecName; }
   // Frames written to the file so far (by the worker).
   std::int64_t FramesWritten() const;
 
@@ -73,22 +73,22 @@ class DatasetWriter {
   void Stop(bool finish);
   void SetError(const std::string& message);
 
-  std::string path_;
-  std::string tempPath_;
-  std::string codecName_;
-  Options options_;
-  std::unique_ptr<Encoder> encoder_;
+  std::string _path;
+  std::string _tempPath;
+  std::string _codecName;
+  Options _options;
+  std::unique_ptr<Encoder> _encoder;
 
-  mutable std::mutex mutex_;
-  std::condition_variable wake_;   // the worker: a frame or the end arrived
-  std::condition_variable space_;  // Append: the queue has room again
-  std::deque<DatasetFrame> queue_;
-  bool closing_ = false;
-  bool done_ = false;
-  bool finished_ = false;  // the file has the target's name
-  std::string error_;
-  std::int64_t written_ = 0;
-  std::thread worker_;
+  mutable std::mutex _mutex;
+  std::condition_variable _wake;   // the worker: a frame or the end arrived
+  std::condition_variable _space;  // Append: the queue has room again
+  std::deque<DatasetFrame> _queue;
+  bool _closing = false;
+  bool _done = false;
+  bool _finished = false;  // the file has the target's name
+  std::string _error;
+  std::int64_t _written = 0;
+  std::thread _worker;
 };
 
 }  // namespace kelvaron::vimbra

@@ -36,9 +36,9 @@ int DepthPlaneFinder::AddFace(const std::vector<Vec3>& points, Vec3 normal) {
   if (std::abs(face.normal.y) > 0.5f) c.axisU = glm::normalize(reference - face.normal * glm::dot(reference, face.normal));
   c.axisV = glm::cross(c.axisU, c.normal);
   c.half = Vec2(kHalfSize);
-  face.surface = detector_.AddCandidate(c);
-  faces_.push_back(face);
-  return int(faces_.size()) - 1;
+  face.surface = _detector.AddCandidate(c);
+  _faces.push_back(face);
+  return int(_faces.size()) - 1;
 }
 
 void DepthPlaneFinder::Observe(const DepthImage16& raw, const CameraIntrinsics& depthIntrinsics,
@@ -92,8 +92,8 @@ void DepthPlaneFinder::Observe(const DepthImage16& raw, const CameraIntrinsics& 
       const std::size_t i = std::size_t(y) * std::size_t(w) + std::size_t(x);
       int best = -1;
       float bestDistance = kJoinDistance;
-      for (std::size_t f = 0; f < faces_.size(); ++f) {
-        const Face& face = faces_[f];
+      for (std::size_t f = 0; f < _faces.size(); ++f) {
+        const Face& face = _faces[f];
         if (glm::dot(face.normal, n) < kJoinCos) continue;
         const float distance = std::abs(glm::dot(face.normal, p) - face.offset);
         if (distance < bestDistance) {
@@ -102,7 +102,7 @@ void DepthPlaneFinder::Observe(const DepthImage16& raw, const CameraIntrinsics& 
         }
       }
       if (best >= 0) {
-        const Face& face = faces_[std::size_t(best)];
+        const Face& face = _faces[std::size_t(best)];
         scan.surface[i] = face.surface;
         scan.point[i] = p - face.normal * (glm::dot(face.normal, p) - face.offset);
         scan.depth[i] = z;
@@ -130,7 +130,7 @@ void DepthPlaneFinder::Observe(const DepthImage16& raw, const CameraIntrinsics& 
     groups[{facing, int(std::floor(glm::dot(axis, l.point) / kBin))}].push_back(&l);
   }
   for (const auto& [key, members] : groups) {
-    if (int(members.size()) < minPoints || int(faces_.size()) >= kMaxPlanes) continue;
+    if (int(members.size()) < minPoints || int(_faces.size()) >= kMaxPlanes) continue;
     std::vector<Vec3> points;
     Vec3 normal(0.0f);
     for (const Loose* l : members) {
@@ -140,14 +140,14 @@ void DepthPlaneFinder::Observe(const DepthImage16& raw, const CameraIntrinsics& 
     if (key.first < 0) normal = Vec3(0, key.first == -1 ? 1.0f : -1.0f, 0);
     else normal.y = 0.0f;
     if (glm::length(normal) < 1e-6f) continue;
-    const Face& face = faces_[std::size_t(AddFace(points, normal))];
+    const Face& face = _faces[std::size_t(AddFace(points, normal))];
     for (const Loose* l : members) {
       scan.surface[l->pixel] = face.surface;
       scan.point[l->pixel] = l->point - face.normal * (glm::dot(face.normal, l->point) - face.offset);
       scan.depth[l->pixel] = float(raw.millimetres[l->pixel]) * 0.001f;
     }
   }
-  detector_.Observe(scan, raw, sensorPose, frameIndex);
+  _detector.Observe(scan, raw, sensorPose, frameIndex);
 }
 
 }  // namespace kelvaron::vimbra

@@ -19,11 +19,11 @@ class DepthPlaneFinder {
  public:
   static constexpr int kMaxPlanes = 32;
 
-  explicit DepthPlaneFinder(PlaneDetector& detector) : detector_(detector) {}
+  explicit DepthPlaneFinder(PlaneDetector& detector) : _detector(detector) {}
 
   void Observe(const DepthImage16& raw, const CameraIntrinsics& depthIntrinsics,
                const Pose& sensorPose, std::uint64_t frameIndex);
-  int PlanesFound() const { return int(faces_.size()); }
+  int PlanesFound() const { return int(_faces.size()); }
 
  private:
   struct Face {
@@ -33,8 +33,8 @@ class DepthPlaneFinder {
   };
   int AddFace(const std::vector<Vec3>& points, Vec3 normal);
 
-  PlaneDetector& detector_;
-  std::vector<Face> faces_;
+  PlaneDetector& _detector;
+  std::vector<Face> _faces;
 };
 
 }  // namespace kelvaron::vimbra

@@ -66,16 +66,16 @@ struct EmbreeMeshScene::Impl {
   std::vector<std::unique_ptr<Primitives>> primitives;  // one per user geometry
 };
 
-EmbreeMeshScene::EmbreeMeshScene() : impl_(std::make_unique<Impl>()) {
-  impl_->scene = rtcNewScene(SharedDevice());
+EmbreeMeshScene::EmbreeMeshScene() : _impl(std::make_unique<Impl>()) {
+  _impl->scene = rtcNewScene(SharedDevice());
   // Robust traversal: rays through shared edges and vertices of a scan never slip between the
   // triangles.
-  rtcSetSceneFlags(impl_->scene, RTC_SCENE_FLAG_ROBUST);
-  rtcSetSceneBuildQuality(impl_->scene, RTC_BUILD_QUALITY_HIGH);
+  rtcSetSceneFlags(_impl->scene, RTC_SCENE_FLAG_ROBUST);
+  rtcSetSceneBuildQuality(_impl->scene, RTC_BUILD_QUALITY_HIGH);
 }
 
 EmbreeMeshScene::~EmbreeMeshScene() {
-  if (impl_->scene) rtcReleaseScene(impl_->scene);
+  if (_impl->scene) rtcReleaseScene(_impl->scene);
 }
 
 int EmbreeMeshScene::AddMesh(const std::vector<Vec3>& vertices,
@@ -91,9 +91,9 @@ int EmbreeMeshScene::AddMesh(const std::vector<Vec3>& vertices,
   for (std::size_t i = 0; i < triangles.size(); ++i)
     for (int k = 0; k < 3; ++k) t[i * 3 + std::size_t(k)] = unsigned(triangles[i][std::size_t(k)]);
   rtcCommitGeometry(geometry);
-  rtcAttachGeometryByID(impl_->scene, geometry, unsigned(meshes_));
+  rtcAttachGeometryByID(_impl->scene, geometry, unsigned(_meshes));
   rtcReleaseGeometry(geometry);
-  return meshes_++;
+  return _meshes++;
 }
 
 int EmbreeMeshScene::AddPrimitives(const std::vector<Vec3>& lo, const std::vector<Vec3>& hi,
@@ -105,14 +105,14 @@ int EmbreeMeshScene::AddPrimitives(const std::vector<Vec3>& lo, const std::vecto
   rtcSetGeometryBoundsFunction(geometry, PrimitiveBounds, nullptr);
   rtcSetGeometryIntersectFunction(geometry, PrimitiveIntersect);
   rtcCommitGeometry(geometry);
-  rtcAttachGeometryByID(impl_->scene, geometry, unsigned(meshes_));
+  rtcAttachGeometryByID(_impl->scene, geometry, unsigned(_meshes));
   rtcReleaseGeometry(geometry);
-  impl_->primitives.push_back(std::move(primitives));
-  return meshes_++;
+  _impl->primitives.push_back(std::move(primitives));
+  return _meshes++;
 }
 
 void EmbreeMeshScene::Commit() {
-  rtcCommitScene(impl_->scene);
+  rtcCommitScene(_impl->scene);
 }
 
 bool EmbreeMeshScene::Intersect(const Vec3& origin, const Vec3& dir, float tNear, float tFar,
@@ -134,7 +134,7 @@ bool EmbreeMeshScene::Intersect(const Vec3& origin, const Vec3& dir, float tNear
   rh.ray.flags = 0;
   rh.hit.geomID = RTC_INVALID_GEOMETRY_ID;
   rh.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
-  rtcIntersect1(impl_->scene, &context, &rh);
+  rtcIntersect1(_impl->scene, &context, &rh);
   if (rh.hit.geomID == RTC_INVALID_GEOMETRY_ID) return false;
   hit.mesh = int(rh.hit.geomID);
   hit.triangle = int(rh.hit.primID);
@@ -170,7 +170,7 @@ void EmbreeMeshScene::Intersect(const Vec3& origin, const Vec3* dirs, int count,
     rh.hit.geomID[i] = RTC_INVALID_GEOMETRY_ID;
     rh.hit.instID[0][i] = RTC_INVALID_GEOMETRY_ID;
   }
-  rtcIntersect16(valid, impl_->scene, &context, &rh);
+  rtcIntersect16(valid, _impl->scene, &context, &rh);
   for (int i = 0; i < count; ++i) {
     Hit& hit = hits[i];
     if (rh.hit.geomID[i] == RTC_INVALID_GEOMETRY_ID) {

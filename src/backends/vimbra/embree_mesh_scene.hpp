@@ -38,7 +38,7 @@ class EmbreeMeshScene {
   int AddPrimitives(const std::vector<Vec3>& lo, const std::vector<Vec3>& hi, const void* user,
                     Intersector intersect);
   void Commit();
-  bool Empty() const { return meshes_ == 0; }
+  bool Empty() const { return _meshes == 0; }
 
   // The nearest triangle along origin + t * dir (dir unit) for t in (tNear, tFar); false if none.
   bool Intersect(const Vec3& origin, const Vec3& dir, float tNear, float tFar, Hit& hit) const;
@@ -50,8 +50,8 @@ class EmbreeMeshScene {
 
  private:
   struct Impl;
-  std::unique_ptr<Impl> impl_;
-  int meshes_ = 0;
+  std::unique_ptr<Impl> _impl;
+  int _meshes = 0;
 };
 
 }  // namespace kelvaron::vimbra

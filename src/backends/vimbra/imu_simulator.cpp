@@ -28,15 +28,15 @@ Vec3 RotationVector(Quat q) {
 }  // namespace
 
 ImuSimulator::ImuSimulator(const SensorProfile& p, std::uint32_t seed)
-    : rate_(p.imuRate > 0 ? p.imuRate : 200.0),
-      accelNoise_(p.accelNoise),
-      gyroNoise_(p.gyroNoise),
-      accelBias_(Draw(seed, kBiasStream, 0, p.accelBias)),
-      gyroBias_(Draw(seed, kBiasStream, 1, p.gyroBias)),
-      seed_(seed) {}
+    : _rate(p.imuRate > 0 ? p.imuRate : 200.0),
+      _accelNoise(p.accelNoise),
+      _gyroNoise(p.gyroNoise),
+      _accelBias(Draw(seed, kBiasStream, 0, p.accelBias)),
+      _gyroBias(Draw(seed, kBiasStream, 1, p.gyroBias)),
+      _seed(seed) {}
 
 ImuSample ImuSimulator::Sample(const PoseAt& poseAt, std::int64_t n) const {
-  const double t = double(n) / rate_;
+  const double t = double(n) / _rate;
   const Pose before = poseAt(t - kStep), now = poseAt(t), after = poseAt(t + kStep);
   const Vec3 acceleration = (after.position - 2.0f * now.position + before.position) / float(kStep * kStep);
   const Vec3 specificForce = acceleration + Vec3(0.0f, kGravity, 0.0f);
@@ -44,8 +44,8 @@ ImuSample ImuSimulator::Sample(const PoseAt& poseAt, std::int64_t n) const {
   s.acceleration = glm::inverse(now.rotation) * specificForce;
   s.rotationRate = RotationVector(glm::inverse(before.rotation) * after.rotation) / float(2.0 * kStep);
   const std::uint32_t index = static_cast<std::uint32_t>(n);
-  s.acceleration += accelBias_ + Draw(seed_, kNoiseStream, index * 2u, accelNoise_);
-  s.rotationRate += gyroBias_ + Draw(seed_, kNoiseStream, index * 2u + 1u, gyroNoise_);
+  s.acceleration += _accelBias + Draw(_seed, kNoiseStream, index * 2u, _accelNoise);
+  s.rotationRate += _gyroBias + Draw(_seed, kNoiseStream, index * 2u + 1u, _gyroNoise);
   return s;
 }
 
@@ -53,9 +53,9 @@ std::vector<ImuSample> ImuSimulator::Samples(const PoseAt& poseAt, double from, 
                                              const std::function<std::int64_t(double)>& timestampNs) const {
   std::vector<ImuSample> samples;
   if (!(to > from) || !std::isfinite(from) || !std::isfinite(to)) return samples;
-  for (auto n = static_cast<std::int64_t>(std::floor(from * rate_)) + 1; double(n) / rate_ <= to + 1e-12; ++n) {
+  for (auto n = static_cast<std::int64_t>(std::floor(from * _rate)) + 1; double(n) / _rate <= to + 1e-12; ++n) {
     ImuSample s = Sample(poseAt, n);
-    s.timestampNs = timestampNs(double(n) / rate_);
+    s.timestampNs = timestampNs(double(n) / _rate);
     samples.push_back(s);
   }
   return samples;

@@ -37,15 +37,15 @@ class ImuSimulator {
   // The samples due in (fromSeconds, toSeconds]; `timestampNs(seconds)` gives their timestamps.
   std::vector<ImuSample> Samples(const PoseAt& sensorPoseAt, double fromSeconds, double toSeconds,
                                  const std::function<std::int64_t(double)>& timestampNs) const;
-  double Rate() const { return rate_; }
+  double Rate() const { return _rate; }
 
  private:
   ImuSample Sample(const PoseAt& sensorPoseAt, std::int64_t n) const;
 
-  double rate_;
-  float accelNoise_, gyroNoise_;
-  Vec3 accelBias_, gyroBias_;
-  std::uint32_t seed_;
+  double _rate;
+  float _accelNoise, _gyroNoise;
+  Vec3 _accelBias, _gyroBias;
+  std::uint32_t _seed;
 };
 
 }  // namespace kelvaron::vimbra

@@ -78,34 +78,34 @@ void LoseThinRuns(float* d, int count, std::ptrdiff_t stride, int maxRun, float 
 class WindowMins {
  public:
   WindowMins(int width, int height, int r)
-      : w_(width), h_(height), r_(r), inner_(std::size_t(w_) * std::size_t(h_)),
-        outer_(inner_.size()) {}
+      : _w(width), _h(height), _r(r), _inner(std::size_t(_w) * std::size_t(_h)),
+        _outer(_inner.size()) {}
   void Rows(const float* line, int y) {
-    for (int x = 0; x < w_; ++x) {
+    for (int x = 0; x < _w; ++x) {
       float m = kFar;
-      for (int k = std::max(0, x - r_); k <= std::min(w_ - 1, x + r_); ++k) m = std::min(m, Far(line[k]));
-      inner_[std::size_t(y * w_ + x)] = m;
-      if (x - r_ - 1 >= 0) m = std::min(m, Far(line[x - r_ - 1]));
-      if (x + r_ + 1 < w_) m = std::min(m, Far(line[x + r_ + 1]));
-      outer_[std::size_t(y * w_ + x)] = m;
+      for (int k = std::max(0, x - _r); k <= std::min(_w - 1, x + _r); ++k) m = std::min(m, Far(line[k]));
+      _inner[std::size_t(y * _w + x)] = m;
+      if (x - _r - 1 >= 0) m = std::min(m, Far(line[x - _r - 1]));
+      if (x + _r + 1 < _w) m = std::min(m, Far(line[x + _r + 1]));
+      _outer[std::size_t(y * _w + x)] = m;
     }
   }
   // `inner` and `outer` hold a row each.
   void Column(int y, float* inner, float* outer) const {
-    std::fill(inner, inner + w_, kFar);
-    std::fill(outer, outer + w_, kFar);
-    for (int k = std::max(0, y - r_ - 1); k <= std::min(h_ - 1, y + r_ + 1); ++k) {
-      const float* rowOuter = &outer_[std::size_t(k * w_)];
-      for (int x = 0; x < w_; ++x) outer[x] = std::min(outer[x], rowOuter[x]);
-      if (k < y - r_ || k > y + r_) continue;
-      const float* rowInner = &inner_[std::size_t(k * w_)];
-      for (int x = 0; x < w_; ++x) inner[x] = std::min(inner[x], rowInner[x]);
+    std::fill(inner, inner + _w, kFar);
+    std::fill(outer, outer + _w, kFar);
+    for (int k = std::max(0, y - _r - 1); k <= std::min(_h - 1, y + _r + 1); ++k) {
+      const float* rowOuter = &_outer[std::size_t(k * _w)];
+      for (int x = 0; x < _w; ++x) outer[x] = std::min(outer[x], rowOuter[x]);
+      if (k < y - _r || k > y + _r) continue;
+      const float* rowInner = &_inner[std::size_t(k * _w)];
+      for (int x = 0; x < _w; ++x) inner[x] = std::min(inner[x], rowInner[x]);
     }
   }
 
  private:
-  int w_, h_, r_;
-  std::vector<float> inner_, outer_;
+  int _w, _h, _r;
+  std::vector<float> _inner, _outer;
 };
 
 // Sums over windows from an integral image (one row and column of zeros in front), made in two
@@ -142,29 +142,29 @@ struct Integral {
 // CorrelatedNoise over a whole image, with the grid's values drawn once instead of per pixel.
 class NoiseGrid {
  public:
-  NoiseGrid(std::uint32_t seed, int width, int height, float cell) : cell_(cell) {
-    cols_ = int(std::floor(float(width - 1) / cell)) + 2;
+  NoiseGrid(std::uint32_t seed, int width, int height, float cell) : _cell(cell) {
+    _cols = int(std::floor(float(width - 1) / cell)) + 2;
     const int rows = int(std::floor(float(height - 1) / cell)) + 2;
-    values_.resize(std::size_t(cols_) * std::size_t(rows));
+    _values.resize(std::size_t(_cols) * std::size_t(rows));
     for (int b = 0; b < rows; ++b)
-      for (int a = 0; a < cols_; ++a)
-        values_[std::size_t(b * cols_ + a)] =
+      for (int a = 0; a < _cols; ++a)
+        _values[std::size_t(b * _cols + a)] =
             QuickGaussian(Hash32(seed, std::uint32_t(a) * 0x9e37u + 17u, std::uint32_t(b)));
   }
   float At(int x, int y) const {
-    const float gx = float(x) / cell_, gy = float(y) / cell_;
+    const float gx = float(x) / _cell, gy = float(y) / _cell;
     const int ix = int(gx), iy = int(gy);
     const float fx = gx - float(ix), fy = gy - float(iy);
-    const float* row = &values_[std::size_t(iy * cols_ + ix)];
+    const float* row = &_values[std::size_t(iy * _cols + ix)];
     const float w00 = (1 - fx) * (1 - fy), w10 = fx * (1 - fy), w01 = (1 - fx) * fy, w11 = fx * fy;
-    const float v = w00 * row[0] + w10 * row[1] + w01 * row[cols_] + w11 * row[cols_ + 1];
+    const float v = w00 * row[0] + w10 * row[1] + w01 * row[_cols] + w11 * row[_cols + 1];
     return v / std::sqrt(w00 * w00 + w10 * w10 + w01 * w01 + w11 * w11);
   }
 
  private:
-  float cell_;
-  int cols_ = 0;
-  std::vector<float> values_;
+  float _cell;
+  int _cols = 0;
+  std::vector<float> _values;
 };
 
 }  // namespace

@@ -113,11 +113,11 @@ std::vector<PlaneCandidate> FindPlaneCandidates(const World& world) {
 }
 
 PlaneDetector::PlaneDetector(const World& world, const SessionTracking* session)
-    : session_(session), candidates_(FindPlaneCandidates(world)) {
-  facesOfSurface_.resize(world.surfaces.size());
-  for (std::size_t i = 0; i < candidates_.size(); ++i) {
-    facesOfSurface_[std::size_t(candidates_[i].surface)].push_back(int(i));
-    AddFace(candidates_[i]);
+    : _session(session), _candidates(FindPlaneCandidates(world)) {
+  _facesOfSurface.resize(world.surfaces.size());
+  for (std::size_t i = 0; i < _candidates.size(); ++i) {
+    _facesOfSurface[std::size_t(_candidates[i].surface)].push_back(int(i));
+    AddFace(_candidates[i]);
   }
 }
 
@@ -126,17 +126,17 @@ void PlaneDetector::AddFace(const PlaneCandidate& c) {
   face.width = std::max(1, int(std::ceil(2.0f * c.half.x / kCellSize)));
   face.height = std::max(1, int(std::ceil(2.0f * c.half.y / kCellSize)));
   face.owner.assign(std::size_t(face.width * face.height), kUnseen);
-  faces_.push_back(std::move(face));
+  _faces.push_back(std::move(face));
 }
 
 void PlaneDetector::Retire() {
-  for (VimbraPlane& plane : planes_) plane.stopped = true;
+  for (VimbraPlane& plane : _planes) plane.stopped = true;
 }
 
 int PlaneDetector::AddCandidate(PlaneCandidate candidate) {
-  candidate.surface = int(facesOfSurface_.size());
-  facesOfSurface_.push_back({int(candidates_.size())});
-  candidates_.push_back(candidate);
+  candidate.surface = int(_facesOfSurface.size());
+  _facesOfSurface.push_back({int(_candidates.size())});
+  _candidates.push_back(candidate);
   AddFace(candidate);
   return candidate.surface;
 }
@@ -147,9 +147,9 @@ void PlaneDetector::Observe(const DepthScan& scan, const DepthImage16& raw, cons
   for (std::size_t i = 0; i < scan.depth.size() && i < raw.millimetres.size(); ++i) {
     if (raw.millimetres[i] == 0 || scan.surface[i] < 0) continue;
     const Vec3 p = scan.point[i];
-    for (int faceIndex : facesOfSurface_[std::size_t(scan.surface[i])]) {
-      PlaneCandidate& c = candidates_[std::size_t(faceIndex)];
-      Face& face = faces_[std::size_t(faceIndex)];
+    for (int faceIndex : _facesOfSurface[std::size_t(scan.surface[i])]) {
+      PlaneCandidate& c = _candidates[std::size_t(faceIndex)];
+      Face& face = _faces[std::size_t(faceIndex)];
       const Vec3 offset = p - c.centre;
       if (std::abs(glm::dot(offset, c.normal)) > c.tolerance) continue;
       const bool facesSensor = glm::dot(c.normal, sensorPose.position - p) > 0.0f;
@@ -171,13 +171,13 @@ void PlaneDetector::Observe(const DepthScan& scan, const DepthImage16& raw, cons
   }
 
   std::vector<int> created;
-  for (std::size_t f = 0; f < faces_.size(); ++f) {
-    Face& face = faces_[f];
+  for (std::size_t f = 0; f < _faces.size(); ++f) {
+    Face& face = _faces[f];
     if (face.pending < kCellsToDetect) continue;
-    const int slot = int(planes_.size());
-    planes_.emplace_back(session_, slot);
-    planes_.back().createdInFrame = frameIndex;
-    cells_.push_back({int(f), Vec2i(face.width, face.height), Vec2i(-1), {}});
+    const int slot = int(_planes.size());
+    _planes.emplace_back(_session, slot);
+    _planes.back().createdInFrame = frameIndex;
+    _cells.push_back({int(f), Vec2i(face.width, face.height), Vec2i(-1), {}});
     face.planes.push_back(slot);
     for (int y = 0; y < face.height; ++y)
       for (int x = 0; x < face.width; ++x)
@@ -185,18 +185,18 @@ void PlaneDetector::Observe(const DepthScan& scan, const DepthImage16& raw, cons
     face.pending = 0;
     touched.push_back(slot);
   }
-  for (std::size_t f = 0; f < faces_.size(); ++f) MergeTouching(int(f), touched);
+  for (std::size_t f = 0; f < _faces.size(); ++f) MergeTouching(int(f), touched);
   std::sort(touched.begin(), touched.end());
   touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
   for (int slot : touched) Rebuild(slot, frameIndex);
 }
 
 void PlaneDetector::Mark(int faceIndex, Vec2i cell, std::vector<int>& touched) {
-  Face& face = faces_[std::size_t(faceIndex)];
+  Face& face = _faces[std::size_t(faceIndex)];
   int& owner = face.owner[std::size_t(cell.x + cell.y * face.width)];
   if (owner != kUnseen) return;
   for (int slot : face.planes) {
-    const PlaneCells& pc = cells_[std::size_t(slot)];
+    const PlaneCells& pc = _cells[std::size_t(slot)];
     if (cell.x >= pc.lo.x - kJoinCells && cell.x <= pc.hi.x + kJoinCells &&
         cell.y >= pc.lo.y - kJoinCells && cell.y <= pc.hi.y + kJoinCells) {
       Adopt(slot, faceIndex, cell);
@@ -209,30 +209,30 @@ void PlaneDetector::Mark(int faceIndex, Vec2i cell, std::vector<int>& touched) {
 }
 
 void PlaneDetector::Adopt(int slot, int faceIndex, Vec2i cell) {
-  Face& face = faces_[std::size_t(faceIndex)];
+  Face& face = _faces[std::size_t(faceIndex)];
   face.owner[std::size_t(cell.x + cell.y * face.width)] = slot;
-  PlaneCells& pc = cells_[std::size_t(slot)];
+  PlaneCells& pc = _cells[std::size_t(slot)];
   pc.cells.push_back(cell);
   pc.lo = glm::min(pc.lo, cell);
   pc.hi = glm::max(pc.hi, cell);
 }
 
 void PlaneDetector::MergeTouching(int faceIndex, std::vector<int>& touched) {
-  Face& face = faces_[std::size_t(faceIndex)];
+  Face& face = _faces[std::size_t(faceIndex)];
   for (bool merged = true; merged;) {
     merged = false;
     for (std::size_t a = 0; a < face.planes.size() && !merged; ++a) {
       for (std::size_t b = a + 1; b < face.planes.size() && !merged; ++b) {
-        const PlaneCells& older = cells_[std::size_t(face.planes[a])];
-        const PlaneCells& younger = cells_[std::size_t(face.planes[b])];
+        const PlaneCells& older = _cells[std::size_t(face.planes[a])];
+        const PlaneCells& younger = _cells[std::size_t(face.planes[b])];
         const bool apart = younger.lo.x > older.hi.x + 1 || younger.hi.x < older.lo.x - 1 ||
                            younger.lo.y > older.hi.y + 1 || younger.hi.y < older.lo.y - 1;
         if (apart) continue;
         const int keep = face.planes[a], gone = face.planes[b];
-        for (Vec2i cell : std::vector<Vec2i>(cells_[std::size_t(gone)].cells))
+        for (Vec2i cell : std::vector<Vec2i>(_cells[std::size_t(gone)].cells))
           Adopt(keep, faceIndex, cell);
-        cells_[std::size_t(gone)].cells.clear();
-        planes_[std::size_t(gone)].SetSubsumedBy(&planes_[std::size_t(keep)]);
+        _cells[std::size_t(gone)].cells.clear();
+        _planes[std::size_t(gone)].SetSubsumedBy(&_planes[std::size_t(keep)]);
         face.planes.erase(face.planes.begin() + std::ptrdiff_t(b));
         touched.push_back(keep);
         touched.push_back(gone);
@@ -243,11 +243,11 @@ void PlaneDetector::MergeTouching(int faceIndex, std::vector<int>& touched) {
 }
 
 void PlaneDetector::Rebuild(int slot, std::uint64_t frameIndex) {
-  VimbraPlane& plane = planes_[std::size_t(slot)];
+  VimbraPlane& plane = _planes[std::size_t(slot)];
   plane.updatedInFrame = frameIndex;
-  const PlaneCells& pc = cells_[std::size_t(slot)];
+  const PlaneCells& pc = _cells[std::size_t(slot)];
   if (pc.cells.empty()) return;  // subsumed: keeps its last shape
-  const PlaneCandidate& c = candidates_[std::size_t(pc.face)];
+  const PlaneCandidate& c = _candidates[std::size_t(pc.face)];
   std::vector<Vec2> corners;
   for (Vec2i cell : pc.cells)
     for (int k = 0; k < 4; ++k) {
@@ -276,7 +276,7 @@ void PlaneDetector::Rebuild(int slot, std::uint64_t frameIndex) {
 void PlaneDetector::GetPlanes(std::vector<const IArDetectedPlane*>& planes,
                               TrackableQueryFilter filter, std::uint64_t currentFrame) const {
   planes.clear();
-  for (const VimbraPlane& p : planes_) {
+  for (const VimbraPlane& p : _planes) {
     const bool wanted =
         filter == TrackableQueryFilter::All ||
         (filter == TrackableQueryFilter::New && p.createdInFrame == currentFrame) ||
@@ -286,7 +286,7 @@ void PlaneDetector::GetPlanes(std::vector<const IArDetectedPlane*>& planes,
 }
 
 VimbraPlane* PlaneDetector::Find(const IArTrackable* trackable) {
-  for (VimbraPlane& p : planes_)
+  for (VimbraPlane& p : _planes)
     if (&p == trackable) return &p;
   return nullptr;
 }
@@ -294,7 +294,7 @@ VimbraPlane* PlaneDetector::Find(const IArTrackable* trackable) {
 bool PlaneDetector::Raycast(const Vec3& origin, const Vec3& direction, TrackableHitFlags flags,
                             ArHit& hit) const {
   bool found = false;
-  for (const VimbraPlane& plane : planes_) {
+  for (const VimbraPlane& plane : _planes) {
     if (plane.GetTrackingState() != TrackingState::Tracking) continue;
     const Pose pose = plane.CenterPose();
     const Vec3 normal = pose.Up();

@@ -57,7 +57,7 @@ class PlaneDetector {
   // The nearest plane hit along a ray (unit direction) by the plane kinds among `flags`.
   bool Raycast(const Vec3& origin, const Vec3& direction, TrackableHitFlags flags,
                ArHit& hit) const;
-  const std::vector<PlaneCandidate>& Candidates() const { return candidates_; }
+  const std::vector<PlaneCandidate>& Candidates() const { return _candidates; }
 
  private:
   struct Face {
@@ -65,7 +65,7 @@ class PlaneDetector {
     std::vector<int> owner;     // per cell: -2 unseen, -1 seen and pending, else plane slot
     int pending = 0;
     bool oriented = false;    // two-sided faces: normal turned to the first view
-    std::vector<int> planes;  // live planes of this face (slots into planes_)
+    std::vector<int> planes;  // live planes of this face (slots into _planes)
   };
   struct PlaneCells {
     int face = 0;
@@ -79,12 +79,12 @@ class PlaneDetector {
   void MergeTouching(int faceIndex, std::vector<int>& touched);
   void Rebuild(int slot, std::uint64_t frameIndex);
 
-  const SessionTracking* session_;
-  std::vector<PlaneCandidate> candidates_;
-  std::vector<std::vector<int>> facesOfSurface_;
-  std::vector<Face> faces_;
-  std::deque<VimbraPlane> planes_;  // stable addresses, in the order detected
-  std::vector<PlaneCells> cells_;   // per plane slot
+  const SessionTracking* _session;
+  std::vector<PlaneCandidate> _candidates;
+  std::vector<std::vector<int>> _facesOfSurface;
+  std::vector<Face> _faces;
+  std::deque<VimbraPlane> _planes;  // stable addresses, in the order detected
+  std::vector<PlaneCells> _cells;   // per plane slot
 };
 
 }  // namespace kelvaron::vimbra

@@ -17,23 +17,23 @@ int RowPool::UsableCpus() {
 
 RowPool::RowPool(int threads) {
   if (threads <= 0) threads = UsableCpus();
-  for (int i = 1; i < threads; ++i) workers_.emplace_back([this] { WorkerLoop(); });
+  for (int i = 1; i < threads; ++i) _workers.emplace_back([this] { WorkerLoop(); });
 }
 
 RowPool::~RowPool() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stop_ = true;
+    std::lock_guard<std::mutex> lock(_mutex);
+    _stop = true;
   }
-  wake_.notify_all();
-  for (auto& t : workers_) t.join();
+  _wake.notify_all();
+  for (auto& t : _workers) t.join();
 }
 
 void RowPool::RunChunks() {
   for (;;) {
-    const int begin = next_.fetch_add(chunk_);
-    if (begin >= count_) return;
-    (*job_)(begin, std::min(begin + chunk_, count_));
+    const int begin = _next.fetch_add(_chunk);
+    if (begin >= _count) return;
+    (*_job)(begin, std::min(begin + _chunk, _count));
   }
 }
 
@@ -41,40 +41,40 @@ void RowPool::WorkerLoop() {
   unsigned seen = 0;
   for (;;) {
     {
-      std::unique_lock<std::mutex> lock(mutex_);
-      wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
-      if (stop_) return;
-      seen = generation_;
+      std::unique_lock<std::mutex> lock(_mutex);
+      _wake.wait(lock, [&] { return _stop || _generation != seen; });
+      if (_stop) return;
+      seen = _generation;
     }
     RunChunks();
     {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (--busy_ == 0) done_.notify_one();
+      std::lock_guard<std::mutex> lock(_mutex);
+      if (--_busy == 0) _done.notify_one();
     }
   }
 }
 
 void RowPool::ParallelFor(int count, const std::function<void(int, int)>& rows) {
   if (count <= 0) return;
-  if (workers_.empty()) {
+  if (_workers.empty()) {
     rows(0, count);
     return;
   }
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    job_ = &rows;
-    count_ = count;
+    std::lock_guard<std::mutex> lock(_mutex);
+    _job = &rows;
+    _count = count;
     // Several chunks per thread keep the load even when some rows cost more than others.
-    chunk_ = std::max(1, count / (ThreadCount() * 4));
-    next_.store(0);
-    busy_ = int(workers_.size());
-    ++generation_;
+    _chunk = std::max(1, count / (ThreadCount() * 4));
+    _next.store(0);
+    _busy = int(_workers.size());
+    ++_generation;
   }
-  wake_.notify_all();
+  _wake.notify_all();
   RunChunks();
-  std::unique_lock<std::mutex> lock(mutex_);
-  done_.wait(lock, [&] { return busy_ == 0; });
-  job_ = nullptr;
+  std::unique_lock<std::mutex> lock(_mutex);
+  _done.wait(lock, [&] { return _busy == 0; });
+  _job = nullptr;
 }
 
 }  // namespace kelvaron::vimbra

@@ -21,7 +21,7 @@ class RowPool {
   // Runs rows(begin, end) over [0, count) in small chunks on the workers and the calling thread,
   // and returns when every row is done. Not re-entrant: one call at a time.
   void ParallelFor(int count, const std::function<void(int, int)>& rows);
-  int ThreadCount() const { return int(workers_.size()) + 1; }
+  int ThreadCount() const { return int(_workers.size()) + 1; }
   // The CPUs the calling thread may run on (its affinity mask), at least 1.
   static int UsableCpus();
 
@@ -29,17 +29,17 @@ class RowPool {
   void WorkerLoop();
   void RunChunks();
 
-  std::vector<std::thread> workers_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::condition_variable done_;
-  const std::function<void(int, int)>* job_ = nullptr;
-  int count_ = 0;
-  int chunk_ = 1;
-  std::atomic<int> next_{0};
-  int busy_ = 0;             // workers still inside the current job
-  unsigned generation_ = 0;  // bumped for every job
-  bool stop_ = false;
+  std::vector<std::thread> _workers;
+  std::mutex _mutex;
+  std::condition_variable _wake;
+  std::condition_variable _done;
+  const std::function<void(int, int)>* _job = nullptr;
+  int _count = 0;
+  int _chunk = 1;
+  std::atomic<int> _next{0};
+  int _busy = 0;             // workers still inside the current job
+  unsigned _generation = 0;  // bumped for every job
+  bool _stop = false;
 };
 
 }  // namespace kelvaron::vimbra

@@ -21,52 +21,52 @@ struct TrackedImage {
 }  // namespace
 
 SensorSimulator::SensorSimulator(std::shared_ptr<const World> world, const SensorConfig& config)
-    : tracer_(std::move(world), config.tracer),
-      config_(config),
-      space_({config.focalLength, config.principalPoint, config.cameraSize}, config.depthSize),
-      pool_(config.threads) {}
+    : _tracer(std::move(world), config.tracer),
+      _config(config),
+      _space({config.focalLength, config.principalPoint, config.cameraSize}, config.depthSize),
+      _pool(config.threads) {}
 
 CameraImages SensorSimulator::RenderCamera(const Pose& sensorPose, std::uint32_t noiseSeed,
                                            std::int64_t timestampNs) {
-  std::lock_guard<std::mutex> lock(renderMutex_);
-  return RenderCameraImages(tracer_, sensorPose, space_, config_, noiseSeed, timestampNs, pool_);
+  std::lock_guard<std::mutex> lock(_renderMutex);
+  return RenderCameraImages(_tracer, sensorPose, _space, _config, noiseSeed, timestampNs, _pool);
 }
 
 DepthScan SensorSimulator::Scan(const Pose& sensorPose) {
-  std::lock_guard<std::mutex> lock(renderMutex_);
-  return ScanDepth(tracer_, sensorPose, space_.Depth(), pool_);
+  std::lock_guard<std::mutex> lock(_renderMutex);
+  return ScanDepth(_tracer, sensorPose, _space.Depth(), _pool);
 }
 
 const PhoneDepthField& SensorSimulator::PhoneField(const std::shared_ptr<const DepthScan>& scan,
                                                    std::uint32_t seed) {
-  if (fieldScan_.lock() != scan || fieldSeed_ != seed) {
-    field_ = MakePhoneDepthField(*scan, config_, seed, pool_);
-    fieldScan_ = scan;
-    fieldSeed_ = seed;
+  if (_fieldScan.lock() != scan || _fieldSeed != seed) {
+    _field = MakePhoneDepthField(*scan, _config, seed, _pool);
+    _fieldScan = scan;
+    _fieldSeed = seed;
   }
-  return field_;
+  return _field;
 }
 
 DepthImage16 SensorSimulator::SmoothDepth(const std::shared_ptr<const DepthScan>& scan,
                                           std::uint32_t frame, std::int64_t timestampNs) {
-  std::lock_guard<std::mutex> lock(renderMutex_);
-  if (config_.profile.IsIdeal()) return SmoothedDepth(*scan, config_, frame, timestampNs, pool_);
-  return PhoneSmoothedDepth(*scan, PhoneField(scan, PhoneViewSeed(config_, frame)), config_, frame, timestampNs,
-                            pool_);
+  std::lock_guard<std::mutex> lock(_renderMutex);
+  if (_config.profile.IsIdeal()) return SmoothedDepth(*scan, _config, frame, timestampNs, _pool);
+  return PhoneSmoothedDepth(*scan, PhoneField(scan, PhoneViewSeed(_config, frame)), _config, frame, timestampNs,
+                            _pool);
 }
 
 RawDepthImages SensorSimulator::Raw(const std::shared_ptr<const DepthScan>& scan,
                                     std::uint32_t rawIndex, std::int64_t timestampNs,
                                     std::uint32_t frame) {
-  std::lock_guard<std::mutex> lock(renderMutex_);
-  if (config_.profile.IsIdeal()) return RawDepth(*scan, config_, rawIndex, timestampNs, pool_);
-  return PhoneRawDepth(*scan, PhoneField(scan, PhoneViewSeed(config_, frame)), config_, rawIndex, timestampNs,
-                       pool_);
+  std::lock_guard<std::mutex> lock(_renderMutex);
+  if (_config.profile.IsIdeal()) return RawDepth(*scan, _config, rawIndex, timestampNs, _pool);
+  return PhoneRawDepth(*scan, PhoneField(scan, PhoneViewSeed(_config, frame)), _config, rawIndex, timestampNs,
+                       _pool);
 }
 
 std::shared_ptr<const void> SensorSimulator::TrackCpuImage(
     std::shared_ptr<const void> owner) const {
-  return std::make_shared<TrackedImage>(std::move(owner), liveCpuImages_);
+  return std::make_shared<TrackedImage>(std::move(owner), _liveCpuImages);
 }
 
 }  // namespace kelvaron::vimbra

@@ -21,14 +21,14 @@ class SensorSimulator {
  public:
   SensorSimulator(std::shared_ptr<const World> world, const SensorConfig& config);
 
-  const World& GetWorld() const { return tracer_.GetWorld(); }
-  const WorldTracer& Tracer() const { return tracer_; }
-  const SensorConfig& Config() const { return config_; }
+  const World& GetWorld() const { return _tracer.GetWorld(); }
+  const WorldTracer& Tracer() const { return _tracer; }
+  const SensorConfig& Config() const { return _config; }
   // The texture UV space of camera and depth images, with their intrinsics.
-  const TextureSpace& Space() const { return space_; }
-  const CameraIntrinsics& TextureIntrinsics() const { return space_.Texture(); }
-  const CameraIntrinsics& DepthIntrinsics() const { return space_.Depth(); }
-  int ThreadCount() const { return pool_.ThreadCount(); }
+  const TextureSpace& Space() const { return _space; }
+  const CameraIntrinsics& TextureIntrinsics() const { return _space.Texture(); }
+  const CameraIntrinsics& DepthIntrinsics() const { return _space.Depth(); }
+  int ThreadCount() const { return _pool.ThreadCount(); }
 
   // Renders one image set; thread-safe (renders run one at a time).
   CameraImages RenderCamera(const Pose& sensorPose, std::uint32_t noiseSeed,
@@ -42,25 +42,25 @@ class SensorSimulator {
                      std::int64_t timestampNs, std::uint32_t frame);
 
   // CPU images handed out and not yet released.
-  int LiveCpuImages() const { return liveCpuImages_->load(); }
+  int LiveCpuImages() const { return _liveCpuImages->load(); }
   // Wraps an image's owner so that the count above follows it.
   std::shared_ptr<const void> TrackCpuImage(std::shared_ptr<const void> owner) const;
 
  private:
-  WorldTracer tracer_;
-  SensorConfig config_;
-  TextureSpace space_;
-  // The phone field of the latest scan asked for, with its seed (under renderMutex_); the weak
+  WorldTracer _tracer;
+  SensorConfig _config;
+  TextureSpace _space;
+  // The phone field of the latest scan asked for, with its seed (under _renderMutex); the weak
   // pointer keeps another scan from being taken for it at the same address.
   const PhoneDepthField& PhoneField(const std::shared_ptr<const DepthScan>& scan,
                                     std::uint32_t seed);
-  std::weak_ptr<const DepthScan> fieldScan_;
-  std::uint32_t fieldSeed_ = 0;
-  PhoneDepthField field_;
+  std::weak_ptr<const DepthScan> _fieldScan;
+  std::uint32_t _fieldSeed = 0;
+  PhoneDepthField _field;
 
-  std::mutex renderMutex_;
-  RowPool pool_;
-  std::shared_ptr<std::atomic<int>> liveCpuImages_ = std::make_shared<std::atomic<int>>(0);
+  std::mutex _renderMutex;
+  RowPool _pool;
+  std::shared_ptr<std::atomic<int>> _liveCpuImages = std::make_shared<std::atomic<int>>(0);
 };
 
 }  // namespace kelvaron::vimbra

@@ -145,14 +145,14 @@ Result<TumCamera> FromText(const std::string& path, const std::string& text) {
       v >> word;
       const bool known = key == "fx" || key == "fy" || key == "cx" || key == "cy" || kDistortion.count(key);
       if (!known) continue;  // other settings of a camera file (size, rate) are not needed
-      double number_ = 0;
-      if (!ParseNumber(word, number_)) return Fail(at + ": " + key + ": expected a number, got \"" + word + "\"");
+      double _number = 0;
+      if (!ParseNumber(word, _number)) return Fail(at + ": " + key + ": expected a number, got \"" + word + "\"");
       if (kDistortion.count(key)) {
         const std::size_t k = std::size_t(kDistortion.at(key));
         if (distortion.size() <= k) distortion.resize(k + 1, 0.0);
-        distortion[k] = number_;
+        distortion[k] = _number;
       } else {
-        values[key] = number_;
+        values[key] = _number;
         lines[key] = number;
       }
       continue;

@@ -63,30 +63,30 @@ CameraIntrinsics ScaleIntrinsics(const CameraIntrinsics& intrinsics, Vec2i size)
 }
 
 TextureSpace::TextureSpace(const CameraIntrinsics& texture, Vec2i depthSize)
-    : texture_(texture), depth_(ScaleIntrinsics(texture, depthSize)) {
-  span_ = glm::max(Vec2(depthSize - 1), Vec2(1.0f));
+    : _texture(texture), _depth(ScaleIntrinsics(texture, depthSize)) {
+  _span = glm::max(Vec2(depthSize - 1), Vec2(1.0f));
 }
 
 Vec3 TextureSpace::RayOfUv(Vec2 uv) const {
-  return ImagePixelRay(depth_, uv * span_ - 0.5f);
+  return ImagePixelRay(_depth, uv * _span - 0.5f);
 }
 
 Vec2 TextureSpace::UvOfRay(const Vec3& d) const {
-  const Vec2 pixel(depth_.PrincipalPoint.x + depth_.FocalLength.x * d.x / d.z,
-                   depth_.PrincipalPoint.y - depth_.FocalLength.y * d.y / d.z);
-  return (pixel + 0.5f) / span_;
+  const Vec2 pixel(_depth.PrincipalPoint.x + _depth.FocalLength.x * d.x / d.z,
+                   _depth.PrincipalPoint.y - _depth.FocalLength.y * d.y / d.z);
+  return (pixel + 0.5f) / _span;
 }
 
 Vec3 TextureSpace::CameraPixelRay(int column, int row) const {
-  const Vec2 size(texture_.ImageDimensions);
+  const Vec2 size(_texture.ImageDimensions);
   return RayOfUv((Vec2(float(column), float(row)) + 0.5f) / size);
 }
 
 CameraIntrinsics TextureSpace::ImageIntrinsics() const {
   // Camera pixel i looks along depth column (i + 0.5) * span / size - 0.5.
-  const Vec2 scale = Vec2(texture_.ImageDimensions) / span_;
-  return {depth_.FocalLength * scale, (depth_.PrincipalPoint + 0.5f) * scale - 0.5f,
-          texture_.ImageDimensions};
+  const Vec2 scale = Vec2(_texture.ImageDimensions) / _span;
+  return {_depth.FocalLength * scale, (_depth.PrincipalPoint + 0.5f) * scale - 0.5f,
+          _texture.ImageDimensions};
 }
 
 ViewWindow ComputeViewWindow(const TextureSpace& space, ScreenOrientation o, Vec2i screen) {

@@ -44,8 +44,8 @@ CameraIntrinsics ScaleIntrinsics(const CameraIntrinsics& intrinsics, Vec2i size)
 class TextureSpace {
  public:
   TextureSpace(const CameraIntrinsics& texture, Vec2i depthSize);
-  const CameraIntrinsics& Texture() const { return texture_; }
-  const CameraIntrinsics& Depth() const { return depth_; }
+  const CameraIntrinsics& Texture() const { return _texture; }
+  const CameraIntrinsics& Depth() const { return _depth; }
   Vec3 RayOfUv(Vec2 uv) const;
   Vec2 UvOfRay(const Vec3& sensorDirection) const;  // z > 0
   // The ray shown by camera image pixel (column, row).
@@ -54,9 +54,9 @@ class TextureSpace {
   CameraIntrinsics ImageIntrinsics() const;
 
  private:
-  CameraIntrinsics texture_;
-  CameraIntrinsics depth_;
-  Vec2 span_;
+  CameraIntrinsics _texture;
+  CameraIntrinsics _depth;
+  Vec2 _span;
 };
 
 // The screen's extent as tangents of the camera frame: screen UV (0, 0) looks along

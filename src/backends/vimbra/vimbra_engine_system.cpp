@@ -7,25 +7,25 @@
 namespace kelvaron::vimbra {
 
 VimbraEngineSystem::VimbraEngineSystem(Engine& engine, VimbraRuntime& runtime)
-    : engine_(engine), runtime_(runtime) {
-  engine_.Provide<IArSession>(&runtime_);
-  VimbraRuntime::SetCurrent(&runtime_);
-  engine_.AddSystem(this);
+    : _engine(engine), _runtime(runtime) {
+  _engine.Provide<IArSession>(&_runtime);
+  VimbraRuntime::SetCurrent(&_runtime);
+  _engine.AddSystem(this);
 }
 
 VimbraEngineSystem::~VimbraEngineSystem() {
-  engine_.RemoveSystem(this);
-  if (engine_.Service<IArSession>() == &runtime_) engine_.Provide<IArSession>(nullptr);
-  if (VimbraRuntime::Current() == &runtime_) VimbraRuntime::SetCurrent(nullptr);
+  _engine.RemoveSystem(this);
+  if (_engine.Service<IArSession>() == &_runtime) _engine.Provide<IArSession>(nullptr);
+  if (VimbraRuntime::Current() == &_runtime) VimbraRuntime::SetCurrent(nullptr);
 }
 
 void VimbraEngineSystem::BeginFrame(Engine& engine) {
   const Input& input = engine.GetInput();
-  runtime_.SetScreen({input.ScreenWidth(), input.ScreenHeight()}, input.Orientation());
-  runtime_.Update(engine.GetTime().DeltaTime());
+  _runtime.SetScreen({input.ScreenWidth(), input.ScreenHeight()}, input.Orientation());
+  _runtime.Update(engine.GetTime().DeltaTime());
   Camera* camera = Camera::Main(engine);
   if (!camera) return;
-  const IArFrame& frame = runtime_.Frame();
+  const IArFrame& frame = _runtime.Frame();
   const Pose pose = frame.CameraPose();
   camera->GetTransform().SetPositionAndRotation(pose.position, pose.rotation);
   camera->SetProjectionMatrix(frame.ProjectionMatrix(camera->NearClipPlane, camera->FarClipPlane));

@@ -25,8 +25,8 @@ class VimbraEngineSystem final : public EngineSystem {
   void BeginFrame(Engine& engine) override;
 
  private:
-  Engine& engine_;
-  VimbraRuntime& runtime_;
+  Engine& _engine;
+  VimbraRuntime& _runtime;
 };
 
 }  // namespace kelvaron::vimbra

@@ -9,35 +9,35 @@ namespace kelvaron::vimbra {
 
 std::shared_ptr<const RawDepthImages> RawCapture::Images(
     const std::function<std::shared_ptr<const DepthScan>()>& sameView) const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (!images_ && sim_) {
-    scan_ = sameView ? sameView() : std::make_shared<const DepthScan>(sim_->Scan(sensorPose_));
-    images_ = std::make_shared<const RawDepthImages>(sim_->Raw(scan_, index_, timestamp_, frame_));
+  std::lock_guard<std::mutex> lock(_mutex);
+  if (!_images && _sim) {
+    _scan = sameView ? sameView() : std::make_shared<const DepthScan>(_sim->Scan(_sensorPose));
+    _images = std::make_shared<const RawDepthImages>(_sim->Raw(_scan, _index, _timestamp, _frame));
   }
-  return images_;
+  return _images;
 }
 
 std::shared_ptr<const DepthScan> RawCapture::Scan() const {
   Images();
-  std::lock_guard<std::mutex> lock(mutex_);
-  return scan_;
+  std::lock_guard<std::mutex> lock(_mutex);
+  return _scan;
 }
 
 VimbraFrame::VimbraFrame(std::shared_ptr<SensorSimulator> sim, State state)
-    : sim_(std::move(sim)), state_(std::move(state)) {}
+    : _sim(std::move(sim)), _state(std::move(state)) {}
 
 ViewWindow VimbraFrame::GetViewWindow() const {
-  return ComputeViewWindow(sim_->Space(), state_.orientation, state_.screenSize);
+  return ComputeViewWindow(_sim->Space(), _state.orientation, _state.screenSize);
 }
 
 DisplayUvs VimbraFrame::GetDisplayUvs() const {
-  return ComputeDisplayUvs(sim_->Space(), state_.orientation, state_.screenSize);
+  return ComputeDisplayUvs(_sim->Space(), _state.orientation, _state.screenSize);
 }
 
 DisplayUvs VimbraFrame::GetDisplayUvs(ScreenOrientation orientation) const {
   if (!IsKnownOrientation(orientation)) return GetDisplayUvs();
-  const Vec2i screen = ScreenSizeFor(state_.orientation, state_.screenSize, orientation);
-  return ComputeDisplayUvs(sim_->Space(), orientation, screen);
+  const Vec2i screen = ScreenSizeFor(_state.orientation, _state.screenSize, orientation);
+  return ComputeDisplayUvs(_sim->Space(), orientation, screen);
 }
 
 Mat4 VimbraFrame::ProjectionMatrix(float nearClip, float farClip) const {
@@ -45,8 +45,8 @@ Mat4 VimbraFrame::ProjectionMatrix(float nearClip, float farClip) const {
 }
 
 ArStatus VimbraFrame::RawDepthStatus() const {
-  if (state_.depthStatus != AR_SUCCESS) return state_.depthStatus;
-  return state_.raw ? AR_SUCCESS : AR_ERROR_NOT_YET_AVAILABLE;
+  if (_state.depthStatus != AR_SUCCESS) return _state.depthStatus;
+  return _state.raw ? AR_SUCCESS : AR_ERROR_NOT_YET_AVAILABLE;
 }
 
 std::shared_ptr<const CameraImages> VimbraFrame::Camera() const {
@@ -60,8 +60,8 @@ std::shared_ptr<const DepthImage16> VimbraFrame::Depth() const {
 }
 
 std::shared_ptr<const SurfaceIdImage> VimbraFrame::SurfaceIds() const {
-  if (state_.recorded) return state_.surfaces;
-  return std::make_shared<const SurfaceIdImage>(SurfaceIdsOf(*GetDepthScan(), state_.timestampNs));
+  if (_state.recorded) return _state.surfaces;
+  return std::make_shared<const SurfaceIdImage>(SurfaceIdsOf(*GetDepthScan(), _state.timestampNs));
 }
 
 std::shared_ptr<const RawDepthImages> VimbraFrame::Raw() const {
@@ -76,57 +76,57 @@ void VimbraFrame::Prefetch(unsigned uses, const std::atomic<bool>& cancel) const
 }
 
 std::shared_ptr<const CameraImages> VimbraFrame::MakeCamera() const {
-  if (state_.cameraStatus != AR_SUCCESS) return nullptr;
-  if (state_.recorded) return state_.camera;
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (!camera_) {
-    const std::uint32_t seed = Hash32(sim_->Config().seed, std::uint32_t(state_.index), 0xca3e);
-    camera_ = std::make_shared<const CameraImages>(
-        sim_->RenderCamera(state_.sensorPose, seed, state_.timestampNs));
+  if (_state.cameraStatus != AR_SUCCESS) return nullptr;
+  if (_state.recorded) return _state.camera;
+  std::lock_guard<std::mutex> lock(_mutex);
+  if (!_camera) {
+    const std::uint32_t seed = Hash32(_sim->Config().seed, std::uint32_t(_state.index), 0xca3e);
+    _camera = std::make_shared<const CameraImages>(
+        _sim->RenderCamera(_state.sensorPose, seed, _state.timestampNs));
   }
-  return camera_;
+  return _camera;
 }
 
 std::shared_ptr<const DepthScan> VimbraFrame::GetScan() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (!scan_) scan_ = std::make_shared<const DepthScan>(sim_->Scan(state_.sensorPose));
-  return scan_;
+  std::lock_guard<std::mutex> lock(_mutex);
+  if (!_scan) _scan = std::make_shared<const DepthScan>(_sim->Scan(_state.sensorPose));
+  return _scan;
 }
 
 std::shared_ptr<const DepthScan> VimbraFrame::GetDepthScan() const {
-  if (state_.DepthPose() == state_.sensorPose) return GetScan();
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (!depthScan_) depthScan_ = std::make_shared<const DepthScan>(sim_->Scan(state_.DepthPose()));
-  return depthScan_;
+  if (_state.DepthPose() == _state.sensorPose) return GetScan();
+  std::lock_guard<std::mutex> lock(_mutex);
+  if (!_depthScan) _depthScan = std::make_shared<const DepthScan>(_sim->Scan(_state.DepthPose()));
+  return _depthScan;
 }
 
 std::shared_ptr<const DepthImage16> VimbraFrame::MakeDepth() const {
-  if (state_.depthStatus != AR_SUCCESS) return nullptr;
-  if (state_.recorded) return state_.depth;
+  if (_state.depthStatus != AR_SUCCESS) return nullptr;
+  if (_state.recorded) return _state.depth;
   auto scan = GetDepthScan();
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (!depth_) {
-    depth_ = std::make_shared<const DepthImage16>(
-        sim_->SmoothDepth(scan, std::uint32_t(state_.index), state_.timestampNs));
+  std::lock_guard<std::mutex> lock(_mutex);
+  if (!_depth) {
+    _depth = std::make_shared<const DepthImage16>(
+        _sim->SmoothDepth(scan, std::uint32_t(_state.index), _state.timestampNs));
   }
-  return depth_;
+  return _depth;
 }
 
 std::shared_ptr<const RawDepthImages> VimbraFrame::MakeRaw() const {
   if (RawDepthStatus() != AR_SUCCESS) return nullptr;
-  if (state_.raw->Recorded()) return state_.raw->Images();
+  if (_state.raw->Recorded()) return _state.raw->Images();
   // The frame that took the raw image sees the same view.
-  if (state_.raw->TimestampNs() == state_.timestampNs &&
-      state_.raw->SensorPose() == state_.DepthPose())
-    return state_.raw->Images([this] { return GetDepthScan(); });
-  return state_.raw->Images();
+  if (_state.raw->TimestampNs() == _state.timestampNs &&
+      _state.raw->SensorPose() == _state.DepthPose())
+    return _state.raw->Images([this] { return GetDepthScan(); });
+  return _state.raw->Images();
 }
 
 ArCpuImage VimbraFrame::Wrap(ArImageKind kind, int width, int height, std::int64_t timestamp,
                              std::vector<ArImagePlane> planes,
                              std::shared_ptr<const void> owner) const {
   return ArCpuImage(kind, width, height, timestamp, std::move(planes),
-                    sim_->TrackCpuImage(std::move(owner)));
+                    _sim->TrackCpuImage(std::move(owner)));
 }
 
 ArCpuImage VimbraFrame::AcquireCameraImage() const {
@@ -169,7 +169,7 @@ ArCpuImage VimbraFrame::AcquireRawDepthConfidenceImage() const {
 float VimbraFrame::RegionConfidence(int x, int y, int width, int height) const {
   auto raw = Raw();
   if (!raw) return -1.0f;
-  const Vec2i screen = state_.screenSize;
+  const Vec2i screen = _state.screenSize;
   const int x0 = std::max(x, 0), x1 = std::min(x + std::max(width, 0), screen.x);
   const int y0 = std::max(y, 0), y1 = std::min(y + std::max(height, 0), screen.y);
   if (x1 <= x0 || y1 <= y0) return -1.0f;
@@ -205,36 +205,36 @@ float VimbraFrame::RegionConfidence(int x, int y, int width, int height) const {
 
 SurfaceSample VimbraFrame::Sample(const Vec3& origin, const Vec3& direction) const {
   SurfaceSample s;
-  const RayHit hit = sim_->Tracer().Cast(origin, direction);
+  const RayHit hit = _sim->Tracer().Cast(origin, direction);
   if (!hit.hit) return s;
   s.hit = true;
   s.point = hit.point;
   s.normal = hit.normal;
   s.distance = hit.distance;
-  s.depth = glm::dot(hit.point - state_.sensorPose.position, state_.sensorPose.Forward());
+  s.depth = glm::dot(hit.point - _state.sensorPose.position, _state.sensorPose.Forward());
   s.surface = hit.surface;
   return s;
 }
 
 SurfaceSample VimbraFrame::TrueSurfaceAtScreenUv(Vec2 uv) const {
   const Vec3 ray = ScreenUvRay(GetViewWindow(), uv);
-  return Sample(state_.cameraPose.position, state_.cameraPose.rotation * ray);
+  return Sample(_state.cameraPose.position, _state.cameraPose.rotation * ray);
 }
 
 SurfaceSample VimbraFrame::TrueSurfaceAtScreenPixel(int x, int y) const {
-  const Vec2 span(float(std::max(state_.screenSize.x - 1, 1)),
-                  float(std::max(state_.screenSize.y - 1, 1)));
+  const Vec2 span(float(std::max(_state.screenSize.x - 1, 1)),
+                  float(std::max(_state.screenSize.y - 1, 1)));
   return TrueSurfaceAtScreenUv(Vec2(float(x), float(y)) / span);
 }
 
 SurfaceSample VimbraFrame::TrueSurfaceAtDepthPixel(int x, int y) const {
-  const Vec3 ray = ImagePixelRay(sim_->DepthIntrinsics(), Vec2(float(x), float(y)));
-  return Sample(state_.sensorPose.position, state_.sensorPose.rotation * ray);
+  const Vec3 ray = ImagePixelRay(_sim->DepthIntrinsics(), Vec2(float(x), float(y)));
+  return Sample(_state.sensorPose.position, _state.sensorPose.rotation * ray);
 }
 
 SurfaceSample VimbraFrame::TrueSurfaceAtCameraPixel(int x, int y) const {
-  const Vec3 ray = sim_->Space().CameraPixelRay(x, y);
-  return Sample(state_.sensorPose.position, state_.sensorPose.rotation * ray);
+  const Vec3 ray = _sim->Space().CameraPixelRay(x, y);
+  return Sample(_state.sensorPose.position, _state.sensorPose.rotation * ray);
 }
 
 std::vector<float> VimbraFrame::TrueDepthImage() const {

@@ -26,17 +26,17 @@ class RawCapture {
   // `frame`: the index of the frame that took it.
   RawCapture(std::shared_ptr<SensorSimulator> sim, std::uint32_t index, std::int64_t timestampNs,
              const Pose& sensorPose, std::uint32_t frame)
-      : sim_(std::move(sim)), index_(index), frame_(frame), timestamp_(timestampNs),
-        sensorPose_(sensorPose) {}
+      : _sim(std::move(sim)), _index(index), _frame(frame), _timestamp(timestampNs),
+        _sensorPose(sensorPose) {}
   // A raw image that was recorded: its images are given, and it has no scan of the world.
   RawCapture(std::shared_ptr<const RawDepthImages> recorded, std::uint32_t index,
              std::int64_t timestampNs, const Pose& sensorPose)
-      : index_(index), timestamp_(timestampNs), sensorPose_(sensorPose), images_(std::move(recorded)) {}
-  bool Recorded() const { return !sim_; }
-  std::uint32_t Index() const { return index_; }
-  std::uint32_t Frame() const { return frame_; }
-  std::int64_t TimestampNs() const { return timestamp_; }
-  const Pose& SensorPose() const { return sensorPose_; }
+      : _index(index), _timestamp(timestampNs), _sensorPose(sensorPose), _images(std::move(recorded)) {}
+  bool Recorded() const { return !_sim; }
+  std::uint32_t Index() const { return _index; }
+  std::uint32_t Frame() const { return _frame; }
+  std::int64_t TimestampNs() const { return _timestamp; }
+  const Pose& SensorPose() const { return _sensorPose; }
   // Made on first use; `sameView` may hand over a scan from the same pose (the frame that took
   // the raw image scans the same view for its smoothed depth).
   std::shared_ptr<const RawDepthImages> Images(
@@ -45,14 +45,14 @@ class RawCapture {
   std::shared_ptr<const DepthScan> Scan() const;
 
  private:
-  std::shared_ptr<SensorSimulator> sim_;
-  std::uint32_t index_;
-  std::uint32_t frame_ = 0;
-  std::int64_t timestamp_;
-  Pose sensorPose_;
-  mutable std::mutex mutex_;
-  mutable std::shared_ptr<const RawDepthImages> images_;
-  mutable std::shared_ptr<const DepthScan> scan_;
+  std::shared_ptr<SensorSimulator> _sim;
+  std::uint32_t _index;
+  std::uint32_t _frame = 0;
+  std::int64_t _timestamp;
+  Pose _sensorPose;
+  mutable std::mutex _mutex;
+  mutable std::shared_ptr<const RawDepthImages> _images;
+  mutable std::shared_ptr<const DepthScan> _scan;
 };
 
 // The true surface seen along a ray.
@@ -94,14 +94,14 @@ class VimbraFrame final : public IArFrame {
   VimbraFrame(std::shared_ptr<SensorSimulator> sim, State state);
 
   // ---- IArFrame ----
-  std::int64_t TimestampNs() const override { return state_.timestampNs; }
-  TrackingState CameraTrackingState() const override { return state_.tracking; }
-  Pose CameraPose() const override { return state_.cameraPose; }
-  Pose SensorPose() const override { return state_.sensorPose; }
-  CameraIntrinsics TextureIntrinsics() const override { return sim_->TextureIntrinsics(); }
-  CameraIntrinsics ImageIntrinsics() const override { return sim_->Space().ImageIntrinsics(); }
-  ScreenOrientation Orientation() const override { return state_.orientation; }
-  Vec2i ScreenSize() const override { return state_.screenSize; }
+  std::int64_t TimestampNs() const override { return _state.timestampNs; }
+  TrackingState CameraTrackingState() const override { return _state.tracking; }
+  Pose CameraPose() const override { return _state.cameraPose; }
+  Pose SensorPose() const override { return _state.sensorPose; }
+  CameraIntrinsics TextureIntrinsics() const override { return _sim->TextureIntrinsics(); }
+  CameraIntrinsics ImageIntrinsics() const override { return _sim->Space().ImageIntrinsics(); }
+  ScreenOrientation Orientation() const override { return _state.orientation; }
+  Vec2i ScreenSize() const override { return _state.screenSize; }
   DisplayUvs GetDisplayUvs() const override;
   DisplayUvs GetDisplayUvs(ScreenOrientation orientation) const override;
   Mat4 ProjectionMatrix(float nearClip, float farClip) const override;
@@ -112,21 +112,21 @@ class VimbraFrame final : public IArFrame {
   ArCpuImage AcquireRawDepthConfidenceImage() const override;
 
   // ---- Images, shared; null when the status says they are not available ----
-  const State& GetState() const { return state_; }
-  std::uint64_t Index() const { return state_.index; }
-  ArStatus CameraStatus() const { return state_.cameraStatus; }
-  ArStatus DepthStatus() const { return state_.depthStatus; }
+  const State& GetState() const { return _state; }
+  std::uint64_t Index() const { return _state.index; }
+  ArStatus CameraStatus() const { return _state.cameraStatus; }
+  ArStatus DepthStatus() const { return _state.depthStatus; }
   // The depth status, or "not yet available" while no raw image has been taken.
   ArStatus RawDepthStatus() const;
   ViewWindow GetViewWindow() const;
-  CameraIntrinsics DepthIntrinsics() const { return sim_->DepthIntrinsics(); }
+  CameraIntrinsics DepthIntrinsics() const { return _sim->DepthIntrinsics(); }
   std::shared_ptr<const CameraImages> Camera() const;
   std::shared_ptr<const DepthImage16> Depth() const;
   std::shared_ptr<const RawDepthImages> Raw() const;
   // Which world surface each depth pixel sees (surface_ids.hpp), from the scan the depth images
   // are made from; a played-back frame has the recorded image, or null.
   std::shared_ptr<const SurfaceIdImage> SurfaceIds() const;
-  const RawCapture* RawCaptureInfo() const { return state_.raw.get(); }
+  const RawCapture* RawCaptureInfo() const { return _state.raw.get(); }
   // Mean raw depth confidence (0..1, holes count as 0) over the raw depth pixels under a screen
   // rectangle given in top-left screen pixels (x right, y down; x, y its top-left corner),
   // clipped to the screen; -1 when the rectangle is empty or there is no raw depth.
@@ -146,20 +146,20 @@ class VimbraFrame final : public IArFrame {
   std::vector<float> TrueDepthImage() const;
 
   // Changes availability after the fact (the session's configuration changed mid-frame).
-  void SetDepthStatus(ArStatus status) { state_.depthStatus = status; }
+  void SetDepthStatus(ArStatus status) { _state.depthStatus = status; }
 
   // ---- Pipelining (vimbra_runtime.hpp) ----
   // Which images were asked for through the accessors above (kUses* bits); Prefetch() does not
   // count.
   static constexpr unsigned kUsesCamera = 1, kUsesDepth = 2, kUsesRaw = 4;
-  const SensorSimulator* Simulator() const { return sim_.get(); }
-  unsigned Uses() const { return uses_.load(std::memory_order_relaxed); }
+  const SensorSimulator* Simulator() const { return _sim.get(); }
+  unsigned Uses() const { return _uses.load(std::memory_order_relaxed); }
   // Makes the images named by `uses` ahead of time, as the accessors would, from any thread;
   // stops between images once `cancel` is set.
   void Prefetch(unsigned uses, const std::atomic<bool>& cancel) const;
 
  private:
-  void MarkUse(unsigned use) const { uses_.fetch_or(use, std::memory_order_relaxed); }
+  void MarkUse(unsigned use) const { _uses.fetch_or(use, std::memory_order_relaxed); }
   std::shared_ptr<const CameraImages> MakeCamera() const;
   std::shared_ptr<const DepthImage16> MakeDepth() const;
   std::shared_ptr<const RawDepthImages> MakeRaw() const;
@@ -170,14 +170,14 @@ class VimbraFrame final : public IArFrame {
   ArCpuImage Wrap(ArImageKind kind, int width, int height, std::int64_t timestamp,
                   std::vector<ArImagePlane> planes, std::shared_ptr<const void> owner) const;
 
-  std::shared_ptr<SensorSimulator> sim_;
-  State state_;
-  mutable std::mutex mutex_;
-  mutable std::shared_ptr<const CameraImages> camera_;
-  mutable std::shared_ptr<const DepthScan> scan_;
-  mutable std::shared_ptr<const DepthScan> depthScan_;
-  mutable std::shared_ptr<const DepthImage16> depth_;
-  mutable std::atomic<unsigned> uses_{0};
+  std::shared_ptr<SensorSimulator> _sim;
+  State _state;
+  mutable std::mutex _mutex;
+  mutable std::shared_ptr<const CameraImages> _camera;
+  mutable std::shared_ptr<const DepthScan> _scan;
+  mutable std::shared_ptr<const DepthScan> _depthScan;
+  mutable std::shared_ptr<const DepthImage16> _depth;
+  mutable std::atomic<unsigned> _uses{0};
 };
 
 }  // namespace kelvaron::vimbra

@@ -13,7 +13,7 @@
 
 namespace kelvaron::vimbra {
 
-VimbraRuntime* VimbraRuntime::current_ = nullptr;
+VimbraRuntime* VimbraRuntime::_current = nullptr;
 
 Result<std::unique_ptr<VimbraRuntime>> VimbraRuntime::Create(const std::string& worldNameOrPath,
                                                              const Options& options) {
@@ -32,104 +32,104 @@ Result<std::unique_ptr<VimbraRuntime>> VimbraRuntime::Create(const std::string& 
 }
 
 VimbraRuntime::VimbraRuntime(World world, const Options& options)
-    : options_(options),
-      path_(world.cameraPath, world.loopCameraPath),
-      screenSize_(options.screenSize),
-      orientation_(IsKnownOrientation(options.orientation) ? options.orientation
+    : _options(options),
+      _path(world.cameraPath, world.loopCameraPath),
+      _screenSize(options.screenSize),
+      _orientation(IsKnownOrientation(options.orientation) ? options.orientation
                                                            : ScreenOrientation::Portrait),
-      planes_(std::make_unique<PlaneDetector>(world, &tracking_)) {
-  if (options_.worldName.empty()) options_.worldName = world.name;
-  sim_ = std::make_shared<SensorSimulator>(std::make_shared<const World>(std::move(world)),
+      _planes(std::make_unique<PlaneDetector>(world, &_tracking)) {
+  if (_options.worldName.empty()) _options.worldName = world.name;
+  _sim = std::make_shared<SensorSimulator>(std::make_shared<const World>(std::move(world)),
                                            options.sensors);
-  liveSim_ = sim_;
-  sessionHandle_.runtime = this;
-  frameHandle_.runtime = this;
-  native_.SessionHandle = &sessionHandle_;
-  native_.FrameHandle = &frameHandle_;
+  _liveSim = _sim;
+  _sessionHandle.runtime = this;
+  _frameHandle.runtime = this;
+  _native.SessionHandle = &_sessionHandle;
+  _native.FrameHandle = &_frameHandle;
   MakeFrame();
 }
 
 VimbraRuntime::~VimbraRuntime() {
   DropPrediction();
   // A recording in progress is finished, not left half-written.
-  if (recorder_) (void)StopRecording();
-  if (current_ == this) current_ = nullptr;
+  if (_recorder) (void)StopRecording();
+  if (_current == this) _current = nullptr;
 }
 
 VimbraRuntime* VimbraRuntime::Current() {
-  return current_;
+  return _current;
 }
 void VimbraRuntime::SetCurrent(VimbraRuntime* runtime) {
-  current_ = runtime;
+  _current = runtime;
 }
 
 const ArNativeSession* VimbraRuntime::NativeSession() const {
-  return current_ == this ? &native_ : nullptr;
+  return _current == this ? &_native : nullptr;
 }
 
 void VimbraRuntime::SetScreen(Vec2i size, ScreenOrientation orientation) {
-  screenSize_ = glm::max(size, Vec2i(1));
-  if (IsKnownOrientation(orientation)) orientation_ = orientation;
+  _screenSize = glm::max(size, Vec2i(1));
+  if (IsKnownOrientation(orientation)) _orientation = orientation;
 }
 
 void VimbraRuntime::Update(double deltaSeconds) {
-  if (!enabled_) return;
+  if (!_enabled) return;
   const bool step = deltaSeconds > 0.0 && std::isfinite(deltaSeconds);
-  if (step) time_ += deltaSeconds;  // never back
-  lastStep_ = step ? deltaSeconds : 0.0;
-  ++frameIndex_;
-  if (playback_) playback_->Advance(deltaSeconds);
+  if (step) _time += deltaSeconds;  // never back
+  _lastStep = step ? deltaSeconds : 0.0;
+  ++_frameIndex;
+  if (_playback) _playback->Advance(deltaSeconds);
   MakeFrame();
 }
 
 void VimbraRuntime::SetCameraPose(const Pose& cameraPose) {
-  poseOverride_ = true;
-  overridePose_ = cameraPose;
+  _poseOverride = true;
+  _overridePose = cameraPose;
 }
 
 void VimbraRuntime::FollowCameraPath() {
-  poseOverride_ = false;
+  _poseOverride = false;
 }
 
 Pose VimbraRuntime::CameraPoseAt(double time) const {
-  return poseOverride_ ? overridePose_ : path_.Evaluate(time);
+  return _poseOverride ? _overridePose : _path.Evaluate(time);
 }
 
 SessionStatus VimbraRuntime::Status() const {
-  return StatusAt(time_);
+  return StatusAt(_time);
 }
 
 SessionStatus VimbraRuntime::StatusAt(double time) const {
-  if (!enabled_) return SessionStatus::NotTracking;
-  if (time < options_.trackingStartDelay) return SessionStatus::Initializing;
-  if (trackingLost_) return SessionStatus::LostTracking;
-  if (playback_ && playback_->Current().tracking != TrackingState::Tracking)
+  if (!_enabled) return SessionStatus::NotTracking;
+  if (time < _options.trackingStartDelay) return SessionStatus::Initializing;
+  if (_trackingLost) return SessionStatus::LostTracking;
+  if (_playback && _playback->Current().tracking != TrackingState::Tracking)
     return SessionStatus::LostTracking;
   return SessionStatus::Tracking;
 }
 
 ArStatus VimbraRuntime::DepthAvailability() const {
-  return DepthAvailabilityAt(time_);
+  return DepthAvailabilityAt(_time);
 }
 
 ArStatus VimbraRuntime::DepthAvailabilityAt(double time) const {
-  if (config_.Depth != DepthMode::Automatic) return AR_ERROR_ILLEGAL_STATE;
-  if (!depthSupported_) return AR_ERROR_UNSUPPORTED_CONFIGURATION;
+  if (_config.Depth != DepthMode::Automatic) return AR_ERROR_ILLEGAL_STATE;
+  if (!_depthSupported) return AR_ERROR_UNSUPPORTED_CONFIGURATION;
   // Pausing is left out: a paused session's last frame stays readable.
-  if (time < options_.trackingStartDelay) return AR_ERROR_NOT_YET_AVAILABLE;
-  if (trackingLost_) return AR_ERROR_NOT_TRACKING;
-  if (time < options_.trackingStartDelay + options_.depthStartDelay)
+  if (time < _options.trackingStartDelay) return AR_ERROR_NOT_YET_AVAILABLE;
+  if (_trackingLost) return AR_ERROR_NOT_TRACKING;
+  if (time < _options.trackingStartDelay + _options.depthStartDelay)
     return AR_ERROR_NOT_YET_AVAILABLE;
   return AR_SUCCESS;
 }
 
 void VimbraRuntime::MakeFrame() {
-  if (playback_) {
+  if (_playback) {
     MakePlaybackFrame();
   } else {
     MakeLiveFrame();
   }
-  if (recorder_) RecordFrame();
+  if (_recorder) RecordFrame();
 }
 
 VimbraFrame::State VimbraRuntime::LiveState(double time, std::uint64_t index,
@@ -138,21 +138,21 @@ VimbraFrame::State VimbraRuntime::LiveState(double time, std::uint64_t index,
   s.index = index;
   s.timestampNs = kClockOriginNs + std::llround(time * 1e9);
   s.cameraPose = CameraPoseAt(time);
-  s.sensorPose = {s.cameraPose.position, s.cameraPose.rotation * ScreenRotation(orientation_)};
-  if (sim_->Config().profile.poseLagFrames > 0)
+  s.sensorPose = {s.cameraPose.position, s.cameraPose.rotation * ScreenRotation(_orientation)};
+  if (_sim->Config().profile.poseLagFrames > 0)
     s.laggedDepthPose = LaggedDepthPose(s.sensorPose, clock.recentPoses);
   s.tracking =
       StatusAt(time) == SessionStatus::Tracking ? TrackingState::Tracking : TrackingState::Paused;
-  s.orientation = orientation_;
-  s.screenSize = screenSize_;
+  s.orientation = _orientation;
+  s.screenSize = _screenSize;
   s.cameraStatus = AR_SUCCESS;
   s.depthStatus = DepthAvailabilityAt(time);
 
   // A new raw image when one is due; a little slack keeps a 30 Hz frame clock on a 15 Hz raw rate.
-  const double period = options_.sensors.rawRate > 0 ? 1.0 / options_.sensors.rawRate : 0.0;
+  const double period = _options.sensors.rawRate > 0 ? 1.0 / _options.sensors.rawRate : 0.0;
   if (s.depthStatus == AR_SUCCESS && (!clock.raw || time - clock.lastRawTime >= period - 1e-6)) {
     clock.raw =
-        std::make_shared<const RawCapture>(sim_, clock.rawIndex++, s.timestampNs, s.DepthPose(),
+        std::make_shared<const RawCapture>(_sim, clock.rawIndex++, s.timestampNs, s.DepthPose(),
                                            std::uint32_t(index));
     clock.lastRawTime = time;
   }
@@ -163,11 +163,11 @@ VimbraFrame::State VimbraRuntime::LiveState(double time, std::uint64_t index,
 void VimbraRuntime::MakeLiveFrame() {
   RefreshTracking();
   // What the previous frame asked for is what the next prediction makes ahead.
-  const unsigned uses = frame_ ? frame_->Uses() : 0u;
-  VimbraFrame::State s = LiveState(time_, frameIndex_, clock_);
-  frame_ = TakePrediction(s);
-  if (!frame_) frame_ = std::make_unique<VimbraFrame>(sim_, std::move(s));
-  if (options_.pipelined && uses != 0u) Predict(uses);
+  const unsigned uses = _frame ? _frame->Uses() : 0u;
+  VimbraFrame::State s = LiveState(_time, _frameIndex, _clock);
+  _frame = TakePrediction(s);
+  if (!_frame) _frame = std::make_unique<VimbraFrame>(_sim, std::move(s));
+  if (_options.pipelined && uses != 0u) Predict(uses);
 }
 
 namespace {
@@ -190,14 +190,14 @@ bool SameFrame(const VimbraFrame::State& a, const VimbraFrame::State& b) {
 }  // namespace
 
 std::unique_ptr<VimbraFrame> VimbraRuntime::TakePrediction(const VimbraFrame::State& s) {
-  if (!prediction_) return nullptr;
+  if (!_prediction) return nullptr;
   std::unique_ptr<VimbraFrame> frame;
-  const VimbraFrame::State& p = prediction_->frame->GetState();
-  if (prediction_->frame->Simulator() == sim_.get() && SameFrame(p, s)) {
+  const VimbraFrame::State& p = _prediction->frame->GetState();
+  if (_prediction->frame->Simulator() == _sim.get() && SameFrame(p, s)) {
     // The prediction's raw capture holds the images made ahead: it becomes the live one.
-    if (s.raw && p.raw != s.raw && clock_.raw == s.raw) clock_.raw = p.raw;
-    prediction_->work.wait();  // its images are complete or in hand
-    frame = std::move(prediction_->frame);
+    if (s.raw && p.raw != s.raw && _clock.raw == s.raw) _clock.raw = p.raw;
+    _prediction->work.wait();  // its images are complete or in hand
+    frame = std::move(_prediction->frame);
   }
   DropPrediction();
   return frame;
@@ -205,25 +205,25 @@ std::unique_ptr<VimbraFrame> VimbraRuntime::TakePrediction(const VimbraFrame::St
 
 void VimbraRuntime::Predict(unsigned uses) {
   DropPrediction();
-  if (!(lastStep_ > 0.0)) return;
-  LiveClock clock = clock_;
-  auto frame = std::make_unique<VimbraFrame>(sim_, LiveState(time_ + lastStep_, frameIndex_ + 1, clock));
+  if (!(_lastStep > 0.0)) return;
+  LiveClock clock = _clock;
+  auto frame = std::make_unique<VimbraFrame>(_sim, LiveState(_time + _lastStep, _frameIndex + 1, clock));
   auto cancel = std::make_shared<std::atomic<bool>>(false);
   const VimbraFrame* next = frame.get();
-  prediction_ = Prediction{std::move(frame), cancel, std::async(std::launch::async, [next, uses, cancel] {
+  _prediction = Prediction{std::move(frame), cancel, std::async(std::launch::async, [next, uses, cancel] {
                              next->Prefetch(uses, *cancel);
                            })};
 }
 
 void VimbraRuntime::DropPrediction() {
-  if (!prediction_) return;
-  prediction_->cancel->store(true);
-  if (prediction_->work.valid()) prediction_->work.wait();  // the worker reads the frame
-  prediction_.reset();
+  if (!_prediction) return;
+  _prediction->cancel->store(true);
+  if (_prediction->work.valid()) _prediction->work.wait();  // the worker reads the frame
+  _prediction.reset();
 }
 
 Pose VimbraRuntime::LaggedDepthPose(const Pose& sensorPose, std::deque<Pose>& recentPoses) const {
-  const int lag = sim_->Config().profile.poseLagFrames;
+  const int lag = _sim->Config().profile.poseLagFrames;
   if (lag <= 0) return sensorPose;
   recentPoses.push_back(sensorPose);
   while (int(recentPoses.size()) > lag + 1) recentPoses.pop_front();
@@ -231,56 +231,56 @@ Pose VimbraRuntime::LaggedDepthPose(const Pose& sensorPose, std::deque<Pose>& re
 }
 
 void VimbraRuntime::SetEnabled(bool enabled) {
-  if (enabled == enabled_) return;
-  enabled_ = enabled;
+  if (enabled == _enabled) return;
+  _enabled = enabled;
   RefreshTracking();
   // A paused session keeps its last frame readable; resuming makes frames again from the next
   // Update.
   // Copy first: a listener may add or remove listeners.
-  const auto listeners = enabledListeners_;
+  const auto listeners = _enabledListeners;
   for (const auto& [id, listener] : listeners) listener(enabled);
 }
 
 int VimbraRuntime::AddEnabledListener(std::function<void(bool)> listener) {
-  const int id = nextListenerId_++;
-  enabledListeners_[id] = std::move(listener);
+  const int id = _nextListenerId++;
+  _enabledListeners[id] = std::move(listener);
   return id;
 }
 
 void VimbraRuntime::RemoveEnabledListener(int id) {
-  enabledListeners_.erase(id);
+  _enabledListeners.erase(id);
 }
 
 void VimbraRuntime::SetConfig(const ArSessionConfig& config) {
-  config_ = config;
-  frame_->SetDepthStatus(DepthAvailability());
+  _config = config;
+  _frame->SetDepthStatus(DepthAvailability());
 }
 
 bool VimbraRuntime::IsDepthModeSupported(DepthMode mode) const {
-  return mode == DepthMode::Disabled || depthSupported_;
+  return mode == DepthMode::Disabled || _depthSupported;
 }
 
 void VimbraRuntime::SetTrackingLost(bool lost) {
-  trackingLost_ = lost;
+  _trackingLost = lost;
   RefreshTracking();
 }
 
 void VimbraRuntime::DetectPlanes() const {
-  const RawCapture* capture = frame_->RawCaptureInfo();
-  if (!capture || capture->Index() == observedRaw_) return;
-  auto raw = frame_->Raw();
+  const RawCapture* capture = _frame->RawCaptureInfo();
+  if (!capture || capture->Index() == _observedRaw) return;
+  auto raw = _frame->Raw();
   if (!raw) return;
-  if (planeFinder_)
-    planeFinder_->Observe(raw->depth, sim_->DepthIntrinsics(), capture->SensorPose(), frameIndex_);
+  if (_planeFinder)
+    _planeFinder->Observe(raw->depth, _sim->DepthIntrinsics(), capture->SensorPose(), _frameIndex);
   else
-    planes_->Observe(*capture->Scan(), raw->depth, capture->SensorPose(), frameIndex_);
-  observedRaw_ = capture->Index();
+    _planes->Observe(*capture->Scan(), raw->depth, capture->SensorPose(), _frameIndex);
+  _observedRaw = capture->Index();
 }
 
 void VimbraRuntime::GetPlanes(std::vector<const IArDetectedPlane*>& planes,
                               TrackableQueryFilter filter) const {
   DetectPlanes();
-  planes_->GetPlanes(planes, filter, frameIndex_);
+  _planes->GetPlanes(planes, filter, _frameIndex);
 }
 
 bool VimbraRuntime::HitFeaturePoint(const Vec3& origin, const Vec3& direction,
@@ -289,8 +289,8 @@ bool VimbraRuntime::HitFeaturePoint(const Vec3& origin, const Vec3& direction,
   if (!withNormal && !Any(filter & TrackableHitFlags::FeaturePoint)) return false;
   // Visual features exist where the camera sees texture: not on dark or grazing surfaces, and
   // not beyond the sensor's reach.
-  const SensorConfig& config = sim_->Config();
-  const RayHit ray = sim_->Tracer().Cast(origin, direction, config.rawMaxRange);
+  const SensorConfig& config = _sim->Config();
+  const RayHit ray = _sim->Tracer().Cast(origin, direction, config.rawMaxRange);
   if (!ray.hit) return false;
   const World& world = GetWorld();
   const SurfaceMaterial& material =
@@ -302,8 +302,8 @@ bool VimbraRuntime::HitFeaturePoint(const Vec3& origin, const Vec3& direction,
   const Vec3 up = withNormal ? ray.normal : -direction;
   hit.pose = {ray.point, math::FromToRotation(Vec3(0, 1, 0), up)};
   hit.distance = ray.distance;
-  featurePoints_.emplace_back(&tracking_, hit.pose);
-  hit.trackable = &featurePoints_.back();
+  _featurePoints.emplace_back(&_tracking, hit.pose);
+  hit.trackable = &_featurePoints.back();
   hit.flags = withNormal ? TrackableHitFlags::FeaturePointWithSurfaceNormal
                          : TrackableHitFlags::FeaturePoint;
   return true;
@@ -312,13 +312,13 @@ bool VimbraRuntime::HitFeaturePoint(const Vec3& origin, const Vec3& direction,
 bool VimbraRuntime::Raycast(Vec2 screenPoint, TrackableHitFlags filter, ArHit& hit) const {
   if (Status() != SessionStatus::Tracking) return false;
   DetectPlanes();
-  const Vec2i screen = frame_->ScreenSize();
+  const Vec2i screen = _frame->ScreenSize();
   const Vec2 uv = screenPoint / Vec2(glm::max(screen - 1, Vec2i(1)));
-  const Pose camera = frame_->CameraPose();
-  const Vec3 direction = glm::normalize(camera.rotation * ScreenUvRay(frame_->GetViewWindow(), uv));
+  const Pose camera = _frame->CameraPose();
+  const Vec3 direction = glm::normalize(camera.rotation * ScreenUvRay(_frame->GetViewWindow(), uv));
   ArHit planeHit, pointHit;
-  const bool onPlane = planes_->Raycast(camera.position, direction, filter, planeHit);
-  const bool onPoint = playback_ ? HitRecordedDepth(camera.position, direction, filter, pointHit)
+  const bool onPlane = _planes->Raycast(camera.position, direction, filter, planeHit);
+  const bool onPoint = _playback ? HitRecordedDepth(camera.position, direction, filter, pointHit)
                                  : HitFeaturePoint(camera.position, direction, filter, pointHit);
   if (!onPlane && !onPoint) return false;
   hit = onPlane && (!onPoint || planeHit.distance <= pointHit.distance) ? planeHit : pointHit;
@@ -327,58 +327,58 @@ bool VimbraRuntime::Raycast(Vec2 screenPoint, TrackableHitFlags filter, ArHit& h
 
 const IArAnchor* VimbraRuntime::CreateAnchor(const IArTrackable& trackable, const Pose& pose) {
   AnchorList* list = nullptr;
-  if (VimbraPlane* plane = planes_->Find(&trackable)) list = &plane->anchors;
-  for (VimbraFeaturePoint& point : featurePoints_)
+  if (VimbraPlane* plane = _planes->Find(&trackable)) list = &plane->anchors;
+  for (VimbraFeaturePoint& point : _featurePoints)
     if (&point == &trackable) list = &point.anchors;
   if (!list || trackable.GetTrackingState() != TrackingState::Tracking) return nullptr;
-  anchors_.emplace_back(&tracking_, &trackable, pose);
-  list->Add(&anchors_.back());
-  return &anchors_.back();
+  _anchors.emplace_back(&_tracking, &trackable, pose);
+  list->Add(&_anchors.back());
+  return &_anchors.back();
 }
 
 void VimbraRuntime::SetDepthModeSupported(bool supported) {
-  depthSupported_ = supported;
-  frame_->SetDepthStatus(DepthAvailability());
+  _depthSupported = supported;
+  _frame->SetDepthStatus(DepthAvailability());
 }
 
 // ---- Recording ----
 
 DatasetHeader VimbraRuntime::RecordingHeader() const {
   DatasetHeader header;
-  if (playback_) {
-    header = playback_->Header();
+  if (_playback) {
+    header = _playback->Header();
   } else {
-    header.world = options_.worldName;
+    header.world = _options.worldName;
     header.attribution = GetWorld().credit;
     header.source = "simulated";
-    header.seed = options_.sensors.seed;
-    header.sensors = options_.sensors;
+    header.seed = _options.sensors.seed;
+    header.sensors = _options.sensors;
   }
-  header.surfaces = options_.recordSurfaces && !playback_;
+  header.surfaces = _options.recordSurfaces && !_playback;
   return header;
 }
 
 ArStatus VimbraRuntime::StartRecording(const ArRecordingConfig& config) {
-  if (recorder_ || playback_) return AR_ERROR_ILLEGAL_STATE;
+  if (_recorder || _playback) return AR_ERROR_ILLEGAL_STATE;
   if (config.Mp4DatasetFilePath.empty()) return AR_ERROR_INVALID_ARGUMENT;
   auto writer = DatasetWriter::Open(config.Mp4DatasetFilePath, RecordingHeader());
   if (!writer) {
-    message_ = writer.Error();
-    Log::Error("Cannot start recording: " + message_);
+    _message = writer.Error();
+    Log::Error("Cannot start recording: " + _message);
     return AR_ERROR_FATAL;
   }
-  recorder_ = std::move(writer).Value();
-  imu_ = std::make_unique<ImuSimulator>(sim_->Config().profile, sim_->Config().seed);
-  imuFrom_.reset();
-  recordingFailed_ = false;
-  recordedRaw_ = false;
-  message_.clear();
+  _recorder = std::move(writer).Value();
+  _imu = std::make_unique<ImuSimulator>(_sim->Config().profile, _sim->Config().seed);
+  _imuFrom.reset();
+  _recordingFailed = false;
+  _recordedRaw = false;
+  _message.clear();
   return AR_SUCCESS;
 }
 
 void VimbraRuntime::RecordFrame() {
-  if (recordingFailed_) return;
-  const VimbraFrame& f = *frame_;
+  if (_recordingFailed) return;
+  const VimbraFrame& f = *_frame;
   const VimbraFrame::State& s = f.GetState();
   DatasetFrame d;
   d.index = s.index;
@@ -399,18 +399,18 @@ void VimbraRuntime::RecordFrame() {
     d.rawSensorPose = raw->SensorPose();
     // The frame that took the raw image carries it, and so does the first frame recorded: the
     // session had that image when the recording began, and playback must have it from the start.
-    d.rawIsNew = raw->TimestampNs() == s.timestampNs || !recordedRaw_;
+    d.rawIsNew = raw->TimestampNs() == s.timestampNs || !_recordedRaw;
     if (d.rawIsNew) {
       d.raw = f.Raw();
-      recordedRaw_ = true;
+      _recordedRaw = true;
     }
   }
-  if (options_.recordSurfaces) d.surfaces = f.SurfaceIds();
+  if (_options.recordSurfaces) d.surfaces = f.SurfaceIds();
   RecordImu(d);
-  if (auto r = recorder_->Append(std::move(d)); !r) {
-    recordingFailed_ = true;
-    message_ = r.Error();
-    Log::Error("Recording failed: " + message_);
+  if (auto r = _recorder->Append(std::move(d)); !r) {
+    _recordingFailed = true;
+    _message = r.Error();
+    Log::Error("Recording failed: " + _message);
   }
 }
 
@@ -419,11 +419,11 @@ void VimbraRuntime::RecordImu(DatasetFrame& d) {
   // along the path the sensor follows with the screen held as it is now.
   const double now = double(d.timestampNs - kClockOriginNs) / 1e9;
   // After a long gap (a paused session) only the latest samples a record holds are made.
-  const double earliest = now - double(kMaxImuSamplesPerFrame) / imu_->Rate();
-  const double from = std::max(imuFrom_.value_or(now - 1.0 / imu_->Rate()), earliest);
-  imuFrom_ = now;
-  const Quat turn = ScreenRotation(orientation_);
-  d.imu = imu_->Samples(
+  const double earliest = now - double(kMaxImuSamplesPerFrame) / _imu->Rate();
+  const double from = std::max(_imuFrom.value_or(now - 1.0 / _imu->Rate()), earliest);
+  _imuFrom = now;
+  const Quat turn = ScreenRotation(_orientation);
+  d.imu = _imu->Samples(
       [&](double t) {
         const Pose c = CameraPoseAt(t);
         return Pose{c.position, c.rotation * turn};
@@ -434,15 +434,15 @@ void VimbraRuntime::RecordImu(DatasetFrame& d) {
 }
 
 ArStatus VimbraRuntime::StopRecording() {
-  if (!recorder_) return AR_ERROR_ILLEGAL_STATE;
-  auto finished = recorder_->Finish();
-  const std::string path = recorder_->Path();
-  const std::int64_t frames = recorder_->FramesWritten();
-  recorder_.reset();
-  recordingFailed_ = false;
+  if (!_recorder) return AR_ERROR_ILLEGAL_STATE;
+  auto finished = _recorder->Finish();
+  const std::string path = _recorder->Path();
+  const std::int64_t frames = _recorder->FramesWritten();
+  _recorder.reset();
+  _recordingFailed = false;
   if (!finished) {
-    message_ = finished.Error();
-    Log::Error("Recording failed, the previous file is kept: " + message_);
+    _message = finished.Error();
+    Log::Error("Recording failed, the previous file is kept: " + _message);
     return AR_ERROR_FATAL;
   }
   Log::Info("Recorded " + std::to_string(frames) + " frames to " + path);
@@ -450,8 +450,8 @@ ArStatus VimbraRuntime::StopRecording() {
 }
 
 ArRecordingStatus VimbraRuntime::RecordingStatus() const {
-  if (!recorder_) return ArRecordingStatus::None;
-  return recordingFailed_ || recorder_->Failed() ? ArRecordingStatus::IoError
+  if (!_recorder) return ArRecordingStatus::None;
+  return _recordingFailed || _recorder->Failed() ? ArRecordingStatus::IoError
                                                  : ArRecordingStatus::Ok;
 }
 
@@ -460,76 +460,76 @@ ArRecordingStatus VimbraRuntime::RecordingStatus() const {
 void VimbraRuntime::ReplacePlanes(const World& world) {
   // Trackables handed out stay valid: the old detector is kept, its planes and the anchors made
   // so far no longer tracked.
-  planes_->Retire();
-  for (VimbraAnchor& anchor : anchors_) anchor.stopped = true;
-  retiredPlanes_.push_back(std::move(planes_));
-  planes_ = std::make_unique<PlaneDetector>(world, &tracking_);
-  observedRaw_ = ~0u;
+  _planes->Retire();
+  for (VimbraAnchor& anchor : _anchors) anchor.stopped = true;
+  _retiredPlanes.push_back(std::move(_planes));
+  _planes = std::make_unique<PlaneDetector>(world, &_tracking);
+  _observedRaw = ~0u;
 }
 
 ArStatus VimbraRuntime::SetPlaybackDataset(const std::optional<std::string>& path) {
-  if (enabled_) return AR_ERROR_ILLEGAL_STATE;
-  if (recorder_) return AR_ERROR_ILLEGAL_STATE;
+  if (_enabled) return AR_ERROR_ILLEGAL_STATE;
+  if (_recorder) return AR_ERROR_ILLEGAL_STATE;
   if (!path) {
-    if (!playback_) return AR_SUCCESS;
-    playback_.reset();
-    planeFinder_.reset();
-    sim_ = liveSim_;
-    raw_.reset();
-    clock_.raw.reset();
-    ReplacePlanes(sim_->GetWorld());
+    if (!_playback) return AR_SUCCESS;
+    _playback.reset();
+    _planeFinder.reset();
+    _sim = _liveSim;
+    _raw.reset();
+    _clock.raw.reset();
+    ReplacePlanes(_sim->GetWorld());
     MakeFrame();
     return AR_SUCCESS;
   }
-  auto playback = DatasetPlayback::Open(*path, options_.loopPlayback);
+  auto playback = DatasetPlayback::Open(*path, _options.loopPlayback);
   if (!playback) {
-    message_ = playback.Error();
-    Log::Error("Cannot play back: " + message_);
+    _message = playback.Error();
+    Log::Error("Cannot play back: " + _message);
     return AR_ERROR_INVALID_ARGUMENT;
   }
   DropPrediction();
-  playback_ = std::move(playback).Value();
-  message_.clear();
-  if (!playback_->Header().posesTracked)
+  _playback = std::move(playback).Value();
+  _message.clear();
+  if (!_playback->Header().posesTracked)
     Log::Warning("The dataset " + *path + " has no tracked poses (the camera is held level at one place): "
                  "effects that build up as the camera moves (point clouds, scanned meshes) see one view only");
-  sim_ = playback_->Simulator();
-  raw_.reset();
-  clock_.raw.reset();
-  ReplacePlanes(sim_->GetWorld());
-  planeFinder_ = std::make_unique<DepthPlaneFinder>(*planes_);
+  _sim = _playback->Simulator();
+  _raw.reset();
+  _clock.raw.reset();
+  ReplacePlanes(_sim->GetWorld());
+  _planeFinder = std::make_unique<DepthPlaneFinder>(*_planes);
   MakeFrame();
   return AR_SUCCESS;
 }
 
 ArPlaybackStatus VimbraRuntime::PlaybackStatus() const {
-  return playback_ ? playback_->Status() : ArPlaybackStatus::None;
+  return _playback ? _playback->Status() : ArPlaybackStatus::None;
 }
 
 void VimbraRuntime::MakePlaybackFrame() {
-  const DatasetFrame& d = playback_->Current();
-  if (playback_->Status() != ArPlaybackStatus::Ok && message_ != playback_->Message() &&
-      !playback_->Message().empty()) {
-    message_ = playback_->Message();
-    if (playback_->Status() == ArPlaybackStatus::IoError)
-      Log::Error("Playback failed: " + message_);
+  const DatasetFrame& d = _playback->Current();
+  if (_playback->Status() != ArPlaybackStatus::Ok && _message != _playback->Message() &&
+      !_playback->Message().empty()) {
+    _message = _playback->Message();
+    if (_playback->Status() == ArPlaybackStatus::IoError)
+      Log::Error("Playback failed: " + _message);
     else
-      Log::Warning(message_);
+      Log::Warning(_message);
   }
   RefreshTracking();
   VimbraFrame::State s;
-  s.index = frameIndex_;
+  s.index = _frameIndex;
   s.timestampNs = d.timestampNs;
   s.sensorPose = d.sensorPose;
   // The camera turns with today's screen; the recorded pose stands when the screen is as it was.
-  s.cameraPose = orientation_ == d.orientation
+  s.cameraPose = _orientation == d.orientation
                      ? d.cameraPose
                      : Pose{d.sensorPose.position,
                             math::Normalize(d.sensorPose.rotation *
-                                            math::Inverse(ScreenRotation(orientation_)))};
+                                            math::Inverse(ScreenRotation(_orientation)))};
   s.tracking = d.tracking;
-  s.orientation = orientation_;
-  s.screenSize = screenSize_;
+  s.orientation = _orientation;
+  s.screenSize = _screenSize;
   s.recorded = true;
   s.camera = d.camera;
   s.depth = d.depth;
@@ -541,25 +541,25 @@ void VimbraRuntime::MakePlaybackFrame() {
                   : d.depth ? AR_SUCCESS
                             : AR_ERROR_NOT_YET_AVAILABLE;
   if (d.hasRaw && d.raw) {
-    if (!raw_ || raw_->Index() != d.rawIndex)
-      raw_ = std::make_shared<const RawCapture>(d.raw, d.rawIndex, d.rawTimestampNs, d.rawSensorPose);
+    if (!_raw || _raw->Index() != d.rawIndex)
+      _raw = std::make_shared<const RawCapture>(d.raw, d.rawIndex, d.rawTimestampNs, d.rawSensorPose);
   } else {
-    raw_.reset();
+    _raw.reset();
   }
-  s.raw = raw_;
-  frame_ = std::make_unique<VimbraFrame>(sim_, std::move(s));
+  s.raw = _raw;
+  _frame = std::make_unique<VimbraFrame>(_sim, std::move(s));
 }
 
 bool VimbraRuntime::HitRecordedDepth(const Vec3& origin, const Vec3& direction,
                                      TrackableHitFlags filter, ArHit& hit) const {
   const bool withNormal = Any(filter & TrackableHitFlags::FeaturePointWithSurfaceNormal);
   if (!withNormal && !Any(filter & TrackableHitFlags::FeaturePoint)) return false;
-  auto depth = frame_->Depth();
+  auto depth = _frame->Depth();
   if (!depth || depth->width < 3 || depth->height < 3) return false;
-  const Pose sensor = frame_->SensorPose();
+  const Pose sensor = _frame->SensorPose();
   const Vec3 local = math::Inverse(sensor.rotation) * direction;
   if (local.z <= 1e-6f) return false;
-  const CameraIntrinsics intr = sim_->DepthIntrinsics();
+  const CameraIntrinsics intr = _sim->DepthIntrinsics();
   // The depth pixel the ray meets, by the depth image's own intrinsics.
   const Vec2 pixel(intr.PrincipalPoint.x + intr.FocalLength.x * local.x / local.z,
                    intr.PrincipalPoint.y - intr.FocalLength.y * local.y / local.z);
@@ -597,8 +597,8 @@ bool VimbraRuntime::HitRecordedDepth(const Vec3& origin, const Vec3& direction,
   }
   hit.pose = {point, math::FromToRotation(Vec3(0, 1, 0), up)};
   hit.distance = glm::length(point - origin);
-  featurePoints_.emplace_back(&tracking_, hit.pose);
-  hit.trackable = &featurePoints_.back();
+  _featurePoints.emplace_back(&_tracking, hit.pose);
+  hit.trackable = &_featurePoints.back();
   hit.flags = withNormal ? TrackableHitFlags::FeaturePointWithSurfaceNormal
                          : TrackableHitFlags::FeaturePoint;
   return true;

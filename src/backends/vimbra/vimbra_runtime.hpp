@@ -159,13 +159,13 @@ class VimbraRuntime final : public IArSession {
   void SetScreen(Vec2i size, ScreenOrientation orientation);
   // Advances the clock by `deltaSeconds` and makes the next frame; nothing happens while paused.
   void Update(double deltaSeconds);
-  double Time() const { return time_; }
+  double Time() const { return _time; }
   // Puts the camera at a pose (camera pose, as above) from the next frame on, instead of
   // following the world's camera path; FollowCameraPath() returns to the path.
   void SetCameraPose(const Pose& cameraPose);
   void FollowCameraPath();
-  bool FollowsCameraPath() const { return !poseOverride_; }
-  const CameraPath& GetCameraPath() const { return path_; }
+  bool FollowsCameraPath() const { return !_poseOverride; }
+  const CameraPath& GetCameraPath() const { return _path; }
   // Simulates losing tracking until cleared: status LostTracking at once, and from the next
   // frame on, frames that are not tracking and have no depth.
   void SetTrackingLost(bool lost);
@@ -175,14 +175,14 @@ class VimbraRuntime final : public IArSession {
 
   // ---- IArSession ----
   SessionStatus Status() const override;
-  bool IsEnabled() const override { return enabled_; }
+  bool IsEnabled() const override { return _enabled; }
   void SetEnabled(bool enabled) override;
   int AddEnabledListener(std::function<void(bool)> listener) override;
   void RemoveEnabledListener(int id) override;
-  ArSessionConfig Config() const override { return config_; }
+  ArSessionConfig Config() const override { return _config; }
   void SetConfig(const ArSessionConfig& config) override;
   bool IsDepthModeSupported(DepthMode mode) const override;
-  const IArFrame& Frame() const override { return *frame_; }
+  const IArFrame& Frame() const override { return *_frame; }
   const ArNativeSession* NativeSession() const override;
   // Planes are detected from the raw depth images: when planes or hit tests are asked for, the
   // latest raw image not yet looked at is (plane_detector.hpp). Hit tests and anchors need a
@@ -196,33 +196,33 @@ class VimbraRuntime final : public IArSession {
   ArRecordingStatus RecordingStatus() const override;
   ArStatus SetPlaybackDataset(const std::optional<std::string>& path) override;
   ArPlaybackStatus PlaybackStatus() const override;
-  std::string RecordingMessage() const override { return message_; }
-  bool IsPlayingBack() const { return playback_ != nullptr; }
+  std::string RecordingMessage() const override { return _message; }
+  bool IsPlayingBack() const { return _playback != nullptr; }
   // Whether datasets set from now on start again at their end (those already playing keep how
   // they were set).
-  void SetLoopPlayback(bool loop) { options_.loopPlayback = loop; }
-  const DatasetPlayback* Playback() const { return playback_.get(); }
-  const DatasetWriter* Recording() const { return recorder_.get(); }
+  void SetLoopPlayback(bool loop) { _options.loopPlayback = loop; }
+  const DatasetPlayback* Playback() const { return _playback.get(); }
+  const DatasetWriter* Recording() const { return _recorder.get(); }
   // The dataset header a recording of this runtime starts with.
   DatasetHeader RecordingHeader() const;
 
   // ---- The simulation ----
-  const VimbraFrame& CurrentFrame() const { return *frame_; }
-  const World& GetWorld() const { return sim_->GetWorld(); }
-  const SensorSimulator& Simulator() const { return *sim_; }
-  const SensorProfile& Profile() const { return sim_->Config().profile; }
+  const VimbraFrame& CurrentFrame() const { return *_frame; }
+  const World& GetWorld() const { return _sim->GetWorld(); }
+  const SensorSimulator& Simulator() const { return *_sim; }
+  const SensorProfile& Profile() const { return _sim->Config().profile; }
   // CPU images (IArFrame acquisitions) handed out and not yet released.
-  int LiveCpuImages() const { return sim_->LiveCpuImages(); }
+  int LiveCpuImages() const { return _sim->LiveCpuImages(); }
 
  private:
   void MakeFrame();
   void MakeLiveFrame();
-  void RefreshTracking() { tracking_.tracking = Status() == SessionStatus::Tracking; }
+  void RefreshTracking() { _tracking.tracking = Status() == SessionStatus::Tracking; }
   ArStatus DepthAvailability() const;
   void DetectPlanes() const;
   bool HitFeaturePoint(const Vec3& origin, const Vec3& direction, TrackableHitFlags filter,
                        ArHit& hit) const;
-  Pose CameraPoseNow() const { return CameraPoseAt(time_); }
+  Pose CameraPoseNow() const { return CameraPoseAt(_time); }
   Pose CameraPoseAt(double time) const;
   SessionStatus StatusAt(double time) const;
   ArStatus DepthAvailabilityAt(double time) const;
@@ -235,7 +235,7 @@ class VimbraRuntime final : public IArSession {
   };
   // The state of the live frame `index` at `time`, advancing `clock` as making it would.
   VimbraFrame::State LiveState(double time, std::uint64_t index, LiveClock& clock) const;
-  // The prediction, when it is the frame `s` describes (taking its raw capture into `clock_`).
+  // The prediction, when it is the frame `s` describes (taking its raw capture into `_clock`).
   std::unique_ptr<VimbraFrame> TakePrediction(const VimbraFrame::State& s);
   void Predict(unsigned uses);
   void DropPrediction();
@@ -248,54 +248,54 @@ class VimbraRuntime final : public IArSession {
   // The pose the depth images of this frame are seen from, as the sensor profile's lag has it.
   Pose LaggedDepthPose(const Pose& sensorPose, std::deque<Pose>& recentPoses) const;
 
-  std::shared_ptr<SensorSimulator> sim_;
-  std::shared_ptr<SensorSimulator> liveSim_;
-  Options options_;
-  CameraPath path_;
-  std::unique_ptr<VimbraFrame> frame_;
-  LiveClock clock_;
-  std::shared_ptr<const RawCapture> raw_;  // the latest raw capture during playback
-  double time_ = 0.0;
-  double lastStep_ = 0.0;  // the last Update's time step, for the prediction
-  std::uint64_t frameIndex_ = 0;
-  Vec2i screenSize_;
-  ScreenOrientation orientation_;
-  bool enabled_ = true;
-  bool trackingLost_ = false;
-  bool depthSupported_ = true;
-  bool poseOverride_ = false;
-  Pose overridePose_;
-  ArSessionConfig config_;
-  std::map<int, std::function<void(bool)>> enabledListeners_;
-  int nextListenerId_ = 1;
+  std::shared_ptr<SensorSimulator> _sim;
+  std::shared_ptr<SensorSimulator> _liveSim;
+  Options _options;
+  CameraPath _path;
+  std::unique_ptr<VimbraFrame> _frame;
+  LiveClock _clock;
+  std::shared_ptr<const RawCapture> _raw;  // the latest raw capture during playback
+  double _time = 0.0;
+  double _lastStep = 0.0;  // the last Update's time step, for the prediction
+  std::uint64_t _frameIndex = 0;
+  Vec2i _screenSize;
+  ScreenOrientation _orientation;
+  bool _enabled = true;
+  bool _trackingLost = false;
+  bool _depthSupported = true;
+  bool _poseOverride = false;
+  Pose _overridePose;
+  ArSessionConfig _config;
+  std::map<int, std::function<void(bool)>> _enabledListeners;
+  int _nextListenerId = 1;
   // Trackables; detection runs lazily from const queries.
-  SessionTracking tracking_;
-  mutable std::unique_ptr<PlaneDetector> planes_;
-  mutable std::unique_ptr<DepthPlaneFinder> planeFinder_;  // during playback
+  SessionTracking _tracking;
+  mutable std::unique_ptr<PlaneDetector> _planes;
+  mutable std::unique_ptr<DepthPlaneFinder> _planeFinder;  // during playback
   // Detectors of worlds left behind: their planes and anchors stay readable (not tracking).
-  std::vector<std::unique_ptr<PlaneDetector>> retiredPlanes_;
-  std::unique_ptr<DatasetWriter> recorder_;
-  std::unique_ptr<ImuSimulator> imu_;  // while recording
-  std::optional<double> imuFrom_;      // the session time of the last recorded frame
-  std::unique_ptr<DatasetPlayback> playback_;
-  bool recordingFailed_ = false;
-  bool recordedRaw_ = false;  // a raw image is in the recording so far
-  std::string message_;
-  mutable std::uint32_t observedRaw_ = ~0u;
-  mutable std::deque<VimbraFeaturePoint> featurePoints_;
-  std::deque<VimbraAnchor> anchors_;
-  ArSession_ sessionHandle_;
-  ArFrame_ frameHandle_;
-  ArNativeSession native_;
+  std::vector<std::unique_ptr<PlaneDetector>> _retiredPlanes;
+  std::unique_ptr<DatasetWriter> _recorder;
+  std::unique_ptr<ImuSimulator> _imu;  // while recording
+  std::optional<double> _imuFrom;      // the session time of the last recorded frame
+  std::unique_ptr<DatasetPlayback> _playback;
+  bool _recordingFailed = false;
+  bool _recordedRaw = false;  // a raw image is in the recording so far
+  std::string _message;
+  mutable std::uint32_t _observedRaw = ~0u;
+  mutable std::deque<VimbraFeaturePoint> _featurePoints;
+  std::deque<VimbraAnchor> _anchors;
+  ArSession_ _sessionHandle;
+  ArFrame_ _frameHandle;
+  ArNativeSession _native;
   // The predicted next frame and the worker making its images.
   struct Prediction {
     std::unique_ptr<VimbraFrame> frame;
     std::shared_ptr<std::atomic<bool>> cancel;
     std::future<void> work;
   };
-  std::optional<Prediction> prediction_;
+  std::optional<Prediction> _prediction;
 
-  static VimbraRuntime* current_;
+  static VimbraRuntime* _current;
 };
 
 }  // namespace kelvaron::vimbra

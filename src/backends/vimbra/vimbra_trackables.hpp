@@ -16,20 +16,20 @@ struct SessionTracking {
 // Anchors attached to a trackable.
 class AnchorList {
  public:
-  void Add(const IArAnchor* anchor) { anchors_.push_back(anchor); }
-  void CopyTo(std::vector<const IArAnchor*>& out) const { out = anchors_; }
+  void Add(const IArAnchor* anchor) { _anchors.push_back(anchor); }
+  void CopyTo(std::vector<const IArAnchor*>& out) const { out = _anchors; }
 
  private:
-  std::vector<const IArAnchor*> anchors_;
+  std::vector<const IArAnchor*> _anchors;
 };
 
 class VimbraPlane final : public IArDetectedPlane {
  public:
-  VimbraPlane(const SessionTracking* session, int id) : session_(session), id_(id) {}
+  VimbraPlane(const SessionTracking* session, int id) : _session(session), _id(id) {}
 
   TrackingState GetTrackingState() const override {
-    if (subsumedBy_ || stopped) return TrackingState::Stopped;
-    return session_->tracking ? TrackingState::Tracking : TrackingState::Paused;
+    if (_subsumedBy || stopped) return TrackingState::Stopped;
+    return _session->tracking ? TrackingState::Tracking : TrackingState::Paused;
   }
   void GetAllAnchors(std::vector<const IArAnchor*>& anchors) const override {
     this->anchors.CopyTo(anchors);
@@ -38,11 +38,11 @@ class VimbraPlane final : public IArDetectedPlane {
   float ExtentX() const override { return extent.x; }
   float ExtentZ() const override { return extent.y; }
   DetectedPlaneType PlaneType() const override { return type; }
-  const IArDetectedPlane* SubsumedBy() const override { return subsumedBy_; }
+  const IArDetectedPlane* SubsumedBy() const override { return _subsumedBy; }
   void GetBoundaryPolygon(std::vector<Vec3>& polygon) const override { polygon = boundary; }
 
-  int Id() const { return id_; }
-  void SetSubsumedBy(const VimbraPlane* plane) { subsumedBy_ = plane; }
+  int Id() const { return _id; }
+  void SetSubsumedBy(const VimbraPlane* plane) { _subsumedBy = plane; }
 
   // Filled in by the detector.
   Pose centerPose;
@@ -56,47 +56,47 @@ class VimbraPlane final : public IArDetectedPlane {
   bool stopped = false;
 
  private:
-  const SessionTracking* session_;
-  int id_;
-  const VimbraPlane* subsumedBy_ = nullptr;
+  const SessionTracking* _session;
+  int _id;
+  const VimbraPlane* _subsumedBy = nullptr;
 };
 
 class VimbraFeaturePoint final : public IArFeaturePoint {
  public:
   VimbraFeaturePoint(const SessionTracking* session, const Pose& pose)
-      : session_(session), pose_(pose) {}
+      : _session(session), _pose(pose) {}
   TrackingState GetTrackingState() const override {
-    return session_->tracking ? TrackingState::Tracking : TrackingState::Paused;
+    return _session->tracking ? TrackingState::Tracking : TrackingState::Paused;
   }
   void GetAllAnchors(std::vector<const IArAnchor*>& anchors) const override {
     this->anchors.CopyTo(anchors);
   }
-  Pose GetPose() const override { return pose_; }
+  Pose GetPose() const override { return _pose; }
 
   AnchorList anchors;
 
  private:
-  const SessionTracking* session_;
-  Pose pose_;
+  const SessionTracking* _session;
+  Pose _pose;
 };
 
 // The world stands still, so an anchor keeps the pose it was made with.
 class VimbraAnchor final : public IArAnchor {
  public:
   VimbraAnchor(const SessionTracking* session, const IArTrackable* trackable, const Pose& pose)
-      : session_(session), trackable_(trackable), pose_(pose) {}
-  Pose GetPose() const override { return pose_; }
+      : _session(session), _trackable(trackable), _pose(pose) {}
+  Pose GetPose() const override { return _pose; }
   TrackingState GetTrackingState() const override {
     if (stopped) return TrackingState::Stopped;
-    return session_->tracking ? TrackingState::Tracking : TrackingState::Paused;
+    return _session->tracking ? TrackingState::Tracking : TrackingState::Paused;
   }
-  const IArTrackable* Trackable() const override { return trackable_; }
+  const IArTrackable* Trackable() const override { return _trackable; }
   bool stopped = false;  // its world was left behind
 
  private:
-  const SessionTracking* session_;
-  const IArTrackable* trackable_;
-  Pose pose_;
+  const SessionTracking* _session;
+  const IArTrackable* _trackable;
+  Pose _pose;
 };
 
 }  // namespace kelvaron::vimbra

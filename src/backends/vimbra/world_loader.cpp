@@ -45,12 +45,12 @@ struct Place {
 class Reader {
  public:
   Reader(std::string source, std::filesystem::path baseDir)
-      : source_(std::move(source)), baseDir_(std::move(baseDir)) {}
+      : _source(std::move(source)), _baseDir(std::move(baseDir)) {}
 
   [[noreturn]] void Fail(const Place& at, const std::string& message) const {
     std::string where = at.pointer.empty() ? std::string("/") : at.pointer;
     if (!at.owner.empty()) where += " (" + at.owner + ")";
-    throw LoadError(source_ + ": " + where + ": " + message);
+    throw LoadError(_source + ": " + where + ": " + message);
   }
 
   World Read(const Json& root) {
@@ -60,7 +60,7 @@ class Reader {
               {"name", "ambient", "background", "materials", "surfaces", "lights", "cameraPath",
                "sensor", "credit"});
     World world;
-    world.source = source_;
+    world.source = _source;
     world.name = root.contains("name") ? String(root["name"], top.Key("name")) : std::string();
     if (root.contains("credit")) world.credit = String(root["credit"], top.Key("credit"));
     if (root.contains("ambient")) world.ambient = Colour(root["ambient"], top.Key("ambient"));
@@ -177,7 +177,7 @@ class Reader {
     SurfaceMaterial fallback;
     fallback.name = "default";
     world.materials.push_back(fallback);
-    materialIndex_["default"] = 0;
+    _materialIndex["default"] = 0;
     if (!root.contains("materials")) return;
     const Place at = top.Key("materials");
     const Json& list = Object(root["materials"], at, "\"materials\"");
@@ -185,11 +185,11 @@ class Reader {
       const Place m = at.Key(it.key()).Owned("material \"" + it.key() + "\"");
       SurfaceMaterial material = ReadMaterial(it.value(), m);
       material.name = it.key();
-      auto found = materialIndex_.find(it.key());
-      if (found != materialIndex_.end()) {
+      auto found = _materialIndex.find(it.key());
+      if (found != _materialIndex.end()) {
         world.materials[std::size_t(found->second)] = material;  // "default" may be redefined
       } else {
-        materialIndex_[it.key()] = int(world.materials.size());
+        _materialIndex[it.key()] = int(world.materials.size());
         world.materials.push_back(material);
       }
     }
@@ -240,8 +240,8 @@ class Reader {
   int MaterialRef(const Json& obj, const Place& at) const {
     if (!obj.contains("material")) return 0;
     const std::string name = String(obj["material"], at.Key("material"));
-    auto found = materialIndex_.find(name);
-    if (found == materialIndex_.end())
+    auto found = _materialIndex.find(name);
+    if (found == _materialIndex.end())
       Fail(at.Key("material"), "no material named \"" + name + "\"");
     return found->second;
   }
@@ -394,8 +394,8 @@ class Reader {
 
   // A file named by a world: relative to the world file's folder, else to the asset root.
   std::filesystem::path ResolveAssetPath(const std::string& name) const {
-    std::filesystem::path path = baseDir_ / name;
-    if (baseDir_.empty() || !std::filesystem::exists(path)) path = AssetRoot() / name;
+    std::filesystem::path path = _baseDir / name;
+    if (_baseDir.empty() || !std::filesystem::exists(path)) path = AssetRoot() / name;
     return path;
   }
 
@@ -519,9 +519,9 @@ class Reader {
     }
   }
 
-  std::string source_;
-  std::filesystem::path baseDir_;
-  std::map<std::string, int> materialIndex_;
+  std::string _source;
+  std::filesystem::path _baseDir;
+  std::map<std::string, int> _materialIndex;
 };
 
 }  // namespace

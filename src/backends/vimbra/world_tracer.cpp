@@ -145,9 +145,9 @@ Vec2 Barycentric(const Vec3& e1, const Vec3& e2, const Vec3& fromV0) {
 }  // namespace
 
 WorldTracer::WorldTracer(std::shared_ptr<const World> world, const TracerOptions& options)
-    : world_(std::move(world)) {
-  for (std::size_t i = 0; i < world_->surfaces.size(); ++i) {
-    const Surface& s = world_->surfaces[i];
+    : _world(std::move(world)) {
+  for (std::size_t i = 0; i < _world->surfaces.size(); ++i) {
+    const Surface& s = _world->surfaces[i];
     const bool large = options.embreeMinTriangles > 0 &&
                        s.triangles.size() >= options.embreeMinTriangles;
     if (s.type == ShapeType::Mesh && large)
@@ -155,40 +155,40 @@ WorldTracer::WorldTracer(std::shared_ptr<const World> world, const TracerOptions
     else
       AddSurface(int(i), s);
   }
-  if (options.embreeShapes && !primitives_.empty()) {
-    if (!embree_) embree_ = std::make_unique<EmbreeMeshScene>();
+  if (options.embreeShapes && !_primitives.empty()) {
+    if (!_embree) _embree = std::make_unique<EmbreeMeshScene>();
     std::vector<Vec3> lo, hi;
-    for (const Primitive& p : primitives_) lo.push_back(p.lo), hi.push_back(p.hi);
-    shapeGeometry_ = embree_->AddPrimitives(lo, hi, this, &WorldTracer::IntersectPrimitive);
+    for (const Primitive& p : _primitives) lo.push_back(p.lo), hi.push_back(p.hi);
+    _shapeGeometry = _embree->AddPrimitives(lo, hi, this, &WorldTracer::IntersectPrimitive);
   } else {
-    nodes_.reserve(primitives_.size() * 2 + 1);
-    if (!primitives_.empty()) Build(0, int(primitives_.size()), 0);
+    _nodes.reserve(_primitives.size() * 2 + 1);
+    if (!_primitives.empty()) Build(0, int(_primitives.size()), 0);
   }
-  if (embree_) embree_->Commit();
+  if (_embree) _embree->Commit();
 }
 
 float WorldTracer::IntersectPrimitive(const void* tracer, int index, const Vec3& origin,
                                       const Vec3& dir) {
   const auto& self = *static_cast<const WorldTracer*>(tracer);
-  return self.Intersect(self.primitives_[std::size_t(index)], origin, dir);
+  return self.Intersect(self._primitives[std::size_t(index)], origin, dir);
 }
 
 WorldTracer::~WorldTracer() = default;
 
 void WorldTracer::AddEmbreeMesh(int index, const Surface& s) {
-  if (!embree_) embree_ = std::make_unique<EmbreeMeshScene>();
+  if (!_embree) _embree = std::make_unique<EmbreeMeshScene>();
   std::vector<Vec3> world;
   world.reserve(s.vertices.size());
   for (const Vec3& v : s.vertices) world.push_back(s.pose.TransformPoint(v));
-  embree_->AddMesh(world, s.triangles);
-  embreeSurface_.push_back(index);
-  embreeVertices_.push_back(std::move(world));
-  embreeTriangles_ += s.triangles.size();
+  _embree->AddMesh(world, s.triangles);
+  _embreeSurface.push_back(index);
+  _embreeVertices.push_back(std::move(world));
+  _embreeTriangles += s.triangles.size();
 }
 
 void WorldTracer::MeshDetail(int surface, int triangle, const Vec3& v0, const Vec3& e1,
                              const Vec3& e2, RayHit& hit) const {
-  const Surface& s = world_->surfaces[std::size_t(surface)];
+  const Surface& s = _world->surfaces[std::size_t(surface)];
   const glm::mat3 toLocal = glm::mat3_cast(math::Inverse(s.pose.rotation));
   const Vec3 local = toLocal * (hit.point - s.pose.position);
   hit.localPoint = local;
@@ -260,15 +260,15 @@ void WorldTracer::AddSurface(int index, const Surface& s) {
         t.e2 = c - a;
         t.lo = glm::min(a, glm::min(b, c)) - Vec3(1e-4f);
         t.hi = glm::max(a, glm::max(b, c)) + Vec3(1e-4f);
-        primitives_.push_back(t);
+        _primitives.push_back(t);
       }
       return;
   }
-  primitives_.push_back(p);
+  _primitives.push_back(p);
 }
 
 int WorldTracer::HalveSplit(int first, int count) {
-  const auto begin = primitives_.begin() + first;
+  const auto begin = _primitives.begin() + first;
   std::nth_element(begin, begin + count / 2, begin + count,
                    [](const Primitive& a, const Primitive& b) {
                      return a.lo.x + a.hi.x < b.lo.x + b.hi.x;
@@ -280,7 +280,7 @@ int WorldTracer::BinnedSplit(int first, int count) {
   // Surface-area heuristic over kBins centroid bins per axis: linear in the primitives, for the
   // upper levels of meshes with many triangles.
   constexpr int kBins = 16;
-  const auto begin = primitives_.begin() + first;
+  const auto begin = _primitives.begin() + first;
   const auto end = begin + count;
   Vec3 clo(kInf), chi(-kInf);
   for (auto it = begin; it != end; ++it) {
@@ -333,28 +333,28 @@ int WorldTracer::BinnedSplit(int first, int count) {
 }
 
 int WorldTracer::Build(int first, int count, int depth) {
-  depth_ = std::max(depth_, depth);
-  const int index = int(nodes_.size());
-  nodes_.push_back({});
+  _depth = std::max(_depth, depth);
+  const int index = int(_nodes.size());
+  _nodes.push_back({});
   Vec3 lo(kInf), hi(-kInf);
   for (int i = first; i < first + count; ++i) {
-    lo = glm::min(lo, primitives_[std::size_t(i)].lo);
-    hi = glm::max(hi, primitives_[std::size_t(i)].hi);
+    lo = glm::min(lo, _primitives[std::size_t(i)].lo);
+    hi = glm::max(hi, _primitives[std::size_t(i)].hi);
   }
-  nodes_[std::size_t(index)].lo = lo;
-  nodes_[std::size_t(index)].hi = hi;
+  _nodes[std::size_t(index)].lo = lo;
+  _nodes[std::size_t(index)].hi = hi;
   const auto makeLeaf = [&] {
-    nodes_[std::size_t(index)].first = first;
-    nodes_[std::size_t(index)].count = count;
+    _nodes[std::size_t(index)].first = first;
+    _nodes[std::size_t(index)].count = count;
     return index;
   };
   if (count <= kLeafSize) return makeLeaf();
   const auto split = [&](int leftCount) {
     const int left = Build(first, leftCount, depth + 1);
     const int right = Build(first + leftCount, count - leftCount, depth + 1);
-    nodes_[std::size_t(index)].first = left;
-    nodes_[std::size_t(index)].right = right;
-    nodes_[std::size_t(index)].count = 0;
+    _nodes[std::size_t(index)].first = left;
+    _nodes[std::size_t(index)].right = right;
+    _nodes[std::size_t(index)].count = 0;
     return index;
   };
   // Past kSahDepth levels (lopsided splits of nested or stacked primitives), halving the list
@@ -364,7 +364,7 @@ int WorldTracer::Build(int first, int count, int depth) {
 
   // Surface-area heuristic over every split of the primitives sorted along each axis: rooms mix
   // wall-sized planes with small objects, which a median split would lump together.
-  const auto begin = primitives_.begin() + first;
+  const auto begin = _primitives.begin() + first;
   const auto end = begin + count;
   float bestCost = kInf;
   int bestAxis = -1, bestSplit = 0;
@@ -375,14 +375,14 @@ int WorldTracer::Build(int first, int count, int depth) {
     });
     Vec3 rlo(kInf), rhi(-kInf);
     for (int i = count - 1; i > 0; --i) {
-      rlo = glm::min(rlo, primitives_[std::size_t(first + i)].lo);
-      rhi = glm::max(rhi, primitives_[std::size_t(first + i)].hi);
+      rlo = glm::min(rlo, _primitives[std::size_t(first + i)].lo);
+      rhi = glm::max(rhi, _primitives[std::size_t(first + i)].hi);
       rightArea[std::size_t(i)] = SurfaceArea(rlo, rhi);
     }
     Vec3 llo(kInf), lhi(-kInf);
     for (int i = 1; i < count; ++i) {
-      llo = glm::min(llo, primitives_[std::size_t(first + i - 1)].lo);
-      lhi = glm::max(lhi, primitives_[std::size_t(first + i - 1)].hi);
+      llo = glm::min(llo, _primitives[std::size_t(first + i - 1)].lo);
+      lhi = glm::max(lhi, _primitives[std::size_t(first + i - 1)].hi);
       const float cost =
           SurfaceArea(llo, lhi) * float(i) + rightArea[std::size_t(i)] * float(count - i);
       if (cost < bestCost) bestCost = cost, bestAxis = axis, bestSplit = i;
@@ -425,12 +425,12 @@ float WorldTracer::Intersect(const Primitive& p, const Vec3& origin, const Vec3&
 RayHit WorldTracer::Cast(const Vec3& origin, const Vec3& direction, float maxDistance) const {
   RayHit hit;
   const float len = glm::length(direction);
-  if ((nodes_.empty() && !embree_) || !(len > 0.0f)) return hit;
+  if ((_nodes.empty() && !_embree) || !(len > 0.0f)) return hit;
   const Vec3 dir = direction / len;
   float maxT = maxDistance;
   const int nearest = NearestPrimitive(origin, dir, maxT);
   EmbreeMeshScene::Hit mesh;
-  if (embree_ && embree_->Intersect(origin, dir, kMinDistance, maxT, mesh)) {
+  if (_embree && _embree->Intersect(origin, dir, kMinDistance, maxT, mesh)) {
     EmbreeDetail(mesh, origin, dir, hit);
     return hit;
   }
@@ -441,7 +441,7 @@ RayHit WorldTracer::Cast(const Vec3& origin, const Vec3& direction, float maxDis
 
 void WorldTracer::Cast(const Vec3& origin, const Vec3* directions, int count,
                        RayHit* hits) const {
-  if (!nodes_.empty() || !embree_) {
+  if (!_nodes.empty() || !_embree) {
     for (int i = 0; i < count; ++i) hits[i] = Cast(origin, directions[i]);
     return;
   }
@@ -455,7 +455,7 @@ void WorldTracer::Cast(const Vec3& origin, const Vec3* directions, int count,
       dirs[i] = usable[i] ? directions[first + i] / len : Vec3(0, 0, 1);
     }
     EmbreeMeshScene::Hit found[kPacket];
-    embree_->Intersect(origin, dirs, n, kMinDistance, kInf, found);
+    _embree->Intersect(origin, dirs, n, kMinDistance, kInf, found);
     for (int i = 0; i < n; ++i) {
       RayHit& hit = hits[first + i];
       hit = RayHit{};
@@ -466,13 +466,13 @@ void WorldTracer::Cast(const Vec3& origin, const Vec3* directions, int count,
 
 void WorldTracer::EmbreeDetail(const EmbreeMeshScene::Hit& mesh, const Vec3& origin,
                                const Vec3& dir, RayHit& hit) const {
-  if (mesh.mesh == shapeGeometry_) {
+  if (mesh.mesh == _shapeGeometry) {
     Detail(mesh.triangle, origin, dir, mesh.t, hit);
     return;
   }
-  const int surface = embreeSurface_[std::size_t(mesh.mesh)];
-  const auto& tri = world_->surfaces[std::size_t(surface)].triangles[std::size_t(mesh.triangle)];
-  const auto& v = embreeVertices_[std::size_t(mesh.mesh)];
+  const int surface = _embreeSurface[std::size_t(mesh.mesh)];
+  const auto& tri = _world->surfaces[std::size_t(surface)].triangles[std::size_t(mesh.triangle)];
+  const auto& v = _embreeVertices[std::size_t(mesh.mesh)];
   const Vec3 a = v[std::size_t(tri[0])];
   hit.hit = true;
   hit.distance = mesh.t;
@@ -484,34 +484,34 @@ void WorldTracer::EmbreeDetail(const EmbreeMeshScene::Hit& mesh, const Vec3& ori
 }
 
 int WorldTracer::NearestPrimitive(const Vec3& origin, const Vec3& dir, float& maxT) const {
-  if (nodes_.empty()) return -1;
+  if (_nodes.empty()) return -1;
   const Vec3 invDir = 1.0f / dir;
   int nearest = -1;
   // Depth-first, nearer child last on the stack: at most one entry per level waits besides the
-  // node being visited, so a tree of depth_ levels never needs more than depth_ + 1 slots.
+  // node being visited, so a tree of _depth levels never needs more than _depth + 1 slots.
   int stack[kStackSize];
   float enter[kStackSize];
   int top = 0;
   float tRoot = 0;
-  if (!SlabTest(nodes_[0].lo, nodes_[0].hi, origin, invDir, maxT, tRoot)) return -1;
+  if (!SlabTest(_nodes[0].lo, _nodes[0].hi, origin, invDir, maxT, tRoot)) return -1;
   stack[top] = 0;
   enter[top++] = tRoot;
   while (top > 0) {
     --top;
     if (enter[top] > maxT) continue;  // a nearer hit was found since this node was queued
-    const Node& node = nodes_[std::size_t(stack[top])];
+    const Node& node = _nodes[std::size_t(stack[top])];
     if (node.count > 0) {
       for (int i = node.first; i < node.first + node.count; ++i) {
-        const float t = Intersect(primitives_[std::size_t(i)], origin, dir);
+        const float t = Intersect(_primitives[std::size_t(i)], origin, dir);
         if (t < maxT) maxT = t, nearest = i;
       }
       continue;
     }
     // Visit the nearer child first, so that it can rule out the farther one.
     float tl = 0, tr = 0;
-    const bool hl = SlabTest(nodes_[std::size_t(node.first)].lo, nodes_[std::size_t(node.first)].hi,
+    const bool hl = SlabTest(_nodes[std::size_t(node.first)].lo, _nodes[std::size_t(node.first)].hi,
                              origin, invDir, maxT, tl);
-    const bool hr = SlabTest(nodes_[std::size_t(node.right)].lo, nodes_[std::size_t(node.right)].hi,
+    const bool hr = SlabTest(_nodes[std::size_t(node.right)].lo, _nodes[std::size_t(node.right)].hi,
                              origin, invDir, maxT, tr);
     if (top + 2 > kStackSize) throw std::logic_error("world tracer: traversal stack overflow");
     if (hl && hr) {
@@ -531,7 +531,7 @@ int WorldTracer::NearestPrimitive(const Vec3& origin, const Vec3& dir, float& ma
 void WorldTracer::Detail(int nearest, const Vec3& origin, const Vec3& dir, float t,
                          RayHit& hit) const {
   const float maxT = t;
-  const Primitive& p = primitives_[std::size_t(nearest)];
+  const Primitive& p = _primitives[std::size_t(nearest)];
   hit.hit = true;
   hit.distance = maxT;
   hit.surface = p.surface;

@@ -56,12 +56,12 @@ class WorldTracer {
   static constexpr int kPacket = EmbreeMeshScene::kPacket;
   void Cast(const Vec3& origin, const Vec3* directions, int count, RayHit* hits) const;
 
-  const World& GetWorld() const { return *world_; }
+  const World& GetWorld() const { return *_world; }
   // Primitives in the own hierarchy, and triangles given to Embree.
-  std::size_t PrimitiveCount() const { return primitives_.size(); }
-  std::size_t EmbreeTriangleCount() const { return embreeTriangles_; }
+  std::size_t PrimitiveCount() const { return _primitives.size(); }
+  std::size_t EmbreeTriangleCount() const { return _embreeTriangles; }
   // Levels of the own hierarchy below the root (0: the root is a leaf, or there is none).
-  int TreeDepth() const { return depth_; }
+  int TreeDepth() const { return _depth; }
 
  private:
   struct Primitive {
@@ -106,19 +106,19 @@ class WorldTracer {
   // Distance to the primitive along a unit ray, or infinity.
   float Intersect(const Primitive& p, const Vec3& origin, const Vec3& dir) const;
 
-  std::shared_ptr<const World> world_;
-  std::vector<Primitive> primitives_;
+  std::shared_ptr<const World> _world;
+  std::vector<Primitive> _primitives;
   // Levels split by the surface-area heuristic; deeper ones halve, so that no tree of up to 2^31
   // primitives is deeper than the traversal's fixed stack holds.
   static constexpr int kSahDepth = 32;
   static constexpr int kStackSize = 64;
-  std::vector<Node> nodes_;
-  int depth_ = 0;
-  std::unique_ptr<EmbreeMeshScene> embree_;
-  std::vector<int> embreeSurface_;  // Embree mesh -> surface index
-  std::vector<std::vector<Vec3>> embreeVertices_;  // world space, per Embree mesh
-  std::size_t embreeTriangles_ = 0;
-  int shapeGeometry_ = -1;  // the Embree geometry of primitives_, when they are there
+  std::vector<Node> _nodes;
+  int _depth = 0;
+  std::unique_ptr<EmbreeMeshScene> _embree;
+  std::vector<int> _embreeSurface;  // Embree mesh -> surface index
+  std::vector<std::vector<Vec3>> _embreeVertices;  // world space, per Embree mesh
+  std::size_t _embreeTriangles = 0;
+  int _shapeGeometry = -1;  // the Embree geometry of _primitives, when they are there
 };
 
 }  // namespace kelvaron::vimbra

@@ -44,7 +44,7 @@ Result<VimbraRuntimeOptions> RuntimeOptions(const SimulatedSessionSettings& s) {
 }  // namespace
 
 SimulatedSession::SimulatedSession(const SimulatedSessionSettings& settings)
-    : settings_(settings) {}
+    : _settings(settings) {}
 
 SimulatedSession::~SimulatedSession() = default;
 
@@ -55,8 +55,8 @@ Result<std::unique_ptr<SimulatedSession>> SimulatedSession::Create(
   auto runtime = VimbraRuntime::Create(settings.world, *options);
   if (!runtime) return Fail(runtime.Error());
   std::unique_ptr<SimulatedSession> session(new SimulatedSession(settings));
-  session->runtime_ = std::move(runtime).Value();
-  VimbraRuntime& r = *session->runtime_;
+  session->_runtime = std::move(runtime).Value();
+  VimbraRuntime& r = *session->_runtime;
   // Paused until resumed; a dataset is only set on a paused session.
   r.SetEnabled(false);
   if (!settings.dataset.empty()) {
@@ -69,51 +69,51 @@ Result<std::unique_ptr<SimulatedSession>> SimulatedSession::Create(
 }
 
 void SimulatedSession::Resume() {
-  VimbraRuntime::SetCurrent(runtime_.get());
-  if (resumed_) return;
-  resumed_ = true;
-  runtime_->SetEnabled(true);
+  VimbraRuntime::SetCurrent(_runtime.get());
+  if (_resumed) return;
+  _resumed = true;
+  _runtime->SetEnabled(true);
 }
 
 void SimulatedSession::Pause() {
-  if (!resumed_) return;
-  resumed_ = false;
-  runtime_->SetEnabled(false);
+  if (!_resumed) return;
+  _resumed = false;
+  _runtime->SetEnabled(false);
 }
 
 bool SimulatedSession::Step() {
-  if (!resumed_) {
-    message_ = "the session is paused";
+  if (!_resumed) {
+    _message = "the session is paused";
     return false;
   }
   const auto finished = [this] {
-    const ArPlaybackStatus s = runtime_->PlaybackStatus();
+    const ArPlaybackStatus s = _runtime->PlaybackStatus();
     if (s != ArPlaybackStatus::Finished && s != ArPlaybackStatus::IoError) return false;
-    message_ = settings_.dataset + ": " +
-               (runtime_->RecordingMessage().empty() ? std::string("no more frames")
-                                                     : runtime_->RecordingMessage());
+    _message = _settings.dataset + ": " +
+               (_runtime->RecordingMessage().empty() ? std::string("no more frames")
+                                                     : _runtime->RecordingMessage());
     return true;
   };
-  if (!stepped_) {
-    stepped_ = true;
+  if (!_stepped) {
+    _stepped = true;
     // A dataset's first update shows its first frame (the frame made when it was set is that
     // frame too); the simulation's first frame is already made.
-    if (!settings_.dataset.empty()) runtime_->Update(0.0);
+    if (!_settings.dataset.empty()) _runtime->Update(0.0);
     return !finished();
   }
   if (finished()) return false;
-  runtime_->Update(settings_.frameTime);
+  _runtime->Update(_settings.frameTime);
   if (finished()) return false;
-  ++frames_;
+  ++_frames;
   return true;
 }
 
 IArSession& SimulatedSession::Session() {
-  return *runtime_;
+  return *_runtime;
 }
 
 const IArFrame& SimulatedSession::Frame() const {
-  return runtime_->CurrentFrame();
+  return _runtime->CurrentFrame();
 }
 
 }  // namespace kelvaron::vimbra

@@ -54,30 +54,30 @@ class SimulatedSession {
   // and starts making frames; resuming a running session changes nothing.
   void Resume();
   void Pause();
-  bool Resumed() const { return resumed_; }
+  bool Resumed() const { return _resumed; }
   // Makes the next frame (see above). False, with the frame left as it was, while paused and
   // once a played dataset has no more frames (Message() says why).
   bool Step();
   // Frames made so far, the first one included.
-  long long FrameCount() const { return frames_; }
-  const std::string& Message() const { return message_; }
+  long long FrameCount() const { return _frames; }
+  const std::string& Message() const { return _message; }
 
-  const SimulatedSessionSettings& Settings() const { return settings_; }
+  const SimulatedSessionSettings& Settings() const { return _settings; }
   IArSession& Session();
   const IArFrame& Frame() const;
   // The runtime itself, for code inside this project (its header is not installed).
-  VimbraRuntime& Runtime() { return *runtime_; }
-  const VimbraRuntime& Runtime() const { return *runtime_; }
+  VimbraRuntime& Runtime() { return *_runtime; }
+  const VimbraRuntime& Runtime() const { return *_runtime; }
 
  private:
   explicit SimulatedSession(const SimulatedSessionSettings& settings);
 
-  SimulatedSessionSettings settings_;
-  std::unique_ptr<VimbraRuntime> runtime_;
-  bool resumed_ = false;
-  bool stepped_ = false;
-  long long frames_ = 1;
-  std::string message_;
+  SimulatedSessionSettings _settings;
+  std::unique_ptr<VimbraRuntime> _runtime;
+  bool _resumed = false;
+  bool _stepped = false;
+  long long _frames = 1;
+  std::string _message;
 };
 
 }  // namespace kelvaron::vimbra

@@ -19,29 +19,29 @@ bool MeshCollider::SetTriangles(std::vector<Vec3> vertices, std::vector<std::uin
   for (std::uint32_t i : indices)
     if (i >= vertices.size()) return false;
   TakeMeshIfAssigned();
-  SharedMesh = takenMesh_ = nullptr;
+  SharedMesh = _takenMesh = nullptr;
   Store(std::move(vertices), std::move(indices));
   return true;
 }
 
 const std::vector<Vec3>& MeshCollider::Vertices() const {
   TakeMeshIfAssigned();
-  return vertices_;
+  return _vertices;
 }
 
 const std::vector<std::uint32_t>& MeshCollider::Indices() const {
   TakeMeshIfAssigned();
-  return indices_;
+  return _indices;
 }
 
 std::uint64_t MeshCollider::GeometryVersion() const {
   TakeMeshIfAssigned();
-  return version_;
+  return _version;
 }
 
 Bounds MeshCollider::LocalBounds() const {
   TakeMeshIfAssigned();
-  return localBounds_;
+  return _localBounds;
 }
 
 Bounds MeshCollider::WorldBounds() const {
@@ -49,11 +49,11 @@ Bounds MeshCollider::WorldBounds() const {
 }
 
 void MeshCollider::TakeMeshIfAssigned() const {
-  if (SharedMesh != takenMesh_) ReadMesh(SharedMesh);
+  if (SharedMesh != _takenMesh) ReadMesh(SharedMesh);
 }
 
 void MeshCollider::ReadMesh(const std::shared_ptr<Mesh>& mesh) const {
-  takenMesh_ = mesh;
+  _takenMesh = mesh;
   if (!mesh) {
     Store({}, {});
     return;
@@ -83,10 +83,10 @@ void MeshCollider::Store(std::vector<Vec3> vertices, std::vector<std::uint32_t> 
     }
     bounds = Bounds::FromMinMax(lo, hi);
   }
-  vertices_ = std::move(vertices);
-  indices_ = std::move(indices);
-  localBounds_ = bounds;
-  ++version_;
+  _vertices = std::move(vertices);
+  _indices = std::move(indices);
+  _localBounds = bounds;
+  ++_version;
 }
 
 KELVARON_REGISTER_CLASS(MeshCollider, [](auto& c) {

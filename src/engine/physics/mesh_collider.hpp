@@ -43,11 +43,11 @@ class MeshCollider : public Collider {
   void Store(std::vector<Vec3> vertices, std::vector<std::uint32_t> indices) const;
 
   // The geometry in use; mutable because reads take a directly assigned mesh first.
-  mutable std::shared_ptr<Mesh> takenMesh_;
-  mutable std::vector<Vec3> vertices_;
-  mutable std::vector<std::uint32_t> indices_;
-  mutable Bounds localBounds_;
-  mutable std::uint64_t version_ = 0;
+  mutable std::shared_ptr<Mesh> _takenMesh;
+  mutable std::vector<Vec3> _vertices;
+  mutable std::vector<std::uint32_t> _indices;
+  mutable Bounds _localBounds;
+  mutable std::uint64_t _version = 0;
 };
 
 }  // namespace kelvaron

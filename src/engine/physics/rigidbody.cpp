@@ -7,32 +7,32 @@
 namespace kelvaron {
 
 void Rigidbody::SetVelocity(const Vec3& velocity) {
-  velocity_ = velocity;
-  commands_.setVelocity = true;
-  commands_.velocity = velocity;
+  _velocity = velocity;
+  _commands.setVelocity = true;
+  _commands.velocity = velocity;
   WakeUp();
 }
 
 void Rigidbody::SetAngularVelocity(const Vec3& angularVelocity) {
-  angularVelocity_ = angularVelocity;
-  commands_.setAngularVelocity = true;
-  commands_.angularVelocity = angularVelocity;
+  _angularVelocity = angularVelocity;
+  _commands.setAngularVelocity = true;
+  _commands.angularVelocity = angularVelocity;
   WakeUp();
 }
 
 void Rigidbody::AddForce(const Vec3& force, ForceMode mode) {
   switch (mode) {
     case ForceMode::Force:
-      commands_.force += force;
+      _commands.force += force;
       break;
     case ForceMode::Acceleration:
-      commands_.acceleration += force;
+      _commands.acceleration += force;
       break;
     case ForceMode::Impulse:
-      commands_.impulse += force;
+      _commands.impulse += force;
       break;
     case ForceMode::VelocityChange:
-      commands_.velocityChange += force;
+      _commands.velocityChange += force;
       break;
   }
   WakeUp();
@@ -41,32 +41,32 @@ void Rigidbody::AddForce(const Vec3& force, ForceMode mode) {
 void Rigidbody::AddTorque(const Vec3& torque, ForceMode mode) {
   switch (mode) {
     case ForceMode::Force:
-      commands_.torque += torque;
+      _commands.torque += torque;
       break;
     case ForceMode::Acceleration:
-      commands_.angularAcceleration += torque;
+      _commands.angularAcceleration += torque;
       break;
     case ForceMode::Impulse:
-      commands_.angularImpulse += torque;
+      _commands.angularImpulse += torque;
       break;
     case ForceMode::VelocityChange:
-      commands_.angularVelocityChange += torque;
+      _commands.angularVelocityChange += torque;
       break;
   }
   WakeUp();
 }
 
 void Rigidbody::Sleep() {
-  commands_.sleep = true;
-  commands_.wake = false;
-  sleeping_ = true;
-  velocity_ = angularVelocity_ = Vec3(0.0f);
+  _commands.sleep = true;
+  _commands.wake = false;
+  _sleeping = true;
+  _velocity = _angularVelocity = Vec3(0.0f);
 }
 
 void Rigidbody::WakeUp() {
-  commands_.wake = true;
-  commands_.sleep = false;
-  sleeping_ = false;
+  _commands.wake = true;
+  _commands.sleep = false;
+  _sleeping = false;
 }
 
 bool Rigidbody::Commands::Any() const {
@@ -77,15 +77,15 @@ bool Rigidbody::Commands::Any() const {
 }
 
 Rigidbody::Commands Rigidbody::TakeCommands() {
-  Commands taken = commands_;
-  commands_ = Commands{};
+  Commands taken = _commands;
+  _commands = Commands{};
   return taken;
 }
 
 void Rigidbody::ReportState(const Vec3& velocity, const Vec3& angularVelocity, bool sleeping) {
-  velocity_ = velocity;
-  angularVelocity_ = angularVelocity;
-  sleeping_ = sleeping;
+  _velocity = velocity;
+  _angularVelocity = angularVelocity;
+  _sleeping = sleeping;
 }
 
 void Rigidbody::OnEnable() {

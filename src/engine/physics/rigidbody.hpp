@@ -41,9 +41,9 @@ class Rigidbody : public Component {
   int Constraints = kConstraintsNone;  // RigidbodyConstraints flags
 
   // World-space velocity (m/s) and angular velocity (radians per second about each world axis).
-  Vec3 Velocity() const { return velocity_; }
+  Vec3 Velocity() const { return _velocity; }
   void SetVelocity(const Vec3& velocity);
-  Vec3 AngularVelocity() const { return angularVelocity_; }
+  Vec3 AngularVelocity() const { return _angularVelocity; }
   void SetAngularVelocity(const Vec3& angularVelocity);
 
   // Forces act through the centre of the body's object. They do nothing to kinematic bodies.
@@ -52,7 +52,7 @@ class Rigidbody : public Component {
 
   // A sleeping body rests and costs nothing until something touches it, a command reaches it or
   // it is woken.
-  bool IsSleeping() const { return sleeping_; }
+  bool IsSleeping() const { return _sleeping; }
   void Sleep();
   void WakeUp();
 
@@ -74,15 +74,15 @@ class Rigidbody : public Component {
   };
   // The commands given since the last call; the simulation takes them before it steps.
   Commands TakeCommands();
-  const Commands& PendingCommands() const { return commands_; }
+  const Commands& PendingCommands() const { return _commands; }
   // The simulation's state after a step.
   void ReportState(const Vec3& velocity, const Vec3& angularVelocity, bool sleeping);
 
  private:
-  Commands commands_;
-  Vec3 velocity_{0.0f};
-  Vec3 angularVelocity_{0.0f};
-  bool sleeping_ = false;
+  Commands _commands;
+  Vec3 _velocity{0.0f};
+  Vec3 _angularVelocity{0.0f};
+  bool _sleeping = false;
 };
 
 }  // namespace kelvaron

@@ -36,7 +36,7 @@ float Camera::Aspect() const {
 }
 
 Mat4 Camera::ProjectionMatrix() const {
-  if (projectionOverride_) return *projectionOverride_;
+  if (_projectionOverride) return *_projectionOverride;
   if (Orthographic) return math::Orthographic(OrthographicSize, Aspect(), NearClipPlane, FarClipPlane);
   return math::Perspective(FieldOfView, Aspect(), NearClipPlane, FarClipPlane);
 }
@@ -94,34 +94,34 @@ std::array<Plane, 6> Camera::FrustumPlanes() const {
 }
 
 void Camera::SetTargetTexture(RenderTexture* target) {
-  targetTexture_ =
+  _targetTexture =
       target ? std::dynamic_pointer_cast<RenderTexture>(target->weak_from_this().lock()) : nullptr;
 }
 
 void Camera::AddCommandBuffer(CameraEvent event, std::shared_ptr<CommandBuffer> buffer) {
   if (!buffer) return;
-  auto& list = commandBuffers_[event];
+  auto& list = _commandBuffers[event];
   if (std::find(list.begin(), list.end(), buffer) == list.end()) list.push_back(std::move(buffer));
 }
 
 void Camera::RemoveCommandBuffer(CameraEvent event, const CommandBuffer* buffer) {
-  auto it = commandBuffers_.find(event);
-  if (it == commandBuffers_.end()) return;
+  auto it = _commandBuffers.find(event);
+  if (it == _commandBuffers.end()) return;
   std::erase_if(it->second, [buffer](const auto& b) { return b.get() == buffer; });
 }
 
-void Camera::RemoveCommandBuffers(CameraEvent event) { commandBuffers_.erase(event); }
+void Camera::RemoveCommandBuffers(CameraEvent event) { _commandBuffers.erase(event); }
 
-void Camera::RemoveAllCommandBuffers() { commandBuffers_.clear(); }
+void Camera::RemoveAllCommandBuffers() { _commandBuffers.clear(); }
 
 std::vector<std::shared_ptr<CommandBuffer>> Camera::GetCommandBuffers(CameraEvent event) const {
-  auto it = commandBuffers_.find(event);
-  return it == commandBuffers_.end() ? std::vector<std::shared_ptr<CommandBuffer>>{} : it->second;
+  auto it = _commandBuffers.find(event);
+  return it == _commandBuffers.end() ? std::vector<std::shared_ptr<CommandBuffer>>{} : it->second;
 }
 
 int Camera::CommandBufferCount() const {
   int n = 0;
-  for (auto& [event, list] : commandBuffers_) n += static_cast<int>(list.size());
+  for (auto& [event, list] : _commandBuffers) n += static_cast<int>(list.size());
   return n;
 }
 

@@ -73,9 +73,9 @@ class Camera : public Component {
 
   // The projection; an explicit one (the AR runtime's) replaces the one from the settings.
   Mat4 ProjectionMatrix() const;
-  void SetProjectionMatrix(const Mat4& projection) { projectionOverride_ = projection; }
-  void ResetProjectionMatrix() { projectionOverride_.reset(); }
-  bool HasProjectionOverride() const { return projectionOverride_.has_value(); }
+  void SetProjectionMatrix(const Mat4& projection) { _projectionOverride = projection; }
+  void ResetProjectionMatrix() { _projectionOverride.reset(); }
+  bool HasProjectionOverride() const { return _projectionOverride.has_value(); }
   // World to camera space (camera looks down +Z).
   Mat4 WorldToCameraMatrix() const;
   Mat4 CameraToWorldMatrix() const;
@@ -92,9 +92,9 @@ class Camera : public Component {
   std::array<Plane, 6> FrustumPlanes() const;
 
   // Null: the camera renders to the screen.
-  RenderTexture* TargetTexture() const { return targetTexture_.get(); }
-  const std::shared_ptr<RenderTexture>& SharedTargetTexture() const { return targetTexture_; }
-  void SetTargetTexture(std::shared_ptr<RenderTexture> target) { targetTexture_ = std::move(target); }
+  RenderTexture* TargetTexture() const { return _targetTexture.get(); }
+  const std::shared_ptr<RenderTexture>& SharedTargetTexture() const { return _targetTexture; }
+  void SetTargetTexture(std::shared_ptr<RenderTexture> target) { _targetTexture = std::move(target); }
   void SetTargetTexture(RenderTexture* target);
 
   // Command buffers replayed at an event of every render. A buffer is held at most once per event:
@@ -107,9 +107,9 @@ class Camera : public Component {
   int CommandBufferCount() const;
 
  private:
-  std::optional<Mat4> projectionOverride_;
-  std::shared_ptr<RenderTexture> targetTexture_;
-  std::map<CameraEvent, std::vector<std::shared_ptr<CommandBuffer>>> commandBuffers_;
+  std::optional<Mat4> _projectionOverride;
+  std::shared_ptr<RenderTexture> _targetTexture;
+  std::map<CameraEvent, std::vector<std::shared_ptr<CommandBuffer>>> _commandBuffers;
 };
 
 }  // namespace kelvaron

@@ -17,22 +17,22 @@ std::shared_ptr<T> Shared(T* object) {
 
 RenderTargetIdentifier::RenderTargetIdentifier(Texture* texture) {
   if (!texture) return;
-  kind_ = Kind::Texture;
-  texture_ = Shared(texture);
-  if (!texture_) kind_ = Kind::None;
+  _kind = Kind::Texture;
+  _texture = Shared(texture);
+  if (!_texture) _kind = Kind::None;
 }
 
 void CommandBuffer::GetTemporaryRT(int id, int width, int height, int depthBits,
                                    FilterMode filter, TextureFormat format) {
-  commands_.push_back(GetTemporaryRTCommand{id, width, height, depthBits, filter, format});
+  _commands.push_back(GetTemporaryRTCommand{id, width, height, depthBits, filter, format});
 }
 
-void CommandBuffer::ReleaseTemporaryRT(int id) { commands_.push_back(ReleaseTemporaryRTCommand{id}); }
+void CommandBuffer::ReleaseTemporaryRT(int id) { _commands.push_back(ReleaseTemporaryRTCommand{id}); }
 
 void CommandBuffer::Blit(const RenderTargetIdentifier& source,
                          const RenderTargetIdentifier& destination,
                          std::shared_ptr<Material> material, int pass) {
-  commands_.push_back(BlitCommand{source, destination, std::move(material), pass});
+  _commands.push_back(BlitCommand{source, destination, std::move(material), pass});
 }
 
 void CommandBuffer::Blit(const RenderTargetIdentifier& source,
@@ -41,11 +41,11 @@ void CommandBuffer::Blit(const RenderTargetIdentifier& source,
 }
 
 void CommandBuffer::SetRenderTarget(const RenderTargetIdentifier& target) {
-  commands_.push_back(SetRenderTargetCommand{target});
+  _commands.push_back(SetRenderTargetCommand{target});
 }
 
 void CommandBuffer::ClearRenderTarget(bool clearDepth, bool clearColor, const Color& background) {
-  commands_.push_back(ClearRenderTargetCommand{clearDepth, clearColor, background});
+  _commands.push_back(ClearRenderTargetCommand{clearDepth, clearColor, background});
 }
 
 void CommandBuffer::SetGlobalTexture(const std::string& name,
@@ -54,24 +54,24 @@ void CommandBuffer::SetGlobalTexture(const std::string& name,
 }
 
 void CommandBuffer::SetGlobalTexture(int id, const RenderTargetIdentifier& texture) {
-  commands_.push_back(SetGlobalTextureCommand{id, texture});
+  _commands.push_back(SetGlobalTextureCommand{id, texture});
 }
 
 void CommandBuffer::SetGlobalFloat(const std::string& name, float v) {
-  commands_.push_back(SetGlobalValueCommand{PropertyToId(name), v});
+  _commands.push_back(SetGlobalValueCommand{PropertyToId(name), v});
 }
 
 void CommandBuffer::SetGlobalVector(const std::string& name, const Vec4& v) {
-  commands_.push_back(SetGlobalValueCommand{PropertyToId(name), v});
+  _commands.push_back(SetGlobalValueCommand{PropertyToId(name), v});
 }
 
 void CommandBuffer::SetGlobalMatrix(const std::string& name, const Mat4& m) {
-  commands_.push_back(SetGlobalValueCommand{PropertyToId(name), m});
+  _commands.push_back(SetGlobalValueCommand{PropertyToId(name), m});
 }
 
 void CommandBuffer::DrawMesh(std::shared_ptr<Mesh> mesh, const Mat4& matrix,
                              std::shared_ptr<Material> material, int subMesh, int pass) {
-  commands_.push_back(DrawMeshCommand{std::move(mesh), matrix, std::move(material), subMesh, pass});
+  _commands.push_back(DrawMeshCommand{std::move(mesh), matrix, std::move(material), subMesh, pass});
 }
 
 }  // namespace kelvaron

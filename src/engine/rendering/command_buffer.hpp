@@ -25,12 +25,12 @@ class RenderTargetIdentifier {
   RenderTargetIdentifier() = default;
   template <typename T, typename = std::enable_if_t<std::is_base_of_v<Texture, T>>>
   RenderTargetIdentifier(std::shared_ptr<T> texture)  // NOLINT: implicit by design
-      : kind_(texture ? Kind::Texture : Kind::None), texture_(std::move(texture)) {}
+      : _kind(texture ? Kind::Texture : Kind::None), _texture(std::move(texture)) {}
   RenderTargetIdentifier(Texture* texture);                   // NOLINT
   static RenderTargetIdentifier TemporaryId(int propertyId) {
     RenderTargetIdentifier r;
-    r.kind_ = Kind::Temporary;
-    r.id_ = propertyId;
+    r._kind = Kind::Temporary;
+    r._id = propertyId;
     return r;
   }
   static RenderTargetIdentifier Temporary(const std::string& name) {
@@ -39,20 +39,20 @@ class RenderTargetIdentifier {
   static RenderTargetIdentifier CameraTarget() { return Builtin(Kind::CameraTarget); }
   static RenderTargetIdentifier CurrentActive() { return Builtin(Kind::CurrentActive); }
 
-  Kind GetKind() const { return kind_; }
-  Texture* GetTexture() const { return texture_.get(); }
-  const std::shared_ptr<Texture>& SharedTexture() const { return texture_; }
-  int Id() const { return id_; }
+  Kind GetKind() const { return _kind; }
+  Texture* GetTexture() const { return _texture.get(); }
+  const std::shared_ptr<Texture>& SharedTexture() const { return _texture; }
+  int Id() const { return _id; }
 
  private:
   static RenderTargetIdentifier Builtin(Kind kind) {
     RenderTargetIdentifier r;
-    r.kind_ = kind;
+    r._kind = kind;
     return r;
   }
-  Kind kind_ = Kind::None;
-  std::shared_ptr<Texture> texture_;
-  int id_ = -1;
+  Kind _kind = Kind::None;
+  std::shared_ptr<Texture> _texture;
+  int _id = -1;
 };
 
 class CommandBuffer {
@@ -99,9 +99,9 @@ class CommandBuffer {
                    SetRenderTargetCommand, ClearRenderTargetCommand, SetGlobalTextureCommand,
                    SetGlobalValueCommand, DrawMeshCommand>;
 
-  explicit CommandBuffer(std::string name = {}) : name_(std::move(name)) {}
-  const std::string& Name() const { return name_; }
-  void SetName(std::string name) { name_ = std::move(name); }
+  explicit CommandBuffer(std::string name = {}) : _name(std::move(name)) {}
+  const std::string& Name() const { return _name; }
+  void SetName(std::string name) { _name = std::move(name); }
 
   // A temporary render target named by a property id; it lives until released or until the
   // camera has finished rendering. Width and height of -n mean the camera's size divided by n.
@@ -123,14 +123,14 @@ class CommandBuffer {
   void SetGlobalMatrix(const std::string& name, const Mat4& m);
   void DrawMesh(std::shared_ptr<Mesh> mesh, const Mat4& matrix, std::shared_ptr<Material> material,
                 int subMesh = 0, int pass = -1);
-  void Clear() { commands_.clear(); }
+  void Clear() { _commands.clear(); }
 
-  const std::vector<Command>& Commands() const { return commands_; }
-  int SizeInCommands() const { return static_cast<int>(commands_.size()); }
+  const std::vector<Command>& Commands() const { return _commands; }
+  int SizeInCommands() const { return static_cast<int>(_commands.size()); }
 
  private:
-  std::string name_;
-  std::vector<Command> commands_;
+  std::string _name;
+  std::vector<Command> _commands;
 };
 
 }  // namespace kelvaron

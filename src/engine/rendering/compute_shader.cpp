@@ -44,33 +44,33 @@ std::shared_ptr<ComputeShader> ComputeShader::FromSource(const std::string& name
 }
 
 void ComputeShader::Load(const std::string& fileName, const std::string& text, Assets* assets) {
-  error_.clear();
-  if (!ParseShaderSource(fileName, text, ShaderIncludeReader(assets), source_, error_)) {
-    source_.kernels.clear();
-  } else if (!source_.compute) {
-    error_ = fileName + ": not a compute shader (it does not start with #compute)";
-    source_.kernels.clear();
+  _error.clear();
+  if (!ParseShaderSource(fileName, text, ShaderIncludeReader(assets), _source, _error)) {
+    _source.kernels.clear();
+  } else if (!_source.compute) {
+    _error = fileName + ": not a compute shader (it does not start with #compute)";
+    _source.kernels.clear();
   }
-  kernelBindings_.assign(source_.kernels.size(), PropertySheet{});
-  gpu_.reset();
+  _kernelBindings.assign(_source.kernels.size(), PropertySheet{});
+  _gpu.reset();
 }
 
 int ComputeShader::FindKernel(const std::string& kernel) const {
-  for (std::size_t i = 0; i < source_.kernels.size(); ++i)
-    if (source_.kernels[i].name == kernel) return static_cast<int>(i);
+  for (std::size_t i = 0; i < _source.kernels.size(); ++i)
+    if (_source.kernels[i].name == kernel) return static_cast<int>(i);
   Log::Error("Compute shader \"" + Name() + "\" has no kernel \"" + kernel + "\"");
   return -1;
 }
 
 bool ComputeShader::HasKernel(const std::string& kernel) const {
-  for (const auto& k : source_.kernels)
+  for (const auto& k : _source.kernels)
     if (k.name == kernel) return true;
   return false;
 }
 
 std::array<int, 3> ComputeShader::GetKernelThreadGroupSizes(int kernel) const {
   if (kernel < 0 || kernel >= KernelCount()) return {0, 0, 0};
-  return source_.kernels[static_cast<std::size_t>(kernel)].threadGroupSize;
+  return _source.kernels[static_cast<std::size_t>(kernel)].threadGroupSize;
 }
 
 void ComputeShader::SetTexture(int kernel, const std::string& name,
@@ -80,7 +80,7 @@ void ComputeShader::SetTexture(int kernel, const std::string& name,
                std::to_string(kernel));
     return;
   }
-  kernelBindings_[static_cast<std::size_t>(kernel)].SetTexture(PropertyToId(name),
+  _kernelBindings[static_cast<std::size_t>(kernel)].SetTexture(PropertyToId(name),
                                                                std::move(texture));
 }
 
@@ -91,13 +91,13 @@ void ComputeShader::SetBuffer(int kernel, const std::string& name,
                std::to_string(kernel));
     return;
   }
-  kernelBindings_[static_cast<std::size_t>(kernel)].SetBuffer(PropertyToId(name),
+  _kernelBindings[static_cast<std::size_t>(kernel)].SetBuffer(PropertyToId(name),
                                                               std::move(buffer));
 }
 
 const PropertySheet* ComputeShader::KernelBindings(int kernel) const {
   if (kernel < 0 || kernel >= KernelCount()) return nullptr;
-  return &kernelBindings_[static_cast<std::size_t>(kernel)];
+  return &_kernelBindings[static_cast<std::size_t>(kernel)];
 }
 
 }  // namespace kelvaron

@@ -24,39 +24,39 @@ class ComputeShader : public Object {
                                                    Assets* assets = nullptr);
   void Load(const std::string& fileName, const std::string& text, Assets* assets);
 
-  const ShaderSource& Source() const { return source_; }
-  const std::string& Error() const { return error_; }
-  bool IsValid() const { return error_.empty(); }
+  const ShaderSource& Source() const { return _source; }
+  const std::string& Error() const { return _error; }
+  bool IsValid() const { return _error.empty(); }
 
   // Kernel index by name; -1 (with an error logged) when the shader has no such kernel.
   int FindKernel(const std::string& kernel) const;
   bool HasKernel(const std::string& kernel) const;
-  int KernelCount() const { return static_cast<int>(source_.kernels.size()); }
+  int KernelCount() const { return static_cast<int>(_source.kernels.size()); }
   std::array<int, 3> GetKernelThreadGroupSizes(int kernel) const;
 
-  void SetFloat(const std::string& name, float v) { props_.SetFloat(PropertyToId(name), v); }
-  void SetInt(const std::string& name, int v) { props_.SetInt(PropertyToId(name), v); }
-  void SetBool(const std::string& name, bool v) { props_.SetInt(PropertyToId(name), v ? 1 : 0); }
-  void SetVector(const std::string& name, const Vec4& v) { props_.SetVector(PropertyToId(name), v); }
-  void SetMatrix(const std::string& name, const Mat4& m) { props_.SetMatrix(PropertyToId(name), m); }
+  void SetFloat(const std::string& name, float v) { _props.SetFloat(PropertyToId(name), v); }
+  void SetInt(const std::string& name, int v) { _props.SetInt(PropertyToId(name), v); }
+  void SetBool(const std::string& name, bool v) { _props.SetInt(PropertyToId(name), v ? 1 : 0); }
+  void SetVector(const std::string& name, const Vec4& v) { _props.SetVector(PropertyToId(name), v); }
+  void SetMatrix(const std::string& name, const Mat4& m) { _props.SetMatrix(PropertyToId(name), m); }
   void SetFloats(const std::string& name, std::vector<float> v) {
-    props_.SetFloatArray(PropertyToId(name), std::move(v));
+    _props.SetFloatArray(PropertyToId(name), std::move(v));
   }
   void SetTexture(int kernel, const std::string& name, std::shared_ptr<Texture> texture);
   void SetBuffer(int kernel, const std::string& name, std::shared_ptr<GpuBuffer> buffer);
 
-  const PropertySheet& Properties() const { return props_; }
+  const PropertySheet& Properties() const { return _props; }
   // Textures and buffers bound to one kernel.
   const PropertySheet* KernelBindings(int kernel) const;
 
-  std::shared_ptr<GpuResource>& Gpu() const { return gpu_; }
+  std::shared_ptr<GpuResource>& Gpu() const { return _gpu; }
 
  private:
-  ShaderSource source_;
-  std::string error_;
-  PropertySheet props_;
-  std::vector<PropertySheet> kernelBindings_;
-  mutable std::shared_ptr<GpuResource> gpu_;
+  ShaderSource _source;
+  std::string _error;
+  PropertySheet _props;
+  std::vector<PropertySheet> _kernelBindings;
+  mutable std::shared_ptr<GpuResource> _gpu;
 };
 
 }  // namespace kelvaron

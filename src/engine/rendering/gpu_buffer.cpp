@@ -4,19 +4,19 @@
 
 namespace kelvaron {
 
-GpuBuffer::GpuBuffer(int count, int stride) : count_(std::max(0, count)), stride_(std::max(1, stride)) {}
+GpuBuffer::GpuBuffer(int count, int stride) : _count(std::max(0, count)), _stride(std::max(1, stride)) {}
 
 void GpuBuffer::SetBytes(const void* bytes, std::size_t size) {
-  if (released_) return;
-  pending_.resize(SizeInBytes());
-  std::memcpy(pending_.data(), bytes, std::min(size, pending_.size()));
-  if (size < pending_.size()) std::fill(pending_.begin() + size, pending_.end(), 0);
+  if (_released) return;
+  _pending.resize(SizeInBytes());
+  std::memcpy(_pending.data(), bytes, std::min(size, _pending.size()));
+  if (size < _pending.size()) std::fill(_pending.begin() + size, _pending.end(), 0);
 }
 
 void GpuBuffer::Release() {
-  released_ = true;
-  pending_.clear();
-  gpu_.reset();
+  _released = true;
+  _pending.clear();
+  _gpu.reset();
 }
 
 }  // namespace kelvaron

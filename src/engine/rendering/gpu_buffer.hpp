@@ -16,9 +16,9 @@ class GpuBuffer : public Object {
  public:
   GpuBuffer(int count, int stride);
 
-  int Count() const { return count_; }
-  int Stride() const { return stride_; }
-  std::size_t SizeInBytes() const { return static_cast<std::size_t>(count_) * stride_; }
+  int Count() const { return _count; }
+  int Stride() const { return _stride; }
+  std::size_t SizeInBytes() const { return static_cast<std::size_t>(_count) * _stride; }
 
   // Copies elements into the buffer from its start; more bytes than the buffer holds are cut.
   template <typename T>
@@ -32,21 +32,21 @@ class GpuBuffer : public Object {
   void SetBytes(const void* bytes, std::size_t size);
 
   // For the render device: bytes waiting to be uploaded (empty when none).
-  const std::vector<std::uint8_t>& PendingUpload() const { return pending_; }
-  void ClearPendingUpload() { pending_.clear(); }
+  const std::vector<std::uint8_t>& PendingUpload() const { return _pending; }
+  void ClearPendingUpload() { _pending.clear(); }
 
   // Releases the GPU storage; the buffer is unusable afterwards.
   void Release();
-  bool IsReleased() const { return released_; }
+  bool IsReleased() const { return _released; }
 
-  std::shared_ptr<GpuResource>& Gpu() const { return gpu_; }
+  std::shared_ptr<GpuResource>& Gpu() const { return _gpu; }
 
  private:
-  int count_;
-  int stride_;
-  std::vector<std::uint8_t> pending_;
-  bool released_ = false;
-  mutable std::shared_ptr<GpuResource> gpu_;
+  int _count;
+  int _stride;
+  std::vector<std::uint8_t> _pending;
+  bool _released = false;
+  mutable std::shared_ptr<GpuResource> _gpu;
 };
 
 }  // namespace kelvaron

@@ -64,11 +64,11 @@ Bounds LineRenderer::WorldBounds() const {
 void LineRenderer::CollectRenderItems(const Camera& camera, std::vector<RenderItem>& out) {
   const std::vector<Vec3> points = WorldPositions();
   if (points.size() < 2 || SharedMaterials.empty() || !SharedMaterials[0]) return;
-  if (!mesh_) {
-    mesh_ = std::make_shared<Mesh>();
-    mesh_->SetName("LineRenderer");
-    mesh_->MarkDynamic();
-    mesh_->SetIndexFormat(IndexFormat::UInt32);
+  if (!_mesh) {
+    _mesh = std::make_shared<Mesh>();
+    _mesh->SetName("LineRenderer");
+    _mesh->MarkDynamic();
+    _mesh->SetIndexFormat(IndexFormat::UInt32);
   }
   const Vec3 eye = camera.GetTransform().Position();
   std::vector<int> order(points.size());
@@ -103,13 +103,13 @@ void LineRenderer::CollectRenderItems(const Camera& camera, std::vector<RenderIt
       indices.insert(indices.end(), {a, a + 1, a + 2, a + 2, a + 1, a + 3});
     }
   }
-  mesh_->Clear();
-  mesh_->SetVertices(std::move(vertices));
-  mesh_->SetNormals(std::move(normals));
-  mesh_->SetUVs(std::move(uvs));
-  mesh_->SetColors(std::move(colors));
-  mesh_->SetTriangles(std::move(indices));
-  out.push_back({mesh_.get(), 0, Mat4(1.0f), SharedMaterials[0].get()});
+  _mesh->Clear();
+  _mesh->SetVertices(std::move(vertices));
+  _mesh->SetNormals(std::move(normals));
+  _mesh->SetUVs(std::move(uvs));
+  _mesh->SetColors(std::move(colors));
+  _mesh->SetTriangles(std::move(indices));
+  out.push_back({_mesh.get(), 0, Mat4(1.0f), SharedMaterials[0].get()});
 }
 
 KELVARON_REGISTER_CLASS(LineRenderer, [](auto& c) {

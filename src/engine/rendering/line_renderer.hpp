@@ -35,12 +35,12 @@ class LineRenderer : public Renderer {
   void CollectRenderItems(const Camera& camera, std::vector<RenderItem>& out) override;
 
   // The strip built for the last camera (for tests and tools).
-  const Mesh* BuiltMesh() const { return mesh_.get(); }
+  const Mesh* BuiltMesh() const { return _mesh.get(); }
 
  private:
   float Fraction(int index) const;
   std::vector<Vec3> WorldPositions() const;
-  std::shared_ptr<Mesh> mesh_;
+  std::shared_ptr<Mesh> _mesh;
 };
 
 }  // namespace kelvaron

@@ -29,33 +29,33 @@ class Material : public Object {
   Shader* GetShader() const { return SharedShader().get(); }
   const std::shared_ptr<Shader>& SharedShader() const;
   void SetShader(std::shared_ptr<Shader> shader);
-  const std::string& ShaderName() const { return shaderName_; }
+  const std::string& ShaderName() const { return _shaderName; }
   void SetShaderName(std::string name);
   int PassCount() const;
 
   // The queue set on the material, or the shader's when none is set (-1).
   int RenderQueue() const;
-  void SetRenderQueue(int queue) { renderQueue_ = queue; }
+  void SetRenderQueue(int queue) { _renderQueue = queue; }
 
   // Whether the shader declares the property (without a shader: whether the material holds it).
   bool HasProperty(const std::string& name) const;
 
-  void SetFloat(const std::string& name, float v) { props_.SetFloat(PropertyToId(name), v); }
-  void SetFloat(int id, float v) { props_.SetFloat(id, v); }
-  void SetInt(const std::string& name, int v) { props_.SetInt(PropertyToId(name), v); }
-  void SetInt(int id, int v) { props_.SetInt(id, v); }
-  void SetVector(const std::string& name, const Vec4& v) { props_.SetVector(PropertyToId(name), v); }
-  void SetVector(int id, const Vec4& v) { props_.SetVector(id, v); }
-  void SetColor(const std::string& name, const Color& c) { props_.SetColor(PropertyToId(name), c); }
-  void SetColor(int id, const Color& c) { props_.SetColor(id, c); }
-  void SetMatrix(const std::string& name, const Mat4& m) { props_.SetMatrix(PropertyToId(name), m); }
-  void SetMatrix(int id, const Mat4& m) { props_.SetMatrix(id, m); }
+  void SetFloat(const std::string& name, float v) { _props.SetFloat(PropertyToId(name), v); }
+  void SetFloat(int id, float v) { _props.SetFloat(id, v); }
+  void SetInt(const std::string& name, int v) { _props.SetInt(PropertyToId(name), v); }
+  void SetInt(int id, int v) { _props.SetInt(id, v); }
+  void SetVector(const std::string& name, const Vec4& v) { _props.SetVector(PropertyToId(name), v); }
+  void SetVector(int id, const Vec4& v) { _props.SetVector(id, v); }
+  void SetColor(const std::string& name, const Color& c) { _props.SetColor(PropertyToId(name), c); }
+  void SetColor(int id, const Color& c) { _props.SetColor(id, c); }
+  void SetMatrix(const std::string& name, const Mat4& m) { _props.SetMatrix(PropertyToId(name), m); }
+  void SetMatrix(int id, const Mat4& m) { _props.SetMatrix(id, m); }
   void SetTexture(const std::string& name, std::shared_ptr<Texture> t);
-  void SetTexture(int id, std::shared_ptr<Texture> t) { props_.SetTexture(id, std::move(t)); }
+  void SetTexture(int id, std::shared_ptr<Texture> t) { _props.SetTexture(id, std::move(t)); }
   // For textures owned elsewhere through shared_ptr (engine objects always are).
   void SetTexture(const std::string& name, Texture* t);
-  void SetTextureScale(const std::string& name, Vec2 s) { props_.SetTextureScale(PropertyToId(name), s); }
-  void SetTextureOffset(const std::string& name, Vec2 o) { props_.SetTextureOffset(PropertyToId(name), o); }
+  void SetTextureScale(const std::string& name, Vec2 s) { _props.SetTextureScale(PropertyToId(name), s); }
+  void SetTextureOffset(const std::string& name, Vec2 o) { _props.SetTextureOffset(PropertyToId(name), o); }
   void SetFloatArray(const std::string& name, std::vector<float> v);
   void SetVectorArray(const std::string& name, std::vector<Vec4> v);
 
@@ -77,27 +77,27 @@ class Material : public Object {
   Color GetMainColor() const { return GetColor("_Color"); }
   void SetMainColor(const Color& c) { SetColor("_Color", c); }
 
-  void EnableKeyword(const std::string& keyword) { keywords_.insert(keyword); }
-  void DisableKeyword(const std::string& keyword) { keywords_.erase(keyword); }
+  void EnableKeyword(const std::string& keyword) { _keywords.insert(keyword); }
+  void DisableKeyword(const std::string& keyword) { _keywords.erase(keyword); }
   void SetKeyword(const std::string& keyword, bool on) {
     on ? EnableKeyword(keyword) : DisableKeyword(keyword);
   }
-  bool IsKeywordEnabled(const std::string& keyword) const { return keywords_.count(keyword) != 0; }
-  const std::set<std::string>& Keywords() const { return keywords_; }
+  bool IsKeywordEnabled(const std::string& keyword) const { return _keywords.count(keyword) != 0; }
+  const std::set<std::string>& Keywords() const { return _keywords; }
 
   // Takes every property and keyword of `other` (the shader stays).
   void CopyPropertiesFromMaterial(const Material& other);
 
-  const PropertySheet& Properties() const { return props_; }
-  PropertySheet& MutableProperties() { return props_; }
+  const PropertySheet& Properties() const { return _props; }
+  PropertySheet& MutableProperties() { return _props; }
 
  private:
-  mutable std::shared_ptr<Shader> shader_;
-  std::string shaderName_;
-  mutable bool shaderLookedUp_ = false;  // a missing named shader is reported once
-  PropertySheet props_;
-  std::set<std::string> keywords_;
-  int renderQueue_ = -1;
+  mutable std::shared_ptr<Shader> _shader;
+  std::string _shaderName;
+  mutable bool _shaderLookedUp = false;  // a missing named shader is reported once
+  PropertySheet _props;
+  std::set<std::string> _keywords;
+  int _renderQueue = -1;
 };
 
 }  // namespace kelvaron

@@ -9,46 +9,46 @@ namespace kelvaron {
 
 void Mesh::SetVertices(std::vector<Vec3> vertices) {
   // A new vertex count changes every stream's size on the device.
-  const bool sameCount = vertices.size() == static_cast<std::size_t>(vertexCount_);
-  vertices_ = std::move(vertices);
-  vertexCount_ = static_cast<int>(vertices_.size());
+  const bool sameCount = vertices.size() == static_cast<std::size_t>(_vertexCount);
+  _vertices = std::move(vertices);
+  _vertexCount = static_cast<int>(_vertices.size());
   Touch(sameCount ? kPositions : kEverything);
 }
 
 void Mesh::SetNormals(std::vector<Vec3> normals) {
-  normals_ = std::move(normals);
+  _normals = std::move(normals);
   Touch(kNormals);
 }
 
 void Mesh::SetUVs(std::vector<Vec2> uvs) {
-  uvs_ = std::move(uvs);
+  _uvs = std::move(uvs);
   Touch(kUVs);
 }
 
 void Mesh::SetColors(std::vector<Color> colors) {
-  colors_ = std::move(colors);
+  _colors = std::move(colors);
   Touch(kColors);
 }
 
 void Mesh::SetTangents(std::vector<Vec4> tangents) {
-  tangents_ = std::move(tangents);
+  _tangents = std::move(tangents);
   Touch(kTangents);
 }
 
 bool Mesh::UpdateVertices(int first, const Vec3* positions, const Color* colors, int count) {
-  if (first < 0 || count < 0 || first + count > vertexCount_ || !readable_) return false;
+  if (first < 0 || count < 0 || first + count > _vertexCount || !_readable) return false;
   if (count == 0) return true;
-  std::copy(positions, positions + count, vertices_.begin() + first);
+  std::copy(positions, positions + count, _vertices.begin() + first);
   if (colors) {
-    if (colors_.size() < vertices_.size()) colors_.resize(vertices_.size(), Color::White());
-    std::copy(colors, colors + count, colors_.begin() + first);
+    if (_colors.size() < _vertices.size()) _colors.resize(_vertices.size(), Color::White());
+    std::copy(colors, colors + count, _colors.begin() + first);
   }
-  if (!(changes_ & kVertexRange) || rangeEnd_ <= rangeFirst_) {
-    rangeFirst_ = first;
-    rangeEnd_ = first + count;
+  if (!(_changes & kVertexRange) || _rangeEnd <= _rangeFirst) {
+    _rangeFirst = first;
+    _rangeEnd = first + count;
   } else {
-    rangeFirst_ = std::min(rangeFirst_, first);
-    rangeEnd_ = std::max(rangeEnd_, first + count);
+    _rangeFirst = std::min(_rangeFirst, first);
+    _rangeEnd = std::max(_rangeEnd, first + count);
   }
   Touch(kVertexRange);
   return true;
@@ -56,7 +56,7 @@ bool Mesh::UpdateVertices(int first, const Vec3* positions, const Color* colors,
 
 void Mesh::SetDrawCount(int subMesh, int count) {
   if (subMesh < 0 || subMesh >= SubMeshCount()) return;
-  int& drawCount = subMeshes_[static_cast<std::size_t>(subMesh)].drawCount;
+  int& drawCount = _subMeshes[static_cast<std::size_t>(subMesh)].drawCount;
   if (drawCount == count) return;
   drawCount = count;
   Touch(kDrawCounts);
@@ -64,21 +64,21 @@ void Mesh::SetDrawCount(int subMesh, int count) {
 
 int Mesh::DrawCount(int subMesh) const {
   if (subMesh < 0 || subMesh >= SubMeshCount()) return 0;
-  const SubMesh& s = subMeshes_[static_cast<std::size_t>(subMesh)];
+  const SubMesh& s = _subMeshes[static_cast<std::size_t>(subMesh)];
   const int all = static_cast<int>(s.indices.size());
   return s.drawCount < 0 || s.drawCount > all ? all : s.drawCount;
 }
 
 void Mesh::RecalculateTangents() {
-  const std::size_t n = vertices_.size();
+  const std::size_t n = _vertices.size();
   std::vector<Vec3> tan(n, Vec3(0.0f)), bitan(n, Vec3(0.0f));
-  if (uvs_.size() >= n) {
-    for (const SubMesh& s : subMeshes_) {
+  if (_uvs.size() >= n) {
+    for (const SubMesh& s : _subMeshes) {
       if (s.topology != MeshTopology::Triangles) continue;
       for (std::size_t t = 0; t + 2 < s.indices.size(); t += 3) {
         const std::uint32_t a = s.indices[t], b = s.indices[t + 1], c = s.indices[t + 2];
-        const Vec3 e1 = vertices_[b] - vertices_[a], e2 = vertices_[c] - vertices_[a];
-        const Vec2 d1 = uvs_[b] - uvs_[a], d2 = uvs_[c] - uvs_[a];
+        const Vec3 e1 = _vertices[b] - _vertices[a], e2 = _vertices[c] - _vertices[a];
+        const Vec2 d1 = _uvs[b] - _uvs[a], d2 = _uvs[c] - _uvs[a];
         const float det = d1.x * d2.y - d2.x * d1.y;
         if (std::abs(det) < 1e-20f) continue;
         const float r = 1.0f / det;
@@ -92,7 +92,7 @@ void Mesh::RecalculateTangents() {
   }
   std::vector<Vec4> tangents(n, Vec4(1, 0, 0, 1));
   for (std::size_t i = 0; i < n; ++i) {
-    const Vec3 normal = i < normals_.size() ? normals_[i] : Vec3(0.0f);
+    const Vec3 normal = i < _normals.size() ? _normals[i] : Vec3(0.0f);
     Vec3 t = tan[i] - normal * glm::dot(normal, tan[i]);  // Gram-Schmidt
     const float len = glm::length(t);
     if (len < 1e-20f) continue;
@@ -100,24 +100,24 @@ void Mesh::RecalculateTangents() {
     const float w = glm::dot(glm::cross(normal, t), bitan[i]) < 0.0f ? -1.0f : 1.0f;
     tangents[i] = Vec4(t, w);
   }
-  tangents_ = std::move(tangents);
+  _tangents = std::move(tangents);
   Touch(kTangents);
 }
 
 void Mesh::SetIndexFormat(IndexFormat format) {
   if (format == IndexFormat::UInt16)
-    for (auto& s : subMeshes_)
+    for (auto& s : _subMeshes)
       for (std::uint32_t i : s.indices)
         if (i > 0xFFFF) {
           Log::Error("Mesh \"" + Name() + "\": indices exceed 16 bits; index format unchanged");
           return;
         }
-  indexFormat_ = format;
+  _indexFormat = format;
   Touch(kIndices);
 }
 
 void Mesh::SetSubMeshCount(int count) {
-  subMeshes_.resize(static_cast<std::size_t>(std::max(1, count)));
+  _subMeshes.resize(static_cast<std::size_t>(std::max(1, count)));
   Touch(kIndices);
 }
 
@@ -127,16 +127,16 @@ bool Mesh::SetIndices(std::vector<std::uint32_t> indices, MeshTopology topology,
     Log::Error("Mesh \"" + Name() + "\": sub-mesh " + std::to_string(subMesh) + " out of range");
     return false;
   }
-  const std::uint32_t limit = indexFormat_ == IndexFormat::UInt16 ? 0xFFFFu : 0xFFFFFFFFu;
+  const std::uint32_t limit = _indexFormat == IndexFormat::UInt16 ? 0xFFFFu : 0xFFFFFFFFu;
   for (std::uint32_t i : indices)
-    if (i >= static_cast<std::uint32_t>(vertexCount_) || i > limit) {
+    if (i >= static_cast<std::uint32_t>(_vertexCount) || i > limit) {
       Log::Error("Mesh \"" + Name() + "\": index " + std::to_string(i) +
                  (i > limit ? " does not fit 16-bit indices" : " is out of range (" +
-                                                                   std::to_string(vertexCount_) +
+                                                                   std::to_string(_vertexCount) +
                                                                    " vertices)"));
       return false;
     }
-  subMeshes_[static_cast<std::size_t>(subMesh)] = {std::move(indices), topology};
+  _subMeshes[static_cast<std::size_t>(subMesh)] = {std::move(indices), topology};
   if (calculateBounds) RecalculateBounds();
   Touch(kIndices);
   return true;
@@ -144,40 +144,40 @@ bool Mesh::SetIndices(std::vector<std::uint32_t> indices, MeshTopology topology,
 
 const std::vector<std::uint32_t>& Mesh::GetIndices(int subMesh) const {
   static const std::vector<std::uint32_t> empty;
-  if (!readable_ || subMesh < 0 || subMesh >= SubMeshCount()) return empty;
-  return subMeshes_[static_cast<std::size_t>(subMesh)].indices;
+  if (!_readable || subMesh < 0 || subMesh >= SubMeshCount()) return empty;
+  return _subMeshes[static_cast<std::size_t>(subMesh)].indices;
 }
 
 const std::vector<std::uint32_t>& Mesh::DeviceIndices(int subMesh) const {
-  return subMeshes_.at(static_cast<std::size_t>(subMesh)).indices;
+  return _subMeshes.at(static_cast<std::size_t>(subMesh)).indices;
 }
 
 MeshTopology Mesh::GetTopology(int subMesh) const {
   if (subMesh < 0 || subMesh >= SubMeshCount()) return MeshTopology::Triangles;
-  return subMeshes_[static_cast<std::size_t>(subMesh)].topology;
+  return _subMeshes[static_cast<std::size_t>(subMesh)].topology;
 }
 
 void Mesh::RecalculateBounds() {
-  if (vertices_.empty()) {
-    bounds_ = {};
+  if (_vertices.empty()) {
+    _bounds = {};
     return;
   }
-  Vec3 lo = vertices_[0], hi = vertices_[0];
-  for (const Vec3& v : vertices_) {
+  Vec3 lo = _vertices[0], hi = _vertices[0];
+  for (const Vec3& v : _vertices) {
     lo = glm::min(lo, v);
     hi = glm::max(hi, v);
   }
-  bounds_ = Bounds::FromMinMax(lo, hi);
+  _bounds = Bounds::FromMinMax(lo, hi);
 }
 
 void Mesh::RecalculateNormals() {
-  std::vector<Vec3> normals(vertices_.size(), Vec3(0.0f));
-  for (const SubMesh& s : subMeshes_) {
+  std::vector<Vec3> normals(_vertices.size(), Vec3(0.0f));
+  for (const SubMesh& s : _subMeshes) {
     if (s.topology != MeshTopology::Triangles) continue;
     for (std::size_t t = 0; t + 2 < s.indices.size(); t += 3) {
       const std::uint32_t a = s.indices[t], b = s.indices[t + 1], c = s.indices[t + 2];
       // Clockwise triangles face the viewer in a left-handed world: (b - a) x (c - a) points out.
-      Vec3 n = glm::cross(vertices_[b] - vertices_[a], vertices_[c] - vertices_[a]);
+      Vec3 n = glm::cross(_vertices[b] - _vertices[a], _vertices[c] - _vertices[a]);
       normals[a] += n;
       normals[b] += n;
       normals[c] += n;
@@ -187,34 +187,34 @@ void Mesh::RecalculateNormals() {
     float len = glm::length(n);
     n = len > 1e-20f ? n / len : Vec3(0.0f);
   }
-  normals_ = std::move(normals);
+  _normals = std::move(normals);
   Touch(kNormals);
 }
 
 void Mesh::UploadMeshData(bool markNoLongerReadable) {
-  if (markNoLongerReadable) readable_ = false;
+  if (markNoLongerReadable) _readable = false;
   Touch(0);
 }
 
 void Mesh::ReleaseCpuDataIfUnreadable() {
-  if (readable_) return;
-  vertices_ = {};
-  normals_ = {};
-  uvs_ = {};
-  colors_ = {};
-  tangents_ = {};
-  for (auto& s : subMeshes_) s.indices = {};
+  if (_readable) return;
+  _vertices = {};
+  _normals = {};
+  _uvs = {};
+  _colors = {};
+  _tangents = {};
+  for (auto& s : _subMeshes) s.indices = {};
 }
 
 void Mesh::Clear() {
-  vertices_.clear();
-  normals_.clear();
-  uvs_.clear();
-  colors_.clear();
-  tangents_.clear();
-  vertexCount_ = 0;
-  for (auto& s : subMeshes_) s.indices.clear();
-  readable_ = true;
+  _vertices.clear();
+  _normals.clear();
+  _uvs.clear();
+  _colors.clear();
+  _tangents.clear();
+  _vertexCount = 0;
+  for (auto& s : _subMeshes) s.indices.clear();
+  _readable = true;
   Touch(kEverything);
 }
 

@@ -43,18 +43,18 @@ class Mesh : public Object {
   void SetColors(std::vector<Color> colors);
   // Tangents: xyz along growing UV u in the surface, w = +1 or -1 for the direction of v.
   void SetTangents(std::vector<Vec4> tangents);
-  const std::vector<Vec4>& Tangents() const { return Readable(tangents_); }
-  const std::vector<Vec3>& Vertices() const { return Readable(vertices_); }
-  const std::vector<Vec3>& Normals() const { return Readable(normals_); }
-  const std::vector<Vec2>& UVs() const { return Readable(uvs_); }
-  const std::vector<Color>& Colors() const { return Readable(colors_); }
-  int VertexCount() const { return vertexCount_; }
+  const std::vector<Vec4>& Tangents() const { return Readable(_tangents); }
+  const std::vector<Vec3>& Vertices() const { return Readable(_vertices); }
+  const std::vector<Vec3>& Normals() const { return Readable(_normals); }
+  const std::vector<Vec2>& UVs() const { return Readable(_uvs); }
+  const std::vector<Color>& Colors() const { return Readable(_colors); }
+  int VertexCount() const { return _vertexCount; }
 
   // 16-bit indices address at most 65535 vertices; set 32-bit before larger index data.
-  IndexFormat GetIndexFormat() const { return indexFormat_; }
+  IndexFormat GetIndexFormat() const { return _indexFormat; }
   void SetIndexFormat(IndexFormat format);
 
-  int SubMeshCount() const { return static_cast<int>(subMeshes_.size()); }
+  int SubMeshCount() const { return static_cast<int>(_subMeshes.size()); }
   void SetSubMeshCount(int count);
   // Replaces one sub-mesh's indices; false (nothing changed) when an index is out of range or
   // does not fit the index format. By default the bounds are recalculated.
@@ -67,8 +67,8 @@ class Mesh : public Object {
   const std::vector<std::uint32_t>& GetIndices(int subMesh = 0) const;
   MeshTopology GetTopology(int subMesh = 0) const;
 
-  const Bounds& GetBounds() const { return bounds_; }
-  void SetBounds(const Bounds& bounds) { bounds_ = bounds; }
+  const Bounds& GetBounds() const { return _bounds; }
+  void SetBounds(const Bounds& bounds) { _bounds = bounds; }
   void RecalculateBounds();
   // Smooth normals: each vertex gets the area-weighted mean of its triangles' normals, with the
   // winding that faces the viewer clockwise.
@@ -84,23 +84,23 @@ class Mesh : public Object {
   void SetDrawCount(int subMesh, int count);
   int DrawCount(int subMesh) const;
   int RequestedDrawCount(int subMesh) const {  // as set: -1 for all
-    return subMesh >= 0 && subMesh < SubMeshCount() ? subMeshes_[std::size_t(subMesh)].drawCount : -1;
+    return subMesh >= 0 && subMesh < SubMeshCount() ? _subMeshes[std::size_t(subMesh)].drawCount : -1;
   }
   // The vertices rewritten by UpdateVertices since the device last took the changes: [first, end)
   // (kept after TakeChanges for the upload that takes them; the next rewrite starts a new range).
-  Vec2i VertexRange() const { return {rangeFirst_, rangeEnd_}; }
+  Vec2i VertexRange() const { return {_rangeFirst, _rangeEnd}; }
 
   // Hints that the mesh changes often (the device keeps its buffers for updates in place).
-  void MarkDynamic() { dynamic_ = true; }
-  bool IsDynamic() const { return dynamic_; }
-  bool IsReadable() const { return readable_; }
+  void MarkDynamic() { _dynamic = true; }
+  bool IsDynamic() const { return _dynamic; }
+  bool IsReadable() const { return _readable; }
   // Sends the current data to the GPU at the next use; with markNoLongerReadable the CPU copy is
   // released after that upload.
   void UploadMeshData(bool markNoLongerReadable);
   void Clear();
 
-  std::uint64_t Version() const { return version_; }
-  std::shared_ptr<GpuResource>& Gpu() const { return gpu_; }
+  std::uint64_t Version() const { return _version; }
+  std::shared_ptr<GpuResource>& Gpu() const { return _gpu; }
 
   // For the render device: the data regardless of readability, and the release after upload.
   struct Streams {
@@ -110,16 +110,16 @@ class Mesh : public Object {
     const std::vector<Color>& colors;
     const std::vector<Vec4>& tangents;
   };
-  Streams DeviceStreams() const { return {vertices_, normals_, uvs_, colors_, tangents_}; }
+  Streams DeviceStreams() const { return {_vertices, _normals, _uvs, _colors, _tangents}; }
   const std::vector<std::uint32_t>& DeviceIndices(int subMesh) const;
   void ReleaseCpuDataIfUnreadable();
   // The changes since the last call (everything for a new mesh), cleared.
   unsigned TakeChanges() {
-    const unsigned c = changes_;
-    changes_ = 0;
+    const unsigned c = _changes;
+    _changes = 0;
     return c;
   }
-  unsigned PendingChanges() const { return changes_; }
+  unsigned PendingChanges() const { return _changes; }
 
  private:
   struct SubMesh {
@@ -130,28 +130,28 @@ class Mesh : public Object {
   template <typename T>
   const std::vector<T>& Readable(const std::vector<T>& v) const {
     static const std::vector<T> empty;
-    return readable_ ? v : empty;
+    return _readable ? v : empty;
   }
   void Touch(unsigned changes) {
-    changes_ |= changes;
-    ++version_;
+    _changes |= changes;
+    ++_version;
   }
 
-  std::vector<Vec3> vertices_;
-  std::vector<Vec3> normals_;
-  std::vector<Vec2> uvs_;
-  std::vector<Color> colors_;
-  std::vector<Vec4> tangents_;
-  int vertexCount_ = 0;
-  int rangeFirst_ = 0, rangeEnd_ = 0;
-  std::vector<SubMesh> subMeshes_{1};
-  IndexFormat indexFormat_ = IndexFormat::UInt16;
-  Bounds bounds_;
-  bool dynamic_ = false;
-  bool readable_ = true;
-  std::uint64_t version_ = 1;
-  unsigned changes_ = kEverything;
-  mutable std::shared_ptr<GpuResource> gpu_;
+  std::vector<Vec3> _vertices;
+  std::vector<Vec3> _normals;
+  std::vector<Vec2> _uvs;
+  std::vector<Color> _colors;
+  std::vector<Vec4> _tangents;
+  int _vertexCount = 0;
+  int _rangeFirst = 0, _rangeEnd = 0;
+  std::vector<SubMesh> _subMeshes{1};
+  IndexFormat _indexFormat = IndexFormat::UInt16;
+  Bounds _bounds;
+  bool _dynamic = false;
+  bool _readable = true;
+  std::uint64_t _version = 1;
+  unsigned _changes = kEverything;
+  mutable std::shared_ptr<GpuResource> _gpu;
 };
 
 }  // namespace kelvaron

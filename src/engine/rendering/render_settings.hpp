@@ -15,19 +15,19 @@ class RenderSettings {
  public:
   // 1 means off. The renderer draws without multisampling either way; the value is kept for
   // components that read it back.
-  static int AntiAliasing() { return antiAliasing_; }
-  static void SetAntiAliasing(int samples) { antiAliasing_ = samples < 1 ? 1 : samples; }
+  static int AntiAliasing() { return _antiAliasing; }
+  static void SetAntiAliasing(int samples) { _antiAliasing = samples < 1 ? 1 : samples; }
 
-  static Color AmbientLight() { return ambient_; }
-  static void SetAmbientLight(const Color& c) { ambient_ = c; }
+  static Color AmbientLight() { return _ambient; }
+  static void SetAmbientLight(const Color& c) { _ambient = c; }
 
-  static const std::shared_ptr<Texture>& CustomReflection() { return reflection_; }
-  static void SetCustomReflection(std::shared_ptr<Texture> t) { reflection_ = std::move(t); }
+  static const std::shared_ptr<Texture>& CustomReflection() { return _reflection; }
+  static void SetCustomReflection(std::shared_ptr<Texture> t) { _reflection = std::move(t); }
 
  private:
-  static inline int antiAliasing_ = 1;
-  static inline Color ambient_{0.35f, 0.35f, 0.38f, 1.0f};
-  static inline std::shared_ptr<Texture> reflection_;
+  static inline int _antiAliasing = 1;
+  static inline Color _ambient{0.35f, 0.35f, 0.38f, 1.0f};
+  static inline std::shared_ptr<Texture> _reflection;
 };
 
 }  // namespace kelvaron

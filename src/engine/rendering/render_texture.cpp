@@ -6,17 +6,17 @@ namespace kelvaron {
 
 RenderTexture::RenderTexture(int width, int height, TextureFormat format, bool depthBuffer,
                              bool mipmaps)
-    : depthBuffer_(depthBuffer) {
-  width_ = std::max(1, width);
-  height_ = std::max(1, height);
-  format_ = format;
-  mipmaps_ = mipmaps;
-  wrap_ = WrapMode::Clamp;
+    : _depthBuffer(depthBuffer) {
+  _width = std::max(1, width);
+  _height = std::max(1, height);
+  _format = format;
+  _mipmaps = mipmaps;
+  _wrap = WrapMode::Clamp;
 }
 
 void RenderTexture::Resize(int width, int height) {
-  width_ = std::max(1, width);
-  height_ = std::max(1, height);
+  _width = std::max(1, width);
+  _height = std::max(1, height);
   Touch();
 }
 

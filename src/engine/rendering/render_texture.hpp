@@ -8,15 +8,15 @@ class RenderTexture : public Texture {
  public:
   RenderTexture(int width, int height, TextureFormat format = TextureFormat::RGBA8,
                 bool depthBuffer = true, bool mipmaps = false);
-  bool HasDepthBuffer() const { return depthBuffer_; }
-  bool AutoGenerateMips() const { return autoGenerateMips_; }
-  void SetAutoGenerateMips(bool on) { autoGenerateMips_ = on; }
+  bool HasDepthBuffer() const { return _depthBuffer; }
+  bool AutoGenerateMips() const { return _autoGenerateMips; }
+  void SetAutoGenerateMips(bool on) { _autoGenerateMips = on; }
   // Changes size or format; the device reallocates the GPU target.
   void Resize(int width, int height);
 
  private:
-  bool depthBuffer_;
-  bool autoGenerateMips_ = true;
+  bool _depthBuffer;
+  bool _autoGenerateMips = true;
 };
 
 }  // namespace kelvaron

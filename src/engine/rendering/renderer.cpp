@@ -19,7 +19,7 @@ const std::shared_ptr<Material>& Renderer::SharedMaterialPtr() const {
 void Renderer::SetSharedMaterial(std::shared_ptr<Material> material) {
   if (SharedMaterials.empty()) SharedMaterials.resize(1);
   SharedMaterials[0] = std::move(material);
-  if (!instanced_.empty()) instanced_[0] = false;
+  if (!_instanced.empty()) _instanced[0] = false;
 }
 
 Material* Renderer::GetMaterial() {
@@ -28,13 +28,13 @@ Material* Renderer::GetMaterial() {
 }
 
 std::vector<Material*> Renderer::GetMaterials() {
-  instanced_.resize(SharedMaterials.size(), false);
+  _instanced.resize(SharedMaterials.size(), false);
   std::vector<Material*> out;
   for (std::size_t i = 0; i < SharedMaterials.size(); ++i) {
     auto& slot = SharedMaterials[i];
-    if (slot && !instanced_[i]) {
+    if (slot && !_instanced[i]) {
       slot = std::make_shared<Material>(*slot);
-      instanced_[i] = true;
+      _instanced[i] = true;
     }
     out.push_back(slot.get());
   }

@@ -55,7 +55,7 @@ class Renderer : public Component {
   virtual Mesh* DrawnMesh() const { return nullptr; }
 
  private:
-  std::vector<bool> instanced_;  // which slots already hold this renderer's own copy
+  std::vector<bool> _instanced;  // which slots already hold this renderer's own copy
 };
 
 }  // namespace kelvaron

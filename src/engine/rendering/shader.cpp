@@ -155,17 +155,17 @@ std::shared_ptr<Shader> Shader::FromSource(const std::string& name, const std::s
 }
 
 void Shader::Load(const std::string& fileName, const std::string& text, Assets* assets) {
-  error_.clear();
-  if (!ParseShaderSource(fileName, text, ShaderIncludeReader(assets), source_, error_)) {
-    source_.passes.clear();
-    source_.kernels.clear();
+  _error.clear();
+  if (!ParseShaderSource(fileName, text, ShaderIncludeReader(assets), _source, _error)) {
+    _source.passes.clear();
+    _source.kernels.clear();
   }
-  gpu_.reset();
+  _gpu.reset();
 }
 
 int Shader::FindPass(const std::string& passName) const {
-  for (std::size_t i = 0; i < source_.passes.size(); ++i)
-    if (source_.passes[i].name == passName) return static_cast<int>(i);
+  for (std::size_t i = 0; i < _source.passes.size(); ++i)
+    if (_source.passes[i].name == passName) return static_cast<int>(i);
   return -1;
 }
 

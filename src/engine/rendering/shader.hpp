@@ -27,30 +27,30 @@ class Shader : public Object {
   static std::shared_ptr<Shader> FromSource(const std::string& name, const std::string& text,
                                             Assets* assets = nullptr);
 
-  const ShaderSource& Source() const { return source_; }
+  const ShaderSource& Source() const { return _source; }
   // Empty when the file parsed; otherwise why not (file and line).
-  const std::string& Error() const { return error_; }
-  bool IsValid() const { return error_.empty(); }
+  const std::string& Error() const { return _error; }
+  bool IsValid() const { return _error.empty(); }
 
-  int RenderQueue() const { return source_.queue; }
-  int PassCount() const { return static_cast<int>(source_.passes.size()); }
+  int RenderQueue() const { return _source.queue; }
+  int PassCount() const { return static_cast<int>(_source.passes.size()); }
   // Index of the named pass, or -1.
   int FindPass(const std::string& passName) const;
   // Whether the shader's code declares a uniform of this name.
   bool HasProperty(const std::string& property) const {
-    return source_.uniforms.count(property) != 0;
+    return _source.uniforms.count(property) != 0;
   }
 
   // Compiled programs, owned by the render device.
-  std::shared_ptr<GpuResource>& Gpu() const { return gpu_; }
+  std::shared_ptr<GpuResource>& Gpu() const { return _gpu; }
 
   // Parses text into this shader (used by the loaders).
   void Load(const std::string& fileName, const std::string& text, Assets* assets);
 
  private:
-  ShaderSource source_;
-  std::string error_;
-  mutable std::shared_ptr<GpuResource> gpu_;
+  ShaderSource _source;
+  std::string _error;
+  mutable std::shared_ptr<GpuResource> _gpu;
 };
 
 // Name -> file through the shader index; empty when the name is not listed.

@@ -30,9 +30,9 @@ const std::string& PropertyName(int id) {
 }
 
 TextureSlot& PropertySheet::Slot(int id) {
-  auto it = values_.find(id);
-  if (it == values_.end() || !std::holds_alternative<TextureSlot>(it->second))
-    it = values_.insert_or_assign(id, TextureSlot{}).first;
+  auto it = _values.find(id);
+  if (it == _values.end() || !std::holds_alternative<TextureSlot>(it->second))
+    it = _values.insert_or_assign(id, TextureSlot{}).first;
   return std::get<TextureSlot>(it->second);
 }
 
@@ -41,8 +41,8 @@ void PropertySheet::SetTexture(int id, std::shared_ptr<Texture> texture) {
 }
 
 const PropertyValue* PropertySheet::Find(int id) const {
-  auto it = values_.find(id);
-  return it == values_.end() ? nullptr : &it->second;
+  auto it = _values.find(id);
+  return it == _values.end() ? nullptr : &it->second;
 }
 
 std::optional<float> PropertySheet::GetFloat(int id) const {

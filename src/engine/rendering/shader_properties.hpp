@@ -33,17 +33,17 @@ using PropertyValue = std::variant<float, int, Vec4, Mat4, TextureSlot, std::vec
 // A table of property values by id. Colours are stored as vectors, as shaders see them.
 class PropertySheet {
  public:
-  void SetFloat(int id, float v) { values_[id] = v; }
-  void SetInt(int id, int v) { values_[id] = v; }
-  void SetVector(int id, const Vec4& v) { values_[id] = v; }
-  void SetColor(int id, const Color& c) { values_[id] = c.ToVec4(); }
-  void SetMatrix(int id, const Mat4& m) { values_[id] = m; }
+  void SetFloat(int id, float v) { _values[id] = v; }
+  void SetInt(int id, int v) { _values[id] = v; }
+  void SetVector(int id, const Vec4& v) { _values[id] = v; }
+  void SetColor(int id, const Color& c) { _values[id] = c.ToVec4(); }
+  void SetMatrix(int id, const Mat4& m) { _values[id] = m; }
   void SetTexture(int id, std::shared_ptr<Texture> texture);
   void SetTextureScale(int id, Vec2 scale) { Slot(id).scale = scale; }
   void SetTextureOffset(int id, Vec2 offset) { Slot(id).offset = offset; }
-  void SetFloatArray(int id, std::vector<float> v) { values_[id] = std::move(v); }
-  void SetVectorArray(int id, std::vector<Vec4> v) { values_[id] = std::move(v); }
-  void SetBuffer(int id, std::shared_ptr<GpuBuffer> buffer) { values_[id] = std::move(buffer); }
+  void SetFloatArray(int id, std::vector<float> v) { _values[id] = std::move(v); }
+  void SetVectorArray(int id, std::vector<Vec4> v) { _values[id] = std::move(v); }
+  void SetBuffer(int id, std::shared_ptr<GpuBuffer> buffer) { _values[id] = std::move(buffer); }
 
   // Numbers convert between float and int on read, as shaders convert them.
   std::optional<float> GetFloat(int id) const;
@@ -57,14 +57,14 @@ class PropertySheet {
   GpuBuffer* GetBuffer(int id) const;
 
   const PropertyValue* Find(int id) const;
-  bool Has(int id) const { return values_.count(id) != 0; }
-  void Remove(int id) { values_.erase(id); }
-  void Clear() { values_.clear(); }
-  const std::unordered_map<int, PropertyValue>& Values() const { return values_; }
+  bool Has(int id) const { return _values.count(id) != 0; }
+  void Remove(int id) { _values.erase(id); }
+  void Clear() { _values.clear(); }
+  const std::unordered_map<int, PropertyValue>& Values() const { return _values; }
 
  private:
   TextureSlot& Slot(int id);
-  std::unordered_map<int, PropertyValue> values_;
+  std::unordered_map<int, PropertyValue> _values;
 };
 
 }  // namespace kelvaron

@@ -33,7 +33,7 @@ bool SplitDirective(const std::string& line, std::string& word, std::string& res
 
 class Expander {
  public:
-  Expander(const IncludeReader& reader, ShaderSource& out) : reader_(reader), out_(out) {}
+  Expander(const IncludeReader& reader, ShaderSource& out) : _reader(reader), _out(out) {}
 
   bool Expand(const std::string& fileName, const std::string& text, int depth,
               std::vector<SourceLine>& lines, std::string& error) {
@@ -41,19 +41,19 @@ class Expander {
       error = fileName + ": includes nested too deeply (a cycle?)";
       return false;
     }
-    if (out_.files.size() >= kMaxIncludes) {
+    if (_out.files.size() >= kMaxIncludes) {
       error = fileName + ": more than " + std::to_string(kMaxIncludes) +
               " includes in one shader (files including each other over and over?)";
       return false;
     }
-    expandedBytes_ += text.size();
-    if (expandedBytes_ > kMaxExpandedBytes) {
+    _expandedBytes += text.size();
+    if (_expandedBytes > kMaxExpandedBytes) {
       error = fileName + ": the shader grows past " + std::to_string(kMaxExpandedBytes >> 20) +
               " MiB with its includes";
       return false;
     }
-    int file = static_cast<int>(out_.files.size());
-    out_.files.push_back(fileName);
+    int file = static_cast<int>(_out.files.size());
+    _out.files.push_back(fileName);
     std::istringstream in(text);
     std::string line;
     for (int n = 1; std::getline(in, line); ++n) {
@@ -63,7 +63,7 @@ class Expander {
         if (name.size() >= 2 && (name.front() == '"' || name.front() == '<'))
           name = name.substr(1, name.size() - 2);
         std::string resolved, included;
-        if (!reader_ || !reader_(fileName, name, resolved, included)) {
+        if (!_reader || !_reader(fileName, name, resolved, included)) {
           error = fileName + ":" + std::to_string(n) + ": cannot include \"" + name + "\"";
           return false;
         }
@@ -81,33 +81,33 @@ class Expander {
   static constexpr std::size_t kMaxIncludes = 256;
   static constexpr std::size_t kMaxExpandedBytes = std::size_t(4) << 20;
 
-  const IncludeReader& reader_;
-  ShaderSource& out_;
-  std::size_t expandedBytes_ = 0;
+  const IncludeReader& _reader;
+  ShaderSource& _out;
+  std::size_t _expandedBytes = 0;
 };
 
 // Appends a line to a section, with a #line directive whenever the source position jumps.
 class Section {
  public:
   void Add(const SourceLine& l) {
-    if (l.file != file_ || l.line != next_) {
-      text_ += "#line " + std::to_string(l.line) + " " + std::to_string(l.file) + "\n";
-      file_ = l.file;
+    if (l.file != _file || l.line != _next) {
+      _text += "#line " + std::to_string(l.line) + " " + std::to_string(l.file) + "\n";
+      _file = l.file;
     }
-    text_ += l.text;
-    text_ += '\n';
-    next_ = l.line + 1;
+    _text += l.text;
+    _text += '\n';
+    _next = l.line + 1;
   }
   std::string Take() {
-    file_ = -1;
-    next_ = -1;
-    return std::move(text_);
+    _file = -1;
+    _next = -1;
+    return std::move(_text);
   }
 
  private:
-  std::string text_;
-  int file_ = -1;
-  int next_ = -1;
+  std::string _text;
+  int _file = -1;
+  int _next = -1;
 };
 
 bool IsWordChar(char c) {

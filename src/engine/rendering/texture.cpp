@@ -25,19 +25,19 @@ Texture2D::Texture2D(int width, int height, TextureFormat format, bool mipmaps) 
 }
 
 void Texture2D::Reinitialize(int width, int height, TextureFormat format, bool mipmaps) {
-  width_ = std::max(0, width);
-  height_ = std::max(0, height);
-  format_ = format;
-  mipmaps_ = mipmaps;
-  data_.assign(static_cast<std::size_t>(width_) * height_ * BytesPerPixel(format), 0);
-  gpuNewer_ = false;
+  _width = std::max(0, width);
+  _height = std::max(0, height);
+  _format = format;
+  _mipmaps = mipmaps;
+  _data.assign(static_cast<std::size_t>(_width) * _height * BytesPerPixel(format), 0);
+  _gpuNewer = false;
   Touch();
 }
 
 bool Texture2D::LoadRawTextureData(const void* bytes, std::size_t size) {
-  if (size != data_.size() || (size > 0 && !bytes)) return false;
-  if (size > 0) std::memcpy(data_.data(), bytes, size);
-  gpuNewer_ = false;
+  if (size != _data.size() || (size > 0 && !bytes)) return false;
+  if (size > 0) std::memcpy(_data.data(), bytes, size);
+  _gpuNewer = false;
   Touch();
   return true;
 }
@@ -78,15 +78,15 @@ std::uint32_t Fixed(float v, std::uint32_t max) {
 }  // namespace
 
 void Texture2D::SetPixel(int x, int y, const Color& c) {
-  if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
-  const std::size_t i = (static_cast<std::size_t>(y) * width_ + x) * BytesPerPixel(format_);
-  std::uint8_t* p = data_.data() + i;
+  if (x < 0 || y < 0 || x >= _width || y >= _height) return;
+  const std::size_t i = (static_cast<std::size_t>(y) * _width + x) * BytesPerPixel(_format);
+  std::uint8_t* p = _data.data() + i;
   auto put16 = [p](int k, std::uint32_t v) {
     p[2 * k] = static_cast<std::uint8_t>(v & 0xFF);
     p[2 * k + 1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
   };
   auto putF = [p](int k, float v) { std::memcpy(p + 4 * k, &v, 4); };
-  switch (format_) {
+  switch (_format) {
     case TextureFormat::RGB565:
       put16(0, (Fixed(c.r, 31) << 11) | (Fixed(c.g, 63) << 5) | Fixed(c.b, 31));
       break;
@@ -111,19 +111,19 @@ void Texture2D::SetPixel(int x, int y, const Color& c) {
 }
 
 std::uint16_t Texture2D::GetPixel16(int x, int y) const {
-  if (width_ <= 0 || height_ <= 0 || BytesPerPixel(format_) != 2) return 0;
-  x = std::clamp(x, 0, width_ - 1);
-  y = std::clamp(y, 0, height_ - 1);
-  const std::size_t i = (static_cast<std::size_t>(y) * width_ + x) * 2;
-  return static_cast<std::uint16_t>(data_[i] | (data_[i + 1] << 8));
+  if (_width <= 0 || _height <= 0 || BytesPerPixel(_format) != 2) return 0;
+  x = std::clamp(x, 0, _width - 1);
+  y = std::clamp(y, 0, _height - 1);
+  const std::size_t i = (static_cast<std::size_t>(y) * _width + x) * 2;
+  return static_cast<std::uint16_t>(_data[i] | (_data[i + 1] << 8));
 }
 
 Color Texture2D::GetPixel(int x, int y) const {
-  if (width_ <= 0 || height_ <= 0) return Color::Clear();
-  x = std::clamp(x, 0, width_ - 1);
-  y = std::clamp(y, 0, height_ - 1);
-  const std::size_t i = (static_cast<std::size_t>(y) * width_ + x) * BytesPerPixel(format_);
-  const std::uint8_t* p = data_.data() + i;
+  if (_width <= 0 || _height <= 0) return Color::Clear();
+  x = std::clamp(x, 0, _width - 1);
+  y = std::clamp(y, 0, _height - 1);
+  const std::size_t i = (static_cast<std::size_t>(y) * _width + x) * BytesPerPixel(_format);
+  const std::uint8_t* p = _data.data() + i;
   auto f32 = [p](int k) {
     float f;
     std::memcpy(&f, p + 4 * k, 4);
@@ -132,7 +132,7 @@ Color Texture2D::GetPixel(int x, int y) const {
   auto f16 = [p](int k) {
     return HalfToFloat(static_cast<std::uint16_t>(p[2 * k] | (p[2 * k + 1] << 8)));
   };
-  switch (format_) {
+  switch (_format) {
     case TextureFormat::RGB565: {
       const std::uint16_t v = GetPixel16(x, y);
       return {((v >> 11) & 31) / 31.0f, ((v >> 5) & 63) / 63.0f, (v & 31) / 31.0f, 1.0f};

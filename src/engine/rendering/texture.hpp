@@ -30,31 +30,31 @@ enum class WrapMode { Clamp, Repeat };
 
 class Texture : public Object {
  public:
-  int Width() const { return width_; }
-  int Height() const { return height_; }
-  TextureFormat Format() const { return format_; }
-  bool HasMipmaps() const { return mipmaps_; }
-  FilterMode Filter() const { return filter_; }
-  void SetFilter(FilterMode f) { filter_ = f; }
-  WrapMode Wrap() const { return wrap_; }
-  void SetWrap(WrapMode w) { wrap_ = w; }
+  int Width() const { return _width; }
+  int Height() const { return _height; }
+  TextureFormat Format() const { return _format; }
+  bool HasMipmaps() const { return _mipmaps; }
+  FilterMode Filter() const { return _filter; }
+  void SetFilter(FilterMode f) { _filter = f; }
+  WrapMode Wrap() const { return _wrap; }
+  void SetWrap(WrapMode w) { _wrap = w; }
 
   // Bumped whenever size, format or contents change, so the device knows to upload.
-  std::uint64_t Version() const { return version_; }
-  std::shared_ptr<GpuResource>& Gpu() const { return gpu_; }
+  std::uint64_t Version() const { return _version; }
+  std::shared_ptr<GpuResource>& Gpu() const { return _gpu; }
 
  protected:
-  void Touch() { ++version_; }
-  int width_ = 0;
-  int height_ = 0;
-  TextureFormat format_ = TextureFormat::RGBA8;
-  bool mipmaps_ = false;
-  FilterMode filter_ = FilterMode::Bilinear;
-  WrapMode wrap_ = WrapMode::Repeat;
+  void Touch() { ++_version; }
+  int _width = 0;
+  int _height = 0;
+  TextureFormat _format = TextureFormat::RGBA8;
+  bool _mipmaps = false;
+  FilterMode _filter = FilterMode::Bilinear;
+  WrapMode _wrap = WrapMode::Repeat;
 
  private:
-  std::uint64_t version_ = 1;
-  mutable std::shared_ptr<GpuResource> gpu_;
+  std::uint64_t _version = 1;
+  mutable std::shared_ptr<GpuResource> _gpu;
 };
 
 class Texture2D : public Texture {
@@ -64,7 +64,7 @@ class Texture2D : public Texture {
 
   // Reallocates to a new size and format; the contents become zero.
   void Reinitialize(int width, int height, TextureFormat format, bool mipmaps);
-  void Reinitialize(int width, int height) { Reinitialize(width, height, format_, mipmaps_); }
+  void Reinitialize(int width, int height) { Reinitialize(width, height, _format, _mipmaps); }
   void Resize(int width, int height, TextureFormat format, bool mipmaps) {
     Reinitialize(width, height, format, mipmaps);
   }
@@ -74,7 +74,7 @@ class Texture2D : public Texture {
   // Marks the CPU bytes as changed, for the device to upload.
   void Apply() { Touch(); }
 
-  const std::vector<std::uint8_t>& RawData() const { return data_; }
+  const std::vector<std::uint8_t>& RawData() const { return _data; }
   // One texel of the CPU bytes as a colour (channels a format lacks read as 0, alpha as 1; 5-6-5
   // and 16-bit channels are normalised). Out-of-range coordinates clamp.
   Color GetPixel(int x, int y) const;
@@ -83,16 +83,16 @@ class Texture2D : public Texture {
   void SetPixel(int x, int y, const Color& color);
   // The 16-bit value of a 5-6-5 or R16 texel (depth textures keep millimetres so).
   std::uint16_t GetPixel16(int x, int y) const;
-  std::vector<std::uint8_t>& MutableRawData() { return data_; }
+  std::vector<std::uint8_t>& MutableRawData() { return _data; }
 
   // Contents changed on the GPU (copies, read-backs into the texture) are authoritative there; the
   // device sets this so that readers of RawData know to ask the device first.
-  bool GpuNewer() const { return gpuNewer_; }
-  void SetGpuNewer(bool newer) { gpuNewer_ = newer; }
+  bool GpuNewer() const { return _gpuNewer; }
+  void SetGpuNewer(bool newer) { _gpuNewer = newer; }
 
  private:
-  std::vector<std::uint8_t> data_;
-  bool gpuNewer_ = false;
+  std::vector<std::uint8_t> _data;
+  bool _gpuNewer = false;
 };
 
 }  // namespace kelvaron

@@ -13,7 +13,7 @@
 namespace kelvaron {
 
 RenderTexture* CameraImage::Texture() const {
-  return texture_.get();
+  return _texture.get();
 }
 
 void CameraImage::OnCreate() {
@@ -30,10 +30,10 @@ void CameraImage::OnCreate() {
                  static_cast<int>(std::lround(glm::distance(corners[0], corners[3]))));
   }
   size = glm::max(size, Vec2i(1));
-  texture_ = std::make_shared<RenderTexture>(size.x, size.y);
-  texture_->SetName(GetObject().Name() + " camera image");
-  camera->SetTargetTexture(texture_.get());
-  if (Image* image = GetComponent<Image>()) image->SetTexture(texture_);
+  _texture = std::make_shared<RenderTexture>(size.x, size.y);
+  _texture->SetName(GetObject().Name() + " camera image");
+  camera->SetTargetTexture(_texture.get());
+  if (Image* image = GetComponent<Image>()) image->SetTexture(_texture);
 }
 
 KELVARON_REGISTER_CLASS(CameraImage, [](auto& c) {

@@ -20,7 +20,7 @@ class CameraImage : public Component {
   RenderTexture* Texture() const;
 
  private:
-  std::shared_ptr<RenderTexture> texture_;
+  std::shared_ptr<RenderTexture> _texture;
 };
 
 }  // namespace kelvaron

@@ -15,14 +15,14 @@ EventSystem* EventSystem::Current(const Engine& engine) {
 }
 
 bool EventSystem::IsPointerOverObject() const {
-  for (auto& [finger, over] : over_)
+  for (auto& [finger, over] : _over)
     if (over) return true;
   return false;
 }
 
 bool EventSystem::IsPointerOverObject(int fingerId) const {
-  auto it = over_.find(fingerId);
-  return it != over_.end() && it->second;
+  auto it = _over.find(fingerId);
+  return it != _over.end() && it->second;
 }
 
 void EventSystem::Release(Pointer& pointer) {
@@ -32,26 +32,26 @@ void EventSystem::Release(Pointer& pointer) {
 
 bool EventSystem::Click(Selectable& control) {
   if (!control.IsInteractable()) return false;
-  selected_ = &control.GetObject();
+  _selected = &control.GetObject();
   control.OnClick();
   return true;
 }
 
 void EventSystem::ProcessTouches(const std::vector<Touch>& touches) {
-  over_.clear();
+  _over.clear();
   std::set<int> seen;
   for (const Touch& touch : touches) {
     seen.insert(touch.fingerId);
     std::vector<UiRaycastHit> hits = RaycastUi(GetEngine(), touch.position);
     Graphic* top = hits.empty() ? nullptr : hits.front().graphic;
-    over_[touch.fingerId] = top != nullptr;
+    _over[touch.fingerId] = top != nullptr;
     Selectable* under = top ? ControlFor(top->GetObject()) : nullptr;
-    Pointer& pointer = pointers_[touch.fingerId];
+    Pointer& pointer = _pointers[touch.fingerId];
     switch (touch.phase) {
       case TouchPhase::Began: {
         Release(pointer);
         Selectable* pressed = under && under->IsInteractable() ? under : nullptr;
-        selected_ = pressed ? &pressed->GetObject() : nullptr;
+        _selected = pressed ? &pressed->GetObject() : nullptr;
         if (pressed) {
           pointer.pressed = pressed;
           pressed->OnPointerDown(touch.position);
@@ -66,23 +66,23 @@ void EventSystem::ProcessTouches(const std::vector<Touch>& touches) {
         Selectable* pressed = pointer.pressed.Get();
         Release(pointer);
         if (pressed && pressed == under && pressed->IsInteractable()) pressed->OnClick();
-        pointers_.erase(touch.fingerId);
+        _pointers.erase(touch.fingerId);
         break;
       }
       case TouchPhase::Canceled:
         Release(pointer);
-        pointers_.erase(touch.fingerId);
+        _pointers.erase(touch.fingerId);
         break;
     }
   }
   // A finger that vanished without ending lets go of its control without a click.
-  for (auto it = pointers_.begin(); it != pointers_.end();) {
+  for (auto it = _pointers.begin(); it != _pointers.end();) {
     if (seen.count(it->first)) {
       ++it;
       continue;
     }
     Release(it->second);
-    it = pointers_.erase(it);
+    it = _pointers.erase(it);
   }
 }
 

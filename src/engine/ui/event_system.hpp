@@ -21,8 +21,8 @@ class EventSystem : public Component {
   // The first active event system, or null.
   static EventSystem* Current(const Engine& engine);
 
-  SceneObject* CurrentSelectedObject() const { return selected_.Get(); }
-  void SetSelectedObject(SceneObject* object) { selected_ = object; }
+  SceneObject* CurrentSelectedObject() const { return _selected.Get(); }
+  void SetSelectedObject(SceneObject* object) { _selected = object; }
 
   // Whether a pointer of this frame is over a UI graphic that takes pointers.
   bool IsPointerOverObject() const;
@@ -40,9 +40,9 @@ class EventSystem : public Component {
     Ref<Selectable> pressed;
   };
   void Release(Pointer& pointer);
-  std::map<int, Pointer> pointers_;
-  std::map<int, bool> over_;
-  Ref<SceneObject> selected_;
+  std::map<int, Pointer> _pointers;
+  std::map<int, bool> _over;
+  Ref<SceneObject> _selected;
 };
 
 }  // namespace kelvaron

@@ -44,11 +44,11 @@ float Pixels(FT_Pos v) {
 }  // namespace
 
 Font::Font(std::string path, std::unique_ptr<Face> face, int atlasSize)
-    : path_(std::move(path)), face_(std::move(face)), atlasSize_(atlasSize) {
-  atlas_ = std::make_shared<Texture2D>(atlasSize_, atlasSize_, TextureFormat::R8, false);
-  atlas_->SetFilter(FilterMode::Bilinear);
-  atlas_->SetWrap(WrapMode::Clamp);
-  atlas_->SetName("Font atlas " + path_);
+    : _path(std::move(path)), _face(std::move(face)), _atlasSize(atlasSize) {
+  _atlas = std::make_shared<Texture2D>(_atlasSize, _atlasSize, TextureFormat::R8, false);
+  _atlas->SetFilter(FilterMode::Bilinear);
+  _atlas->SetWrap(WrapMode::Clamp);
+  _atlas->SetName("Font atlas " + _path);
 }
 
 Font::~Font() = default;
@@ -81,68 +81,68 @@ std::shared_ptr<Font> Font::Load(const std::string& path, std::string& error) {
 }
 
 Font::LineMetrics Font::Metrics(int pixelSize) const {
-  const FT_Face f = face_->face;
-  const float s = face_->Scale(std::clamp(pixelSize, 1, kMaxPixelSize));
+  const FT_Face f = _face->face;
+  const float s = _face->Scale(std::clamp(pixelSize, 1, kMaxPixelSize));
   const float ascent = float(f->ascender), descent = float(f->descender);
   const float gap = std::max(0.0f, float(f->height) - (ascent - descent));
   return {ascent * s, descent * s, gap * s};
 }
 
 float Font::Kerning(char32_t left, char32_t right, int pixelSize) const {
-  const FT_Face f = face_->face;
+  const FT_Face f = _face->face;
   if (!FT_HAS_KERNING(f)) return 0.0f;
   FT_Vector delta{};
   if (FT_Get_Kerning(f, FT_Get_Char_Index(f, FT_ULong(left)), FT_Get_Char_Index(f, FT_ULong(right)),
                      FT_KERNING_UNSCALED, &delta) != 0)
     return 0.0f;
-  return float(delta.x) * face_->Scale(std::clamp(pixelSize, 1, kMaxPixelSize));
+  return float(delta.x) * _face->Scale(std::clamp(pixelSize, 1, kMaxPixelSize));
 }
 
 // Shelf packing: glyphs fill rows left to right; a row is as tall as its tallest glyph.
 bool Font::Place(int width, int height, int& x, int& y) {
-  if (width + kPadding > atlasSize_ || height + kPadding > atlasSize_) return false;
-  if (shelfX_ + width + kPadding > atlasSize_) {
-    shelfY_ += shelfHeight_;
-    shelfX_ = 0;
-    shelfHeight_ = 0;
+  if (width + kPadding > _atlasSize || height + kPadding > _atlasSize) return false;
+  if (_shelfX + width + kPadding > _atlasSize) {
+    _shelfY += _shelfHeight;
+    _shelfX = 0;
+    _shelfHeight = 0;
   }
-  if (shelfY_ + height + kPadding > atlasSize_) return false;
-  x = shelfX_;
-  y = shelfY_;
-  shelfX_ += width + kPadding;
-  shelfHeight_ = std::max(shelfHeight_, height + kPadding);
+  if (_shelfY + height + kPadding > _atlasSize) return false;
+  x = _shelfX;
+  y = _shelfY;
+  _shelfX += width + kPadding;
+  _shelfHeight = std::max(_shelfHeight, height + kPadding);
   return true;
 }
 
 void Font::ResetAtlas() {
-  glyphs_.clear();
-  shelfX_ = shelfY_ = shelfHeight_ = 0;
-  std::fill(atlas_->MutableRawData().begin(), atlas_->MutableRawData().end(), 0);
-  atlas_->Apply();
-  ++atlasResets_;
-  Log::Info("Font atlas of " + path_ + " is full; glyphs are baked again");
+  _glyphs.clear();
+  _shelfX = _shelfY = _shelfHeight = 0;
+  std::fill(_atlas->MutableRawData().begin(), _atlas->MutableRawData().end(), 0);
+  _atlas->Apply();
+  ++_atlasResets;
+  Log::Info("Font atlas of " + _path + " is full; glyphs are baked again");
 }
 
 const Font::Glyph& Font::GetGlyph(char32_t codepoint, int pixelSize) {
   pixelSize = std::clamp(pixelSize, 1, kMaxPixelSize);
   auto key = std::make_pair(pixelSize, codepoint);
-  if (auto it = glyphs_.find(key); it != glyphs_.end()) return it->second;
+  if (auto it = _glyphs.find(key); it != _glyphs.end()) return it->second;
 
   Glyph glyph;
-  const FT_Face f = face_->face;
+  const FT_Face f = _face->face;
   // Unhinted outlines at the em size, as the layout's metrics assume.
   if (FT_Set_Pixel_Sizes(f, 0, FT_UInt(pixelSize)) != 0 ||
       FT_Load_Glyph(f, FT_Get_Char_Index(f, FT_ULong(codepoint)), FT_LOAD_NO_HINTING) != 0)
-    return glyphs_[key] = glyph;  // a glyph the font cannot give is drawn as nothing
+    return _glyphs[key] = glyph;  // a glyph the font cannot give is drawn as nothing
   const FT_GlyphSlot slot = f->glyph;
   glyph.advance = float(slot->linearHoriAdvance) / 65536.0f;
   // Glyphs larger than the whole atlas are drawn as nothing, so they are never rendered.
-  if (Pixels(slot->metrics.width) + 2 * kPadding >= float(atlasSize_) ||
-      Pixels(slot->metrics.height) + 2 * kPadding >= float(atlasSize_) ||
+  if (Pixels(slot->metrics.width) + 2 * kPadding >= float(_atlasSize) ||
+      Pixels(slot->metrics.height) + 2 * kPadding >= float(_atlasSize) ||
       FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
-    return glyphs_[key] = glyph;
+    return _glyphs[key] = glyph;
   const FT_Bitmap& bitmap = slot->bitmap;
-  if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) return glyphs_[key] = glyph;
+  if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) return _glyphs[key] = glyph;
   glyph.width = int(bitmap.width);
   glyph.height = int(bitmap.rows);
   glyph.bitmapMin = Vec2(float(slot->bitmap_left), float(slot->bitmap_top - glyph.height));
@@ -153,22 +153,22 @@ const Font::Glyph& Font::GetGlyph(char32_t codepoint, int pixelSize) {
       ResetAtlas();
       if (!Place(glyph.width, glyph.height, ax, ay)) {
         glyph.width = glyph.height = 0;
-        return glyphs_[key] = glyph;
+        return _glyphs[key] = glyph;
       }
     }
     glyph.atlasX = ax;
     glyph.atlasY = ay;
-    auto& data = atlas_->MutableRawData();
+    auto& data = _atlas->MutableRawData();
     for (int row = 0; row < glyph.height; ++row) {
       const unsigned char* from =
           bitmap.pitch >= 0 ? bitmap.buffer + std::ptrdiff_t(row) * bitmap.pitch
                             : bitmap.buffer + std::ptrdiff_t(glyph.height - 1 - row) * -bitmap.pitch;
-      std::memcpy(data.data() + std::size_t(ay + row) * std::size_t(atlasSize_) + std::size_t(ax),
+      std::memcpy(data.data() + std::size_t(ay + row) * std::size_t(_atlasSize) + std::size_t(ax),
                   from, std::size_t(glyph.width));
     }
-    atlas_->Apply();
+    _atlas->Apply();
   }
-  return glyphs_[key] = glyph;
+  return _glyphs[key] = glyph;
 }
 
 std::string FontLibrary::DefaultFontPath() {
@@ -178,8 +178,8 @@ std::string FontLibrary::DefaultFontPath() {
 
 std::shared_ptr<Font> FontLibrary::Get(const std::string& path) {
   const std::string file = path.empty() ? DefaultFontPath() : path;
-  auto it = fonts_.find(file);
-  if (it != fonts_.end()) return it->second;
+  auto it = _fonts.find(file);
+  if (it != _fonts.end()) return it->second;
   std::string error;
   auto font = Font::Load(file, error);
   if (!font) {
@@ -189,7 +189,7 @@ std::shared_ptr<Font> FontLibrary::Get(const std::string& path) {
                                  : " (the UI's default font; install fonts-dejavu-core)"));
     if (fallback) font = Get(kSystemFont);
   }
-  fonts_[file] = font;
+  _fonts[file] = font;
   return font;
 }
 

@@ -37,7 +37,7 @@ class Font {
 
   // Reads a TrueType file; null with `error` set when it cannot be read or is not a font.
   static std::shared_ptr<Font> Load(const std::string& path, std::string& error);
-  const std::string& Path() const { return path_; }
+  const std::string& Path() const { return _path; }
 
   LineMetrics Metrics(int pixelSize) const;
   // The glyph of a code point at a pixel size (the font's missing-glyph box for unknown ones).
@@ -46,8 +46,8 @@ class Font {
 
   // The atlas: R8, row 0 is the top row of the first shelf. When it is full, it is cleared and
   // glyphs are baked again as they are asked for.
-  const std::shared_ptr<Texture2D>& Atlas() const { return atlas_; }
-  int AtlasResets() const { return atlasResets_; }
+  const std::shared_ptr<Texture2D>& Atlas() const { return _atlas; }
+  int AtlasResets() const { return _atlasResets; }
 
  private:
   struct Face;
@@ -55,13 +55,13 @@ class Font {
   bool Place(int width, int height, int& x, int& y);
   void ResetAtlas();
 
-  std::string path_;
-  std::unique_ptr<Face> face_;
-  std::shared_ptr<Texture2D> atlas_;
-  int atlasSize_;
-  int shelfX_ = 0, shelfY_ = 0, shelfHeight_ = 0;
-  int atlasResets_ = 0;
-  std::map<std::pair<int, char32_t>, Glyph> glyphs_;
+  std::string _path;
+  std::unique_ptr<Face> _face;
+  std::shared_ptr<Texture2D> _atlas;
+  int _atlasSize;
+  int _shelfX = 0, _shelfY = 0, _shelfHeight = 0;
+  int _atlasResets = 0;
+  std::map<std::pair<int, char32_t>, Glyph> _glyphs;
 };
 
 // The fonts in use, by file; the default font is found on the system at run time.
@@ -75,7 +75,7 @@ class FontLibrary {
   std::shared_ptr<Font> Get(const std::string& path = {});
 
  private:
-  std::map<std::string, std::shared_ptr<Font>> fonts_;
+  std::map<std::string, std::shared_ptr<Font>> _fonts;
 };
 
 // Code points of UTF-8 text; malformed bytes become U+FFFD.

@@ -5,8 +5,8 @@
 namespace kelvaron {
 
 kelvaron::Color Graphic::DrawnColor() const {
-  return {Color.r * controlColor_.r, Color.g * controlColor_.g, Color.b * controlColor_.b,
-          Color.a * controlColor_.a};
+  return {Color.r * _controlColor.r, Color.g * _controlColor.g, Color.b * _controlColor.b,
+          Color.a * _controlColor.a};
 }
 
 KELVARON_REGISTER_CLASS(Graphic, [](auto& c) {

@@ -23,8 +23,8 @@ class Graphic : public Component {
   bool RaycastTarget = true;
 
   // The multiplier set by controls; white when no control changes this graphic.
-  const kelvaron::Color& ControlColor() const { return controlColor_; }
-  void SetControlColor(const kelvaron::Color& c) { controlColor_ = c; }
+  const kelvaron::Color& ControlColor() const { return _controlColor; }
+  void SetControlColor(const kelvaron::Color& c) { _controlColor = c; }
   // Colour as drawn, before canvas groups.
   kelvaron::Color DrawnColor() const;
 
@@ -33,7 +33,7 @@ class Graphic : public Component {
                         const kelvaron::Color& color) = 0;
 
  private:
-  kelvaron::Color controlColor_ = kelvaron::Color::White();
+  kelvaron::Color _controlColor = kelvaron::Color::White();
 };
 
 }  // namespace kelvaron

@@ -8,7 +8,7 @@
 namespace kelvaron {
 
 std::shared_ptr<Texture> Image::MainTexture() const {
-  if (texture_) return texture_;
+  if (_texture) return _texture;
   return Sprite;
 }
 

@@ -16,14 +16,14 @@ class Image : public Graphic {
   Rect UvRect{0, 0, 1, 1};  // part of the texture shown
 
   // A texture set by code wins over the sprite; null clears it.
-  void SetTexture(std::shared_ptr<Texture> texture) { texture_ = std::move(texture); }
+  void SetTexture(std::shared_ptr<Texture> texture) { _texture = std::move(texture); }
   std::shared_ptr<Texture> MainTexture() const;
 
   void Populate(UiBuildContext& context, const UiElement& element,
                 const kelvaron::Color& color) override;
 
  private:
-  std::shared_ptr<Texture> texture_;
+  std::shared_ptr<Texture> _texture;
 };
 
 }  // namespace kelvaron

@@ -30,16 +30,16 @@ struct GuiLabel {
 class ImmediateGui {
  public:
   void Label(const Rect& rect, const std::string& text, const GuiStyle& style = {});
-  const std::vector<GuiLabel>& Labels() const { return labels_; }
+  const std::vector<GuiLabel>& Labels() const { return _labels; }
 
   // The pass: labels go to `list` with glyphs from `fonts` (the default font).
   void BeginPass(UiDrawList& list, FontLibrary& fonts);
   void EndPass();
 
  private:
-  std::vector<GuiLabel> labels_;
-  UiDrawList* list_ = nullptr;
-  FontLibrary* fonts_ = nullptr;
+  std::vector<GuiLabel> _labels;
+  UiDrawList* _list = nullptr;
+  FontLibrary* _fonts = nullptr;
 };
 
 }  // namespace kelvaron

@@ -12,7 +12,7 @@ bool Selectable::IsInteractable() const {
 }
 
 void Selectable::OnPointerDown(Vec2) {
-  pressed_ = true;
+  _pressed = true;
 }
 
 Graphic* Selectable::Target() const {
@@ -26,11 +26,11 @@ void Selectable::Refresh() {
   if (!IsInteractable())
     g->SetControlColor(Interactable ? NormalColor : DisabledColor);
   else
-    g->SetControlColor(pressed_ ? PressedColor : NormalColor);
+    g->SetControlColor(_pressed ? PressedColor : NormalColor);
 }
 
 void Selectable::OnDisable() {
-  pressed_ = false;
+  _pressed = false;
   if (Graphic* g = Target()) g->SetControlColor(NormalColor);
 }
 

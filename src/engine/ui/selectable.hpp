@@ -20,12 +20,12 @@ class Selectable : public Component {
   // Whether pointers and scripts can use the control now: interactable, active and enabled, and
   // not locked by a canvas group.
   bool IsInteractable() const;
-  bool IsPressed() const { return pressed_; }
+  bool IsPressed() const { return _pressed; }
 
   // Pointer calls from the event system, in screen pixels.
   virtual void OnPointerDown(Vec2 screen);
   virtual void OnPointerDrag(Vec2 /*screen*/) {}
-  virtual void OnPointerUp() { pressed_ = false; }
+  virtual void OnPointerUp() { _pressed = false; }
   // A press released over the control.
   virtual void OnClick() {}
 
@@ -39,7 +39,7 @@ class Selectable : public Component {
   Graphic* Target() const;
 
  private:
-  bool pressed_ = false;
+  bool _pressed = false;
 };
 
 }  // namespace kelvaron

@@ -11,16 +11,16 @@
 
 namespace kelvaron {
 
-UiSystem::UiSystem(Engine& engine) : engine_(engine) {
+UiSystem::UiSystem(Engine& engine) : _engine(engine) {
   engine.AddSystem(this);
   engine.Provide<UiSystem>(this);
-  engine.Provide<ImmediateGui>(&gui_);
+  engine.Provide<ImmediateGui>(&_gui);
 }
 
 UiSystem::~UiSystem() {
-  engine_.RemoveSystem(this);
-  if (engine_.Service<UiSystem>() == this) engine_.Provide<UiSystem>(nullptr);
-  if (engine_.Service<ImmediateGui>() == &gui_) engine_.Provide<ImmediateGui>(nullptr);
+  _engine.RemoveSystem(this);
+  if (_engine.Service<UiSystem>() == this) _engine.Provide<UiSystem>(nullptr);
+  if (_engine.Service<ImmediateGui>() == &_gui) _engine.Provide<ImmediateGui>(nullptr);
 }
 
 void UiSystem::BeginFrame(Engine& engine) {
@@ -34,10 +34,10 @@ void UiSystem::Ui(Engine& engine) {
 
 void UiSystem::Build(Engine& engine) {
   Input& input = engine.GetInput();
-  list_.Clear(input.ScreenWidth(), input.ScreenHeight());
+  _list.Clear(input.ScreenWidth(), input.ScreenHeight());
   for (Selectable* s : engine.FindObjectsOfType<Selectable>()) s->Refresh();
 
-  UiBuildContext context{list_, fonts_};
+  UiBuildContext context{_list, _fonts};
   ui_layout::ForEachGraphic(engine, input.ScreenSize(),
                             [&](Graphic& g, const UiElement& e, const GroupState& group) {
                               Color c = g.DrawnColor();
@@ -45,7 +45,7 @@ void UiSystem::Build(Engine& engine) {
                               g.Populate(context, e, c);
                             });
 
-  gui_.BeginPass(list_, fonts_);
+  _gui.BeginPass(_list, _fonts);
   engine.CallForActive([](Component& c) {
     try {
       c.OnGui();
@@ -53,7 +53,7 @@ void UiSystem::Build(Engine& engine) {
       Log::Error(std::string("OnGui of ") + c.ClassName() + " failed: " + e.what());
     }
   });
-  gui_.EndPass();
+  _gui.EndPass();
 }
 
 }  // namespace kelvaron

@@ -31,15 +31,15 @@ class UiSystem : public EngineSystem {
   // Builds this frame's draw list and runs the immediate pass (what the UI step does).
   void Build(Engine& engine);
 
-  const UiDrawList& DrawList() const { return list_; }
-  FontLibrary& Fonts() { return fonts_; }
-  ImmediateGui& Gui() { return gui_; }
+  const UiDrawList& DrawList() const { return _list; }
+  FontLibrary& Fonts() { return _fonts; }
+  ImmediateGui& Gui() { return _gui; }
 
  private:
-  Engine& engine_;
-  FontLibrary fonts_;
-  ImmediateGui gui_;
-  UiDrawList list_;
+  Engine& _engine;
+  FontLibrary _fonts;
+  ImmediateGui _gui;
+  UiDrawList _list;
 };
 
 }  // namespace kelvaron

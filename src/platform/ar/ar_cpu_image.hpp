@@ -26,23 +26,23 @@ class ArCpuImage {
   ArCpuImage() = default;  // not available
   ArCpuImage(ArImageKind kind, int width, int height, std::int64_t timestampNs,
              std::vector<ArImagePlane> planes, std::shared_ptr<const void> owner)
-      : kind_(kind),
-        width_(width),
-        height_(height),
-        timestamp_(timestampNs),
-        planes_(std::move(planes)),
-        owner_(std::move(owner)) {}
+      : _kind(kind),
+        _width(width),
+        _height(height),
+        _timestamp(timestampNs),
+        _planes(std::move(planes)),
+        _owner(std::move(owner)) {}
   ArCpuImage(ArCpuImage&& other) noexcept { *this = std::move(other); }
   ArCpuImage& operator=(ArCpuImage&& other) noexcept {
     if (this != &other) {
       Release();
-      kind_ = std::exchange(other.kind_, ArImageKind::None);
-      width_ = std::exchange(other.width_, 0);
-      height_ = std::exchange(other.height_, 0);
-      timestamp_ = std::exchange(other.timestamp_, 0);
-      planes_ = std::move(other.planes_);
-      other.planes_.clear();
-      owner_ = std::move(other.owner_);
+      _kind = std::exchange(other._kind, ArImageKind::None);
+      _width = std::exchange(other._width, 0);
+      _height = std::exchange(other._height, 0);
+      _timestamp = std::exchange(other._timestamp, 0);
+      _planes = std::move(other._planes);
+      other._planes.clear();
+      _owner = std::move(other._owner);
     }
     return *this;
   }
@@ -51,35 +51,35 @@ class ArCpuImage {
   ~ArCpuImage() { Release(); }
 
   // False when the runtime had no image, and after Release().
-  bool Valid() const { return owner_ != nullptr; }
+  bool Valid() const { return _owner != nullptr; }
   explicit operator bool() const { return Valid(); }
-  ArImageKind Kind() const { return kind_; }
-  int Width() const { return width_; }
-  int Height() const { return height_; }
-  std::int64_t TimestampNs() const { return timestamp_; }
-  int PlaneCount() const { return static_cast<int>(planes_.size()); }
+  ArImageKind Kind() const { return _kind; }
+  int Width() const { return _width; }
+  int Height() const { return _height; }
+  std::int64_t TimestampNs() const { return _timestamp; }
+  int PlaneCount() const { return static_cast<int>(_planes.size()); }
   // The plane, or an empty plane for an index out of range.
   ArImagePlane Plane(int index) const {
-    return index >= 0 && index < PlaneCount() ? planes_[static_cast<std::size_t>(index)]
+    return index >= 0 && index < PlaneCount() ? _planes[static_cast<std::size_t>(index)]
                                               : ArImagePlane{};
   }
 
   // Hands the buffer back to the runtime; the image reads as not available afterwards.
   void Release() {
-    owner_.reset();
-    planes_.clear();
-    kind_ = ArImageKind::None;
-    width_ = height_ = 0;
-    timestamp_ = 0;
+    _owner.reset();
+    _planes.clear();
+    _kind = ArImageKind::None;
+    _width = _height = 0;
+    _timestamp = 0;
   }
 
  private:
-  ArImageKind kind_ = ArImageKind::None;
-  int width_ = 0;
-  int height_ = 0;
-  std::int64_t timestamp_ = 0;
-  std::vector<ArImagePlane> planes_;
-  std::shared_ptr<const void> owner_;
+  ArImageKind _kind = ArImageKind::None;
+  int _width = 0;
+  int _height = 0;
+  std::int64_t _timestamp = 0;
+  std::vector<ArImagePlane> _planes;
+  std::shared_ptr<const void> _owner;
 };
 
 }  // namespace kelvaron

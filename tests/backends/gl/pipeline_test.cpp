@@ -49,19 +49,19 @@ class PipelineTest : public GlTest {
  protected:
   void SetUp() override {
     GlTest::SetUp();
-    engine_.Provide<IRenderDevice>(&device());
-    engine_.AddSystem(&device());
-    engine_.GetInput().SetScreenSize(64, 48);
-    engine_.CreateScene("Test");
-    SceneObject* object = engine_.CreateObject("Main Camera");
+    _engine.Provide<IRenderDevice>(&device());
+    _engine.AddSystem(&device());
+    _engine.GetInput().SetScreenSize(64, 48);
+    _engine.CreateScene("Test");
+    SceneObject* object = _engine.CreateObject("Main Camera");
     object->SetTag("MainCamera");
-    camera_ = object->AddComponent<Camera>();
-    camera_->ClearFlags = CameraClearFlags::SolidColor;
-    camera_->BackgroundColor = Color(0, 0, 1, 1);
+    _camera = object->AddComponent<Camera>();
+    _camera->ClearFlags = CameraClearFlags::SolidColor;
+    _camera->BackgroundColor = Color(0, 0, 1, 1);
   }
   void TearDown() override {
-    engine_.Shutdown();
-    engine_.RemoveSystem(&device());
+    _engine.Shutdown();
+    _engine.RemoveSystem(&device());
   }
 
   std::shared_ptr<Material> Unlit(Color c, bool transparent = false) {
@@ -73,7 +73,7 @@ class PipelineTest : public GlTest {
   }
   MeshRenderer* Cube(Vec3 position, std::shared_ptr<Material> material, int layer = 0,
                      PrimitiveType type = PrimitiveType::Cube) {
-    SceneObject* o = engine_.CreateObject("Cube");
+    SceneObject* o = _engine.CreateObject("Cube");
     o->GetTransform().SetPosition(position);
     o->SetLayer(layer);
     o->AddComponent<MeshFilter>()->SetMesh(CreatePrimitiveMesh(type));
@@ -88,8 +88,8 @@ class PipelineTest : public GlTest {
     return {image.At(x, row, 0), image.At(x, row, 1), image.At(x, row, 2), image.At(x, row, 3)};
   }
 
-  Engine engine_;
-  Camera* camera_ = nullptr;
+  Engine _engine;
+  Camera* _camera = nullptr;
 };
 
 using Rgba = std::array<int, 4>;
@@ -97,11 +97,11 @@ using Rgba = std::array<int, 4>;
 TEST_F(PipelineTest, DrawsWhatTheCameraSeesOverItsBackground) {
   Cube({0, 0, 3}, Unlit(Color(1, 0, 0)));
   Cube({0, 0, -3}, Unlit(Color(0, 1, 0)));  // behind the camera
-  engine_.Step(0.02f);
+  _engine.Step(0.02f);
   EXPECT_EQ(Pixel(32, 24), (Rgba{255, 0, 0, 255}));
   EXPECT_EQ(Pixel(1, 1), (Rgba{0, 0, 255, 255}));
   // The cube projects where the camera says it does.
-  const Vec3 corner = camera_->WorldToScreenPoint({0.45f, 0.45f, 2.5f});
+  const Vec3 corner = _camera->WorldToScreenPoint({0.45f, 0.45f, 2.5f});
   EXPECT_EQ(Pixel(int(corner.x) - 1, int(corner.y) - 1), (Rgba{255, 0, 0, 255}));
   EXPECT_EQ(Pixel(int(corner.x) + 2, int(corner.y) + 2), (Rgba{0, 0, 255, 255}));
 }
@@ -111,8 +111,8 @@ TEST_F(PipelineTest, BackFacesAreCulled) {
   auto* away = Cube({0.6f, 0, 3}, Unlit(Color(0, 1, 0)), 0, PrimitiveType::Quad);
   away->GetTransform().SetRotation(math::Euler(0, 180, 0));
   (void)facing;
-  engine_.Step(0.02f);
-  const Vec3 left = camera_->WorldToScreenPoint({-0.6f, 0, 3}), right = camera_->WorldToScreenPoint({0.6f, 0, 3});
+  _engine.Step(0.02f);
+  const Vec3 left = _camera->WorldToScreenPoint({-0.6f, 0, 3}), right = _camera->WorldToScreenPoint({0.6f, 0, 3});
   EXPECT_EQ(Pixel(int(left.x), int(left.y)), (Rgba{255, 0, 0, 255}));
   EXPECT_EQ(Pixel(int(right.x), int(right.y)), (Rgba{0, 0, 255, 255}));
 }
@@ -137,12 +137,12 @@ TEST_F(PipelineTest, MeshesDrawEveryTopologyWideIndicesAndUpdatesInPlace) {
   ASSERT_TRUE(mesh->SetIndices({2}, MeshTopology::Points, 2));
   auto material = std::make_shared<Material>(Shader::Find(Gl().assets, "Kelvaron/VertexColor"));
   material->SetFloat("_PointSize", 5.0f);
-  SceneObject* o = engine_.CreateObject("Mixed");
+  SceneObject* o = _engine.CreateObject("Mixed");
   o->AddComponent<MeshFilter>()->SetMesh(mesh);
   o->AddComponent<MeshRenderer>()->SharedMaterials = {material, material, material};
-  engine_.Step(0.02f);
+  _engine.Step(0.02f);
   auto at = [&](Vec3 world) {
-    const Vec3 p = camera_->WorldToScreenPoint(world);
+    const Vec3 p = _camera->WorldToScreenPoint(world);
     return Pixel(int(p.x), int(p.y));
   };
   const Rgba green{0, 255, 0, 255}, blue{0, 0, 255, 255};
@@ -155,29 +155,29 @@ TEST_F(PipelineTest, MeshesDrawEveryTopologyWideIndicesAndUpdatesInPlace) {
   vertices[69998].x += 1;
   vertices[69999].x += 1;
   mesh->SetVertices(vertices);
-  engine_.Step(0.02f);
+  _engine.Step(0.02f);
   EXPECT_EQ(at({-0.3f, -0.3f, 3}), blue);
   EXPECT_EQ(at({0.7f, -0.3f, 3}), green);
 }
 
 TEST_F(PipelineTest, TheCullingMaskLeavesOutOtherLayers) {
   Cube({0, 0, 3}, Unlit(Color(1, 0, 0)), 5);
-  camera_->CullingMask = ~(1 << 5);
-  engine_.Step(0.02f);
+  _camera->CullingMask = ~(1 << 5);
+  _engine.Step(0.02f);
   EXPECT_EQ(Pixel(32, 24), (Rgba{0, 0, 255, 255}));
-  camera_->CullingMask = 1 << 5;
-  engine_.Step(0.02f);
+  _camera->CullingMask = 1 << 5;
+  _engine.Step(0.02f);
   EXPECT_EQ(Pixel(32, 24), (Rgba{255, 0, 0, 255}));
 }
 
 TEST_F(PipelineTest, DepthDecidesOpaqueOrderAndTransparentsBlendOverIt) {
   Cube({0, 0, 6}, Unlit(Color(0, 1, 0)));  // created first, but farther
   Cube({0, 0, 3}, Unlit(Color(1, 0, 0)));
-  engine_.Step(0.02f);
+  _engine.Step(0.02f);
   EXPECT_EQ(Pixel(32, 24), (Rgba{255, 0, 0, 255}));
   // One layer of half-transparent white (a double-sided cube would blend twice).
   Cube({0, 0, 2}, Unlit(Color(1, 1, 1, 0.5f), true), 0, PrimitiveType::Quad);
-  engine_.Step(0.02f);
+  _engine.Step(0.02f);
   const Rgba p = Pixel(32, 24);
   EXPECT_NEAR(p[0], 255, 1);
   EXPECT_NEAR(p[1], 128, 1);
@@ -196,15 +196,15 @@ void main() { c = vec4(1.0); }
 )");
   auto buffer = std::make_shared<CommandBuffer>("Count");
   buffer->Blit(RenderTargetIdentifier(), counter, add, 0);
-  camera_->AddCommandBuffer(CameraEvent::AfterForwardOpaque, buffer);
-  camera_->AddCommandBuffer(CameraEvent::AfterForwardOpaque, buffer);  // held once
-  camera_->AddCommandBuffer(CameraEvent::AfterGBuffer, buffer);        // never reached
-  EXPECT_EQ(camera_->CommandBufferCount(), 2);
-  engine_.Step(0.02f);
-  engine_.Step(0.02f);
+  _camera->AddCommandBuffer(CameraEvent::AfterForwardOpaque, buffer);
+  _camera->AddCommandBuffer(CameraEvent::AfterForwardOpaque, buffer);  // held once
+  _camera->AddCommandBuffer(CameraEvent::AfterGBuffer, buffer);        // never reached
+  EXPECT_EQ(_camera->CommandBufferCount(), 2);
+  _engine.Step(0.02f);
+  _engine.Step(0.02f);
   EXPECT_EQ(Read<float>(*counter)[0], 2.0f);
-  camera_->RemoveCommandBuffer(CameraEvent::AfterForwardOpaque, buffer.get());
-  engine_.Step(0.02f);
+  _camera->RemoveCommandBuffer(CameraEvent::AfterForwardOpaque, buffer.get());
+  _engine.Step(0.02f);
   EXPECT_EQ(Read<float>(*counter)[0], 2.0f);
 }
 
@@ -234,9 +234,9 @@ TEST_F(PipelineTest, PooledTemporariesGoBackWhenTheirScopeEndsByAnException) {
 }
 
 TEST_F(PipelineTest, TheCameraDepthTextureHoldsTheOpaqueSceneForLaterEvents) {
-  camera_->DepthTextureMode |= kDepthTextureDepth;
-  camera_->NearClipPlane = 0.3f;
-  camera_->FarClipPlane = 50.0f;
+  _camera->DepthTextureMode |= kDepthTextureDepth;
+  _camera->NearClipPlane = 0.3f;
+  _camera->FarClipPlane = 50.0f;
   Cube({0, 0, 3}, Unlit(Color(1, 0, 0)));
   Cube({0, 0, 2}, Unlit(Color(1, 1, 1, 0.5f), true));  // transparent: not in the depth texture
   // A temporary target, filled from the depth texture after opaque geometry, published globally.
@@ -253,12 +253,12 @@ void main() { c = vec4(KvLinearEyeDepth(texture(_CameraDepthTexture, KvScreenUv(
   buffer->GetTemporaryRT(id, -1, -1, 0, FilterMode::Point, TextureFormat::RFloat);
   buffer->Blit(RenderTargetIdentifier::CameraTarget(), RenderTargetIdentifier::TemporaryId(id),
                readDepth, 0);
-  camera_->AddCommandBuffer(CameraEvent::AfterForwardOpaque, buffer);
+  _camera->AddCommandBuffer(CameraEvent::AfterForwardOpaque, buffer);
   auto copy = Target(64, 48, TextureFormat::RFloat);
   auto keep = std::make_shared<CommandBuffer>("Keep");
   keep->Blit(RenderTargetIdentifier::TemporaryId(id), copy);
-  camera_->AddCommandBuffer(CameraEvent::AfterEverything, keep);
-  engine_.Step(0.02f);
+  _camera->AddCommandBuffer(CameraEvent::AfterEverything, keep);
+  _engine.Step(0.02f);
   std::vector<float> eye = Read<float>(*copy);
   EXPECT_NEAR(eye[24 * 64 + 32], 2.5f, 0.01f);  // the opaque cube's front face
   EXPECT_NEAR(eye[1 * 64 + 1], 50.0f, 0.5f);    // nothing: the far plane
@@ -266,43 +266,43 @@ void main() { c = vec4(KvLinearEyeDepth(texture(_CameraDepthTexture, KvScreenUv(
 
 TEST_F(PipelineTest, ImageEffectsChainInComponentOrderBetweenTheRenderHooks) {
   std::vector<std::string> journal;
-  auto* first = camera_->GetObject().AddComponent<ShiftEffect>();
+  auto* first = _camera->GetObject().AddComponent<ShiftEffect>();
   first->material = MaterialFrom("Test/Shift", kShiftShader);
   first->material->SetFloat("_Amount", 0.25f);
   first->name = "first";
   first->journal = &journal;
-  auto* second = camera_->GetObject().AddComponent<ShiftEffect>();
+  auto* second = _camera->GetObject().AddComponent<ShiftEffect>();
   second->material = MaterialFrom("Test/Shift", kShiftShader);
   second->material->SetFloat("_Scale", 0.5f);
   second->name = "second";
   second->journal = &journal;
-  camera_->BackgroundColor = Color(0, 0, 0, 1);
-  engine_.Step(0.02f);
+  _camera->BackgroundColor = Color(0, 0, 0, 1);
+  _engine.Step(0.02f);
   EXPECT_NEAR(Pixel(5, 5)[0], 0.125 * 255, 1);  // (0 + 0.25) * 0.5, not 0 * 0.5 + 0.25
   EXPECT_EQ(journal, (std::vector<std::string>{"first pre", "second pre", "first image",
                                                "second image", "first post", "second post"}));
   second->SetEnabled(false);
-  engine_.Step(0.02f);
+  _engine.Step(0.02f);
   EXPECT_NEAR(Pixel(5, 5)[0], 0.25 * 255, 1);
 }
 
 TEST_F(PipelineTest, HdrCamerasKeepValuesAboveOneForTheirEffects) {
-  auto* half = camera_->GetObject().AddComponent<ShiftEffect>();
+  auto* half = _camera->GetObject().AddComponent<ShiftEffect>();
   half->material = MaterialFrom("Test/Shift", kShiftShader);
   half->material->SetFloat("_Scale", 0.5f);
-  camera_->BackgroundColor = Color(2, 0, 0, 1);
-  engine_.Step(0.02f);
+  _camera->BackgroundColor = Color(2, 0, 0, 1);
+  _engine.Step(0.02f);
   EXPECT_NEAR(Pixel(5, 5)[0], 128, 1);  // clamped to 1 before the effect halves it
-  camera_->AllowHdr = true;
-  engine_.Step(0.02f);
+  _camera->AllowHdr = true;
+  _engine.Step(0.02f);
   EXPECT_EQ(Pixel(5, 5)[0], 255);
 }
 
 TEST_F(PipelineTest, ACameraThatClearsOnlyDepthDrawsOverTheOnesBefore) {
   Cube({-1, 0, 4}, Unlit(Color(1, 0, 0)), 1);
   Cube({1, 0, 4}, Unlit(Color(0, 1, 0)), 2);
-  camera_->CullingMask = 1 << 1;
-  SceneObject* o = engine_.CreateObject("Overlay");
+  _camera->CullingMask = 1 << 1;
+  SceneObject* o = _engine.CreateObject("Overlay");
   auto* overlay = o->AddComponent<Camera>();
   overlay->Depth = 1;
   overlay->ClearFlags = CameraClearFlags::Depth;
@@ -310,8 +310,8 @@ TEST_F(PipelineTest, ACameraThatClearsOnlyDepthDrawsOverTheOnesBefore) {
   // An effect makes the overlay render into a separate target, which must start from the screen.
   auto* keep = o->AddComponent<ShiftEffect>();
   keep->material = MaterialFrom("Test/Shift", kShiftShader);
-  engine_.Step(0.02f);
-  const Vec3 left = camera_->WorldToScreenPoint({-1, 0, 4}), right = camera_->WorldToScreenPoint({1, 0, 4});
+  _engine.Step(0.02f);
+  const Vec3 left = _camera->WorldToScreenPoint({-1, 0, 4}), right = _camera->WorldToScreenPoint({1, 0, 4});
   EXPECT_EQ(Pixel(int(left.x), int(left.y)), (Rgba{255, 0, 0, 255}));
   EXPECT_EQ(Pixel(int(right.x), int(right.y)), (Rgba{0, 255, 0, 255}));
   EXPECT_EQ(Pixel(1, 1), (Rgba{0, 0, 255, 255}));
@@ -319,13 +319,13 @@ TEST_F(PipelineTest, ACameraThatClearsOnlyDepthDrawsOverTheOnesBefore) {
 
 TEST_F(PipelineTest, ACameraWithATargetTextureRendersIntoItAndNotTheScreen) {
   auto target = std::make_shared<RenderTexture>(16, 16, TextureFormat::RGBA8, true);
-  SceneObject* o = engine_.CreateObject("Extra");
+  SceneObject* o = _engine.CreateObject("Extra");
   auto* extra = o->AddComponent<Camera>();
   extra->SetTargetTexture(target);
   extra->ClearFlags = CameraClearFlags::SolidColor;
   extra->BackgroundColor = Color(0, 1, 0, 1);
   extra->Depth = -1;
-  engine_.Step(0.02f);
+  _engine.Step(0.02f);
   EXPECT_EQ(Pixel(32, 24), (Rgba{0, 0, 255, 255}));
   EXPECT_EQ(Read<std::uint32_t>(*target)[8 * 16 + 8], 0xFF00FF00u);
   // Reading pixels from the active target into a texture, at an offset.

@@ -40,26 +40,26 @@ class MeshWorld : public ::testing::Test {
  protected:
   void SetUp() override {
     // One folder per test and process: tests of this fixture run side by side under CTest.
-    dir_ = fs::temp_directory_path() /
+    _dir = fs::temp_directory_path() /
            ("kelvaron_mesh_world_" + std::to_string(::getpid()) + "_" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
+    fs::create_directories(_dir);
     // One triangle with red, green and blue corners, in OBJ-style right-handed Y-up axes.
-    std::ofstream(dir_ / "tri.ply", std::ios::binary)
+    std::ofstream(_dir / "tri.ply", std::ios::binary)
         << "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
            "property float z\nproperty uchar red\nproperty uchar green\nproperty uchar blue\n"
            "element face 1\nproperty list uchar int vertex_indices\nend_header\n"
            "0 0 0 255 0 0\n1 0 0 0 255 0\n0 1 0 0 0 255\n3 0 1 2\n";
-    std::ofstream(dir_ / "broken.ply", std::ios::binary) << "ply\nformat ascii 1.0\nelement";
+    std::ofstream(_dir / "broken.ply", std::ios::binary) << "ply\nformat ascii 1.0\nelement";
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override { fs::remove_all(_dir); }
 
   Result<World> Parse(const std::string& surface) const {
     return ParseWorld(R"({"surfaces": [)" + surface +
                           R"(], "cameraPath": {"keyframes": [{"time": 0}]}})",
-                      "mesh.json", dir_);
+                      "mesh.json", _dir);
   }
-  fs::path dir_;
+  fs::path _dir;
 };
 
 // The file's triangle, turned into the engine's frame, scaled and placed by the surface's pose;
@@ -151,10 +151,10 @@ TEST_F(MeshWorld, BadMeshSurfacesNameTheWorldThePlaceAndTheMeshFile) {
 // Paths in a world file are relative to that file, also when it is named without a folder from
 // the folder it is in.
 TEST_F(MeshWorld, AWorldNamedWithoutAFolderFindsItsMeshBesideIt) {
-  std::ofstream(dir_ / "bare.world.json")
+  std::ofstream(_dir / "bare.world.json")
       << R"({"surfaces": [{"type": "mesh", "file": "tri.ply"}], "cameraPath": {"keyframes": [{"time": 0}]}})";
   const fs::path before = fs::current_path();
-  fs::current_path(dir_);
+  fs::current_path(_dir);
   auto world = LoadWorld("bare.world.json");
   fs::current_path(before);
   ASSERT_TRUE(world) << world.Error();

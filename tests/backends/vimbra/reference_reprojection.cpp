@@ -70,43 +70,43 @@ HubInputs CaptureHubInputs(const IArSession& session) {
   return in;
 }
 
-ReferenceHub::ReferenceHub(HubInputs inputs) : in_(std::move(inputs)) {
+ReferenceHub::ReferenceHub(HubInputs inputs) : _in(std::move(inputs)) {
   // Depth intrinsics: the camera texture's scaled by depth size / texture size.
-  const Vec2 ratio(float(in_.depthWidth) / float(in_.textureIntrinsics.ImageDimensions.x),
-                   float(in_.depthHeight) / float(in_.textureIntrinsics.ImageDimensions.y));
-  focalLength_ = in_.textureIntrinsics.FocalLength * ratio;
-  principalPoint_ = in_.textureIntrinsics.PrincipalPoint * ratio;
-  localToWorld_ = in_.cameraLocalToWorld * ScreenRotationFromTable(in_.orientation);
+  const Vec2 ratio(float(_in.depthWidth) / float(_in.textureIntrinsics.ImageDimensions.x),
+                   float(_in.depthHeight) / float(_in.textureIntrinsics.ImageDimensions.y));
+  _focalLength = _in.textureIntrinsics.FocalLength * ratio;
+  _principalPoint = _in.textureIntrinsics.PrincipalPoint * ratio;
+  _localToWorld = _in.cameraLocalToWorld * ScreenRotationFromTable(_in.orientation);
 }
 
 Vec2 ReferenceHub::ScreenToDepthUV(Vec2 uv) const {
   const float u = std::clamp(uv.x, 0.0f, 1.0f), v = std::clamp(uv.y, 0.0f, 1.0f);
-  const DisplayUvs& d = in_.displayUvs;
+  const DisplayUvs& d = _in.displayUvs;
   const Vec2 top = d.TopLeft + (d.TopRight - d.TopLeft) * u;
   const Vec2 bottom = d.BottomLeft + (d.BottomRight - d.BottomLeft) * u;
   return top + (bottom - top) * v;
 }
 
 Vec2i ReferenceHub::ScreenToDepthXY(int x, int y) const {
-  const float u = float(x) / float(in_.screenSize.x - 1);
-  const float v = float(y) / float(in_.screenSize.y - 1);
+  const float u = float(x) / float(_in.screenSize.x - 1);
+  const float v = float(y) / float(_in.screenSize.y - 1);
   const Vec2 d = ScreenToDepthUV({u, v});
-  return {int(d.x * float(in_.depthWidth - 1)), int(d.y * float(in_.depthHeight - 1))};
+  return {int(d.x * float(_in.depthWidth - 1)), int(d.y * float(_in.depthHeight - 1))};
 }
 
 float ReferenceHub::GetDepthFromXY(int x, int y) const {
-  if (x < 0 || y < 0 || x >= in_.depthWidth || y >= in_.depthHeight) return 0.0f;
-  return float(in_.depth[std::size_t(x + y * in_.depthWidth)]) * 0.001f;
+  if (x < 0 || y < 0 || x >= _in.depthWidth || y >= _in.depthHeight) return 0.0f;
+  return float(_in.depth[std::size_t(x + y * _in.depthWidth)]) * 0.001f;
 }
 
 Vec3 ReferenceHub::ComputeVertex(int x, int y, float z) const {
   if (!(z > 0.0f)) return Vec3(-std::numeric_limits<float>::infinity());
-  return {(float(x) - principalPoint_.x) * z / focalLength_.x,
-          -((float(y) - principalPoint_.y) * z / focalLength_.y), z};
+  return {(float(x) - _principalPoint.x) * z / _focalLength.x,
+          -((float(y) - _principalPoint.y) * z / _focalLength.y), z};
 }
 
 Vec3 ReferenceHub::TransformVertexToWorldSpace(const Vec3& vertex) const {
-  return Vec3(localToWorld_ * Vec4(vertex, 1.0f));
+  return Vec3(_localToWorld * Vec4(vertex, 1.0f));
 }
 
 Vec3 ReferenceHub::GetVertexInWorldSpaceFromScreenXY(int x, int y) const {

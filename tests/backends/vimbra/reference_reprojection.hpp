@@ -40,10 +40,10 @@ class ReferenceHub {
   Vec3 GetVertexInWorldSpaceFromScreenXY(int x, int y) const;
 
  private:
-  HubInputs in_;
-  Vec2 focalLength_{0.0f};
-  Vec2 principalPoint_{0.0f};
-  Mat4 localToWorld_{1.0f};
+  HubInputs _in;
+  Vec2 _focalLength{0.0f};
+  Vec2 _principalPoint{0.0f};
+  Mat4 _localToWorld{1.0f};
 };
 
 }  // namespace kelvaron::testing

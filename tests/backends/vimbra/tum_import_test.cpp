@@ -161,25 +161,25 @@ TEST_F(TumImport, WithoutGroundTruthTheCameraIsHeldLevelAsGravityPulls) {
 // A small sequence folder written by the test: PNGs of any size and the lists as given.
 class TumFolder {
  public:
-  TumFolder() : dir_(fs::temp_directory_path() / ("kelvaron-tum-" + std::to_string(::getpid())) / "fr1_case") {
-    fs::remove_all(dir_.parent_path());
-    fs::create_directories(dir_ / "rgb");
-    fs::create_directories(dir_ / "depth");
+  TumFolder() : _dir(fs::temp_directory_path() / ("kelvaron-tum-" + std::to_string(::getpid())) / "fr1_case") {
+    fs::remove_all(_dir.parent_path());
+    fs::create_directories(_dir / "rgb");
+    fs::create_directories(_dir / "depth");
     Image("a", 8, 6);
     Image("b", 8, 6);
   }
-  ~TumFolder() { fs::remove_all(dir_.parent_path()); }
+  ~TumFolder() { fs::remove_all(_dir.parent_path()); }
   void Image(const std::string& name, int w, int h) const {
-    (void)WritePng((dir_ / "rgb" / (name + ".png")).string(), kelvaron::Image8(w, h, 3));
+    (void)WritePng((_dir / "rgb" / (name + ".png")).string(), kelvaron::Image8(w, h, 3));
     kelvaron::Image16 depth(w, h);
     std::fill(depth.pixels.begin(), depth.pixels.end(), std::uint16_t(5000));
-    (void)WritePng((dir_ / "depth" / (name + ".png")).string(), depth);
+    (void)WritePng((_dir / "depth" / (name + ".png")).string(), depth);
   }
-  void Write(const std::string& file, const std::string& text) const { std::ofstream(dir_ / file) << text; }
-  const fs::path& Dir() const { return dir_; }
+  void Write(const std::string& file, const std::string& text) const { std::ofstream(_dir / file) << text; }
+  const fs::path& Dir() const { return _dir; }
 
  private:
-  fs::path dir_;
+  fs::path _dir;
 };
 
 const char* kPairs = "# rgb depth\n1.0 rgb/a.png 1.01 depth/a.png\n1.1 rgb/b.png 1.11 depth/b.png\n";

@@ -69,18 +69,18 @@ class FakeArSession : public IArSession {
   FakeArFrame FrameData;
 
   SessionStatus Status() const override { return SessionStatus::Tracking; }
-  bool IsEnabled() const override { return enabled_; }
+  bool IsEnabled() const override { return _enabled; }
   void SetEnabled(bool enabled) override {
-    if (enabled == enabled_) return;
-    enabled_ = enabled;
-    for (auto& [id, listener] : listeners_) listener(enabled);
+    if (enabled == _enabled) return;
+    _enabled = enabled;
+    for (auto& [id, listener] : _listeners) listener(enabled);
   }
   int AddEnabledListener(std::function<void(bool)> listener) override {
-    listeners_[next_] = std::move(listener);
-    return next_++;
+    _listeners[_next] = std::move(listener);
+    return _next++;
   }
-  void RemoveEnabledListener(int id) override { listeners_.erase(id); }
-  int ListenerCount() const { return static_cast<int>(listeners_.size()); }
+  void RemoveEnabledListener(int id) override { _listeners.erase(id); }
+  int ListenerCount() const { return static_cast<int>(_listeners.size()); }
   ArSessionConfig Config() const override { return {}; }
   void SetConfig(const ArSessionConfig&) override {}
   bool IsDepthModeSupported(DepthMode) const override { return true; }
@@ -88,9 +88,9 @@ class FakeArSession : public IArSession {
   const ArNativeSession* NativeSession() const override { return nullptr; }
 
  private:
-  bool enabled_ = true;
-  std::map<int, std::function<void(bool)>> listeners_;
-  int next_ = 1;
+  bool _enabled = true;
+  std::map<int, std::function<void(bool)>> _listeners;
+  int _next = 1;
 };
 
 }  // namespace kelvaron::testing

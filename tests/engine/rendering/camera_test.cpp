@@ -12,27 +12,27 @@ namespace {
 class CameraTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine_.CreateScene("Test");
-    engine_.GetInput().SetScreenSize(400, 300);
+    _engine.CreateScene("Test");
+    _engine.GetInput().SetScreenSize(400, 300);
   }
   Camera* MakeCamera(const std::string& name, const std::string& tag) {
-    SceneObject* o = engine_.CreateObject(name);
+    SceneObject* o = _engine.CreateObject(name);
     o->SetTag(tag);
     return o->AddComponent<Camera>();
   }
-  Engine engine_;
+  Engine _engine;
 };
 
 TEST_F(CameraTest, TheMainCameraIsTheEnabledOneTaggedMainCamera) {
   Camera* other = MakeCamera("Other", "Untagged");
   Camera* first = MakeCamera("First", "MainCamera");
   Camera* second = MakeCamera("Second", "MainCamera");
-  EXPECT_EQ(Camera::Main(engine_), first);
+  EXPECT_EQ(Camera::Main(_engine), first);
   EXPECT_EQ(Camera::Main(), first);  // through the current engine
   first->SetEnabled(false);
-  EXPECT_EQ(Camera::Main(engine_), second);
+  EXPECT_EQ(Camera::Main(_engine), second);
   second->GetObject().SetActive(false);
-  EXPECT_EQ(Camera::Main(engine_), nullptr);
+  EXPECT_EQ(Camera::Main(_engine), nullptr);
   (void)other;
 }
 

@@ -17,13 +17,13 @@ namespace {
 
 class RendererTest : public ::testing::Test {
  protected:
-  void SetUp() override { engine_.CreateScene("Test"); }
-  Engine engine_;
+  void SetUp() override { _engine.CreateScene("Test"); }
+  Engine _engine;
 };
 
 TEST_F(RendererTest, TheOwnMaterialIsACopyMadeOnce) {
-  SceneObject* a = engine_.CreateObject("A");
-  SceneObject* b = engine_.CreateObject("B");
+  SceneObject* a = _engine.CreateObject("A");
+  SceneObject* b = _engine.CreateObject("B");
   auto shared = std::make_shared<Material>();
   shared->SetFloat("_X", 1);
   auto* ra = a->AddComponent<MeshRenderer>();
@@ -44,7 +44,7 @@ TEST_F(RendererTest, TheOwnMaterialIsACopyMadeOnce) {
 }
 
 TEST_F(RendererTest, WorldBoundsEncloseTheTransformedMesh) {
-  SceneObject* o = engine_.CreateObject("Box");
+  SceneObject* o = _engine.CreateObject("Box");
   o->AddComponent<MeshFilter>()->SetMesh(CreatePrimitiveMesh(PrimitiveType::Cube));
   auto* r = o->AddComponent<MeshRenderer>();
   o->GetTransform().SetPosition({1, 2, 3});
@@ -56,7 +56,7 @@ TEST_F(RendererTest, WorldBoundsEncloseTheTransformedMesh) {
 }
 
 TEST_F(RendererTest, PrimitivesComeFromTheFilterSettingAndUnknownOnesAreReported) {
-  SceneObject* o = engine_.CreateObject("Ball");
+  SceneObject* o = _engine.CreateObject("Ball");
   auto filter = std::make_shared<MeshFilter>();
   filter->Primitive = "Sphere";
   o->AddComponent(filter);
@@ -65,16 +65,16 @@ TEST_F(RendererTest, PrimitivesComeFromTheFilterSettingAndUnknownOnesAreReported
   LogCapture log;
   auto unknown = std::make_shared<MeshFilter>();
   unknown->Primitive = "Teapot";
-  engine_.CreateObject("Pot")->AddComponent(unknown);
+  _engine.CreateObject("Pot")->AddComponent(unknown);
   EXPECT_FALSE(unknown->GetMesh());
   EXPECT_TRUE(log.Contains("no primitive named \"Teapot\""));
 }
 
 TEST_F(RendererTest, LinesAreStripsFacingTheCamera) {
-  SceneObject* camObject = engine_.CreateObject("Cam");
+  SceneObject* camObject = _engine.CreateObject("Cam");
   auto* camera = camObject->AddComponent<Camera>();
   camObject->GetTransform().SetPosition({0, 0, -5});
-  SceneObject* o = engine_.CreateObject("Line");
+  SceneObject* o = _engine.CreateObject("Line");
   auto* line = o->AddComponent<LineRenderer>();
   line->SetSharedMaterial(std::make_shared<Material>());
   line->SetPositions({{-1, 0, 0}, {0, 1, 0}, {1, 0, 0}});

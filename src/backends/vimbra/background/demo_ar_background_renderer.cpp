@@ -14,41 +14,41 @@ namespace kelvaron {
 const char* const DemoARBackgroundRenderer::kCameraImageTextureName = "_DemoBackgroundCameraImage";
 
 DemoARBackgroundRenderer::DemoARBackgroundRenderer()
-    : screenImage_(std::make_shared<RenderTexture>(2, 2, TextureFormat::RGBA8, false)),
-      copy_(std::make_shared<CommandBuffer>("Demo background camera image")) {
-  screenImage_->SetName("Demo background camera image");
-  screenImage_->SetWrap(WrapMode::Clamp);
+    : _screenImage(std::make_shared<RenderTexture>(2, 2, TextureFormat::RGBA8, false)),
+      _copy(std::make_shared<CommandBuffer>("Demo background camera image")) {
+  _screenImage->SetName("Demo background camera image");
+  _screenImage->SetWrap(WrapMode::Clamp);
 }
 
 void DemoARBackgroundRenderer::OnEnable() {
-  if (!plain_) {
-    plain_ = CreateBackgroundMaterial();
-    plain_->SetMainTexture(CameraTexture());
-    copy_->Blit(CameraTexture(), screenImage_, plain_);
+  if (!_plain) {
+    _plain = CreateBackgroundMaterial();
+    _plain->SetMainTexture(CameraTexture());
+    _copy->Blit(CameraTexture(), _screenImage, _plain);
   }
   if (Camera* camera = GetComponent<Camera>())
-    camera->AddCommandBuffer(CameraEvent::BeforeForwardOpaque, copy_);
+    camera->AddCommandBuffer(CameraEvent::BeforeForwardOpaque, _copy);
 }
 
 void DemoARBackgroundRenderer::OnDisable() {
   if (Camera* camera = GetComponent<Camera>())
-    camera->RemoveCommandBuffer(CameraEvent::BeforeForwardOpaque, copy_.get());
+    camera->RemoveCommandBuffer(CameraEvent::BeforeForwardOpaque, _copy.get());
 }
 
 void DemoARBackgroundRenderer::LateUpdate() {
   VimbraBackgroundRenderer::LateUpdate();
   if (Camera* camera = GetComponent<Camera>()) {
     // Also for a camera added after this renderer was enabled; adding again changes nothing.
-    camera->AddCommandBuffer(CameraEvent::BeforeForwardOpaque, copy_);
+    camera->AddCommandBuffer(CameraEvent::BeforeForwardOpaque, _copy);
     const int width = camera->PixelWidth(), height = camera->PixelHeight();
     if (width > 0 && height > 0 &&
-        (screenImage_->Width() != width || screenImage_->Height() != height))
-      screenImage_->Resize(width, height);
+        (_screenImage->Width() != width || _screenImage->Height() != height))
+      _screenImage->Resize(width, height);
   }
   if (const IArSession* session = GetEngine().Service<IArSession>())
-    SetDisplayUvs(*plain_, session->Frame().GetDisplayUvs());
+    SetDisplayUvs(*_plain, session->Frame().GetDisplayUvs());
   if (IRenderDevice* device = GetEngine().Service<IRenderDevice>())
-    device->SetGlobalTexture(kCameraImageTextureName, screenImage_);
+    device->SetGlobalTexture(kCameraImageTextureName, _screenImage);
 }
 
 KELVARON_REGISTER_CLASS(DemoARBackgroundRenderer,

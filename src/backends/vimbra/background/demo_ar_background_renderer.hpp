@@ -22,16 +22,16 @@ class DemoARBackgroundRenderer : public VimbraBackgroundRenderer {
   DemoARBackgroundRenderer();
 
   // The camera image at the size of the screen (of the camera on this object).
-  const std::shared_ptr<RenderTexture>& CameraImageTexture() const { return screenImage_; }
+  const std::shared_ptr<RenderTexture>& CameraImageTexture() const { return _screenImage; }
 
   void OnEnable() override;
   void OnDisable() override;
   void LateUpdate() override;
 
  private:
-  std::shared_ptr<RenderTexture> screenImage_;
-  std::shared_ptr<Material> plain_;  // the camera image as it is, whatever the swapped material
-  std::shared_ptr<CommandBuffer> copy_;
+  std::shared_ptr<RenderTexture> _screenImage;
+  std::shared_ptr<Material> _plain;  // the camera image as it is, whatever the swapped material
+  std::shared_ptr<CommandBuffer> _copy;
 };
 
 }  // namespace kelvaron

@@ -27,10 +27,10 @@ std::shared_ptr<Mesh> FullScreenQuad() {
 }  // namespace
 
 VimbraBackgroundRenderer::VimbraBackgroundRenderer()
-    : cameraTexture_(std::make_shared<Texture2D>(2, 2, TextureFormat::RGBA8, false)),
-      quad_(FullScreenQuad()) {
-  cameraTexture_->SetWrap(WrapMode::Clamp);
-  cameraTexture_->SetName("Camera image");
+    : _cameraTexture(std::make_shared<Texture2D>(2, 2, TextureFormat::RGBA8, false)),
+      _quad(FullScreenQuad()) {
+  _cameraTexture->SetWrap(WrapMode::Clamp);
+  _cameraTexture->SetName("Camera image");
 }
 
 std::shared_ptr<Material> VimbraBackgroundRenderer::CreateBackgroundMaterial() {
@@ -56,8 +56,8 @@ void VimbraBackgroundRenderer::OnCreate() {
 
 void VimbraBackgroundRenderer::BindToMaterial() {
   if (Material* material = SharedMaterial())
-    if (material->GetTexture("_MainTex") != cameraTexture_)
-      material->SetMainTexture(cameraTexture_);
+    if (material->GetTexture("_MainTex") != _cameraTexture)
+      material->SetMainTexture(_cameraTexture);
 }
 
 void VimbraBackgroundRenderer::LateUpdate() {
@@ -69,14 +69,14 @@ void VimbraBackgroundRenderer::UpdateBackground() {
   const IArSession* session = GetEngine().Service<IArSession>();
   if (!session) return;
   const IArFrame& frame = session->Frame();
-  LoadCameraImageIntoTexture(frame.AcquireCameraRgba(), *cameraTexture_);
+  LoadCameraImageIntoTexture(frame.AcquireCameraRgba(), *_cameraTexture);
   if (Material* material = SharedMaterial()) SetDisplayUvs(*material, frame.GetDisplayUvs());
 }
 
 void VimbraBackgroundRenderer::CollectRenderItems(const Camera& camera,
                                                   std::vector<RenderItem>& out) {
   if (&camera.GetObject() != &GetObject()) return;
-  if (Material* material = SharedMaterial()) out.push_back({quad_.get(), 0, Mat4(1.0f), material});
+  if (Material* material = SharedMaterial()) out.push_back({_quad.get(), 0, Mat4(1.0f), material});
 }
 
 Bounds VimbraBackgroundRenderer::WorldBounds() const {

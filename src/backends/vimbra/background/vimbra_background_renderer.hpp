@@ -31,7 +31,7 @@ class VimbraBackgroundRenderer : public Renderer {
   // Reads this frame's camera image and display UVs into the material (LateUpdate does it).
   void UpdateBackground();
 
-  const std::shared_ptr<Texture2D>& CameraTexture() const { return cameraTexture_; }
+  const std::shared_ptr<Texture2D>& CameraTexture() const { return _cameraTexture; }
   // A material that draws the camera image as the background with this frame's display UVs.
   static std::shared_ptr<Material> CreateBackgroundMaterial();
   // This frame's display UVs onto a background material.
@@ -42,13 +42,13 @@ class VimbraBackgroundRenderer : public Renderer {
   Bounds WorldBounds() const override;
 
  protected:
-  Mesh* DrawnMesh() const override { return quad_.get(); }
+  Mesh* DrawnMesh() const override { return _quad.get(); }
 
  private:
   void BindToMaterial();
 
-  std::shared_ptr<Texture2D> cameraTexture_;
-  std::shared_ptr<Mesh> quad_;
+  std::shared_ptr<Texture2D> _cameraTexture;
+  std::shared_ptr<Mesh> _quad;
 };
 
 // Loads an RGBA camera image (pixel stride 4) into `texture`, reallocated to RGBA8 at the image's
