@@ -4,10 +4,12 @@
 #include "engine/engine.hpp"
 #include "engine/object_template.hpp"
 #include "engine/reflection.hpp"
+#include "engine/rendering/camera.hpp"
 #include "engine/rendering/material.hpp"
 #include "engine/rendering/mesh_renderer.hpp"
 #include "engine/rendering/particle_system_renderer.hpp"
 #include "engine/scene_object.hpp"
+#include "interaction/scale_to_view.hpp"
 
 namespace kelvaron {
 
@@ -54,6 +56,19 @@ void ArcMotion::FixedUpdate() {
   if (next.y < -MaxYValue) GetEngine().Destroy(&GetObject());
 }
 
+void ArcMotion::ScaleParticles(SceneObject& splat, ParticleSystemRenderer& particles) const {
+  // The burst is drawn in world space, so the splat's own size from the view does not reach it:
+  // its spray is sized by the same factor, before it emits on start.
+  const auto* scaler = splat.GetComponent<ScaleToView>();
+  const Camera* camera = Camera::Main(GetEngine());
+  if (!scaler || !camera) return;
+  const float f =
+      scaler->ScaleFor(glm::distance(_destinyPosition, camera->GetTransform().Position()));
+  particles.Size *= f;
+  particles.Speed *= f;
+  particles.Gravity *= f;
+}
+
 void ArcMotion::Arrive() {
   _arrived = true;
   Engine& engine = GetEngine();
@@ -62,9 +77,10 @@ void ArcMotion::Arrive() {
     splat->GetTransform().SetPositionAndRotation(_destinyPosition, _destinyRotation);
     if (auto* renderer = splat->GetComponent<MeshRenderer>(); renderer && SplatMaterial)
       renderer->SetSharedMaterial(SplatMaterial);
-    if (auto* particles = splat->GetComponentInChildren<ParticleSystemRenderer>(true);
-        particles && ParticleMaterial)
-      particles->SetSharedMaterial(ParticleMaterial);
+    if (auto* particles = splat->GetComponentInChildren<ParticleSystemRenderer>(true)) {
+      if (ParticleMaterial) particles->SetSharedMaterial(ParticleMaterial);
+      ScaleParticles(*splat, *particles);
+    }
   }
   engine.Destroy(&GetObject());
 }

@@ -6,7 +6,8 @@
 //
 // On arrival the splat (template `Splat`) is placed at the target pose under the ball's parent,
 // its mesh renderer gets SplatMaterial and its first particle renderer ParticleMaterial. Unset
-// materials leave the template's own.
+// materials leave the template's own. A splat that sizes itself by its distance from the camera
+// (ScaleToView) has its particle burst (size, speed, gravity) sized by the same factor.
 #include <memory>
 
 #include "core/math.hpp"
@@ -15,6 +16,8 @@
 namespace kelvaron {
 
 class Material;
+class ParticleSystemRenderer;
+class SceneObject;
 class ObjectTemplate;
 
 class ArcMotion : public Component {
@@ -40,6 +43,7 @@ class ArcMotion : public Component {
 
  private:
   void Arrive();
+  void ScaleParticles(SceneObject& splat, ParticleSystemRenderer& particles) const;
 
   Vec3 _lastPosition{0.0f};
   Vec3 _impulse{0.0f};

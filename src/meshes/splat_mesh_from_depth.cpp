@@ -52,6 +52,9 @@ void SplatMeshFromDepth::CreateMesh(Rect window) {
   const int y0 = TruncateToInt(window.y);
   const Vec3 origin = GetTransform().Position();
   const Vec3 planeNormal = GetTransform().Up();
+  // The offsets are in metres; the object's own scale (a splat sized by the view) is taken out, so
+  // that drawing the mesh with it lands the vertices on the surface.
+  const Vec3 scale = glm::max(GetTransform().LossyScale(), Vec3(1e-6f));
   const std::vector<std::int16_t>& depth = DepthSource::DepthArray();
   const DepthFrame frame = DepthSource::CurrentFrame();
   const DepthUnprojector unprojector = frame.Unprojector();
@@ -74,7 +77,7 @@ void SplatMeshFromDepth::CreateMesh(Rect window) {
           if (t > 0.0f) world = ray.origin + ray.direction * t;
         }
       }
-      vertices.push_back(world - origin);
+      vertices.push_back((world - origin) / scale);
       uvs.push_back(Vec2(Width > 1 ? static_cast<float>(c) / static_cast<float>(Width - 1) : 0.5f,
                          Height > 1 ? static_cast<float>(n) / static_cast<float>(Height - 1) : 0.5f));
     }

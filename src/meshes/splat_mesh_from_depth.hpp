@@ -1,8 +1,10 @@
 #pragma once
 // Makes a splat conform to the real surface under it: on start, the 0.2 m square of the object's
 // x-z plane is projected to a screen window, sampled Width x Height times through the depth map
-// and turned into a small readable mesh of world-axis offsets from the object's position, given to
-// the mesh filter and the mesh collider; the object's rotation becomes the identity.
+// and turned into a small readable mesh of world-axis offsets from the object's position (divided
+// by the object's scale, so that a scaled splat still lands on the surface), given to the mesh
+// filter and the mesh collider; the object's rotation becomes the identity. The square is in the
+// object's space, so a scaled splat covers a scaled square.
 //
 // A sample without depth lies on the splat's own plane, where the camera ray through it meets the
 // plane (or at the object's position when the ray runs along the plane), never at the camera. A
