@@ -89,7 +89,7 @@ TEST_P(SplatGroundTruthTest, SplatsLieOnTheTrueSurface) {
       for (int y = 1; y < 9; ++y)
         for (int x = 1; x < 9; ++x) {
           const auto k = static_cast<std::size_t>(y * 10 + x);
-          const Vec3 p = origin + mesh->Vertices()[k];
+          const Vec3 p = splat->GetTransform().TransformPoint(mesh->Vertices()[k]);  // as drawn
           const float distance = std::abs(glm::dot(p - truth.point, truth.normal));
           off += distance > bounds.plane;
           farthest = std::max(farthest, distance);
