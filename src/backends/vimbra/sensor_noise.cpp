@@ -6,25 +6,43 @@
 namespace kelvaron::vimbra {
 
 namespace {
-// A whole-numbered float as a 32-bit lattice index, wrapping: no overflow however far out.
-std::uint32_t Lattice(float whole) {
-  // Within an int's range the conversion is exact and gives the same index as the wrap below,
-  // at a fraction of its cost (every pixel of a noisy surface takes 24 of these).
-  if (std::abs(whole) < 2147483648.0f) return std::uint32_t(std::int32_t(whole));
+// A whole-numbered float past an int's range as a 32-bit lattice index, wrapping as the
+// conversion does within it.
+std::uint32_t WrappedLattice(float whole) {
   return std::uint32_t(std::int64_t(std::fmod(double(whole), 4294967296.0)));
+}
+
+// A finite coordinate's lattice cell and its place in it, the same as floor() and a wrapped
+// index give but from one conversion: every pixel of a noisy surface splits nine of these.
+struct LatticeSplit {
+  std::uint32_t cell;
+  float offset;  // 0..1
+};
+
+LatticeSplit Split(float v) {
+  // Within an int's range the truncation is exact and so is its float, which is whole below
+  // 2^24 and v itself above; only the rounding towards zero of negative v needs mending.
+  if (std::abs(v) < 2147483648.0f) {
+    const std::int32_t truncated = std::int32_t(v);
+    const bool down = float(truncated) > v;
+    const float floor = float(truncated) - (down ? 1.0f : 0.0f);
+    return {std::uint32_t(truncated - (down ? 1 : 0)), v - floor};
+  }
+  const float floor = std::floor(v);
+  return {WrappedLattice(floor), v - floor};
 }
 }  // namespace
 
 float ValueNoise(const Vec3& p) {
   if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return 0.5f;
-  const Vec3 f = glm::floor(p);
-  const Vec3 t = p - f;
+  const LatticeSplit sx = Split(p.x), sy = Split(p.y), sz = Split(p.z);
+  const Vec3 t(sx.offset, sy.offset, sz.offset);
   const Vec3 s = t * t * (3.0f - 2.0f * t);
   // The eight corners' keys, (x + dx) * 73856093 ^ (y + dy) * 19349663 ^ (z + dz) * 83492791 in
   // wrapping arithmetic, hashed side by side.
-  const std::uint32_t x0 = Lattice(f.x) * 73856093u, x1 = x0 + 73856093u;
-  const std::uint32_t y0 = Lattice(f.y) * 19349663u, y1 = y0 + 19349663u;
-  const std::uint32_t z0 = Lattice(f.z) * 83492791u, z1 = z0 + 83492791u;
+  const std::uint32_t x0 = sx.cell * 73856093u, x1 = x0 + 73856093u;
+  const std::uint32_t y0 = sy.cell * 19349663u, y1 = y0 + 19349663u;
+  const std::uint32_t z0 = sz.cell * 83492791u, z1 = z0 + 83492791u;
   const std::uint32_t keys[8] = {x0 ^ y0 ^ z0, x1 ^ y0 ^ z0, x0 ^ y1 ^ z0, x1 ^ y1 ^ z0,
                                  x0 ^ y0 ^ z1, x1 ^ y0 ^ z1, x0 ^ y1 ^ z1, x1 ^ y1 ^ z1};
   float v[8];
