@@ -31,22 +31,44 @@ LatticeSplit Split(float v) {
   const float floor = std::floor(v);
   return {WrappedLattice(floor), v - floor};
 }
-}  // namespace
 
-float ValueNoise(const Vec3& p) {
+// One lattice cell's eight corner values, and which cell they are of.
+struct LatticeCell {
+  std::uint32_t x = 0, y = 0, z = 0;
+  bool filled = false;
+  float corners[8] = {};
+};
+
+// Neighbouring pixels mostly sample the same cell of each octave (a cell of the finest one spans
+// some twenty pixels of a wall), so each thread keeps the last cell of each octave and hashes its
+// corners again only once a sample leaves it. A pure memo: the corners are the cell's own, so
+// which thread saw which cell before never shows in a value.
+enum Octave { kFirst, kSecond, kThird, kAlone, kOctaves };
+thread_local LatticeCell tLastCell[kOctaves];
+
+const float* Corners(std::uint32_t x, std::uint32_t y, std::uint32_t z, LatticeCell& cell) {
+  if (cell.filled && cell.x == x && cell.y == y && cell.z == z) return cell.corners;
+  // The eight corners' keys, (x + dx) * 73856093 ^ (y + dy) * 19349663 ^ (z + dz) * 83492791 in
+  // wrapping arithmetic, hashed side by side.
+  const std::uint32_t x0 = x * 73856093u, x1 = x0 + 73856093u;
+  const std::uint32_t y0 = y * 19349663u, y1 = y0 + 19349663u;
+  const std::uint32_t z0 = z * 83492791u, z1 = z0 + 83492791u;
+  const std::uint32_t keys[8] = {x0 ^ y0 ^ z0, x1 ^ y0 ^ z0, x0 ^ y1 ^ z0, x1 ^ y1 ^ z0,
+                                 x0 ^ y0 ^ z1, x1 ^ y0 ^ z1, x0 ^ y1 ^ z1, x1 ^ y1 ^ z1};
+  for (int i = 0; i < 8; ++i) cell.corners[i] = Uniform(Hash32(keys[i]));
+  cell.x = x;
+  cell.y = y;
+  cell.z = z;
+  cell.filled = true;
+  return cell.corners;
+}
+
+float ValueNoise(const Vec3& p, LatticeCell& last) {
   if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return 0.5f;
   const LatticeSplit sx = Split(p.x), sy = Split(p.y), sz = Split(p.z);
   const Vec3 t(sx.offset, sy.offset, sz.offset);
   const Vec3 s = t * t * (3.0f - 2.0f * t);
-  // The eight corners' keys, (x + dx) * 73856093 ^ (y + dy) * 19349663 ^ (z + dz) * 83492791 in
-  // wrapping arithmetic, hashed side by side.
-  const std::uint32_t x0 = sx.cell * 73856093u, x1 = x0 + 73856093u;
-  const std::uint32_t y0 = sy.cell * 19349663u, y1 = y0 + 19349663u;
-  const std::uint32_t z0 = sz.cell * 83492791u, z1 = z0 + 83492791u;
-  const std::uint32_t keys[8] = {x0 ^ y0 ^ z0, x1 ^ y0 ^ z0, x0 ^ y1 ^ z0, x1 ^ y1 ^ z0,
-                                 x0 ^ y0 ^ z1, x1 ^ y0 ^ z1, x0 ^ y1 ^ z1, x1 ^ y1 ^ z1};
-  float v[8];
-  for (int i = 0; i < 8; ++i) v[i] = Uniform(Hash32(keys[i]));
+  const float* v = Corners(sx.cell, sy.cell, sz.cell, last);
   auto lerp = [](float a, float b, float u) { return a + (b - a) * u; };
   const float x00 = lerp(v[0], v[1], s.x);
   const float x10 = lerp(v[2], v[3], s.x);
@@ -54,10 +76,16 @@ float ValueNoise(const Vec3& p) {
   const float x11 = lerp(v[6], v[7], s.x);
   return lerp(lerp(x00, x10, s.y), lerp(x01, x11, s.y), s.z);
 }
+}  // namespace
+
+float ValueNoise(const Vec3& p) {
+  return ValueNoise(p, tLastCell[kAlone]);
+}
 
 float FractalNoise(const Vec3& p) {
-  return (ValueNoise(p) * 4.0f + ValueNoise(p * 2.03f + 17.0f) * 2.0f +
-          ValueNoise(p * 4.11f + 41.0f)) /
+  LatticeCell* last = tLastCell;
+  return (ValueNoise(p, last[kFirst]) * 4.0f + ValueNoise(p * 2.03f + 17.0f, last[kSecond]) * 2.0f +
+          ValueNoise(p * 4.11f + 41.0f, last[kThird])) /
          7.0f;
 }
 

@@ -12,37 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include "plain_value_noise.hpp"
+
 namespace kelvaron::vimbra {
 namespace {
-
-std::uint32_t PlainLattice(float whole) {
-  return std::uint32_t(std::int64_t(std::fmod(double(whole), 4294967296.0)));
-}
-
-float PlainValueNoise(const Vec3& p) {
-  if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return 0.5f;
-  const Vec3 f = glm::floor(p);
-  const Vec3 t = p - f;
-  const Vec3 s = t * t * (3.0f - 2.0f * t);
-  auto corner = [&](int dx, int dy, int dz) {
-    const std::uint32_t key = (PlainLattice(f.x) + std::uint32_t(dx)) * 73856093u ^
-                              (PlainLattice(f.y) + std::uint32_t(dy)) * 19349663u ^
-                              (PlainLattice(f.z) + std::uint32_t(dz)) * 83492791u;
-    return Uniform(Hash32(key));
-  };
-  auto lerp = [](float a, float b, float u) { return a + (b - a) * u; };
-  const float x00 = lerp(corner(0, 0, 0), corner(1, 0, 0), s.x);
-  const float x10 = lerp(corner(0, 1, 0), corner(1, 1, 0), s.x);
-  const float x01 = lerp(corner(0, 0, 1), corner(1, 0, 1), s.x);
-  const float x11 = lerp(corner(0, 1, 1), corner(1, 1, 1), s.x);
-  return lerp(lerp(x00, x10, s.y), lerp(x01, x11, s.y), s.z);
-}
-
-float PlainFractalNoise(const Vec3& p) {
-  return (PlainValueNoise(p) * 4.0f + PlainValueNoise(p * 2.03f + 17.0f) * 2.0f +
-          PlainValueNoise(p * 4.11f + 41.0f)) /
-         7.0f;
-}
 
 // Coordinates where a shortcut could slip: lattice edges either side of zero, -0, the last floats
 // below 2^24 and 2^31, past an int's range, the largest floats, denormals, not finite.
