@@ -19,17 +19,21 @@ struct LatticeSplit {
   float offset;  // 0..1
 };
 
-LatticeSplit Split(float v) {
-  // Within an int's range the truncation is exact and so is its float, which is whole below
-  // 2^24 and v itself above; only the rounding towards zero of negative v needs mending.
-  if (std::abs(v) < 2147483648.0f) {
-    const std::int32_t truncated = std::int32_t(v);
-    const bool down = float(truncated) > v;
-    const float floor = float(truncated) - (down ? 1.0f : 0.0f);
-    return {std::uint32_t(truncated - (down ? 1 : 0)), v - floor};
-  }
+// Past an int's range every float is whole, and the index wraps.
+[[gnu::noinline]] LatticeSplit SplitFarOut(float v) {
   const float floor = std::floor(v);
   return {WrappedLattice(floor), v - floor};
+}
+
+// Inlined: three to a sample, and a call costs as much as the split.
+[[gnu::always_inline]] inline LatticeSplit Split(float v) {
+  // Within an int's range the truncation is exact and so is its float, which is whole below
+  // 2^24 and v itself above; only the rounding towards zero of negative v needs mending.
+  if (std::abs(v) >= 2147483648.0f) return SplitFarOut(v);
+  const std::int32_t truncated = std::int32_t(v);
+  const bool down = float(truncated) > v;
+  const float floor = float(truncated) - (down ? 1.0f : 0.0f);
+  return {std::uint32_t(truncated - (down ? 1 : 0)), v - floor};
 }
 
 // One lattice cell's eight corner values, and which cell they are of.
