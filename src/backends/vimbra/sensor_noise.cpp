@@ -36,11 +36,13 @@ struct LatticeSplit {
   return {std::uint32_t(truncated - (down ? 1 : 0)), v - floor};
 }
 
-// One lattice cell's eight corner values, and which cell they are of.
+// One lattice cell's eight corner values, as the four edges along x that the first step of the
+// interpolation runs on (the value at x and the step to x + 1), and which cell they are of.
 struct LatticeCell {
   std::uint32_t x = 0, y = 0, z = 0;
   bool filled = false;
-  float corners[8] = {};
+  float base[4] = {};
+  float step[4] = {};
 };
 
 // Neighbouring pixels mostly sample the same cell of each octave (a cell of the finest one spans
@@ -50,8 +52,8 @@ struct LatticeCell {
 enum Octave { kFirst, kSecond, kThird, kAlone, kOctaves };
 thread_local LatticeCell tLastCell[kOctaves];
 
-const float* Corners(std::uint32_t x, std::uint32_t y, std::uint32_t z, LatticeCell& cell) {
-  if (cell.filled && cell.x == x && cell.y == y && cell.z == z) return cell.corners;
+const LatticeCell& Corners(std::uint32_t x, std::uint32_t y, std::uint32_t z, LatticeCell& cell) {
+  if (cell.filled && cell.x == x && cell.y == y && cell.z == z) return cell;
   // The eight corners' keys, (x + dx) * 73856093 ^ (y + dy) * 19349663 ^ (z + dz) * 83492791 in
   // wrapping arithmetic, hashed side by side.
   const std::uint32_t x0 = x * 73856093u, x1 = x0 + 73856093u;
@@ -59,12 +61,17 @@ const float* Corners(std::uint32_t x, std::uint32_t y, std::uint32_t z, LatticeC
   const std::uint32_t z0 = z * 83492791u, z1 = z0 + 83492791u;
   const std::uint32_t keys[8] = {x0 ^ y0 ^ z0, x1 ^ y0 ^ z0, x0 ^ y1 ^ z0, x1 ^ y1 ^ z0,
                                  x0 ^ y0 ^ z1, x1 ^ y0 ^ z1, x0 ^ y1 ^ z1, x1 ^ y1 ^ z1};
-  for (int i = 0; i < 8; ++i) cell.corners[i] = Uniform(Hash32(keys[i]));
+  float v[8];
+  for (int i = 0; i < 8; ++i) v[i] = Uniform(Hash32(keys[i]));
+  for (int e = 0; e < 4; ++e) {
+    cell.base[e] = v[2 * e];
+    cell.step[e] = v[2 * e + 1] - v[2 * e];
+  }
   cell.x = x;
   cell.y = y;
   cell.z = z;
   cell.filled = true;
-  return cell.corners;
+  return cell;
 }
 
 float ValueNoise(const Vec3& p, LatticeCell& last) {
@@ -72,13 +79,12 @@ float ValueNoise(const Vec3& p, LatticeCell& last) {
   const LatticeSplit sx = Split(p.x), sy = Split(p.y), sz = Split(p.z);
   const Vec3 t(sx.offset, sy.offset, sz.offset);
   const Vec3 s = t * t * (3.0f - 2.0f * t);
-  const float* v = Corners(sx.cell, sy.cell, sz.cell, last);
+  const LatticeCell& cell = Corners(sx.cell, sy.cell, sz.cell, last);
+  // a + (b - a) * u throughout, the x step four edges at once.
+  float x[4];
+  for (int e = 0; e < 4; ++e) x[e] = cell.base[e] + cell.step[e] * s.x;
   auto lerp = [](float a, float b, float u) { return a + (b - a) * u; };
-  const float x00 = lerp(v[0], v[1], s.x);
-  const float x10 = lerp(v[2], v[3], s.x);
-  const float x01 = lerp(v[4], v[5], s.x);
-  const float x11 = lerp(v[6], v[7], s.x);
-  return lerp(lerp(x00, x10, s.y), lerp(x01, x11, s.y), s.z);
+  return lerp(lerp(x[0], x[1], s.y), lerp(x[2], x[3], s.y), s.z);
 }
 }  // namespace
 
