@@ -17,15 +17,16 @@
 namespace kelvaron::vimbra {
 namespace {
 
-// Coordinates where a shortcut could slip: lattice edges either side of zero, -0, the last floats
-// below 2^24 and 2^31, past an int's range, the largest floats, denormals, not finite.
+// Coordinates where a shortcut could slip: lattice edges either side of zero, -0, the last
+// fractions below 2^23, whole floats near 2^31, past an int's range, the largest floats, denormals,
+// not finite.
 std::vector<float> AwkwardCoordinates() {
-  std::vector<float> out = {0.0f, -0.0f, 0.5f, -0.5f, 1.0f, -1.0f, 1e-40f, -1e-40f,
-                            16777215.5f, -16777215.5f, 16777216.0f, 2147483520.0f,
-                            -2147483520.0f, 2147483648.0f, -2147483648.0f, 4294967296.0f,
-                            1e10f, -1e10f, 3e38f, -3e38f,
-                            std::numeric_limits<float>::infinity(),
-                            std::numeric_limits<float>::quiet_NaN()};
+  std::vector<float> out = {
+      0.0f,           -0.0f,         0.5f,        -0.5f,         1e-40f,         -1e-40f,
+      8388607.5f,     -8388607.5f,   16777216.0f, 2147483520.0f, -2147483520.0f, 2147483648.0f,
+      -2147483648.0f, 4294967296.0f, 1e10f,       -1e10f,        3e38f,          -3e38f};
+  out.push_back(std::numeric_limits<float>::infinity());
+  out.push_back(std::numeric_limits<float>::quiet_NaN());
   for (float edge : {1.0f, -1.0f, 3.0f, -7.0f, 8388608.0f, -8388608.0f}) {
     out.push_back(std::nextafter(edge, 0.0f));
     out.push_back(std::nextafter(edge, 2.0f * edge));
