@@ -41,7 +41,9 @@ inline float QuickGaussian(std::uint32_t h) {
   return (sum - 510.0f) * (1.0f / 147.2f);
 }
 
-// Smooth value noise in 0..1 over 3D space (unit lattice).
+// Smooth value noise in 0..1 over 3D space (unit lattice). Cheapest when a thread's successive
+// samples lie close together, as a row of pixels does: a cell's corners are hashed once while the
+// samples stay in it.
 float ValueNoise(const Vec3& p);
 // Fractal sum of value noise, three octaves, in 0..1.
 float FractalNoise(const Vec3& p);
