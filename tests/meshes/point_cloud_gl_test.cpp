@@ -191,7 +191,9 @@ TEST_F(CloudInTheRoom, PointsLieOnTheTrueSurfaces) {
   blender->ConfidenceSlider = slider;
   o->SetActive(true);
   auto* snapshot = scene.engine.CreateObject("Snapshot")->AddComponent<PointCloudGenerator>();
-  for (int i = 0; i < 6; ++i) {
+  // The blender paces its updates by the wall clock, so a loaded machine may need more frames
+  // before the first one; the view is held still, so more frames see the same surfaces.
+  for (int i = 0; i < 6 || (blender->VerticesCount() <= 1000 && i < 120); ++i) {
     scene.runtime->Update(1.0 / 10.0);
     scene.Render();
   }
