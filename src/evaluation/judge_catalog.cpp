@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "evaluation/depth_judges.hpp"
+#include "evaluation/effect_scene_judges.hpp"
 #include "evaluation/scene_judges.hpp"
 
 namespace kelvaron::evaluation {
@@ -34,13 +35,17 @@ std::vector<JudgeEntry> MakeCatalog() {
       {"collider", "collision mesh", "the depth mesh collider's triangles against the true surface",
        [] { return MakeMeshJudge({AtMost(Limits(5, 35)), AtLeast(Limits(75, 65)), 4}); }},
       {"depth_map", "depth error", "the depth map's per-pixel depth against the true depth",
-       [] { return MakeDepthErrorJudge(DepthMapBounds()); }},
+       [] { return MakeDepthErrorJudge(DepthMapBounds()); },
+       JudgeDepthMapDemo},
       {"depth_of_field", "focus distance", "the focus distance at the view's centre",
-       [] { return MakeFocusJudge({AtMost(Limits(5, 75)), AtMost(Limits(400, 2000)), AtLeast(Limits(80, 70))}); }},
+       [] { return MakeFocusJudge({AtMost(Limits(5, 75)), AtMost(Limits(400, 2000)), AtLeast(Limits(80, 70))}); },
+       JudgeDepthOfFieldDemo},
       {"fog", "fog depth", "the depth the fog thickens with, within 5 % of the truth",
-       [] { return MakeDepthErrorJudge(DepthMapBounds()); }},
+       [] { return MakeDepthErrorJudge(DepthMapBounds()); },
+       JudgeFogDemo},
       {"intro", "depth error", "the depth the intro's effects share",
-       [] { return MakeDepthErrorJudge(DepthMapBounds()); }},
+       [] { return MakeDepthErrorJudge(DepthMapBounds()); },
+       JudgeIntroDemo},
       {"laser", "bounce points", "a laser marched through depth and bounced off its normals",
        [] { return MakeLaserJudge({AtLeast(Limits(85, 33)), AtLeast(Limits(50, 38))}); }},
       {"measure", "lengths", "distances between depth points against the true ones",
@@ -54,7 +59,8 @@ std::vector<JudgeEntry> MakeCatalog() {
          b.relative = 0.10;
          b.withinRelative = AtLeast(Limits(96, 90));
          return MakeDepthErrorJudge(b);
-       }},
+       },
+       JudgeMipmapBlurDemo},
       {"occlusion", "hidden and shown", "virtual pixels hidden where the real surface is nearer",
        [] { return MakeOcclusionJudge({AtLeast(Limits(98, 70)), AtLeast(Limits(99, 90))}); },
        JudgeOcclusionDemo},
@@ -63,9 +69,11 @@ std::vector<JudgeEntry> MakeCatalog() {
       {"placement", "sink share", "virtual points inside or in front of real things",
        [] { return MakeSinkJudge({AtLeast(Limits(95, 70)), AtLeast(Limits(95, 80))}); }},
       {"point_cloud", "point distance", "the raw point cloud against the true surface",
-       [] { return MakePointCloudJudge({AtLeast(Limits(50, 97)), AtMost(Limits(20, 5))}); }},
+       [] { return MakePointCloudJudge({AtLeast(Limits(50, 97)), AtMost(Limits(20, 5))}); },
+       JudgePointCloudDemo},
       {"point_lights", "relighting normals", "the normals the lights shade with",
-       [] { return MakeNormalJudge(NormalsBounds()); }},
+       [] { return MakeNormalJudge(NormalsBounds()); },
+       JudgePointLightsDemo},
       {"shadows", "shadow receiver", "the shadow-receiving depth mesh against the true surface",
        [] { return MakeMeshJudge({AtMost(Limits(5, 35)), AtLeast(Limits(75, 65)), 4}); }},
       {"snow", "settled snow", "flakes settling where they pass behind depth",
@@ -74,11 +82,14 @@ std::vector<JudgeEntry> MakeCatalog() {
       {"splats", "splat normals", "splats fitted to depth points and normals",
        [] { return MakeNormalJudge(NormalsBounds()); }},
       {"stereo_photo", "photo mesh", "the frozen 3D photo's mesh against the true surface",
-       [] { return MakeMeshJudge({AtMost(Limits(2, 30)), AtLeast(Limits(85, 70)), 2}); }},
+       [] { return MakeMeshJudge({AtMost(Limits(2, 30)), AtLeast(Limits(85, 70)), 2}); },
+       JudgeStereoPhotoDemo},
       {"sunbeam", "relighting normals", "the normals the sun shades with",
-       [] { return MakeNormalJudge(NormalsBounds()); }},
+       [] { return MakeNormalJudge(NormalsBounds()); },
+       JudgeSunbeamDemo},
       {"water", "water line", "pixels under the water level as truly",
-       [] { return MakeWaterJudge({AtLeast(Limits(99, 95))}); }},
+       [] { return MakeWaterJudge({AtLeast(Limits(99, 95))}); },
+       JudgeWaterDemo},
   };
   std::sort(c.begin(), c.end(), [](const auto& a, const auto& b) { return a.demo < b.demo; });
   return c;
