@@ -1,5 +1,6 @@
 // The depth map as the demos draw it, rendered against the simulated room: colours decoded back
-// through the Turbo ramp give the true depth of what each pixel shows.
+// through the Turbo ramp give the true depth of what each pixel shows; the depth map and fog demos
+// through their rendered judges, the full-screen effect here.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,13 +8,13 @@
 
 #include "core/log.hpp"
 #include "core/math_ops.hpp"
-#include "depth/binding/runtime_depth_texture.hpp"
 #include "effects/ar_test_scene.hpp"
 #include "effects/background_material_override.hpp"
 #include "effects/depth_visualization_effect.hpp"
 #include "engine/rendering/texture.hpp"
 #include "shared/color_ramp_generator.hpp"
 #include "support/engine_fixture.hpp"
+#include "support/rendered_judge_check.hpp"
 
 namespace kelvaron::testing {
 namespace {
@@ -36,43 +37,26 @@ float DecodeTurbo(const Image8& image, int x, int row) {
   return bestIndex / 1000.0f;
 }
 
-struct DepthMapCase {
-  const char* name;
-  bool background;  // the demo background at the end of its sweep, else the full-screen effect
-};
-
-class DepthMapRender : public ::testing::TestWithParam<DepthMapCase> {
+class DepthMapRender : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!GlDevice::Get().device) GTEST_SKIP() << "no OpenGL context: " << GlDevice::Get().error;
   }
 };
 
-TEST_P(DepthMapRender, DecodesToTheTrueDepth) {
+TEST_F(DepthMapRender, EffectDecodesToTheTrueDepth) {
   ArTestScene scene({180, 390}, ScreenOrientation::Portrait);
   ASSERT_TRUE(scene.runtime) << scene.error;
   LogCapture log;
   const Vec3 from(0.2f, 1.4f, -0.8f), to(0.3f, 0.5f, 2.6f);
   scene.runtime->SetCameraPose({from, math::LookRotation(to - from)});
   scene.runtime->Update(1.0 / 30.0);
-  std::shared_ptr<Texture2D> depth;
-  ASSERT_TRUE(UpdateRuntimeDepthTexture(scene.runtime->Frame(), RuntimeDepthKind::Depth, depth));
 
-  float nearM = 0.4f, rangeM = 6.6f;
-  if (GetParam().background) {
-    auto material = std::make_shared<Material>(Shader::Find("Kelvaron/BackgroundToDepthMap"));
-    material->SetFloat("_Transition", 1);
-    material->SetFloat("_CameraViewOpacity", 0);
-    material->SetTexture("_CurrentDepthTexture", depth);
-    scene.background->SetSharedMaterial(material);
-  } else {
-    auto* effect = scene.camera->GetObject().AddComponent<DepthVisualizationEffect>();
-    effect->RampTexture = scene.engine.GetAssets().Load<Texture2D>("textures/turbo_ramp.png");
-    ASSERT_TRUE(effect->RampTexture);
-    effect->MaximumVisualizationDistance = 6.0f;
-    nearM = 0.0f;
-    rangeM = 6.0f;
-  }
+  auto* effect = scene.camera->GetObject().AddComponent<DepthVisualizationEffect>();
+  effect->RampTexture = scene.engine.GetAssets().Load<Texture2D>("textures/turbo_ramp.png");
+  ASSERT_TRUE(effect->RampTexture);
+  effect->MaximumVisualizationDistance = 6.0f;
+  const float nearM = 0.0f, rangeM = 6.0f;
   const Image8 image = scene.Render(2);
   EXPECT_EQ(log.Count(LogLevel::Error), 0);
 
@@ -93,10 +77,23 @@ TEST_P(DepthMapRender, DecodesToTheTrueDepth) {
   EXPECT_LT(errors[errors.size() * 95 / 100], 0.05f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Demos, DepthMapRender,
-                         ::testing::Values(DepthMapCase{"Background", true},
-                                           DepthMapCase{"Effect", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+class DepthBackgroundDemos : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    if (!GlDevice::Get().device) GTEST_SKIP() << "no OpenGL context: " << GlDevice::Get().error;
+  }
+};
+
+// The depth map decoded to the true depth at the end of its sweep; the fog's share in each pixel
+// as the true depth gives it.
+TEST_P(DepthBackgroundDemos, RenderedJudgeHoldsUnderEverySensorProfile) {
+  for (const char* sensor : {"ideal", "phone"}) {
+    SCOPED_TRACE(sensor);
+    ExpectRenderedJudgeHolds(GetParam(), sensor);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Demos, DepthBackgroundDemos, ::testing::Values("depth_map", "fog"));
 
 }  // namespace
 }  // namespace kelvaron::testing

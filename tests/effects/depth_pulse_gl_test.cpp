@@ -15,6 +15,7 @@
 #include "engine/rendering/shader.hpp"
 #include "engine/rendering/texture.hpp"
 #include "interaction/ar_physics_scene.hpp"
+#include "support/rendered_judge_check.hpp"
 
 namespace kelvaron::testing {
 namespace {
@@ -147,6 +148,16 @@ TEST_P(DepthPulseTest, BandLightsTheTrueSurfacesAtThePulseDepth) {
   ASSERT_GT(inBand, 30) << "pulse at " << depth << ", " << far << " far samples";
   EXPECT_GE(inBandLit, 0.85 * inBand) << inBandLit << " of " << inBand;
   EXPECT_LE(farLit, 0.03 * far) << farLit << " of " << far;
+}
+
+// The intro's pulse through its rendered judge, halfway along the room's camera path, under each
+// sensor profile.
+TEST(DepthPulseJudge, BandLightsTheTrueSurfacesUnderEverySensorProfile) {
+  if (!GlDevice::Get().device) GTEST_SKIP() << "no OpenGL context: " << GlDevice::Get().error;
+  for (const char* sensor : {"ideal", "phone"}) {
+    SCOPED_TRACE(sensor);
+    ExpectRenderedJudgeHolds("intro", sensor);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, DepthPulseTest, ::testing::ValuesIn(kScreens),

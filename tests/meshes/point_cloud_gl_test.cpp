@@ -15,6 +15,7 @@
 #include "meshes/point_cloud_generator.hpp"
 #include "meshes/raw_point_cloud_blender.hpp"
 #include "support/engine_fixture.hpp"
+#include "support/rendered_judge_check.hpp"
 
 namespace kelvaron::testing {
 namespace {
@@ -215,6 +216,16 @@ TEST_F(CloudInTheRoom, PointsLieOnTheTrueSurfaces) {
   // Nothing from pixels without depth: no point sits at the camera.
   for (const Vec3& p : raw) ASSERT_GT(glm::length(p - eye), 0.05f);
   EXPECT_EQ(log.Count(LogLevel::Error), 0) << (log.Entries().empty() ? "" : log.Entries()[0].message);
+}
+
+// The point cloud demo through its rendered judge, halfway along the room's camera path, where
+// the view holds depth edges: the blender's first cloud against the true surfaces.
+TEST_F(CloudInTheRoom, DemoCloudPassesItsRenderedJudge) {
+  for (const char* sensor : {"ideal", "phone"}) {
+    SCOPED_TRACE(sensor);
+    const auto scores = ExpectRenderedJudgeHolds("point_cloud", sensor);
+    EXPECT_GT(ScoreValue(scores, "rendered: cloud points"), 1000);
+  }
 }
 
 }  // namespace

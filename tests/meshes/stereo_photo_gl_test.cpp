@@ -17,6 +17,7 @@
 #include "engine/rendering/texture.hpp"
 #include "interaction/ar_physics_scene.hpp"
 #include "meshes/stereo_photo_generator.hpp"
+#include "support/rendered_judge_check.hpp"
 
 namespace kelvaron::testing {
 namespace {
@@ -204,6 +205,16 @@ TEST_P(StereoPhotoTest, HolesShowThePhotoNotTheClearColour) {
     for (int x = image.width / 20; x < image.width * 19 / 20; x += 3, ++total)
       clear += image.At(x, y, 0) > 240 && image.At(x, y, 1) < 15 && image.At(x, y, 2) > 240;
   EXPECT_EQ(clear, 0) << "of " << total << " pixels";
+}
+
+// The demo's scene through its rendered judge, halfway along the room's camera path: the orbit's
+// target on the true surface under the centre and no clear colour left, under each profile.
+TEST(StereoPhotoJudge, DemoCapturePassesItsRenderedJudge) {
+  if (!GlDevice::Get().device) GTEST_SKIP() << "no OpenGL context: " << GlDevice::Get().error;
+  for (const char* sensor : {"ideal", "phone"}) {
+    SCOPED_TRACE(sensor);
+    ExpectRenderedJudgeHolds("stereo_photo", sensor);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, StereoPhotoTest, ::testing::ValuesIn(kScreens),

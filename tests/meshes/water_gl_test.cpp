@@ -2,20 +2,14 @@
 // shows only where the true surface lies below the water.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
-#include "core/log.hpp"
-#include "core/math_ops.hpp"
-#include "depth/depth_source.hpp"
 #include "effects/ar_test_scene.hpp"
 #include "engine/rendering/material.hpp"
 #include "engine/rendering/mesh.hpp"
 #include "engine/rendering/mesh_filter.hpp"
 #include "engine/rendering/mesh_renderer.hpp"
 #include "meshes/water_grid_manager.hpp"
-#include "shared/vimbra_plane_util.hpp"
 #include "support/engine_fixture.hpp"
-#include "depth/depth_target.hpp"
+#include "support/rendered_judge_check.hpp"
 
 namespace kelvaron::testing {
 namespace {
@@ -105,60 +99,14 @@ class WaterInTheRoom : public ::testing::Test {
   }
 };
 
+// The water demo through its rendered judge: drawn over what lies truly under its level and
+// nowhere above it, forty centimetres above the room's floor.
 TEST_F(WaterInTheRoom, FloodsFortyCentimetresAboveTheFloorAndOnlyBelowTheSurface) {
-  ArTestScene scene({180, 390}, ScreenOrientation::Portrait);
-  ASSERT_TRUE(scene.runtime) << scene.error;
-  vimbra::VimbraRuntime::SetCurrent(scene.runtime.get());
-  LogCapture log;
-  const Vec3 from(0.9f, 1.3f, 0.2f), to(0.1f, 0.3f, 2.4f);
-  scene.runtime->SetCameraPose({from, math::LookRotation(to - from)});
-  SceneObject* o = scene.engine.CreateObject("Water");
-  o->SetActive(false);
-  o->AddComponent<MeshFilter>();
-  auto material = std::make_shared<Material>(Shader::Find("Kelvaron/Water"));
-  o->AddComponent<MeshRenderer>()->SetSharedMaterial(material);
-  o->AddComponent<DepthTarget>()->DepthTargetMaterial = material;
-  auto* water = o->AddComponent<WaterGridManager>();
-  water->WaterMaterial = material;
-  o->SetActive(true);
-  for (int i = 0; i < 12; ++i) {  // the floor is seen and detected
-    scene.runtime->Update(1.0 / 15.0);
-    scene.Render();
+  for (const char* sensor : {"ideal", "phone"}) {
+    SCOPED_TRACE(sensor);
+    const auto scores = ExpectRenderedJudgeHolds("water", sensor);
+    EXPECT_NEAR(ScoreValue(scores, "rendered: water level"), 0.40, 0.02);
   }
-  ASSERT_TRUE(water->Visible());
-  EXPECT_NEAR(water->WaterLevel(), 0.40f, 0.02f);
-
-  scene.runtime->Update(1.0 / 30.0);
-  const Image8 with = scene.Render(2);
-  o->SetActive(false);  // the manager would show its renderer again
-  const Image8 without = scene.Render();
-  if (const char* dump = std::getenv("KELVARON_TEST_DUMP")) {
-    (void)WritePng(std::string(dump) + "/water-with.png", with);
-    (void)WritePng(std::string(dump) + "/water-without.png", without);
-  }
-  const auto& frame = scene.runtime->CurrentFrame();
-  int below = 0, belowShown = 0, above = 0, aboveClear = 0;
-  for (int y = 2; y < with.height; y += 4)
-    for (int x = 2; x < with.width; x += 4) {
-      const vimbra::SurfaceSample truth = frame.TrueSurfaceAtScreenPixel(x, y);
-      if (!truth.hit) continue;
-      const int row = with.height - 1 - y;
-      int diff = 0;
-      for (int c = 0; c < 3; ++c) diff += std::abs(int(with.At(x, row, c)) - int(without.At(x, row, c)));
-      // Beyond a few centimetres of the waterline (depth noise and edges).
-      if (truth.point.y < water->WaterLevel() - 0.06f) {
-        ++below;
-        belowShown += diff > 24;
-      } else if (truth.point.y > water->WaterLevel() + 0.06f) {
-        ++above;
-        aboveClear += diff <= 6;
-      }
-    }
-  ASSERT_GT(below, 200);
-  ASSERT_GT(above, 200);
-  EXPECT_GE(belowShown, 0.95 * below) << "of " << below << " pixels under water";
-  EXPECT_GE(aboveClear, 0.95 * above) << "of " << above << " pixels above water";
-  EXPECT_EQ(log.Count(LogLevel::Error), 0) << (log.Entries().empty() ? "" : log.Entries()[0].message);
 }
 
 }  // namespace
