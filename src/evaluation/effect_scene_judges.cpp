@@ -22,6 +22,7 @@
 #include "engine/transform.hpp"
 #include "evaluation/current_runtime.hpp"
 #include "evaluation/error_samples.hpp"
+#include "evaluation/ramp_decode.hpp"
 #include "evaluation/scene_judges.hpp"
 #include "evaluation/touch_injector.hpp"
 #include "evaluation/true_view.hpp"
@@ -29,7 +30,6 @@
 #include "meshes/stereo_photo_generator.hpp"
 #include "meshes/water_grid_manager.hpp"
 #include "shared/background_to_depth_map_effect_controller.hpp"
-#include "shared/color_ramp_generator.hpp"
 
 namespace kelvaron::evaluation {
 namespace {
@@ -75,29 +75,10 @@ Result<std::unique_ptr<LoadedDemo>> LoadDemo(const EvaluationCell& cell, const s
 
 // ---- Depth map ----
 
-// The ramp position (0..1) whose colour is nearest a pixel's, or none when no ramp colour lies
-// within a few levels of it (the camera image where the map has no depth).
 // The map's ramp starts in a dark red whose 8-bit colours over its first 5 % (0.4 to 0.73 m) lie
 // too close together to tell apart (decoded 15 cm off at 0.45 m, 3 cm at 0.6 m on ideal depth):
 // nearer pixels show that they are near, not how near.
 constexpr float kNearestDecodedM = 0.75f;
-
-std::optional<float> DecodeRamp(const std::array<int, 3>& rgb) {
-  static const std::vector<Color> ramp = [] {
-    std::vector<Color> r;
-    for (int i = 0; i <= 1000; ++i) r.push_back(ColorRampGenerator::Turbo(i / 1000.0f));
-    return r;
-  }();
-  float best = std::numeric_limits<float>::infinity();
-  int bestIndex = 0;
-  for (int i = 0; i <= 1000; ++i) {
-    const float dr = ramp[i].r * 255 - rgb[0], dg = ramp[i].g * 255 - rgb[1], db = ramp[i].b * 255 - rgb[2];
-    const float d = dr * dr + dg * dg + db * db;
-    if (d < best) best = d, bestIndex = i;
-  }
-  if (best > 3 * 10.0f * 10.0f) return std::nullopt;
-  return bestIndex / 1000.0f;
-}
 
 }  // namespace
 
@@ -124,7 +105,7 @@ Result<std::vector<Score>> JudgeDepthMapDemo(const EvaluationCell& cell, const s
       // The far end of the ramp fades back into the camera image: beyond it nothing is coded.
       if (!truth.hit || truth.depth < kNearestDecodedM || truth.depth > nearM + 0.8f * rangeM) continue;
       ++judged;
-      const auto at = DecodeRamp(Rgb(image, x, y));
+      const auto at = DecodeTurboRamp(Rgb(image, x, y));
       if (!at) continue;
       ++coded;
       errors.Add(truth.depth, 1000.0 * std::abs(nearM + *at * rangeM - truth.depth));

@@ -12,30 +12,12 @@
 #include "effects/background_material_override.hpp"
 #include "effects/depth_visualization_effect.hpp"
 #include "engine/rendering/texture.hpp"
-#include "shared/color_ramp_generator.hpp"
+#include "evaluation/ramp_decode.hpp"
 #include "support/engine_fixture.hpp"
 #include "support/rendered_judge_check.hpp"
 
 namespace kelvaron::testing {
 namespace {
-
-// The ramp position whose Turbo colour is nearest to a pixel's.
-float DecodeTurbo(const Image8& image, int x, int row) {
-  static const std::vector<Color> ramp = [] {
-    std::vector<Color> r;
-    for (int i = 0; i <= 1000; ++i) r.push_back(ColorRampGenerator::Turbo(i / 1000.0f));
-    return r;
-  }();
-  float best = 1e9f;
-  int bestIndex = 0;
-  for (int i = 0; i <= 1000; ++i) {
-    const float dr = ramp[i].r * 255 - image.At(x, row, 0), dg = ramp[i].g * 255 - image.At(x, row, 1),
-                db = ramp[i].b * 255 - image.At(x, row, 2);
-    const float d = dr * dr + dg * dg + db * db;
-    if (d < best) best = d, bestIndex = i;
-  }
-  return bestIndex / 1000.0f;
-}
 
 class DepthMapRender : public ::testing::Test {
  protected:
@@ -67,7 +49,10 @@ TEST_F(DepthMapRender, EffectDecodesToTheTrueDepth) {
       const vimbra::SurfaceSample truth = frame.TrueSurfaceAtScreenPixel(x, y);
       // The far end of the background's ramp fades back to the camera image.
       if (!truth.hit || truth.depth > nearM + 0.8f * rangeM) continue;
-      const float decoded = nearM + DecodeTurbo(image, x, image.height - 1 - y) * rangeM;
+      const int row = image.height - 1 - y;
+      const auto at = evaluation::DecodeTurboRamp({image.At(x, row, 0), image.At(x, row, 1), image.At(x, row, 2)},
+                                                  255.0f);
+      const float decoded = nearM + *at * rangeM;
       errors.push_back(std::abs(decoded - truth.depth) / truth.depth);
     }
   ASSERT_GT(errors.size(), 500u);
