@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -24,6 +25,7 @@
 #include "evaluation/error_samples.hpp"
 #include "evaluation/ramp_decode.hpp"
 #include "evaluation/scene_judges.hpp"
+#include "evaluation/surface_offset.hpp"
 #include "evaluation/touch_injector.hpp"
 #include "evaluation/true_view.hpp"
 #include "meshes/raw_point_cloud_blender.hpp"
@@ -533,14 +535,50 @@ Result<std::vector<Score>> JudgeWaterDemo(const EvaluationCell& cell, const std:
       Judged("rendered: water level", "m", water->Visible() ? water->WaterLevel() : kNaN, Bound{}, profile)};
 }
 
+namespace {
+
+// The photo mesh as the orbit camera drew it: each judged pixel's window depth back to the world,
+// and its distance from the true surface seen through it from the orbit (surface_offset.hpp), in
+// millimetres. The orbit camera renders last, so the depth texture published is its own.
+Result<ErrorSamples> PhotoMeshOffsets(ArScene& scene, const Camera& orbit, int w, int h) {
+  auto* texture = scene.Device().Globals().GetTexture(PropertyToId("_CameraDepthTexture"));
+  std::vector<std::uint8_t> bytes;
+  if (!texture || !scene.Device().ReadTexture(*texture, bytes)) return Fail("cannot read the orbit camera's depth");
+  std::vector<float> depth(bytes.size() / 4);
+  std::memcpy(depth.data(), bytes.data(), depth.size() * 4);
+  if (depth.size() != std::size_t(w) * std::size_t(h)) return Fail("the orbit camera's depth is not the screen's size");
+  const Mat4 inverse = math::Inverse(orbit.ProjectionMatrix());
+  const Vec3 eye = orbit.GetTransform().Position();
+  const vimbra::WorldTracer& tracer = scene.runtime->Simulator().Tracer();
+  ErrorSamples offsets;
+  for (int y = 1; y < h; y += 3) {
+    if (!InJudgedBand(y, h)) continue;
+    for (int x = 1; x < w; x += 3) {
+      const float d = depth[std::size_t(y) * w + x];  // rows from the bottom, as GL keeps them
+      if (d >= 1.0f) continue;
+      const Vec2 ndc((x + 0.5f) / w * 2 - 1, (y + 0.5f) / h * 2 - 1);
+      const Vec4 view = inverse * Vec4(ndc, d * 2 - 1, 1);
+      const Vec3 point = orbit.ScreenToWorldPoint(Vec3(x + 0.5f, y + 0.5f, view.z / view.w));
+      const SurfaceOffset o = OffTrueSurface(tracer, eye, point);
+      if (o.truth.hit) offsets.Add(o.truth.distance, 1000.0 * o.alongNormal);
+    }
+  }
+  return offsets;
+}
+
+}  // namespace
+
 Result<std::vector<Score>> JudgeStereoPhotoDemo(const EvaluationCell& cell, const std::string& profile) {
   auto made = LoadDemo(cell, "stereo_photo");
   if (!made) return Fail(made.Error());
   ArScene& scene = *(*made)->scene;
   auto* photo = scene.engine.FindObjectOfType<StereoPhotoGenerator>();
   if (!photo || !photo->StereoPhotoCamera) return Fail("the stereo photo demo has no photo or orbit camera");
-  // A clear colour no view of a room has, to find what the photo leaves uncovered.
-  photo->StereoPhotoCamera->BackgroundColor = Color(1, 0, 1, 1);
+  Camera& orbit = *photo->StereoPhotoCamera;
+  // A clear colour no view of a room has, to find what the photo leaves uncovered; the orbit's
+  // depth, to place what it drew.
+  orbit.BackgroundColor = Color(1, 0, 1, 1);
+  orbit.DepthTextureMode |= kDepthTextureDepth;
   scene.Render(4);
   const auto& frame = scene.runtime->CurrentFrame();
   photo->CaptureStereoPhoto();
@@ -557,6 +595,8 @@ Result<std::vector<Score>> JudgeStereoPhotoDemo(const EvaluationCell& cell, cons
       if (const auto t = frame.TrueSurfaceAtScreenPixel(centre.x + dx, centre.y + dy); t.hit)
         off = std::min(off, glm::distance(t.point, target));
   const Image8 image = scene.Device().ReadScreen();
+  auto drawn = PhotoMeshOffsets(scene, orbit, image.width, image.height);
+  if (!drawn) return Fail(drawn.Error());
   long long clear = 0, total = 0;
   for (int y = 2; y < image.height; y += 3) {
     if (!InJudgedBand(y, image.height)) continue;
@@ -569,11 +609,18 @@ Result<std::vector<Score>> JudgeStereoPhotoDemo(const EvaluationCell& cell, cons
   // (4 cm at 3 m; measured 7 mm at most on the built-in worlds). Ideal depth is the truth smoothed,
   // so at a silhouette under the centre it lies between the surfaces (87 mm off either on the desk
   // scan) where the phone's bleeding takes the near one. The photo bridges its holes and steps with
-  // what the capture saw, so no profile leaves the clear colour showing.
+  // what the capture saw, so no profile leaves the clear colour showing; those bridging triangles
+  // lie off every surface. Over the four built-in worlds and seeds 1 to 3 the mesh drawn lay within
+  // 5 cm of the truth for 90 % of its pixels and more on ideal depth (median 0.5 mm at most), and
+  // for 66 % on the tabletop under the phone, whose holes it bridges (median 3.6 mm at most).
   return std::vector<Score>{
       Judged("rendered: orbit target off the true surface under the centre", "mm",
              std::isfinite(off) ? 1000.0 * off : kNaN,
              AtMost(Limits(100, 40)), profile),
+      Judged("rendered: median photo mesh distance from the true surface", "mm",
+             drawn->Size() ? drawn->Quantile(0.5) : kNaN, AtMost(Limits(2, 10)), profile),
+      Judged("rendered: photo mesh within 5 cm of the true surface", "%", 100.0 * drawn->ShareAtMost(50.0),
+             AtLeast(Limits(85, 60)), profile),
       Judged("rendered: pixels left with the clear colour", "%", Percent(clear, total), AtMost(Limits(0, 0)), profile)};
 }
 
