@@ -540,6 +540,8 @@ namespace {
 // The photo mesh as the orbit camera drew it: each judged pixel's window depth back to the world,
 // and its distance from the true surface seen through it from the orbit (surface_offset.hpp), in
 // millimetres. The orbit camera renders last, so the depth texture published is its own.
+constexpr float kBackdropWindowDepth = 0.99999f;
+
 Result<ErrorSamples> PhotoMeshOffsets(ArScene& scene, const Camera& orbit, int w, int h) {
   auto* texture = scene.Device().Globals().GetTexture(PropertyToId("_CameraDepthTexture"));
   std::vector<std::uint8_t> bytes;
@@ -554,8 +556,10 @@ Result<ErrorSamples> PhotoMeshOffsets(ArScene& scene, const Camera& orbit, int w
   for (int y = 1; y < h; y += 3) {
     if (!InJudgedBand(y, h)) continue;
     for (int x = 1; x < w; x += 3) {
-      const float d = depth[std::size_t(y) * w + x];  // rows from the bottom, as GL keeps them
-      if (d >= 1.0f) continue;
+      // Rows from the bottom, as GL keeps them. The backdrop that fills the photo's holes is drawn
+      // at the far end of the depth range, behind every surface: it is not the mesh.
+      const float d = depth[std::size_t(y) * w + x];
+      if (d >= kBackdropWindowDepth) continue;
       const Vec2 ndc((x + 0.5f) / w * 2 - 1, (y + 0.5f) / h * 2 - 1);
       const Vec4 view = inverse * Vec4(ndc, d * 2 - 1, 1);
       const Vec3 point = orbit.ScreenToWorldPoint(Vec3(x + 0.5f, y + 0.5f, view.z / view.w));
@@ -584,6 +588,14 @@ Result<std::vector<Score>> JudgeStereoPhotoDemo(const EvaluationCell& cell, cons
   photo->CaptureStereoPhoto();
   scene.Render(4);  // the capture's frame, then the photo orbiting
   if (!photo->PhotoMode()) return Fail("the capture did not make a photo");
+  // The orbit follows the wall clock; held still at the start of its circle, the view judged is
+  // the same on every run. The photo keeps its mesh and textures meanwhile.
+  photo->SetEnabled(false);
+  orbit.GetTransform().SetPosition(photo->OrbitCentre() + StereoPhotoGenerator::OrbitOffset(
+                                                              photo->OrbitAxisA(), photo->OrbitAxisB(),
+                                                              photo->OrbitRadius(), 0.0));
+  orbit.GetTransform().LookAt(photo->Target(), Vec3(0, 1, 0));
+  scene.Render();
   // The target is the depth pixel under the screen centre, which covers a few screen pixels and,
   // at a silhouette, is smoothed between the surfaces there: the nearest true surface point seen
   // within 6 pixels of the centre.
@@ -609,10 +621,11 @@ Result<std::vector<Score>> JudgeStereoPhotoDemo(const EvaluationCell& cell, cons
   // (4 cm at 3 m; measured 7 mm at most on the built-in worlds). Ideal depth is the truth smoothed,
   // so at a silhouette under the centre it lies between the surfaces (87 mm off either on the desk
   // scan) where the phone's bleeding takes the near one. The photo bridges its holes and steps with
-  // what the capture saw, so no profile leaves the clear colour showing; those bridging triangles
-  // lie off every surface. Over the four built-in worlds and seeds 1 to 3 the mesh drawn lay within
-  // 5 cm of the truth for 90 % of its pixels and more on ideal depth (median 0.5 mm at most), and
-  // for 66 % on the tabletop under the phone, whose holes it bridges (median 3.6 mm at most).
+  // what the capture saw, so no profile leaves the clear colour showing. Where the grid bridges a
+  // step its triangles lie off every surface: over the four built-in worlds and seeds 1 to 3 the
+  // mesh drawn lay within 5 cm of the truth for 95 % of its pixels and more on ideal depth (median
+  // 0.4 mm at most), and for 86 % on the desk scan under the phone, whose bleeding adds steps
+  // (median 3.5 mm at most).
   return std::vector<Score>{
       Judged("rendered: orbit target off the true surface under the centre", "mm",
              std::isfinite(off) ? 1000.0 * off : kNaN,
@@ -620,7 +633,7 @@ Result<std::vector<Score>> JudgeStereoPhotoDemo(const EvaluationCell& cell, cons
       Judged("rendered: median photo mesh distance from the true surface", "mm",
              drawn->Size() ? drawn->Quantile(0.5) : kNaN, AtMost(Limits(2, 10)), profile),
       Judged("rendered: photo mesh within 5 cm of the true surface", "%", 100.0 * drawn->ShareAtMost(50.0),
-             AtLeast(Limits(85, 60)), profile),
+             AtLeast(Limits(90, 80)), profile),
       Judged("rendered: pixels left with the clear colour", "%", Percent(clear, total), AtMost(Limits(0, 0)), profile)};
 }
 
