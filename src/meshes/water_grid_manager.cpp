@@ -5,6 +5,7 @@
 
 #include "engine/engine.hpp"
 #include "engine/reflection.hpp"
+#include "engine/rendering/camera.hpp"
 #include "engine/rendering/material.hpp"
 #include "engine/rendering/mesh.hpp"
 #include "engine/rendering/mesh_filter.hpp"
@@ -106,9 +107,22 @@ void WaterGridManager::Update() {
     SetVisible(false);
     return;
   }
-  _waterLevel = lowest + WaterDepthInM;
+  if (lowest != _leveledPlaneY) {
+    _leveledPlaneY = lowest;
+    _waterLevel = lowest + DepthUnder(lowest);
+  }
   GetTransform().SetPosition(Vec3(0.0f, _waterLevel, 0.0f));
   SetVisible(true);
+}
+
+float WaterGridManager::DepthUnder(float planeY) const {
+  // Held while the plane stays, so the water does not bob with the camera. From below the surface
+  // the water is culled and nothing floods: over a desk seen from half a metre the water comes to
+  // half the camera's height above it instead of 0.4 m.
+  const Camera* camera = Camera::Main(GetEngine());
+  if (!camera) return WaterDepthInM;
+  const float headroom = camera->GetTransform().Position().y - planeY;
+  return std::clamp(0.5f * headroom, 0.0f, WaterDepthInM);
 }
 
 void WaterGridManager::SetVisible(bool visible) {

@@ -2,7 +2,8 @@
 // WaterGridManager: floods the room. A horizontal grid of (Xdim + 1) x (Ydim + 1) vertices,
 // CellSizeInM apart and centred on this object, whose vertices bob gently (each with its own speed
 // and amplitude, a fixed function of its index), is kept WaterDepthInM above the lowest detected
-// plane. Its material (WaterMaterial, also on the renderer) gets the depth texture from a
+// plane, or half the camera's height above that plane where the camera is nearer to it than twice
+// WaterDepthInM (a desk seen from close by), so that the camera always looks down on the water. Its material (WaterMaterial, also on the renderer) gets the depth texture from a
 // DepthTarget and shows water only where the real surface lies below the water surface.
 //
 // Needs a MeshFilter and a renderer on its object. Hooks: on start (builds the grid), every frame
@@ -12,6 +13,7 @@
 // Grids of more than 65,536 vertices get 32-bit indices. A WaveIntensity of 0 leaves the water
 // flat and mid-grey instead of dividing by it.
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -50,8 +52,11 @@ class WaterGridManager : public Component {
 
  private:
   void SetVisible(bool visible);
+  // The water's depth over the plane at height planeY, from the camera's height when it is found.
+  float DepthUnder(float planeY) const;
 
   float _waterLevel = -0.5f;
+  float _leveledPlaneY = std::numeric_limits<float>::quiet_NaN();  // the plane the level was taken from
   std::vector<Vec3> _vertices;
   std::vector<Color> _colors;
   MeshFilter* _meshFilter = nullptr;
