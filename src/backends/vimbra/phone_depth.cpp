@@ -32,18 +32,24 @@ float Scale(const DepthScan& scan) {
   return float(scan.width) / 160.0f;
 }
 
-// Runs rows(begin, end) over [0, count) for an image of `pixels`: on the workers, or on the calling
-// thread when the image is tiny (waking the workers would cost more than the rows). A 160 x 120
-// image is worth the workers: its steps take about 1.3 ms on one thread and half that on them.
+// Runs rows(begin, end) over [0, count) for an image of `pixels`, on as many threads as the image
+// keeps busy: each step costs a few nanoseconds a pixel, so a thread woken for fewer than
+// kPixelsPerThread pixels costs more than it saves (and the caller then waits for it). A 160 x 120
+// image takes two threads, a 640 x 480 one all of them.
 template <typename Rows>
 void ForRows(RowPool& pool, int count, std::size_t pixels, const Rows& rows) {
-  constexpr std::size_t kPoolPixels = 4'000;
-  if (pixels < kPoolPixels) {
+  constexpr std::size_t kPixelsPerThread = 8'192;
+  const int threads = int(std::min<std::size_t>(pixels / kPixelsPerThread, 256));
+  if (threads <= 1) {
     rows(0, count);
   } else {
-    pool.ParallelFor(count, rows);
+    pool.ParallelFor(count, rows, threads);
   }
 }
+
+// Columns a chunk of a pass down the columns takes at least: neighbouring columns share cache
+// lines, which threads writing them side by side would pass back and forth.
+constexpr int kColumnBlock = 16;
 
 // Step 1 along one line of pixels (stride apart): thin foreground runs take the background.
 void LoseThinRuns(float* d, int count, std::ptrdiff_t stride, int maxRun, float jump) {
@@ -221,7 +227,8 @@ PhoneDepthField MakePhoneDepthField(const DepthScan& scan, const SensorConfig& c
     }
   });
   // 2. down columns: thin structures; the luminance's sums finished.
-  ForRows(pool, w, pixels, [&](int x0, int x1) {
+  ForRows(pool, (w + kColumnBlock - 1) / kColumnBlock, pixels, [&](int b0, int b1) {
+    const int x0 = b0 * kColumnBlock, x1 = std::min(w, b1 * kColumnBlock);
     if (thin > 0)
       for (int x = x0; x < x1; ++x) LoseThinRuns(&f.depth[std::size_t(x)], h, w, thin, p.edgeJump);
     if (region > 0) {
