@@ -78,22 +78,41 @@ void LoseThinRuns(float* d, int count, std::ptrdiff_t stride, int maxRun, float 
   }
 }
 
+// out[x] = min(out[x], in[x]) over [0, n), in blocks of a fixed length, which the compiler turns
+// into vector code at the project's optimisation level. The minimum of a set of depths is the
+// same in any order.
+void MinInto(float* __restrict out, const float* __restrict in, int n) {
+  constexpr int kBlock = 16;
+  int x = 0;
+  for (; x + kBlock <= n; x += kBlock)
+    for (int k = 0; k < kBlock; ++k) out[x + k] = std::min(out[x + k], in[x + k]);
+  for (; x < n; ++x) out[x] = std::min(out[x], in[x]);
+}
+
 // Minima over the square windows of radius r and r + 1 around each pixel, with 0 read as far,
 // separably: Rows(y) takes the minima along row y, and once every row has had that, Column(y)
-// those down the columns for row y.
+// those down the columns for row y. Each min runs along whole rows, shifted by the window's
+// offsets, rather than window by window.
 class WindowMins {
  public:
   WindowMins(int width, int height, int r)
       : _w(width), _h(height), _r(r), _inner(std::size_t(_w) * std::size_t(_h)),
         _outer(_inner.size()) {}
-  void Rows(const float* line, int y) {
-    for (int x = 0; x < _w; ++x) {
-      float m = kFar;
-      for (int k = std::max(0, x - _r); k <= std::min(_w - 1, x + _r); ++k) m = std::min(m, Far(line[k]));
-      _inner[std::size_t(y * _w + x)] = m;
-      if (x - _r - 1 >= 0) m = std::min(m, Far(line[x - _r - 1]));
-      if (x + _r + 1 < _w) m = std::min(m, Far(line[x + _r + 1]));
-      _outer[std::size_t(y * _w + x)] = m;
+  // `far` is scratch of one row.
+  void Rows(const float* line, int y, std::vector<float>& far) {
+    far.resize(std::size_t(_w));
+    for (int x = 0; x < _w; ++x) far[std::size_t(x)] = Far(line[x]);
+    float* inner = &_inner[std::size_t(y * _w)];
+    float* outer = &_outer[std::size_t(y * _w)];
+    std::copy(far.begin(), far.end(), inner);
+    for (int d = 1; d <= _r && d < _w; ++d) {
+      MinInto(inner, far.data() + d, _w - d);  // the pixel d to the right
+      MinInto(inner + d, far.data(), _w - d);  // the pixel d to the left
+    }
+    std::copy(inner, inner + _w, outer);
+    if (_r + 1 < _w) {
+      MinInto(outer, far.data() + _r + 1, _w - _r - 1);
+      MinInto(outer + _r + 1, far.data(), _w - _r - 1);
     }
   }
   // `inner` and `outer` hold a row each.
@@ -101,11 +120,9 @@ class WindowMins {
     std::fill(inner, inner + _w, kFar);
     std::fill(outer, outer + _w, kFar);
     for (int k = std::max(0, y - _r - 1); k <= std::min(_h - 1, y + _r + 1); ++k) {
-      const float* rowOuter = &_outer[std::size_t(k * _w)];
-      for (int x = 0; x < _w; ++x) outer[x] = std::min(outer[x], rowOuter[x]);
+      MinInto(outer, &_outer[std::size_t(k * _w)], _w);
       if (k < y - _r || k > y + _r) continue;
-      const float* rowInner = &_inner[std::size_t(k * _w)];
-      for (int x = 0; x < _w; ++x) inner[x] = std::min(inner[x], rowInner[x]);
+      MinInto(inner, &_inner[std::size_t(k * _w)], _w);
     }
   }
 
@@ -157,15 +174,26 @@ class NoiseGrid {
         _values[std::size_t(b * _cols + a)] =
             QuickGaussian(Hash32(seed, std::uint32_t(a) * 0x9e37u + 17u, std::uint32_t(b)));
   }
-  float At(int x, int y) const {
+  // Where pixel (x, y) falls on the grid: the cell and the bilinear weights, and their norm.
+  // Grids of one size and cell share it, so a pixel of several grids computes it once.
+  struct Place {
+    std::size_t index;
+    float w00, w10, w01, w11, norm;
+  };
+  Place PlaceOf(int x, int y) const {
     const float gx = float(x) / _cell, gy = float(y) / _cell;
     const int ix = int(gx), iy = int(gy);
     const float fx = gx - float(ix), fy = gy - float(iy);
-    const float* row = &_values[std::size_t(iy * _cols + ix)];
     const float w00 = (1 - fx) * (1 - fy), w10 = fx * (1 - fy), w01 = (1 - fx) * fy, w11 = fx * fy;
-    const float v = w00 * row[0] + w10 * row[1] + w01 * row[_cols] + w11 * row[_cols + 1];
-    return v / std::sqrt(w00 * w00 + w10 * w10 + w01 * w01 + w11 * w11);
+    return {std::size_t(iy * _cols + ix), w00, w10, w01, w11,
+            std::sqrt(w00 * w00 + w10 * w10 + w01 * w01 + w11 * w11)};
   }
+  float At(const Place& p) const {
+    const float* row = &_values[p.index];
+    const float v = p.w00 * row[0] + p.w10 * row[1] + p.w01 * row[_cols] + p.w11 * row[_cols + 1];
+    return v / p.norm;
+  }
+  float At(int x, int y) const { return At(PlaceOf(x, y)); }
 
  private:
   float _cell;
@@ -239,8 +267,9 @@ PhoneDepthField MakePhoneDepthField(const DepthScan& scan, const SensorConfig& c
   // 3. along rows: the minima for bleeding; texture, and which pixels are bare or dark.
   ForRows(pool, h, pixels, [&](int y0, int y1) {
     std::vector<std::uint8_t> poor(region > 0 ? std::size_t(w) : 0);
+    std::vector<float> far;
     for (int y = y0; y < y1; ++y) {
-      if (bleeds) mins.Rows(&f.depth[std::size_t(y * w)], y);
+      if (bleeds) mins.Rows(&f.depth[std::size_t(y * w)], y, far);
       if (region <= 0) continue;
       for (int x = 0; x < w; ++x) {
         int n = 0;
@@ -365,18 +394,31 @@ DepthImage16 PhoneSmoothedDepth(const DepthScan& scan, const PhoneDepthField& f,
         const std::size_t i = std::size_t(y * w + x);
         if (!usable(i)) continue;
         float sum = 0.0f, weight = 0.0f;
-        for (int dy = -1; dy <= 1; ++dy)
-          for (int dx = -1; dx <= 1; ++dx) {
-            const int nx = x + dx, ny = y + dy;
-            if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
-            const std::size_t j = std::size_t(ny * w + nx);
-            if (!usable(j)) continue;
-            const float wgt = kWeights[dx + 1] * kWeights[dy + 1];
-            sum += wgt * inverse[j];
-            weight += wgt;
-          }
+        if (x > 0 && y > 0 && x + 1 < w && y + 1 < h) {
+          // Inside the image, without branches: a neighbour without depth has inverse 0 and adds
+          // +0 to both sums, which leaves them as they were, bit for bit.
+          for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+              const float v = inverse[std::size_t((y + dy) * w + x + dx)];
+              const float wgt = kWeights[dx + 1] * kWeights[dy + 1];
+              sum += wgt * v;
+              weight += v != 0.0f ? wgt : 0.0f;
+            }
+        } else {
+          for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+              const int nx = x + dx, ny = y + dy;
+              if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+              const std::size_t j = std::size_t(ny * w + nx);
+              if (!usable(j)) continue;
+              const float wgt = kWeights[dx + 1] * kWeights[dy + 1];
+              sum += wgt * inverse[j];
+              weight += wgt;
+            }
+        }
         const float z = weight / sum;
-        const float noise = stillShare * still.At(x, y) + p.flicker * moving.At(x, y);
+        const NoiseGrid::Place place = still.PlaceOf(x, y);
+        const float noise = stillShare * still.At(place) + p.flicker * moving.At(place);
         const float measured = z + p.ErrorAt(z) * noise;
         if (measured > 0.0f) out.millimetres[i] = ToMillimetres(measured);
       }
