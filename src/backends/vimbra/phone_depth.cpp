@@ -131,35 +131,48 @@ class WindowMins {
   std::vector<float> _inner, _outer;
 };
 
-// Sums over windows from an integral image (one row and column of zeros in front), made in two
-// passes: Rows(y, value) sums along row y, and once every row has had that, Columns(x0, x1) adds
-// the rows above down those columns. Each sum adds the same two terms as one pass row after row.
-struct Integral {
-  int w = 0, h = 0;
-  std::vector<double> sum;
-  Integral(int width, int height)
-      : w(width), h(height), sum(std::size_t(w + 1) * std::size_t(h + 1), 0.0) {}
-  template <typename Value>
-  void Rows(int y, const Value& value) {
-    double row = 0.0;
-    double* out = &sum[std::size_t(y + 1) * std::size_t(w + 1) + 1];
-    for (int x = 0; x < w; ++x) out[x] = row += double(value(std::size_t(y * w + x)));
-  }
-  void Columns(int x0, int x1) {
-    for (int y = 1; y < h; ++y) {
-      const double* above = &sum[std::size_t(y) * std::size_t(w + 1) + 1];
-      double* out = &sum[std::size_t(y + 1) * std::size_t(w + 1) + 1];
-      for (int x = x0; x < x1; ++x) out[x] += above[x];
+// Sums of the luminance and of its square over windows, from integral images (one row and column
+// of zeros in front) kept side by side, so that a window reads both from the same cache lines.
+// Made in two passes: Rows(y) sums along row y, and once every row has had that, Columns(x0, x1)
+// adds the rows above down those columns. Each sum adds the same two terms as one pass row after
+// row.
+class LuminanceSums {
+ public:
+  LuminanceSums(int width, int height)
+      : _w(width), _h(height), _sums(2 * std::size_t(_w + 1) * std::size_t(_h + 1), 0.0) {}
+  void Rows(int y, const float* luminance) {
+    double row = 0.0, rowSquares = 0.0;
+    double* out = At(1, y + 1);
+    for (int x = 0; x < _w; ++x) {
+      const float v = luminance[x];
+      out[2 * x] = row += double(v);
+      out[2 * x + 1] = rowSquares += double(v * v);
     }
   }
-  // Sum and pixel count of the window of radius r around (x, y), clipped to the image.
-  double Window(int x, int y, int r, int& count) const {
-    const int x0 = std::max(0, x - r), x1 = std::min(w, x + r + 1);
-    const int y0 = std::max(0, y - r), y1 = std::min(h, y + r + 1);
-    count = (x1 - x0) * (y1 - y0);
-    auto at = [&](int xx, int yy) { return sum[std::size_t(yy * (w + 1) + xx)]; };
-    return at(x1, y1) - at(x0, y1) - at(x1, y0) + at(x0, y0);
+  void Columns(int x0, int x1) {
+    for (int y = 1; y < _h; ++y) {
+      const double* above = At(1, y);
+      double* out = At(1, y + 1);
+      for (int k = 2 * x0; k < 2 * x1; ++k) out[k] += above[k];
+    }
   }
+  // The sums of the window of radius r around (x, y), clipped to the image, and its pixel count.
+  void Window(int x, int y, int r, double& sum, double& squares, int& count) const {
+    const int x0 = std::max(0, x - r), x1 = std::min(_w, x + r + 1);
+    const int y0 = std::max(0, y - r), y1 = std::min(_h, y + r + 1);
+    count = (x1 - x0) * (y1 - y0);
+    const double *a = At(x1, y1), *b = At(x0, y1), *c = At(x1, y0), *d = At(x0, y0);
+    sum = a[0] - b[0] - c[0] + d[0];
+    squares = a[1] - b[1] - c[1] + d[1];
+  }
+
+ private:
+  double* At(int x, int y) { return &_sums[2 * (std::size_t(y) * std::size_t(_w + 1) + std::size_t(x))]; }
+  const double* At(int x, int y) const {
+    return &_sums[2 * (std::size_t(y) * std::size_t(_w + 1) + std::size_t(x))];
+  }
+  int _w, _h;
+  std::vector<double> _sums;
 };
 
 // CorrelatedNoise over a whole image, with the grid's values drawn once instead of per pixel.
@@ -238,7 +251,7 @@ PhoneDepthField MakePhoneDepthField(const DepthScan& scan, const SensorConfig& c
   const bool bleeds = bleed > 0.0f;
   const int region = int(std::lround(p.regionPx * scale));
   const int texR = std::max(1, int(std::lround(2.0f * scale)));
-  Integral sum(region > 0 ? w : 0, region > 0 ? h : 0), sum2 = sum;
+  LuminanceSums sums(region > 0 ? w : 0, region > 0 ? h : 0);
   WindowMins mins(bleeds ? w : 0, bleeds ? h : 0, whole);
   // Per row, how many pixels within `region` along it are bare or dark.
   std::vector<int> poorRows(region > 0 ? pixels : 0);
@@ -249,8 +262,7 @@ PhoneDepthField MakePhoneDepthField(const DepthScan& scan, const SensorConfig& c
     for (int y = y0; y < y1; ++y) {
       if (thin > 0) LoseThinRuns(&f.depth[std::size_t(y * w)], w, 1, thin, p.edgeJump);
       if (region > 0) {
-        sum.Rows(y, [&](std::size_t i) { return lum[i]; });
-        sum2.Rows(y, [&](std::size_t i) { return lum[i] * lum[i]; });
+        sums.Rows(y, &lum[std::size_t(y * w)]);
       }
     }
   });
@@ -260,8 +272,7 @@ PhoneDepthField MakePhoneDepthField(const DepthScan& scan, const SensorConfig& c
     if (thin > 0)
       for (int x = x0; x < x1; ++x) LoseThinRuns(&f.depth[std::size_t(x)], h, w, thin, p.edgeJump);
     if (region > 0) {
-      sum.Columns(x0, x1);
-      sum2.Columns(x0, x1);
+      sums.Columns(x0, x1);
     }
   });
   // 3. along rows: the minima for bleeding; texture, and which pixels are bare or dark.
@@ -273,7 +284,8 @@ PhoneDepthField MakePhoneDepthField(const DepthScan& scan, const SensorConfig& c
       if (region <= 0) continue;
       for (int x = 0; x < w; ++x) {
         int n = 0;
-        const double s1 = sum.Window(x, y, texR, n), s2 = sum2.Window(x, y, texR, n);
+        double s1 = 0.0, s2 = 0.0;
+        sums.Window(x, y, texR, s1, s2, n);
         const double mean = s1 / n;
         const float deviation = float(std::sqrt(std::max(0.0, s2 / n - mean * mean)));
         const std::size_t i = std::size_t(y * w + x);
