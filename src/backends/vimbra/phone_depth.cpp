@@ -14,8 +14,15 @@ constexpr float kFar = std::numeric_limits<float>::infinity();
 // bare surfaces meet) does not save it.
 constexpr double kBareShare = 0.8;
 
+// Whole millimetres, rounded half away from zero as lround does, within 1..32767 (NaN gives 1),
+// without the library call: every pixel of both images takes one.
 std::uint16_t ToMillimetres(float metres) {
-  return std::uint16_t(std::clamp(std::lround(metres * 1000.0f), 1L, 32767L));
+  const float v = metres * 1000.0f;
+  if (v >= 32767.0f) return 32767;
+  if (!(v >= 0.5f)) return 1;
+  // Below 2^15 the truncation is exact, and so is the fraction left over.
+  const int whole = int(v);
+  return std::uint16_t(whole + (v - float(whole) >= 0.5f ? 1 : 0));
 }
 
 float Ramp(float v, float lo, float hi) {
@@ -95,9 +102,14 @@ void MinInto(float* __restrict out, const float* __restrict in, int n) {
 // offsets, rather than window by window.
 class WindowMins {
  public:
-  WindowMins(int width, int height, int r)
-      : _w(width), _h(height), _r(r), _inner(std::size_t(_w) * std::size_t(_h)),
-        _outer(_inner.size()) {}
+  // For an image of this size and radius; Rows writes every pixel before Column reads any.
+  void Reset(int width, int height, int r) {
+    _w = width;
+    _h = height;
+    _r = r;
+    _inner.resize(std::size_t(_w) * std::size_t(_h));
+    _outer.resize(_inner.size());
+  }
   // `far` is scratch of one row.
   void Rows(const float* line, int y, std::vector<float>& far) {
     far.resize(std::size_t(_w));
@@ -127,9 +139,10 @@ class WindowMins {
   }
 
  private:
-  int _w, _h, _r;
+  int _w = 0, _h = 0, _r = 0;
   std::vector<float> _inner, _outer;
 };
+
 
 // Sums of the luminance and of its square over windows, from integral images (one row and column
 // of zeros in front) kept side by side, so that a window reads both from the same cache lines.
@@ -138,8 +151,14 @@ class WindowMins {
 // row.
 class LuminanceSums {
  public:
-  LuminanceSums(int width, int height)
-      : _w(width), _h(height), _sums(2 * std::size_t(_w + 1) * std::size_t(_h + 1), 0.0) {}
+  // For an image of this size; Rows and Columns then write all but the leading zeros.
+  void Reset(int width, int height) {
+    _w = width;
+    _h = height;
+    _sums.resize(2 * std::size_t(_w + 1) * std::size_t(_h + 1));
+    std::fill(At(0, 0), At(0, 1), 0.0);
+    for (int y = 1; y <= _h; ++y) At(0, y)[0] = At(0, y)[1] = 0.0;
+  }
   void Rows(int y, const float* luminance) {
     double row = 0.0, rowSquares = 0.0;
     double* out = At(1, y + 1);
@@ -167,13 +186,24 @@ class LuminanceSums {
   }
 
  private:
-  double* At(int x, int y) { return &_sums[2 * (std::size_t(y) * std::size_t(_w + 1) + std::size_t(x))]; }
-  const double* At(int x, int y) const {
-    return &_sums[2 * (std::size_t(y) * std::size_t(_w + 1) + std::size_t(x))];
+  double* At(int x, int y) { return _sums.data() + Offset(x, y); }
+  const double* At(int x, int y) const { return _sums.data() + Offset(x, y); }
+  std::size_t Offset(int x, int y) const {
+    return 2 * (std::size_t(y) * std::size_t(_w + 1) + std::size_t(x));
   }
-  int _w, _h;
+  int _w = 0, _h = 0;
   std::vector<double> _sums;
 };
+
+// The field's working images, kept by each thread that makes fields, so that a frame does not map
+// (and fault in) fresh pages for them. A pure cache: each is reset or written in full before it is
+// read.
+struct FieldScratch {
+  LuminanceSums sums;
+  WindowMins mins;
+  std::vector<int> poorRows;
+};
+thread_local FieldScratch tFieldScratch;
 
 // CorrelatedNoise over a whole image, with the grid's values drawn once instead of per pixel.
 class NoiseGrid {
@@ -251,10 +281,13 @@ PhoneDepthField MakePhoneDepthField(const DepthScan& scan, const SensorConfig& c
   const bool bleeds = bleed > 0.0f;
   const int region = int(std::lround(p.regionPx * scale));
   const int texR = std::max(1, int(std::lround(2.0f * scale)));
-  LuminanceSums sums(region > 0 ? w : 0, region > 0 ? h : 0);
-  WindowMins mins(bleeds ? w : 0, bleeds ? h : 0, whole);
+  LuminanceSums& sums = tFieldScratch.sums;
+  sums.Reset(region > 0 ? w : 0, region > 0 ? h : 0);
+  WindowMins& mins = tFieldScratch.mins;
+  mins.Reset(bleeds ? w : 0, bleeds ? h : 0, whole);
   // Per row, how many pixels within `region` along it are bare or dark.
-  std::vector<int> poorRows(region > 0 ? pixels : 0);
+  std::vector<int>& poorRows = tFieldScratch.poorRows;
+  poorRows.resize(region > 0 ? pixels : 0);
 
   // The steps, fused into four passes over the image, each waiting for the one before:
   // 1. along rows: thin structures; the luminance's running sums.
