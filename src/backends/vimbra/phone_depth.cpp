@@ -143,7 +143,6 @@ class WindowMins {
   std::vector<float> _inner, _outer;
 };
 
-
 // Sums of the luminance and of its square over windows, from integral images (one row and column
 // of zeros in front) kept side by side, so that a window reads both from the same cache lines.
 // Made in two passes: Rows(y) sums along row y, and once every row has had that, Columns(x0, x1)

@@ -40,7 +40,8 @@ float Detail(float period, float footprint) {
 // squares must not overflow, and the warp adds at most 2 |amount| rings.
 bool GrainIsFinite(float y, float across, float ringPeriod, float amount) {
   const double reach = std::abs(double(y)) + std::abs(double(across)) + 0.35;
-  return reach < 1e18 && reach / double(ringPeriod) + 2.0 * std::abs(double(amount)) < 1e37;
+  return reach < 1e18 &&
+         reach / std::abs(double(ringPeriod)) + 2.0 * std::abs(double(amount)) < 1e37;
 }
 
 Vec3 Mix(const Vec3& a, const Vec3& b, float t) {

@@ -47,7 +47,7 @@ Vec3 FullWoodAlbedo(const SurfaceMaterial& m, const Vec3& l, float footprint) {
 }
 
 TEST(WoodPattern, SkippingUnseenGrainChangesNoBit) {
-  const float scales[] = {1e-38f, 1e-4f, 0.12f, 0.18f, 3e38f};
+  const float scales[] = {1e-38f, 1e-4f, 0.12f, 0.18f, 3e38f, -0.18f, -1e-38f};
   const float amounts[] = {0.0f, 0.6f, -2.0f, 1e37f, INFINITY, NAN};
   const float footprints[] = {0.0f, 1e-3f, 0.004f, 0.02f, 0.5f, 1e30f};
   const Vec3 places[] = {Vec3(0.3f, 0.01f, 0.27f),   Vec3(-1.7f, 0.0f, 2.9f),
