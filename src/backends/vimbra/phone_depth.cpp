@@ -216,18 +216,26 @@ class NoiseGrid {
         _values[std::size_t(b * _cols + a)] =
             QuickGaussian(Hash32(seed, std::uint32_t(a) * 0x9e37u + 17u, std::uint32_t(b)));
   }
+  // Where a pixel coordinate falls along one axis of the grid: its cell and the fraction across.
+  struct Split {
+    int cell;
+    float fraction;
+  };
+  Split SplitOf(int v) const {
+    const float g = float(v) / _cell;
+    const int cell = int(g);
+    return {cell, g - float(cell)};
+  }
   // Where pixel (x, y) falls on the grid: the cell and the bilinear weights, and their norm.
   // Grids of one size and cell share it, so a pixel of several grids computes it once.
   struct Place {
     std::size_t index;
     float w00, w10, w01, w11, norm;
   };
-  Place PlaceOf(int x, int y) const {
-    const float gx = float(x) / _cell, gy = float(y) / _cell;
-    const int ix = int(gx), iy = int(gy);
-    const float fx = gx - float(ix), fy = gy - float(iy);
+  Place PlaceOf(Split sx, Split sy) const {
+    const float fx = sx.fraction, fy = sy.fraction;
     const float w00 = (1 - fx) * (1 - fy), w10 = fx * (1 - fy), w01 = (1 - fx) * fy, w11 = fx * fy;
-    return {std::size_t(iy * _cols + ix), w00, w10, w01, w11,
+    return {std::size_t(sy.cell * _cols + sx.cell), w00, w10, w01, w11,
             std::sqrt(w00 * w00 + w10 * w10 + w01 * w01 + w11 * w11)};
   }
   float At(const Place& p) const {
@@ -235,7 +243,7 @@ class NoiseGrid {
     const float v = p.w00 * row[0] + p.w10 * row[1] + p.w01 * row[_cols] + p.w11 * row[_cols + 1];
     return v / p.norm;
   }
-  float At(int x, int y) const { return At(PlaceOf(x, y)); }
+  float At(int x, int y) const { return At(PlaceOf(SplitOf(x), SplitOf(y))); }
 
  private:
   float _cell;
@@ -432,8 +440,12 @@ DepthImage16 PhoneSmoothedDepth(const DepthScan& scan, const PhoneDepthField& f,
   const NoiseGrid moving(Hash32(config.seed, frame, 0xf11cu), w, h, cell);
   const float stillShare = std::sqrt(std::max(0.0f, 1.0f - p.flicker * p.flicker));
   static constexpr float kWeights[3] = {1.0f, 2.0f, 1.0f};
+  // Every row splits the same columns.
+  std::vector<NoiseGrid::Split> columns(static_cast<std::size_t>(w));
+  for (int x = 0; x < w; ++x) columns[std::size_t(x)] = still.SplitOf(x);
   ForRows(pool, h, scan.depth.size(), [&](int y0, int y1) {
-    for (int y = y0; y < y1; ++y)
+    for (int y = y0; y < y1; ++y) {
+      const NoiseGrid::Split row = still.SplitOf(y);
       for (int x = 0; x < w; ++x) {
         const std::size_t i = std::size_t(y * w + x);
         if (!usable(i)) continue;
@@ -461,11 +473,12 @@ DepthImage16 PhoneSmoothedDepth(const DepthScan& scan, const PhoneDepthField& f,
             }
         }
         const float z = weight / sum;
-        const NoiseGrid::Place place = still.PlaceOf(x, y);
+        const NoiseGrid::Place place = still.PlaceOf(columns[std::size_t(x)], row);
         const float noise = stillShare * still.At(place) + p.flicker * moving.At(place);
         const float measured = z + p.ErrorAt(z) * noise;
         if (measured > 0.0f) out.millimetres[i] = ToMillimetres(measured);
       }
+    }
   });
   return out;
 }
