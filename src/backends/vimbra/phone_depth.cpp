@@ -40,12 +40,12 @@ float Scale(const DepthScan& scan) {
 }
 
 // Runs rows(begin, end) over [0, count) for an image of `pixels`, on as many threads as the image
-// keeps busy: each step costs a few nanoseconds a pixel, so a thread woken for fewer than
-// kPixelsPerThread pixels costs more than it saves (and the caller then waits for it). A 160 x 120
-// image takes two threads, a 640 x 480 one all of them.
+// keeps busy: each step costs some 5 ns a pixel, so a thread woken for fewer than
+// kPixelsPerThread pixels (about 20 us of work) costs about as much as it saves. A 160 x 120 image
+// takes four threads, a 640 x 480 one all of them.
 template <typename Rows>
 void ForRows(RowPool& pool, int count, std::size_t pixels, const Rows& rows) {
-  constexpr std::size_t kPixelsPerThread = 8'192;
+  constexpr std::size_t kPixelsPerThread = 4'096;
   const int threads = int(std::min<std::size_t>(pixels / kPixelsPerThread, 256));
   if (threads <= 1) {
     rows(0, count);
