@@ -86,37 +86,48 @@ void BM_AllPixelsToWorld_PlainLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_AllPixelsToWorld_PlainLoop)->ArgNames({"w", "h"})->Args({160, 120})->Args({640, 480});
 
-// The reference for the batch conversion: the arithmetic alone, written as a compiler can
-// vectorise it (contiguous output, the hole test a select rather than a branch), fed the same
-// image, intrinsics and matrix.
+// The reference for the batch conversion: the arithmetic alone, fed the same image, intrinsics and
+// matrix, written as the compiler vectorises it at the project's optimisation level (checked with
+// -fopt-info-vec): contiguous output (three planes), the hole test a select on the depth scale
+// rather than a branch, and fixed-length blocks, since the cheapest cost model takes no loop that
+// needs a remainder or a run-time alias check. The widths benchmarked are whole blocks.
 void BM_AllPixelsToWorld_TightLoop(benchmark::State& state) {
   HubBench bench(DepthSize(state));
   if (!bench.Ready()) return state.SkipWithError("no runtime");
   const auto& depth = DepthSource::DepthArray();
   const int w = DepthSource::DepthWidth(), h = DepthSource::DepthHeight();
+  constexpr int kBlock = 32;
+  if (w % kBlock != 0) return state.SkipWithError("width is not whole blocks");
   const Vec2 f = DepthSource::FocalLength(), c = DepthSource::PrincipalPoint();
   const Mat4 m = DepthSource::LocalToWorldMatrix();
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  std::vector<Vec3> points(depth.size());
+  std::vector<float> xs(depth.size()), ys(depth.size()), zs(depth.size());
   for (auto _ : state) {
     int valid = 0;
     for (int y = 0; y < h; ++y) {
-      const std::int16_t* in = depth.data() + static_cast<std::size_t>(y) * w;
-      Vec3* out = points.data() + static_cast<std::size_t>(y) * w;
+      const std::size_t row = static_cast<std::size_t>(y) * w;
       const float fy = static_cast<float>(y);
-      for (int x = 0; x < w; ++x) {
-        const float z = static_cast<float>(in[x]) * 0.001f;
-        const float px = (static_cast<float>(x) - c.x) * z / f.x;
-        const float py = -((fy - c.y) * z / f.y);
-        const bool ok = in[x] > 0;
-        out[x] = Vec3(ok ? (m[0][0] * px + m[1][0] * py) + (m[2][0] * z + m[3][0]) : nan,
-                      ok ? (m[0][1] * px + m[1][1] * py) + (m[2][1] * z + m[3][1]) : nan,
-                      ok ? (m[0][2] * px + m[1][2] * py) + (m[2][2] * z + m[3][2]) : nan);
-        valid += ok ? 1 : 0;
+      for (int x0 = 0; x0 < w; x0 += kBlock) {
+        const std::int16_t* in = depth.data() + row + x0;
+        float* ox = xs.data() + row + x0;
+        float* oy = ys.data() + row + x0;
+        float* oz = zs.data() + row + x0;
+        for (int k = 0; k < kBlock; ++k) {
+          const bool ok = in[k] > 0;
+          const float z = static_cast<float>(in[k]) * (ok ? 0.001f : nan);
+          const float px = (static_cast<float>(x0 + k) - c.x) * z / f.x;
+          const float py = -((fy - c.y) * z / f.y);
+          ox[k] = (m[0][0] * px + m[1][0] * py) + (m[2][0] * z + m[3][0]);
+          oy[k] = (m[0][1] * px + m[1][1] * py) + (m[2][1] * z + m[3][1]);
+          oz[k] = (m[0][2] * px + m[1][2] * py) + (m[2][2] * z + m[3][2]);
+          valid += ok ? 1 : 0;
+        }
       }
     }
     benchmark::DoNotOptimize(valid);
-    benchmark::DoNotOptimize(points.data());
+    benchmark::DoNotOptimize(xs.data());
+    benchmark::DoNotOptimize(ys.data());
+    benchmark::DoNotOptimize(zs.data());
   }
   state.SetItemsProcessed(state.iterations() * w * h);
 }

@@ -32,21 +32,45 @@ RectI DepthUnprojector::Clip(RectI region) const {
 
 namespace {
 
-// Pixels [x0, x1) of one row, all inside the image and the array. Branch-free so that the compiler
-// turns it into vector code: every pixel is converted, and the hole test only selects what is
-// stored.
+// Pixels converted per block: a fixed count lets the compiler turn the block's loop into vector
+// code at the project's optimisation level (its cheapest cost model vectorises only loops with no
+// remainder and no run-time alias checks), and keeps the block's three planes in the stack.
+constexpr int kBlock = 32;
+
+// One pixel, with the hole test folded into the depth scale rather than a branch: a hole's depth
+// becomes NaN, which the arithmetic carries into every coordinate. A valid pixel's point is the
+// per-pixel rule's, bit for bit.
+inline Vec3 ConvertPixel(std::int16_t mm, float x, float y, Vec2 focal, Vec2 principal,
+                         const Mat4& m) {
+  const float scale = mm > 0 ? kDepthMillimetresToMetres : std::numeric_limits<float>::quiet_NaN();
+  return DepthCameraToWorld(m, DepthPixelToCamera(x, y, static_cast<float>(mm) * scale, focal,
+                                                  principal));
+}
+
+// Pixels [x0, x1) of one row, all inside the image and the array. Whole blocks are computed into
+// planes (vector code) and then interleaved into the points; the remainder goes pixel by pixel.
 int ConvertRow(const std::int16_t* depthRow, int x0, int x1, float y, Vec2 focal, Vec2 principal,
                const Mat4& m, Vec3* out) {
-  const float nan = std::numeric_limits<float>::quiet_NaN();
   int valid = 0;
-  for (int x = x0; x < x1; ++x) {
-    const std::int16_t mm = depthRow[x];
-    const float z = static_cast<float>(mm) * DepthSource::MillimeterToMeter;
-    const Vec3 p = DepthCameraToWorld(m, DepthPixelToCamera(static_cast<float>(x), y, z, focal,
-                                                            principal));
-    const bool hasDepth = mm > 0;
-    out[x - x0] = Vec3(hasDepth ? p.x : nan, hasDepth ? p.y : nan, hasDepth ? p.z : nan);
-    valid += hasDepth ? 1 : 0;
+  int x = x0;
+  for (; x + kBlock <= x1; x += kBlock) {
+    const std::int16_t* in = depthRow + x;
+    float px[kBlock], py[kBlock], pz[kBlock];
+    int blockValid = 0;
+    for (int k = 0; k < kBlock; ++k) {
+      const Vec3 p = ConvertPixel(in[k], static_cast<float>(x + k), y, focal, principal, m);
+      px[k] = p.x;
+      py[k] = p.y;
+      pz[k] = p.z;
+      blockValid += in[k] > 0 ? 1 : 0;
+    }
+    Vec3* blockOut = out + (x - x0);
+    for (int k = 0; k < kBlock; ++k) blockOut[k] = Vec3(px[k], py[k], pz[k]);
+    valid += blockValid;
+  }
+  for (; x < x1; ++x) {
+    out[x - x0] = ConvertPixel(depthRow[x], static_cast<float>(x), y, focal, principal, m);
+    valid += depthRow[x] > 0 ? 1 : 0;
   }
   return valid;
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "core/math_ops.hpp"
 #include "depth/depth_source.hpp"
 #include "depth/depth_unprojector.hpp"
 #include "depth_test_support.hpp"
@@ -112,6 +113,44 @@ TEST_F(DepthUnprojectorTest, ShortArraysOutsideRegionsAndUnusableIntrinsicsGiveN
     EXPECT_EQ(bad.ToWorld(depth, RectI{0, 0, 2, 2}, o.data()), 0);
     EXPECT_TRUE(std::isnan(o[3].x));
     EXPECT_EQ(bad.AppendValid(depth, RectI{0, 0, 7, 5}, points), 0);
+  }
+}
+
+// Rows wider than the conversion's blocks, converted whole and through regions that start and end
+// mid-block or hang off the image, give bit for bit the point of each pixel on its own, and NaN in
+// all three coordinates for holes wherever they fall in a block.
+TEST(DepthUnprojectorBlocks, WideRowsMatchThePerPixelConversionExactly) {
+  const Vec2i size(101, 7);
+  const DepthUnprojector u(Vec2(83.5f, 79.25f), Vec2(50.3f, 3.6f), size,
+                           math::Trs(Vec3(0.4f, -1.3f, 2.2f), Quat(Vec3(0.5f, -0.2f, 0.9f))));
+  std::vector<std::int16_t> depth(static_cast<std::size_t>(size.x * size.y));
+  for (std::size_t i = 0; i < depth.size(); ++i)
+    depth[i] = static_cast<std::int16_t>(i % 13 == 5 ? 0 : i % 29 == 3 ? -7 : 300 + 53 * i % 4000);
+  struct Case { RectI region; std::size_t arraySize; };
+  for (const Case& c : {Case{u.WholeImage(), depth.size()}, Case{RectI{-5, 1, 90, 4}, depth.size()},
+                        Case{RectI{37, -2, 80, 11}, depth.size()},
+                        Case{u.WholeImage(), depth.size() - 150}}) {
+    SCOPED_TRACE(::testing::Message() << c.region.x << "," << c.region.y << " " << c.region.width
+                                    << "x" << c.region.height << " of " << c.arraySize);
+    const std::vector<std::int16_t> d(depth.begin(), depth.begin() + c.arraySize);
+    std::vector<Vec3> out(static_cast<std::size_t>(c.region.width * c.region.height));
+    int expectedValid = 0;
+    const int valid = u.ToWorld(d, c.region, out.data());
+    for (int oy = 0; oy < c.region.height; ++oy)
+      for (int ox = 0; ox < c.region.width; ++ox) {
+        const int x = c.region.x + ox, y = c.region.y + oy;
+        const std::size_t i = static_cast<std::size_t>(x + y * size.x);
+        const Vec3& p = out[static_cast<std::size_t>(ox + oy * c.region.width)];
+        const bool inside = x >= 0 && y >= 0 && x < size.x && y < size.y && i < d.size();
+        if (inside && d[i] > 0) {
+          ++expectedValid;
+          const Vec3 q = u.PixelToWorld(x, y, d[i] * kDepthMillimetresToMetres);
+          ASSERT_TRUE(p.x == q.x && p.y == q.y && p.z == q.z) << x << "," << y;
+        } else {
+          ASSERT_TRUE(std::isnan(p.x) && std::isnan(p.y) && std::isnan(p.z)) << x << "," << y;
+        }
+      }
+    EXPECT_EQ(valid, expectedValid);
   }
 }
 

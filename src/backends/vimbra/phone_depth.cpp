@@ -14,8 +14,15 @@ constexpr float kFar = std::numeric_limits<float>::infinity();
 // bare surfaces meet) does not save it.
 constexpr double kBareShare = 0.8;
 
+// Whole millimetres, rounded half away from zero as lround does, within 1..32767 (NaN gives 1),
+// without the library call: every pixel of both images takes one.
 std::uint16_t ToMillimetres(float metres) {
-  return std::uint16_t(std::clamp(std::lround(metres * 1000.0f), 1L, 32767L));
+  const float v = metres * 1000.0f;
+  if (v >= 32767.0f) return 32767;
+  if (!(v >= 0.5f)) return 1;
+  // Below 2^15 the truncation is exact, and so is the fraction left over.
+  const int whole = int(v);
+  return std::uint16_t(whole + (v - float(whole) >= 0.5f ? 1 : 0));
 }
 
 float Ramp(float v, float lo, float hi) {
@@ -32,18 +39,24 @@ float Scale(const DepthScan& scan) {
   return float(scan.width) / 160.0f;
 }
 
-// Runs rows(begin, end) over [0, count) for an image of `pixels`: on the workers, or on the calling
-// thread when the image is tiny (waking the workers would cost more than the rows). A 160 x 120
-// image is worth the workers: its steps take about 1.3 ms on one thread and half that on them.
+// Runs rows(begin, end) over [0, count) for an image of `pixels`, on as many threads as the image
+// keeps busy: each step costs some 5 ns a pixel, so a thread woken for fewer than
+// kPixelsPerThread pixels (about 20 us of work) costs about as much as it saves. A 160 x 120 image
+// takes four threads, a 640 x 480 one all of them.
 template <typename Rows>
 void ForRows(RowPool& pool, int count, std::size_t pixels, const Rows& rows) {
-  constexpr std::size_t kPoolPixels = 4'000;
-  if (pixels < kPoolPixels) {
+  constexpr std::size_t kPixelsPerThread = 4'096;
+  const int threads = int(std::min<std::size_t>(pixels / kPixelsPerThread, 256));
+  if (threads <= 1) {
     rows(0, count);
   } else {
-    pool.ParallelFor(count, rows);
+    pool.ParallelFor(count, rows, threads);
   }
 }
+
+// Columns a chunk of a pass down the columns takes at least: neighbouring columns share cache
+// lines, which threads writing them side by side would pass back and forth.
+constexpr int kColumnBlock = 16;
 
 // Step 1 along one line of pixels (stride apart): thin foreground runs take the background.
 void LoseThinRuns(float* d, int count, std::ptrdiff_t stride, int maxRun, float jump) {
@@ -72,22 +85,46 @@ void LoseThinRuns(float* d, int count, std::ptrdiff_t stride, int maxRun, float 
   }
 }
 
+// out[x] = min(out[x], in[x]) over [0, n), in blocks of a fixed length, which the compiler turns
+// into vector code at the project's optimisation level. The minimum of a set of depths is the
+// same in any order.
+void MinInto(float* __restrict out, const float* __restrict in, int n) {
+  constexpr int kBlock = 16;
+  int x = 0;
+  for (; x + kBlock <= n; x += kBlock)
+    for (int k = 0; k < kBlock; ++k) out[x + k] = std::min(out[x + k], in[x + k]);
+  for (; x < n; ++x) out[x] = std::min(out[x], in[x]);
+}
+
 // Minima over the square windows of radius r and r + 1 around each pixel, with 0 read as far,
 // separably: Rows(y) takes the minima along row y, and once every row has had that, Column(y)
-// those down the columns for row y.
+// those down the columns for row y. Each min runs along whole rows, shifted by the window's
+// offsets, rather than window by window.
 class WindowMins {
  public:
-  WindowMins(int width, int height, int r)
-      : _w(width), _h(height), _r(r), _inner(std::size_t(_w) * std::size_t(_h)),
-        _outer(_inner.size()) {}
-  void Rows(const float* line, int y) {
-    for (int x = 0; x < _w; ++x) {
-      float m = kFar;
-      for (int k = std::max(0, x - _r); k <= std::min(_w - 1, x + _r); ++k) m = std::min(m, Far(line[k]));
-      _inner[std::size_t(y * _w + x)] = m;
-      if (x - _r - 1 >= 0) m = std::min(m, Far(line[x - _r - 1]));
-      if (x + _r + 1 < _w) m = std::min(m, Far(line[x + _r + 1]));
-      _outer[std::size_t(y * _w + x)] = m;
+  // For an image of this size and radius; Rows writes every pixel before Column reads any.
+  void Reset(int width, int height, int r) {
+    _w = width;
+    _h = height;
+    _r = r;
+    _inner.resize(std::size_t(_w) * std::size_t(_h));
+    _outer.resize(_inner.size());
+  }
+  // `far` is scratch of one row.
+  void Rows(const float* line, int y, std::vector<float>& far) {
+    far.resize(std::size_t(_w));
+    for (int x = 0; x < _w; ++x) far[std::size_t(x)] = Far(line[x]);
+    float* inner = &_inner[std::size_t(y * _w)];
+    float* outer = &_outer[std::size_t(y * _w)];
+    std::copy(far.begin(), far.end(), inner);
+    for (int d = 1; d <= _r && d < _w; ++d) {
+      MinInto(inner, far.data() + d, _w - d);  // the pixel d to the right
+      MinInto(inner + d, far.data(), _w - d);  // the pixel d to the left
+    }
+    std::copy(inner, inner + _w, outer);
+    if (_r + 1 < _w) {
+      MinInto(outer, far.data() + _r + 1, _w - _r - 1);
+      MinInto(outer + _r + 1, far.data(), _w - _r - 1);
     }
   }
   // `inner` and `outer` hold a row each.
@@ -95,49 +132,77 @@ class WindowMins {
     std::fill(inner, inner + _w, kFar);
     std::fill(outer, outer + _w, kFar);
     for (int k = std::max(0, y - _r - 1); k <= std::min(_h - 1, y + _r + 1); ++k) {
-      const float* rowOuter = &_outer[std::size_t(k * _w)];
-      for (int x = 0; x < _w; ++x) outer[x] = std::min(outer[x], rowOuter[x]);
+      MinInto(outer, &_outer[std::size_t(k * _w)], _w);
       if (k < y - _r || k > y + _r) continue;
-      const float* rowInner = &_inner[std::size_t(k * _w)];
-      for (int x = 0; x < _w; ++x) inner[x] = std::min(inner[x], rowInner[x]);
+      MinInto(inner, &_inner[std::size_t(k * _w)], _w);
     }
   }
 
  private:
-  int _w, _h, _r;
+  int _w = 0, _h = 0, _r = 0;
   std::vector<float> _inner, _outer;
 };
 
-// Sums over windows from an integral image (one row and column of zeros in front), made in two
-// passes: Rows(y, value) sums along row y, and once every row has had that, Columns(x0, x1) adds
-// the rows above down those columns. Each sum adds the same two terms as one pass row after row.
-struct Integral {
-  int w = 0, h = 0;
-  std::vector<double> sum;
-  Integral(int width, int height)
-      : w(width), h(height), sum(std::size_t(w + 1) * std::size_t(h + 1), 0.0) {}
-  template <typename Value>
-  void Rows(int y, const Value& value) {
-    double row = 0.0;
-    double* out = &sum[std::size_t(y + 1) * std::size_t(w + 1) + 1];
-    for (int x = 0; x < w; ++x) out[x] = row += double(value(std::size_t(y * w + x)));
+// Sums of the luminance and of its square over windows, from integral images (one row and column
+// of zeros in front) kept side by side, so that a window reads both from the same cache lines.
+// Made in two passes: Rows(y) sums along row y, and once every row has had that, Columns(x0, x1)
+// adds the rows above down those columns. Each sum adds the same two terms as one pass row after
+// row.
+class LuminanceSums {
+ public:
+  // For an image of this size; Rows and Columns then write all but the leading zeros.
+  void Reset(int width, int height) {
+    _w = width;
+    _h = height;
+    _sums.resize(2 * std::size_t(_w + 1) * std::size_t(_h + 1));
+    std::fill(At(0, 0), At(0, 1), 0.0);
+    for (int y = 1; y <= _h; ++y) At(0, y)[0] = At(0, y)[1] = 0.0;
   }
-  void Columns(int x0, int x1) {
-    for (int y = 1; y < h; ++y) {
-      const double* above = &sum[std::size_t(y) * std::size_t(w + 1) + 1];
-      double* out = &sum[std::size_t(y + 1) * std::size_t(w + 1) + 1];
-      for (int x = x0; x < x1; ++x) out[x] += above[x];
+  void Rows(int y, const float* luminance) {
+    double row = 0.0, rowSquares = 0.0;
+    double* out = At(1, y + 1);
+    for (int x = 0; x < _w; ++x) {
+      const float v = luminance[x];
+      out[2 * x] = row += double(v);
+      out[2 * x + 1] = rowSquares += double(v * v);
     }
   }
-  // Sum and pixel count of the window of radius r around (x, y), clipped to the image.
-  double Window(int x, int y, int r, int& count) const {
-    const int x0 = std::max(0, x - r), x1 = std::min(w, x + r + 1);
-    const int y0 = std::max(0, y - r), y1 = std::min(h, y + r + 1);
-    count = (x1 - x0) * (y1 - y0);
-    auto at = [&](int xx, int yy) { return sum[std::size_t(yy * (w + 1) + xx)]; };
-    return at(x1, y1) - at(x0, y1) - at(x1, y0) + at(x0, y0);
+  void Columns(int x0, int x1) {
+    for (int y = 1; y < _h; ++y) {
+      const double* above = At(1, y);
+      double* out = At(1, y + 1);
+      for (int k = 2 * x0; k < 2 * x1; ++k) out[k] += above[k];
+    }
   }
+  // The sums of the window of radius r around (x, y), clipped to the image, and its pixel count.
+  void Window(int x, int y, int r, double& sum, double& squares, int& count) const {
+    const int x0 = std::max(0, x - r), x1 = std::min(_w, x + r + 1);
+    const int y0 = std::max(0, y - r), y1 = std::min(_h, y + r + 1);
+    count = (x1 - x0) * (y1 - y0);
+    const double *a = At(x1, y1), *b = At(x0, y1), *c = At(x1, y0), *d = At(x0, y0);
+    sum = a[0] - b[0] - c[0] + d[0];
+    squares = a[1] - b[1] - c[1] + d[1];
+  }
+
+ private:
+  double* At(int x, int y) { return _sums.data() + Offset(x, y); }
+  const double* At(int x, int y) const { return _sums.data() + Offset(x, y); }
+  std::size_t Offset(int x, int y) const {
+    return 2 * (std::size_t(y) * std::size_t(_w + 1) + std::size_t(x));
+  }
+  int _w = 0, _h = 0;
+  std::vector<double> _sums;
 };
+
+// The field's working images, kept by each thread that makes fields, so that a frame does not map
+// (and fault in) fresh pages for them. A pure cache: each is reset or written in full before it is
+// read.
+struct FieldScratch {
+  LuminanceSums sums;
+  WindowMins mins;
+  std::vector<int> poorRows;
+};
+thread_local FieldScratch tFieldScratch;
 
 // CorrelatedNoise over a whole image, with the grid's values drawn once instead of per pixel.
 class NoiseGrid {
@@ -151,15 +216,34 @@ class NoiseGrid {
         _values[std::size_t(b * _cols + a)] =
             QuickGaussian(Hash32(seed, std::uint32_t(a) * 0x9e37u + 17u, std::uint32_t(b)));
   }
-  float At(int x, int y) const {
-    const float gx = float(x) / _cell, gy = float(y) / _cell;
-    const int ix = int(gx), iy = int(gy);
-    const float fx = gx - float(ix), fy = gy - float(iy);
-    const float* row = &_values[std::size_t(iy * _cols + ix)];
-    const float w00 = (1 - fx) * (1 - fy), w10 = fx * (1 - fy), w01 = (1 - fx) * fy, w11 = fx * fy;
-    const float v = w00 * row[0] + w10 * row[1] + w01 * row[_cols] + w11 * row[_cols + 1];
-    return v / std::sqrt(w00 * w00 + w10 * w10 + w01 * w01 + w11 * w11);
+  // Where a pixel coordinate falls along one axis of the grid: its cell and the fraction across.
+  struct Split {
+    int cell;
+    float fraction;
+  };
+  Split SplitOf(int v) const {
+    const float g = float(v) / _cell;
+    const int cell = int(g);
+    return {cell, g - float(cell)};
   }
+  // Where pixel (x, y) falls on the grid: the cell and the bilinear weights, and their norm.
+  // Grids of one size and cell share it, so a pixel of several grids computes it once.
+  struct Place {
+    std::size_t index;
+    float w00, w10, w01, w11, norm;
+  };
+  Place PlaceOf(Split sx, Split sy) const {
+    const float fx = sx.fraction, fy = sy.fraction;
+    const float w00 = (1 - fx) * (1 - fy), w10 = fx * (1 - fy), w01 = (1 - fx) * fy, w11 = fx * fy;
+    return {std::size_t(sy.cell * _cols + sx.cell), w00, w10, w01, w11,
+            std::sqrt(w00 * w00 + w10 * w10 + w01 * w01 + w11 * w11)};
+  }
+  float At(const Place& p) const {
+    const float* row = &_values[p.index];
+    const float v = p.w00 * row[0] + p.w10 * row[1] + p.w01 * row[_cols] + p.w11 * row[_cols + 1];
+    return v / p.norm;
+  }
+  float At(int x, int y) const { return At(PlaceOf(SplitOf(x), SplitOf(y))); }
 
  private:
   float _cell;
@@ -204,10 +288,13 @@ PhoneDepthField MakePhoneDepthField(const DepthScan& scan, const SensorConfig& c
   const bool bleeds = bleed > 0.0f;
   const int region = int(std::lround(p.regionPx * scale));
   const int texR = std::max(1, int(std::lround(2.0f * scale)));
-  Integral sum(region > 0 ? w : 0, region > 0 ? h : 0), sum2 = sum;
-  WindowMins mins(bleeds ? w : 0, bleeds ? h : 0, whole);
+  LuminanceSums& sums = tFieldScratch.sums;
+  sums.Reset(region > 0 ? w : 0, region > 0 ? h : 0);
+  WindowMins& mins = tFieldScratch.mins;
+  mins.Reset(bleeds ? w : 0, bleeds ? h : 0, whole);
   // Per row, how many pixels within `region` along it are bare or dark.
-  std::vector<int> poorRows(region > 0 ? pixels : 0);
+  std::vector<int>& poorRows = tFieldScratch.poorRows;
+  poorRows.resize(region > 0 ? pixels : 0);
 
   // The steps, fused into four passes over the image, each waiting for the one before:
   // 1. along rows: thin structures; the luminance's running sums.
@@ -215,29 +302,30 @@ PhoneDepthField MakePhoneDepthField(const DepthScan& scan, const SensorConfig& c
     for (int y = y0; y < y1; ++y) {
       if (thin > 0) LoseThinRuns(&f.depth[std::size_t(y * w)], w, 1, thin, p.edgeJump);
       if (region > 0) {
-        sum.Rows(y, [&](std::size_t i) { return lum[i]; });
-        sum2.Rows(y, [&](std::size_t i) { return lum[i] * lum[i]; });
+        sums.Rows(y, &lum[std::size_t(y * w)]);
       }
     }
   });
   // 2. down columns: thin structures; the luminance's sums finished.
-  ForRows(pool, w, pixels, [&](int x0, int x1) {
+  ForRows(pool, (w + kColumnBlock - 1) / kColumnBlock, pixels, [&](int b0, int b1) {
+    const int x0 = b0 * kColumnBlock, x1 = std::min(w, b1 * kColumnBlock);
     if (thin > 0)
       for (int x = x0; x < x1; ++x) LoseThinRuns(&f.depth[std::size_t(x)], h, w, thin, p.edgeJump);
     if (region > 0) {
-      sum.Columns(x0, x1);
-      sum2.Columns(x0, x1);
+      sums.Columns(x0, x1);
     }
   });
   // 3. along rows: the minima for bleeding; texture, and which pixels are bare or dark.
   ForRows(pool, h, pixels, [&](int y0, int y1) {
     std::vector<std::uint8_t> poor(region > 0 ? std::size_t(w) : 0);
+    std::vector<float> far;
     for (int y = y0; y < y1; ++y) {
-      if (bleeds) mins.Rows(&f.depth[std::size_t(y * w)], y);
+      if (bleeds) mins.Rows(&f.depth[std::size_t(y * w)], y, far);
       if (region <= 0) continue;
       for (int x = 0; x < w; ++x) {
         int n = 0;
-        const double s1 = sum.Window(x, y, texR, n), s2 = sum2.Window(x, y, texR, n);
+        double s1 = 0.0, s2 = 0.0;
+        sums.Window(x, y, texR, s1, s2, n);
         const double mean = s1 / n;
         const float deviation = float(std::sqrt(std::max(0.0, s2 / n - mean * mean)));
         const std::size_t i = std::size_t(y * w + x);
@@ -352,27 +440,45 @@ DepthImage16 PhoneSmoothedDepth(const DepthScan& scan, const PhoneDepthField& f,
   const NoiseGrid moving(Hash32(config.seed, frame, 0xf11cu), w, h, cell);
   const float stillShare = std::sqrt(std::max(0.0f, 1.0f - p.flicker * p.flicker));
   static constexpr float kWeights[3] = {1.0f, 2.0f, 1.0f};
+  // Every row splits the same columns.
+  std::vector<NoiseGrid::Split> columns(static_cast<std::size_t>(w));
+  for (int x = 0; x < w; ++x) columns[std::size_t(x)] = still.SplitOf(x);
   ForRows(pool, h, scan.depth.size(), [&](int y0, int y1) {
-    for (int y = y0; y < y1; ++y)
+    for (int y = y0; y < y1; ++y) {
+      const NoiseGrid::Split row = still.SplitOf(y);
       for (int x = 0; x < w; ++x) {
         const std::size_t i = std::size_t(y * w + x);
         if (!usable(i)) continue;
         float sum = 0.0f, weight = 0.0f;
-        for (int dy = -1; dy <= 1; ++dy)
-          for (int dx = -1; dx <= 1; ++dx) {
-            const int nx = x + dx, ny = y + dy;
-            if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
-            const std::size_t j = std::size_t(ny * w + nx);
-            if (!usable(j)) continue;
-            const float wgt = kWeights[dx + 1] * kWeights[dy + 1];
-            sum += wgt * inverse[j];
-            weight += wgt;
-          }
+        if (x > 0 && y > 0 && x + 1 < w && y + 1 < h) {
+          // Inside the image, without branches: a neighbour without depth has inverse 0 and adds
+          // +0 to both sums, which leaves them as they were, bit for bit.
+          for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+              const float v = inverse[std::size_t((y + dy) * w + x + dx)];
+              const float wgt = kWeights[dx + 1] * kWeights[dy + 1];
+              sum += wgt * v;
+              weight += v != 0.0f ? wgt : 0.0f;
+            }
+        } else {
+          for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+              const int nx = x + dx, ny = y + dy;
+              if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+              const std::size_t j = std::size_t(ny * w + nx);
+              if (!usable(j)) continue;
+              const float wgt = kWeights[dx + 1] * kWeights[dy + 1];
+              sum += wgt * inverse[j];
+              weight += wgt;
+            }
+        }
         const float z = weight / sum;
-        const float noise = stillShare * still.At(x, y) + p.flicker * moving.At(x, y);
+        const NoiseGrid::Place place = still.PlaceOf(columns[std::size_t(x)], row);
+        const float noise = stillShare * still.At(place) + p.flicker * moving.At(place);
         const float measured = z + p.ErrorAt(z) * noise;
         if (measured > 0.0f) out.millimetres[i] = ToMillimetres(measured);
       }
+    }
   });
   return out;
 }

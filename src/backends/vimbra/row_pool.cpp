@@ -38,25 +38,25 @@ void RowPool::RunChunks() {
 }
 
 void RowPool::WorkerLoop() {
-  unsigned seen = 0;
+  std::unique_lock<std::mutex> lock(_mutex);
   for (;;) {
-    {
-      std::unique_lock<std::mutex> lock(_mutex);
-      _wake.wait(lock, [&] { return _stop || _generation != seen; });
-      if (_stop) return;
-      seen = _generation;
-    }
+    _wake.wait(lock, [&] { return _stop || _openSlots > 0; });
+    if (_stop) return;
+    // Taken under the mutex, so the job cannot end between the check and the entry.
+    --_openSlots;
+    ++_inside;
+    lock.unlock();
     RunChunks();
-    {
-      std::lock_guard<std::mutex> lock(_mutex);
-      if (--_busy == 0) _done.notify_one();
-    }
+    lock.lock();
+    if (--_inside == 0) _done.notify_one();
   }
 }
 
-void RowPool::ParallelFor(int count, const std::function<void(int, int)>& rows) {
+void RowPool::ParallelFor(int count, const std::function<void(int, int)>& rows, int threads) {
   if (count <= 0) return;
-  if (_workers.empty()) {
+  const int workers = int(_workers.size());
+  const int helpers = std::min({workers, threads > 0 ? threads - 1 : workers, count - 1});
+  if (helpers <= 0) {
     rows(0, count);
     return;
   }
@@ -65,15 +65,20 @@ void RowPool::ParallelFor(int count, const std::function<void(int, int)>& rows) 
     _job = &rows;
     _count = count;
     // Several chunks per thread keep the load even when some rows cost more than others.
-    _chunk = std::max(1, count / (ThreadCount() * 4));
+    _chunk = std::max(1, count / ((helpers + 1) * 4));
     _next.store(0);
-    _busy = int(_workers.size());
-    ++_generation;
+    _openSlots = helpers;
   }
-  _wake.notify_all();
+  if (helpers == workers) {
+    _wake.notify_all();
+  } else {
+    for (int i = 0; i < helpers; ++i) _wake.notify_one();
+  }
   RunChunks();
+  // Every chunk is taken: workers that have not woken yet have nothing left to do here.
   std::unique_lock<std::mutex> lock(_mutex);
-  _done.wait(lock, [&] { return _busy == 0; });
+  _openSlots = 0;
+  _done.wait(lock, [&] { return _inside == 0; });
   _job = nullptr;
 }
 

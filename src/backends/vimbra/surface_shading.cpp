@@ -35,6 +35,15 @@ float Detail(float period, float footprint) {
   return std::clamp(2.0f - 4.0f * footprint / period, 0.0f, 1.0f);
 }
 
+// Whether the wood grain's sine gets a finite argument, so that the grain is finite: the ring
+// radius is at most |y| + |across| + 0.35 (the axis lies within 0.35 of the plank's origin), its
+// squares must not overflow, and the warp adds at most 2 |amount| rings.
+bool GrainIsFinite(float y, float across, float ringPeriod, float amount) {
+  const double reach = std::abs(double(y)) + std::abs(double(across)) + 0.35;
+  return reach < 1e18 &&
+         reach / std::abs(double(ringPeriod)) + 2.0 * std::abs(double(amount)) < 1e37;
+}
+
 Vec3 Mix(const Vec3& a, const Vec3& b, float t) {
   return a + (b - a) * t;
 }
@@ -64,12 +73,20 @@ float PatternMix(const SurfaceMaterial& m, const RayHit& hit, float footprint) {
       // around an axis along x, bent by noise; a dark seam between planks.
       const Vec3 l = hit.localPoint;
       const std::uint32_t id = CellId(std::floor(double(l.z) / p));
-      const Vec2 axis(Uniform(Hash32(id, 7u)) * 0.3f, Uniform(Hash32(id, 8u)) * 0.3f - 0.15f);
-      const float warp = FractalNoise(Vec3(l.x * 0.5f, l.y, l.z) / p * 2.0f) * 2.0f * m.amount;
       const float ringPeriod = p * 0.12f;
-      const float r = glm::length(Vec2(l.y, Fract(l.z / p) * p) - axis);
-      const float grain = 0.5f + 0.5f * std::sin((r / ringPeriod + warp) * 6.2831853f);
-      const float fine = 0.5f + (grain - 0.5f) * Detail(ringPeriod, footprint);
+      const float across = Fract(l.z / p) * p;
+      const float ringDetail = Detail(ringPeriod, footprint);
+      // Rings finer than a pixel show as their average, 0.5, whatever the grain: the plank's
+      // axis, the noise and the sine are only worked out where rings show, or where the grain
+      // might not be finite (a NaN must come out as it always has).
+      float fine = 0.5f;
+      if (ringDetail != 0.0f || !GrainIsFinite(l.y, across, ringPeriod, m.amount)) {
+        const Vec2 axis(Uniform(Hash32(id, 7u)) * 0.3f, Uniform(Hash32(id, 8u)) * 0.3f - 0.15f);
+        const float warp = FractalNoise(Vec3(l.x * 0.5f, l.y, l.z) / p * 2.0f) * 2.0f * m.amount;
+        const float r = glm::length(Vec2(l.y, across) - axis);
+        const float grain = 0.5f + 0.5f * std::sin((r / ringPeriod + warp) * 6.2831853f);
+        fine = 0.5f + (grain - 0.5f) * ringDetail;
+      }
       const float tone = Uniform(Hash32(id, 9u)) * 0.3f;
       const float seam = Fract(l.z / p) < 0.015f ? Detail(p, footprint) : 0.0f;
       return std::clamp(fine * 0.7f + tone + seam, 0.0f, 1.0f);

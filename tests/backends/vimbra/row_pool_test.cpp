@@ -1,5 +1,5 @@
-// The sensors' row pool: every row of a job runs exactly once, however short the job and however
-// late the workers wake, and nothing of a job runs after ParallelFor has returned (each job's
+// The sensors' row pool: every row of a job runs exactly once, on no more threads than the job
+// asks for, however short the job and however late the workers wake, and nothing of a job runs after ParallelFor has returned (each job's
 // rows live on the heap for one loop turn only, so a late call would write freed memory, which
 // the sanitizer build reports).
 #include <gtest/gtest.h>
@@ -9,6 +9,8 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -26,15 +28,22 @@ TEST(RowPoolTest, EveryRowOfEveryJobRunsOnceBeforeTheCallReturns) {
     for (int job = 0; job < 2000; ++job) {
       const int count = 1 + job % 37;
       auto visits = std::make_unique<std::vector<std::atomic<int>>>(count);
-      const std::function<void(int, int)> rows = [&visits, count](int begin, int end) {
+      // Every third job on all threads, the others on at most one or two.
+      const int cap = job % 3;
+      std::mutex seenMutex;
+      std::set<std::thread::id> seen;
+      const std::function<void(int, int)> rows = [&](int begin, int end) {
         ASSERT_LE(0, begin);
         ASSERT_LE(end, count);
         for (int r = begin; r < end; ++r) ++(*visits)[std::size_t(r)];
+        std::lock_guard<std::mutex> lock(seenMutex);
+        seen.insert(std::this_thread::get_id());
       };
-      pool.ParallelFor(count, rows);
+      pool.ParallelFor(count, rows, cap);
       const bool once = std::all_of(visits->begin(), visits->end(),
                                     [](const std::atomic<int>& v) { return v.load() == 1; });
       ASSERT_TRUE(once) << "job " << job << " of " << count << " rows";
+      ASSERT_LE(int(seen.size()), cap > 0 ? cap : threads) << "job " << job;
       visits.reset();  // a worker still inside the job would now write freed memory
     }
   }

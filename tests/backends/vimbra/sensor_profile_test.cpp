@@ -351,8 +351,23 @@ TEST(PhoneProfile, TheSameImagesOnAnyNumberOfThreads) {
   }
 }
 
-// FNV-1a digest of six frames of the room's smoothed depth, raw depth and confidence (seed 1,
-// landscape left, 0.25 s apart), as the sensor made them before sensor profiles existed.
+// FNV-1a digest of six frames (0.25 s apart) of a runtime's smoothed depth, raw depth and
+// confidence.
+std::uint64_t SixFrameDigest(VimbraRuntime& runtime) {
+  std::uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](std::uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+  for (int f = 0; f < 6; ++f) {
+    runtime.Update(0.25);
+    const VimbraFrame& frame = runtime.CurrentFrame();
+    for (std::uint16_t v : frame.Depth()->millimetres) mix(v);
+    for (std::uint16_t v : frame.Raw()->depth.millimetres) mix(v);
+    for (std::uint8_t v : frame.Raw()->confidence.values) mix(v);
+  }
+  return h;
+}
+
+// The digest of the room's images (seed 1, landscape left) as the sensor made them before sensor
+// profiles existed.
 constexpr std::uint64_t kDigestBeforeProfiles = 13374376580418674892ull;
 
 // The ideal profile is the sensor as it was before profiles: the same images, to the bit, as
@@ -362,22 +377,36 @@ TEST(IdealProfile, ReproducesTheSensorBitForBit) {
   auto loaded = LoadSensorProfile("ideal");
   ASSERT_TRUE(loaded) << loaded.Error();
   EXPECT_TRUE(loaded->IsIdeal());
-  auto digest = [](const SensorProfile& profile) {
-    auto runtime = Make("room", profile);
-    std::uint64_t h = 1469598103934665603ull;
-    auto mix = [&h](std::uint64_t v) { h = (h ^ v) * 1099511628211ull; };
-    for (int f = 0; f < 6; ++f) {
-      runtime->Update(0.25);
-      const VimbraFrame& frame = runtime->CurrentFrame();
-      for (std::uint16_t v : frame.Depth()->millimetres) mix(v);
-      for (std::uint16_t v : frame.Raw()->depth.millimetres) mix(v);
-      for (std::uint8_t v : frame.Raw()->confidence.values) mix(v);
-    }
-    return h;
-  };
-  const std::uint64_t ideal = digest(*loaded);
-  EXPECT_EQ(ideal, digest(SensorProfile{}));
+  const std::uint64_t ideal = SixFrameDigest(*Make("room", *loaded));
+  EXPECT_EQ(ideal, SixFrameDigest(*Make("room", SensorProfile{})));
   EXPECT_EQ(ideal, kDigestBeforeProfiles) << std::hex << ideal;
+}
+
+// The phone's images for a seed stay the same to the bit whatever makes them faster: the digests
+// of the room (wood, noise, stripes and checker patterns) and the tabletop at both depth sizes, taken
+// when the profile's passes were first written.
+TEST(PhoneProfile, ReproducesItsImagesBitForBit) {
+  const struct {
+    const char* world;
+    int width;
+    std::uint64_t digest;
+  } cases[] = {
+      {"room", 160, 8591124509879664168ull},
+      {"room", 640, 8655139926183479266ull},
+      {"tabletop", 160, 8456705107930062658ull},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.world << " " << c.width);
+    VimbraRuntime::Options options;
+    options.orientation = ScreenOrientation::LandscapeLeft;
+    options.sensors.profile = Phone();
+    options.sensors.seed = 1;
+    options.sensors.depthSize = {c.width, c.width * 3 / 4};
+    auto runtime = VimbraRuntime::Create(c.world, options);
+    ASSERT_TRUE(runtime) << runtime.Error();
+    const std::uint64_t digest = SixFrameDigest(**runtime);
+    EXPECT_EQ(digest, c.digest) << digest;
+  }
 }
 
 // Profiles are chosen by name, by file or by a world, and bad ones are errors naming the file and
