@@ -130,6 +130,11 @@ Result<CellResult> RunCell(const EvaluationCell& cell, const CellOptions& cellOp
     result.errorByDistance = errors->ByDistance();
     result.histogram = errors->Histogram();
   }
+  if (cellOptions.pictures && cellOptions.tile) {
+    auto tile = cellOptions.tile(cell);
+    if (tile) result.tilePng = std::move(tile).Value();
+    else result.tileNote = tile.Error();
+  }
   result.seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   return result;
@@ -174,10 +179,12 @@ OrderedJson CellResultToJson(const CellResult& r) {
   j["error"] = {{"of", r.errorOf}, {"unit", r.errorUnit}};
   j["histogram"] = {{"bin_width", r.histogram.binWidth}, {"counts", r.histogram.counts}};
   j["seconds"] = r.seconds;
-  if (!r.viewPng.empty() || !r.errorPngs.empty()) {
+  if (!r.viewPng.empty() || !r.errorPngs.empty() || !r.tilePng.empty() || !r.tileNote.empty()) {
     OrderedJson errors = OrderedJson::array();
     for (const auto& png : r.errorPngs) errors.push_back(Base64(png));
     j["pictures"] = {{"view", Base64(r.viewPng)}, {"errors", errors}};
+    if (!r.tilePng.empty()) j["pictures"]["tile"] = Base64(r.tilePng);
+    if (!r.tileNote.empty()) j["pictures"]["tile_note"] = r.tileNote;
   }
   return j;
 }
@@ -214,6 +221,8 @@ Result<CellResult> CellResultFromJson(const Json& j) {
   if (j.contains("pictures") && j["pictures"].is_object()) {
     const Json& p = j["pictures"];
     if (auto view = FromBase64(p.value("view", ""))) r.viewPng = *view;
+    if (auto tile = FromBase64(p.value("tile", ""))) r.tilePng = *tile;
+    r.tileNote = p.value("tile_note", "");
     if (p.contains("errors") && p["errors"].is_array())
       for (const Json& e : p["errors"])
         if (auto png = FromBase64(e.is_string() ? e.get<std::string>() : "")) r.errorPngs.push_back(*png);
