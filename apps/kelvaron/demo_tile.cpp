@@ -4,11 +4,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "app_session.hpp"
 #include "backends/desktop/input_script_player.hpp"
 #include "backends/gl/gl_renderer.hpp"
 #include "contact_sheet.hpp"
+#include "engine/json_file.hpp"
+#include "core/file_read.hpp"
 #include "core/image.hpp"
 #include "core/log.hpp"
 #include "tour_driver.hpp"
@@ -53,6 +56,43 @@ RunOptions TileSession(const evaluation::EvaluationCell& cell, const std::filesy
   return session;
 }
 
+// Puts the demo first in every demo catalog's order below `node`.
+void PutFirst(json::Json& node, const std::string& name) {
+  if (node.is_array())
+    for (json::Json& child : node) PutFirst(child, name);
+  if (!node.is_object()) return;
+  if (node.value("type", "") == "DemoCatalog") {
+    json::Json order = json::Json::array({name});
+    for (const json::Json& o : node["settings"].value("Order", json::Json::array()))
+      if (o != name) order.push_back(o);
+    node["settings"]["Order"] = order;
+  }
+  for (auto& [key, value] : node.items()) PutFirst(value, name);
+}
+
+// A copy of the base scene, in `folder`, whose carousel lists the demo first: the ring starts on
+// it, so the run turns nothing (a far demo takes a drag per item otherwise, a second each). The
+// demo is named by its scene file's name or by the name inside it.
+Result<std::filesystem::path> BaseWithDemoFirst(const std::filesystem::path& assets, const std::string& demo,
+                                                const std::filesystem::path& folder) {
+  const auto read = [](const std::filesystem::path& path) -> Result<json::Json> {
+    auto text = ReadRegularFile(path);
+    if (!text) return Fail(text.Error());
+    return json::Parse<json::Json>(*text, path.string());
+  };
+  std::string name = demo;
+  if (auto file = read(assets / "scenes" / "demos" / (demo + ".json"))) name = file->value("name", demo);
+  auto base = read(assets / "scenes" / "base.json");
+  if (!base) return Fail(base.Error());
+  PutFirst(*base, name);
+  const std::filesystem::path path = folder / "base.json";
+  std::ofstream out(path);
+  out << base->dump();
+  out.close();
+  if (!out) return Fail("cannot write " + path.string());
+  return path;
+}
+
 }  // namespace
 
 Result<std::vector<std::uint8_t>> DemoTilePng(const evaluation::EvaluationCell& cell) {
@@ -62,7 +102,9 @@ Result<std::vector<std::uint8_t>> DemoTilePng(const evaluation::EvaluationCell& 
   if (!created) return Fail(created.Error());
   AppSession& session = **created;
   Engine& engine = session.GetEngine();
-  if (std::string failed = engine.LoadScene("base"); !failed.empty()) return Fail(failed);
+  auto base = BaseWithDemoFirst(engine.GetAssets().Root(), cell.demo, scratch.Path());
+  if (!base) return Fail(base.Error());
+  if (std::string failed = engine.LoadScene(base->string()); !failed.empty()) return Fail(failed);
   auto* catalog = engine.FindObjectOfType<DemoCatalog>();
   if (!catalog) return Fail("the base scene has no demo catalog");
   std::vector<TourStop> stops = ReadTourStops(*catalog);

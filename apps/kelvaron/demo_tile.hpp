@@ -1,8 +1,8 @@
 #pragma once
 // One demo's contact-sheet tile on an evaluation cell's world and sensor profile: the app run
-// headless on the base scene, the carousel turned to the demo and its tour section worked as
-// `kelvaron tour --quick` works it (the same plan, aimed targets, waits and sheet capture), and the
-// sheet's frame kept. The evaluation's report shows it in the demo's section; the cell's child
+// headless on the base scene, with the demo first on the carousel (the ring starts on it), and its
+// tour section worked as `kelvaron tour --quick` works it (the same plan, aimed targets, waits and
+// sheet capture), and the sheet's frame kept. The evaluation's report shows it in the demo's section; the cell's child
 // process makes it (evaluate_command.cpp hands this to the evaluation library as its tile hook).
 //
 // The run keeps its captures and data folder in a scratch folder of its own, removed afterwards.

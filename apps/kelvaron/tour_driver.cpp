@@ -94,7 +94,8 @@ void TourDriver::BeforeFrame() {
   if (!_started) {
     _started = true;
     _visitStart = Now();
-    if (CarouselMovement* carousel = Carousel()) _ringRestS = carousel->SecondsBeforeSwitching;
+    if (CarouselMovement* carousel = Carousel(); carousel && _options.quick)
+      carousel->SecondsBeforeSwitching = std::min(carousel->SecondsBeforeSwitching, kQuickRestS);
     _say(Tag() + ": waiting for the start scene");
   }
   // The carousel has found its items and its centre once a frame has run.
@@ -102,10 +103,6 @@ void TourDriver::BeforeFrame() {
   CarouselMovement* carousel = Carousel();
   SceneObject* item = Item(_visit);
   if (!carousel || !item) return Fail(carousel ? "it has no item on the carousel" : "no carousel");
-  // A quick tour switches as soon as the ring rests on the visit's item, and only there: the
-  // items a far turn rests on between drags keep the ring's own wait, so their demos never load.
-  if (_options.quick)
-    carousel->SecondsBeforeSwitching = ItemsAway() == 0 ? std::min(_ringRestS, kQuickRestS) : _ringRestS;
 
   switch (_phase) {
     case Phase::Turn:
@@ -128,8 +125,8 @@ void TourDriver::BeforeFrame() {
       if (NextFrame() <= _phaseFrame) break;  // the finger is still on the ring
       if (carousel->CenterButton() == item && !carousel->TouchStarted())
         BeginLoad();
-      else if (NextFrame() > _phaseFrame + kSettleFrames || (_options.quick && RingResting(*carousel)))
-        _phase = Phase::Turn;  // a quick tour drags on as soon as the ring rests short of the item
+      else if (NextFrame() > _phaseFrame + kSettleFrames)
+        _phase = Phase::Turn;
       break;
     case Phase::Load:
       CheckLoad();
@@ -139,11 +136,6 @@ void TourDriver::BeforeFrame() {
       if (NextFrame() > _stayEnd) EndVisit();
       break;
   }
-}
-
-bool TourDriver::RingResting(const CarouselMovement& carousel) {
-  return !carousel.TouchStarted() &&
-         std::abs(CarouselMovement::Wrap(carousel.Rotation() - carousel.DestinyRotation())) < 0.05f;
 }
 
 int TourDriver::ItemsAway() const {

@@ -29,9 +29,8 @@ struct TourDriverOptions {
   int framesPerDemo = 90;
   double loadTimeoutS = 30;
   // Each demo's tour actions one frame apart, in their order, and no longer stay than
-  // framesPerDemo asks; the carousel switches a quarter of a second after it rests on the visit's
-  // item rather than after its own wait (and keeps its wait on items a far turn passes): every
-  // control is still worked, in a fraction of the frames.
+  // framesPerDemo asks; the carousel switches a quarter of a second after it rests rather than
+  // after its own wait: every control is still worked, in a fraction of the frames.
   bool quick = false;
   int dragFrames = 12;
   std::string captureDirectory;  // where the demos' frames and named captures go
@@ -76,7 +75,6 @@ class TourDriver {
   SceneObject* Item(std::size_t visit) const;
   bool MoveRing();
   int ItemsAway() const;  // items between the ring's destination and this visit's item
-  static bool RingResting(const CarouselMovement& carousel);  // untouched, at its destination
   void ScheduleDrag(int items);
   void ScheduleTap(float screenX);
   void BeginLoad();
@@ -101,7 +99,6 @@ class TourDriver {
 
   std::size_t _visit = 0;
   bool _started = false;  // the first visit has begun: log entries belong to visits from then on
-  float _ringRestS = 3.0f;  // the carousel's own wait before it switches
   Phase _phase = Phase::Turn;
   int _moves = 0;             // turns tried since the ring last came nearer the item
   int _nearest = std::numeric_limits<int>::max();  // the fewest items the ring was away from it in this visit

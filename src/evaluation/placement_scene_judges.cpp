@@ -239,6 +239,15 @@ Result<std::vector<Score>> JudgePlacementDemo(const EvaluationCell& cell, const 
       Judged("demo: depths truly sunk, of five", "count", double(sunk), Bound{}, profile)};
 }
 
+MeasureDemoBounds MeasureBounds() {
+  // Under ideal depth 2 cm for both. The phone's depth errs by 4 to 6 mm (sigma) at 2 m, mostly
+  // fixed in the image, and the distance is read at the one middle pixel: measured up to 16 mm off
+  // with the worst of eight seeds (2.7 sigma), so it keeps 3 cm. The height sees the error
+  // foreshortened by the slant of the view and the floor is the hundredth-lowest of many readings:
+  // measured up to 10 mm off, so it keeps 2 cm.
+  return {AtMost({{"ideal", 20}, {"phone", 30}}), AtMost({{"ideal", 20}, {"phone", 20}})};
+}
+
 Result<std::vector<Score>> JudgeMeasureDemo(const EvaluationCell& cell, const std::string& profile) {
   auto loaded = LoadDemo(cell, "measure");
   if (!loaded) return Fail(loaded.Error());
@@ -257,18 +266,20 @@ Result<std::vector<Score>> JudgeMeasureDemo(const EvaluationCell& cell, const st
   StepHeld(scene, 10);
   const vimbra::SurfaceSample under = scene.runtime->CurrentFrame().TrueSurfaceAtScreenUv({0.5f, 0.5f});
   if (!under.hit) return Fail("the reticle's point has no true surface");
+  // Without depth under the reticle the label keeps its last reading (the phone's depth has holes
+  // on bare surfaces): judged all the same, as a person would read it, and said beside. The
+  // corridor's bare floor under the phone profile is such a place: its distance fails there.
+  const bool depthThere = bool(reticle->ComputeCenterScreenDistance());
   const double distanceOff = std::abs(reticle->Distance - glm::length(under.point - eye));
   const double heightOff = std::abs(metrics->CurrentHeight() - (under.point.y - floor.y));
-  // The measuring test's bounds: under ideal depth 2 cm for both; the phone's depth errs by 4 to
-  // 6 mm (sigma) at 2 m, read at the one middle pixel, so the distance keeps 3 cm; the heights see
-  // the error foreshortened and the floor is the hundredth-lowest of many readings: 2 cm.
+  const MeasureDemoBounds bounds = MeasureBounds();
   return std::vector<Score>{
-      Judged("demo: distance off the true distance", "mm", distanceOff * 1000.0,
-             AtMost({{"ideal", 20}, {"phone", 30}}), profile),
-      Judged("demo: height off the true height between the points", "mm", heightOff * 1000.0,
-             AtMost({{"ideal", 20}, {"phone", 20}}), profile),
+      Judged("demo: distance off the true distance", "mm", distanceOff * 1000.0, bounds.distance, profile),
+      Judged("demo: height off the true height between the points", "mm", heightOff * 1000.0, bounds.height,
+             profile),
       Judged("demo: true height between the points", "mm", (under.point.y - floor.y) * 1000.0, Bound{},
-             profile)};
+             profile),
+      Judged("demo: depth under the reticle at the reading", "count", depthThere ? 1.0 : 0.0, Bound{}, profile)};
 }
 
 }  // namespace kelvaron::evaluation

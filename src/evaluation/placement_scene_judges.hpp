@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/result.hpp"
+#include "evaluation/score.hpp"
 #include "evaluation/evaluation_cell.hpp"
 
 namespace kelvaron {
@@ -46,6 +47,13 @@ Result<std::vector<Score>> JudgePlaneOcclusionDemo(const EvaluationCell& cell, c
 // whole height; at each depth, the collision controller's share of sunk points against the true
 // share, and whether it turns red when the truth says it should.
 Result<std::vector<Score>> JudgePlacementDemo(const EvaluationCell& cell, const std::string& profile);
+
+// The measuring demo's bounds, in millimetres: its labels' distance and height off the truth (the
+// reasons are in the judge); the demo's test holds them too.
+struct MeasureDemoBounds {
+  Bound distance, height;
+};
+MeasureDemoBounds MeasureBounds();
 
 // Measure: the camera turned, where it stands, to the lowest level surface around it (the floor)
 // until the demo knows the floor, then to the highest (a table top): the distance label against
