@@ -16,6 +16,7 @@
 #include "command_options.hpp"
 #include "commands.hpp"
 #include "core/file_read.hpp"
+#include "demo_tile.hpp"
 #include "evaluation/evaluation_grid.hpp"
 #include "evaluation/frame_judge.hpp"
 #include "report_page.hpp"
@@ -32,6 +33,7 @@ struct EvaluateOptions {
   std::string out;   // folder for report.html and evaluation.json
   std::string cell;  // a single cell's JSON: run it here and print its result
   bool pictures = false;  // with --cell: make its pictures too
+  bool tile = false;      // with --cell and --pictures: the demo's contact-sheet tile too
 };
 
 bool WorldExists(const std::string& world) {
@@ -62,7 +64,7 @@ void CheckGrid(EvaluateOptions& o, const std::string& seeds) {
 }
 
 // One cell in this process, its result on standard output (for the parent's grid).
-int RunOneCell(const std::string& text, bool pictures) {
+int RunOneCell(const std::string& text, bool pictures, bool tile) {
   auto json = json::Parse<Json>(text, "--cell");
   if (!json) {
     std::fprintf(stderr, "kelvaron evaluate: %s\n", json.Error().c_str());
@@ -73,7 +75,10 @@ int RunOneCell(const std::string& text, bool pictures) {
     std::fprintf(stderr, "kelvaron evaluate: --cell%s\n", cell.Error().c_str());
     return 2;
   }
-  auto result = RunCell(*cell, CellOptions{pictures});
+  CellOptions options;
+  options.pictures = pictures;
+  if (tile) options.tile = DemoTilePng;
+  auto result = RunCell(*cell, options);
   if (!result) {
     std::fprintf(stderr, "kelvaron evaluate: %s\n", result.Error().c_str());
     return 1;
@@ -123,7 +128,7 @@ bool WriteFile(const std::filesystem::path& path, const std::string& text) {
 }
 
 int Evaluate(const EvaluateOptions& o) {
-  if (!o.cell.empty()) return RunOneCell(o.cell, o.pictures);
+  if (!o.cell.empty()) return RunOneCell(o.cell, o.pictures, o.tile);
 
   const std::size_t total = Cells(o.grid).size();
   std::fprintf(stderr, "evaluate: %zu cells (%zu worlds x %zu sensor profiles x %zu seeds x %zu demos), %d frames each\n",
@@ -133,8 +138,11 @@ int Evaluate(const EvaluateOptions& o) {
   GridOptions run;
   run.jobs = o.jobs;
   run.childCommand = {std::filesystem::read_symlink("/proc/self/exe").string(), "evaluate"};
-  // The report shows each cell's pictures.
-  if (!o.out.empty()) run.childCommand.push_back("--pictures");
+  // The report shows each cell's pictures, and each demo's own tile (once per world and profile).
+  if (!o.out.empty()) {
+    run.childCommand.push_back("--pictures");
+    run.tileArguments = {"--tile"};
+  }
   run.childCommand.push_back("--cell");
   const auto started = std::chrono::steady_clock::now();
   run.onCell = [&](std::size_t done, std::size_t all, const CellOutcome& cell) {
@@ -211,6 +219,7 @@ void AddEvaluateCommand(CommandLine& commandLine) {
   // How the grid runs a cell in a child process; not for people.
   command.add_option("--cell", o->cell, "run one cell given as JSON and print its result")->group("");
   command.add_flag("--pictures", o->pictures, "with --cell: make the cell's pictures")->group("");
+  command.add_flag("--tile", o->tile, "with --cell --pictures: make the demo's contact-sheet tile")->group("");
   command.footer(
       "One child process per cell (world x sensor profile x seed x demo). The exit code is 1 when a\n"
       "bound failed or a cell could not run.");

@@ -119,7 +119,7 @@ border-radius:6px;padding:14px;margin:0 0 18px}.row{display:flex;flex-wrap:wrap;
 img{border:1px solid #ccc;max-width:100%}img.broken{border:3px solid red}figure{margin:0}
 figcaption{font-size:12px;color:#555}table{border-collapse:collapse;margin:8px 0}
 td,th{border:1px solid #ddd;padding:3px 8px;text-align:right}th{background:#f0f0f0}td.name{text-align:left}
-td.pass{background:#d9f2d9}td.fail{background:#f7d4d4;font-weight:bold}.muted{color:#666}
+td.pass{background:#d9f2d9}td.fail{background:#f7d4d4;font-weight:bold}figure.tile p{width:160px}.muted{color:#666}
 svg.plot{background:#fff}svg .frame{fill:none;stroke:#999}svg .grid{stroke:#eee}svg .t{font:bold 12px sans-serif}
 svg .tick{font:11px sans-serif}svg.empty{outline:3px solid red}pre{background:#f4f4f4;padding:8px}
 )";
@@ -151,12 +151,24 @@ std::string EvaluationSection(const DemoTable& t) {
   html << "<section class=\"demo\" id=\"" << Escape(t.demo) << "\"><h2>" << Escape(t.demo) << ": "
        << Escape(judge ? judge->judge : "") << "</h2><div class=\"muted\">"
        << Escape(judge ? judge->measures : "") << "</div>";
-  // The first world and profile's view and frame strip; the first seed of each world and profile
-  // stands for it in the plots.
+  // The demo's own contact-sheet tile on each world and profile (its first seed), then the first
+  // world and profile's depth error maps; the first seed of each world and profile stands for it
+  // in the plots. Without a tile (a run that made none) the camera's view halfway along the path
+  // stands in.
   html << "<div class=\"row\">";
+  for (const std::string& c : t.columns) {
+    if (!t.firstSeed.count(c)) continue;
+    const CellResult& r = *t.firstSeed.at(c);
+    if (!r.tilePng.empty())
+      html << "<figure class=\"tile\">" << Img(r.tilePng, t.demo + ": contact sheet on " + c)
+           << "<figcaption>contact sheet, " << Escape(c) << "</figcaption></figure>";
+    else if (!r.tileNote.empty())
+      html << "<figure class=\"tile\"><p class=\"fail\">" << Escape(r.tileNote) << "</p><figcaption>no contact sheet, "
+           << Escape(c) << "</figcaption></figure>";
+  }
   if (!t.columns.empty() && t.firstSeed.count(t.columns.front())) {
     const CellResult& r = *t.firstSeed.at(t.columns.front());
-    if (!r.viewPng.empty())
+    if (r.tilePng.empty() && r.tileNote.empty() && !r.viewPng.empty())
       html << "<figure>" << Img(r.viewPng, t.demo + ": the view on " + r.cell.world)
            << "<figcaption>halfway along " << Escape(r.cell.world) << "'s camera path</figcaption></figure>";
     if (!r.errorPngs.empty()) {

@@ -1,7 +1,8 @@
 #pragma once
 // report.html: one self-contained page (images embedded as data URIs, plots as inline SVG, no
 // network) that people open in a browser. `evaluate --out` writes one with each demo's scores
-// against their bounds, its view and depth error maps, and plots of its error against distance per
+// against their bounds, its own contact-sheet tile on each world and sensor profile and its depth
+// error maps, and plots of its error against distance per
 // world and sensor profile and of its error's histogram; `tour --out` one with each demo's
 // contact-sheet tile, its captures as a frame strip and its frame times over the tour.
 //

@@ -170,12 +170,7 @@ int Tour(TourOptions options) {
     return abort(why);
   }
 
-  std::vector<TourStop> stops;
-  for (std::size_t i = 0; i < catalog->Demos().size(); ++i) {
-    const DemoCatalog::Demo& d = catalog->Demos()[i];
-    stops.push_back(ReadTourStop(d.name, d.caption, d.file));
-    stops.back().item = i;
-  }
+  std::vector<TourStop> stops = ReadTourStops(*catalog);
   if (std::string unknown = KeepOnly(options.demos, stops); !unknown.empty()) {
     std::string names;
     for (const TourStop& s : stops) names += (names.empty() ? "" : ", ") + s.name;

@@ -5,13 +5,6 @@
 #include "command_options.hpp"
 
 namespace kelvaron::app {
-namespace {
-
-// A quick tour's stay in each demo: enough for its actions' effects to show.
-constexpr int kQuickFramesPerDemo = 10;
-
-}  // namespace
-
 void AddTourOptions(CLI::App& command, TourOptions& o) {
   // A steady frame clock: the video plays at the pace the demos ran at, and runs repeat.
   o.session.fixedDt = 1.0 / 30.0;

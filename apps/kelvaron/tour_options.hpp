@@ -8,6 +8,9 @@
 
 namespace kelvaron::app {
 
+// A quick tour's stay in each demo: enough for its actions' effects to show.
+inline constexpr int kQuickFramesPerDemo = 10;
+
 struct TourOptions {
   RunOptions session;  // world, screen, camera, timing; the scene is always the base scene
   std::string out = "out/tour";

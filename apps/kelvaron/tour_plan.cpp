@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "ui/demo_catalog.hpp"
+
 namespace kelvaron::app {
 
 std::string Slug(const std::string& text) {
@@ -117,6 +119,16 @@ TourStop ReadTourStop(const std::string& name, const std::string& caption,
     stop.sheet = sheet.get<std::string>();
   }
   return stop;
+}
+
+std::vector<TourStop> ReadTourStops(const DemoCatalog& catalog) {
+  std::vector<TourStop> stops;
+  for (std::size_t i = 0; i < catalog.Demos().size(); ++i) {
+    const DemoCatalog::Demo& d = catalog.Demos()[i];
+    stops.push_back(ReadTourStop(d.name, d.caption, d.file));
+    stops.back().item = i;
+  }
+  return stops;
 }
 
 }  // namespace kelvaron::app

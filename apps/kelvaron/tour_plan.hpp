@@ -20,6 +20,10 @@
 #include "effect_share.hpp"
 #include "tour_targets.hpp"
 
+namespace kelvaron {
+class DemoCatalog;
+}
+
 namespace kelvaron::app {
 
 struct TourStop {
@@ -40,6 +44,8 @@ struct TourStop {
 // The stop for a demo's scene file.
 TourStop ReadTourStop(const std::string& name, const std::string& caption,
                       const std::filesystem::path& file);
+// A stop for every demo on the carousel, in its order.
+std::vector<TourStop> ReadTourStops(const DemoCatalog& catalog);
 // Whether WANTED names this stop: its name or its scene file's name, ignoring case and spacing
 // ("depth map", "Depth-Map" and "depth_map" all name "Depth Map").
 bool Names(const TourStop& stop, const std::string& wanted);

@@ -23,6 +23,7 @@
 #include "engine/transform.hpp"
 #include "evaluation/current_runtime.hpp"
 #include "evaluation/error_samples.hpp"
+#include "evaluation/held_scene.hpp"
 #include "evaluation/ramp_decode.hpp"
 #include "evaluation/scene_judges.hpp"
 #include "evaluation/surface_offset.hpp"
@@ -38,8 +39,6 @@ namespace {
 
 constexpr float kDt = 1.0f / 30.0f;
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-double Percent(long long part, long long whole) { return whole > 0 ? 100.0 * double(part) / double(whole) : kNaN; }
 
 std::map<std::string, double> Limits(double ideal, double phone) { return {{"ideal", ideal}, {"phone", phone}}; }
 

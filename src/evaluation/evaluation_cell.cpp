@@ -89,9 +89,11 @@ Result<CellResult> RunCell(const EvaluationCell& cell, const CellOptions& cellOp
   auto runtime = vimbra::VimbraRuntime::Create(cell.world, options);
   if (!runtime) return Fail("cannot open world \"" + cell.world + "\": " + runtime.Error());
   vimbra::VimbraRuntime& r = **runtime;
-  auto judge = entry->make();
-  // A judge without per-pixel errors (shares of right answers) has the depth's own plotted.
-  std::unique_ptr<FrameJudge> plotted = judge->Errors() ? nullptr : FindJudge("depth_map")->make();
+  if (!entry->make && !(entry->scene && cellOptions.scenes))
+    return Fail("the demo \"" + cell.demo + "\" is judged only in its scene, which this run leaves out");
+  std::unique_ptr<FrameJudge> judge = entry->make ? entry->make() : nullptr;
+  // A judge without per-pixel errors (shares of right answers), or none, has the depth's own plotted.
+  std::unique_ptr<FrameJudge> plotted = judge && judge->Errors() ? nullptr : FindJudge("depth_map")->make();
 
   // The run goes at 30 frames a second, as the app's does (the depth's lag is a frame of that);
   // the judged frames are spread over the whole camera path.
@@ -105,7 +107,7 @@ Result<CellResult> RunCell(const EvaluationCell& cell, const CellOptions& cellOp
     if (step > 0) r.Update(dt);
     if (step * frames / steps < judged) continue;
     const JudgedFrame frame{r.CurrentFrame(), r.Simulator().Tracer()};
-    judge->Look(frame);
+    if (judge) judge->Look(frame);
     if (plotted) plotted->Look(frame);
     if (cellOptions.pictures) Picture(frame, judged, frames, result);
     ++judged;
@@ -115,7 +117,7 @@ Result<CellResult> RunCell(const EvaluationCell& cell, const CellOptions& cellOp
   result.profile = r.Profile().name;
   result.worldFile = VersionOf(r.GetWorld().source);
   result.sensorFile = VersionOf(SensorFile(cell.sensor.empty() ? result.profile : cell.sensor));
-  result.scores = judge->Scores(result.profile);
+  if (judge) result.scores = judge->Scores(result.profile);
   if (entry->scene && cellOptions.scenes) {
     auto rendered = entry->scene(cell, result.profile);
     if (!rendered) return Fail(cell.demo + "'s rendered judge: " + rendered.Error());
@@ -127,6 +129,11 @@ Result<CellResult> RunCell(const EvaluationCell& cell, const CellOptions& cellOp
   if (const ErrorSamples* errors = plot.Errors(); errors && errors->Size() > 0) {
     result.errorByDistance = errors->ByDistance();
     result.histogram = errors->Histogram();
+  }
+  if (cellOptions.pictures && cellOptions.tile) {
+    auto tile = cellOptions.tile(cell);
+    if (tile) result.tilePng = std::move(tile).Value();
+    else result.tileNote = tile.Error();
   }
   result.seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -172,10 +179,12 @@ OrderedJson CellResultToJson(const CellResult& r) {
   j["error"] = {{"of", r.errorOf}, {"unit", r.errorUnit}};
   j["histogram"] = {{"bin_width", r.histogram.binWidth}, {"counts", r.histogram.counts}};
   j["seconds"] = r.seconds;
-  if (!r.viewPng.empty() || !r.errorPngs.empty()) {
+  if (!r.viewPng.empty() || !r.errorPngs.empty() || !r.tilePng.empty() || !r.tileNote.empty()) {
     OrderedJson errors = OrderedJson::array();
     for (const auto& png : r.errorPngs) errors.push_back(Base64(png));
     j["pictures"] = {{"view", Base64(r.viewPng)}, {"errors", errors}};
+    if (!r.tilePng.empty()) j["pictures"]["tile"] = Base64(r.tilePng);
+    if (!r.tileNote.empty()) j["pictures"]["tile_note"] = r.tileNote;
   }
   return j;
 }
@@ -212,6 +221,8 @@ Result<CellResult> CellResultFromJson(const Json& j) {
   if (j.contains("pictures") && j["pictures"].is_object()) {
     const Json& p = j["pictures"];
     if (auto view = FromBase64(p.value("view", ""))) r.viewPng = *view;
+    if (auto tile = FromBase64(p.value("tile", ""))) r.tilePng = *tile;
+    r.tileNote = p.value("tile_note", "");
     if (p.contains("errors") && p["errors"].is_array())
       for (const Json& e : p["errors"])
         if (auto png = FromBase64(e.is_string() ? e.get<std::string>() : "")) r.errorPngs.push_back(*png);

@@ -11,6 +11,7 @@
 // A cell that cannot run (a world or profile that does not load, a demo without a judge) is a
 // failed Result naming why; nothing is thrown.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,11 @@ struct CellResult {
   // depth error maps (cell_pictures.hpp) of the first, middle and last frames judged.
   std::vector<std::uint8_t> viewPng;
   std::vector<std::vector<std::uint8_t>> errorPngs;
+  // With CellOptions::pictures and a tile hook: PNG bytes of the demo's own contact-sheet tile on
+  // the cell's world and profile, or why there is none. A picture, not a score: a tile that could
+  // not be made leaves the cell's scores and pass alone.
+  std::vector<std::uint8_t> tilePng;
+  std::string tileNote;
 
   bool Pass() const;
 };
@@ -65,6 +71,9 @@ struct CellOptions {
   bool pictures = false;  // make the pictures (a few camera images more per cell)
   // Run the demo's rendered judge where it has one (needs OpenGL; see scene_judges.hpp).
   bool scenes = true;
+  // With pictures: makes the demo's contact-sheet tile (PNG) for the cell. The app sets it (the
+  // tour is the app's); it runs last in the cell, after every judge. Empty: no tile.
+  std::function<Result<std::vector<std::uint8_t>>(const EvaluationCell&)> tile;
 };
 
 Result<CellResult> RunCell(const EvaluationCell& cell, const CellOptions& options = {});

@@ -30,7 +30,7 @@ struct Child {
 };
 
 Result<Child> Spawn(const std::vector<std::string>& command, const std::string& cellJson,
-                    std::size_t index) {
+                    const std::vector<std::string>& after, std::size_t index) {
   int outPipe[2], errPipe[2];
   if (pipe2(outPipe, O_CLOEXEC) != 0) return Fail(std::string("pipe: ") + std::strerror(errno));
   if (pipe2(errPipe, O_CLOEXEC) != 0) {
@@ -44,6 +44,7 @@ Result<Child> Spawn(const std::vector<std::string>& command, const std::string& 
   posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
   std::vector<std::string> args = command;
   args.push_back(cellJson);
+  args.insert(args.end(), after.begin(), after.end());
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -99,7 +100,12 @@ Result<CellResult> Finish(Child& child) {
   return CellResultFromJson(*json);
 }
 
-void RunInChildren(const std::vector<EvaluationCell>& cells, const GridOptions& options,
+// Whether a cell takes the demo's tile: it runs the grid's first seed.
+bool TakesTile(const EvaluationGrid& grid, const EvaluationCell& cell) {
+  return !grid.seeds.empty() && cell.seed == grid.seeds.front();
+}
+
+void RunInChildren(const EvaluationGrid& grid, const std::vector<EvaluationCell>& cells, const GridOptions& options,
                    std::vector<CellOutcome>& outcomes) {
   const int jobs = options.jobs > 0 ? options.jobs
                                     : std::max(1, int(std::thread::hardware_concurrency()));
@@ -112,7 +118,9 @@ void RunInChildren(const std::vector<EvaluationCell>& cells, const GridOptions& 
   while (next < cells.size() || !running.empty()) {
     while (next < cells.size() && int(running.size()) < jobs) {
       const std::size_t i = next++;
-      auto child = Spawn(options.childCommand, CellToJson(cells[i]).dump(), i);
+      const std::vector<std::string> none;
+      auto child = Spawn(options.childCommand, CellToJson(cells[i]).dump(),
+                         TakesTile(grid, cells[i]) ? options.tileArguments : none, i);
       if (child) {
         running.push_back(std::move(child).Value());
       } else {
@@ -162,11 +170,13 @@ std::vector<CellOutcome> RunGrid(const EvaluationGrid& grid, const GridOptions& 
   std::vector<CellOutcome> outcomes;
   for (const EvaluationCell& c : cells) outcomes.push_back({c, Fail("not run")});
   if (!options.childCommand.empty()) {
-    RunInChildren(cells, options, outcomes);
+    RunInChildren(grid, cells, options, outcomes);
     return outcomes;
   }
   for (std::size_t i = 0; i < cells.size(); ++i) {
-    outcomes[i].result = RunCell(cells[i], options.cell);
+    CellOptions cell = options.cell;
+    if (!TakesTile(grid, cells[i])) cell.tile = nullptr;
+    outcomes[i].result = RunCell(cells[i], cell);
     if (options.onCell) options.onCell(i + 1, cells.size(), outcomes[i]);
   }
   return outcomes;

@@ -36,6 +36,10 @@ struct CellOutcome {
 struct GridOptions {
   int jobs = 0;  // cells at once; 0: one per core
   std::vector<std::string> childCommand;  // empty: run the cells in this process
+  // Appended to a child's command (after the cell) for the cells that take the demo's tile: the
+  // grid's first seed of each world, profile and demo; in this process those cells keep
+  // `cell.tile`, the others run without it.
+  std::vector<std::string> tileArguments;
   // Called on the calling thread after each cell, with how many are done of how many.
   std::function<void(std::size_t done, std::size_t total, const CellOutcome&)> onCell;
   CellOptions cell;  // for cells run in this process (a child takes its own from its command)

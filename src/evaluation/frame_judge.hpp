@@ -48,6 +48,7 @@ struct JudgeEntry {
   std::string demo;      // scene name of the demo ("laser")
   std::string judge;     // what it judges ("bounce points")
   std::string measures;  // one line for people
+  // Empty for a demo judged only in its scene (it reads planes, not depth).
   std::function<std::unique_ptr<FrameJudge>()> make;
   // For some demos, a judge of the demo's own components rendered on the cell's world
   // (scene_judges.hpp), whose scores follow the frame judge's; empty for the others.

@@ -3,11 +3,14 @@
 // at 30 frames (`kelvaron evaluate --worlds room,corridor,tabletop,desk-scan --sensors
 // ideal,phone --seeds 1-3`); ideal depth is smoothed, so
 // even it errs at silhouettes. Raw depth under "ideal" keeps the raw sensor's own noise and
-// more of its far points, where the phone's confidence drops them: its point cloud is the looser. Demos that read planes, not depth (object viewer, occlusion by planes), have none.
+// more of its far points, where the phone's confidence drops them: its point cloud is the looser.
+// Demos that read planes, not depth (object viewer, occlusion by planes), have only their scene's
+// judge.
 #include <algorithm>
 
 #include "evaluation/depth_judges.hpp"
 #include "evaluation/effect_scene_judges.hpp"
+#include "evaluation/placement_scene_judges.hpp"
 #include "evaluation/scene_judges.hpp"
 
 namespace kelvaron::evaluation {
@@ -49,7 +52,8 @@ std::vector<JudgeEntry> MakeCatalog() {
       {"laser", "bounce points", "a laser marched through depth and bounced off its normals",
        [] { return MakeLaserJudge({AtLeast(Limits(85, 33)), AtLeast(Limits(50, 38))}); }},
       {"measure", "lengths", "distances between depth points against the true ones",
-       [] { return MakeMeasureJudge({AtMost(Limits(2, 30)), AtLeast(Limits(90, 70))}); }},
+       [] { return MakeMeasureJudge({AtMost(Limits(2, 30)), AtLeast(Limits(90, 70))}); },
+       JudgeMeasureDemo},
       {"mesh_wrap", "wrap mesh", "the screen-space mesh against the true surface",
        [] { return MakeMeshJudge({AtMost(Limits(2, 30)), AtLeast(Limits(85, 70)), 2}); },
        JudgeMeshWrapDemo},
@@ -67,7 +71,8 @@ std::vector<JudgeEntry> MakeCatalog() {
       {"paint", "paint on surfaces", "drops on depth points and their normals",
        [] { return MakeNormalJudge(NormalsBounds()); }},
       {"placement", "sink share", "virtual points inside or in front of real things",
-       [] { return MakeSinkJudge({AtLeast(Limits(95, 70)), AtLeast(Limits(95, 80))}); }},
+       [] { return MakeSinkJudge({AtLeast(Limits(95, 70)), AtLeast(Limits(95, 80))}); },
+       JudgePlacementDemo},
       {"point_cloud", "point distance", "the raw point cloud against the true surface",
        [] { return MakePointCloudJudge({AtLeast(Limits(50, 97)), AtMost(Limits(20, 5))}); },
        JudgePointCloudDemo},
@@ -87,6 +92,10 @@ std::vector<JudgeEntry> MakeCatalog() {
       {"sunbeam", "relighting normals", "the normals the sun shades with",
        [] { return MakeNormalJudge(NormalsBounds()); },
        JudgeSunbeamDemo},
+      {"object_viewer", "model on the plane", "the placed model's base against the true surface", {},
+       JudgeObjectViewerDemo},
+      {"plane_occlusion", "cut by the plane", "virtual pixels hidden under the plane the demo renders as depth", {},
+       JudgePlaneOcclusionDemo},
       {"water", "water line", "pixels under the water level as truly",
        [] { return MakeWaterJudge({AtLeast(Limits(99, 95))}); },
        JudgeWaterDemo},

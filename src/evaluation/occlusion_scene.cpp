@@ -25,6 +25,12 @@ OcclusionImageEffect* AddOcclusionEffect(ArScene& scene, bool blur) {
 
 Result<OcclusionTally> JudgeOcclusionEffect(ArScene& scene, OcclusionImageEffect& effect,
                                             const std::vector<Renderer*>& objects) {
+  return JudgeOcclusionEffect(scene, effect, objects, WorldDepth(scene.runtime->CurrentFrame()));
+}
+
+Result<OcclusionTally> JudgeOcclusionEffect(ArScene& scene, OcclusionImageEffect& effect,
+                                            const std::vector<Renderer*>& objects, const RealDepth& realDepth,
+                                            int margin) {
   OcclusionRenders renders;
   renders.occluded = scene.Render(3);
   // Window depth of the virtual scene, GL rows (bottom first), as the effect saw it.
@@ -45,8 +51,7 @@ Result<OcclusionTally> JudgeOcclusionEffect(ArScene& scene, OcclusionImageEffect
   if (renders.windowDepth.size() != std::size_t(renders.occluded.width) * renders.occluded.height)
     return Fail("the camera's depth texture is not the screen's size");
   renders.inverseProjection = math::Inverse(scene.camera->ProjectionMatrix());
-  return TallyOcclusion(renders, scene.runtime->CurrentFrame(),
-                        effect.OcclusionOffset + effect.TransitionSize, effect.MaximumOcclusionDistance);
+  return TallyOcclusion(renders, realDepth, effect.OcclusionOffset + effect.TransitionSize, effect.MaximumOcclusionDistance, margin);
 }
 
 }  // namespace kelvaron::evaluation

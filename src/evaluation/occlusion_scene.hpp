@@ -24,5 +24,9 @@ OcclusionImageEffect* AddOcclusionEffect(ArScene& scene, bool blur = true);
 // depth cannot be read back.
 Result<OcclusionTally> JudgeOcclusionEffect(ArScene& scene, OcclusionImageEffect& effect,
                                             const std::vector<Renderer*>& objects);
+// The same against another truth than the world's, with a margin (occlusion_pixels.hpp).
+Result<OcclusionTally> JudgeOcclusionEffect(ArScene& scene, OcclusionImageEffect& effect,
+                                            const std::vector<Renderer*>& objects, const RealDepth& realDepth,
+                                            int margin = 0);
 
 }  // namespace kelvaron::evaluation

@@ -8,32 +8,12 @@
 #include "engine/rendering/mesh_renderer.hpp"
 #include "evaluation/current_runtime.hpp"
 #include "evaluation/depth_mesh_pixels.hpp"
+#include "evaluation/held_scene.hpp"
 #include "evaluation/occlusion_scene.hpp"
 #include "evaluation/settled_flakes.hpp"
 #include "meshes/screen_space_depth_mesh_generator.hpp"
 
 namespace kelvaron::evaluation {
-namespace {
-
-double Percent(int part, int whole) {
-  return whole > 0 ? 100.0 * part / whole : std::nan("");
-}
-
-}  // namespace
-
-Result<std::unique_ptr<ArScene>> SceneHalfway(const EvaluationCell& cell) {
-  if (!GlDevice::Get().device) return Fail("no OpenGL context: " + GlDevice::Get().error);
-  auto scene = std::make_unique<ArScene>(kJudgedScreen, ScreenOrientation::Portrait, cell.world, cell.sensor, cell.seed);
-  if (!scene->runtime) return Fail("cannot open world \"" + cell.world + "\": " + scene->error);
-  const auto& path = scene->runtime->GetWorld().cameraPath;
-  const double dt = 1.0 / 30.0;
-  const int steps = path.empty() ? 2 : std::max(2, int(std::ceil(path.back().time / dt / 2)));
-  for (int i = 0; i < steps; ++i) scene->runtime->Update(dt);
-  scene->runtime->SetCameraPose(scene->runtime->CurrentFrame().CameraPose());
-  scene->runtime->Update(dt);
-  scene->runtime->Update(dt);
-  return scene;
-}
 
 Result<std::vector<Score>> JudgeOcclusionDemo(const EvaluationCell& cell, const std::string& profile) {
   auto made = SceneHalfway(cell);

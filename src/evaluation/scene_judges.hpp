@@ -12,16 +12,9 @@
 #include "core/result.hpp"
 #include "evaluation/ar_scene.hpp"
 #include "evaluation/evaluation_cell.hpp"
+#include "evaluation/held_scene.hpp"
 
 namespace kelvaron::evaluation {
-
-// The portrait screen every rendered judge draws (a phone's, at a quarter of its size).
-inline constexpr Vec2i kJudgedScreen{270, 585};
-
-// A scene on the cell's world, its runtime moved halfway along the camera path at 30 frames a
-// second (as the frame judges' runs go) and held still there for two frames, so that depth that
-// lags the pose by a frame sees the view judged; fails when no GL context or world is there.
-Result<std::unique_ptr<ArScene>> SceneHalfway(const EvaluationCell& cell);
 
 // The occlusion effect over virtual spheres placed along nine rays of the view whose true surface
 // lies within 3.5 m, some in front of it and some behind: pixels hidden and shown as the truth has

@@ -93,7 +93,7 @@ TEST(Evaluate, BadArgumentsExitWithTwoAndAMessageNamingThem) {
   };
   for (const Case& c : {Case{"evaluate --sensors nosuch --frames 2", "nosuch"},
                         Case{"evaluate --worlds room,nowhere", "nowhere"},
-                        Case{"evaluate --demos laser,object_viewer", "object_viewer"},
+                        Case{"evaluate --demos laser,nosuchdemo", "nosuchdemo"},
                         Case{"evaluate --seeds 3-1", "--seeds"},
                         Case{"evaluate --frames 0", "--frames"},
                         Case{"evaluate --jobs x", "--jobs"},

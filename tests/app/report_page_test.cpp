@@ -1,5 +1,6 @@
-// evaluate --out's report.html in headless Chromium: a section per judged demo, every image
-// decoded and every plot drawn, no script error, and a screenshot with something on it.
+// evaluate --out's report.html in headless Chromium: a section per judged demo with the demo's own
+// contact-sheet tiles, every image decoded and every plot drawn, no script error, and a screenshot
+// with something on it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -26,6 +27,13 @@ TEST(ReportPage, EveryDemosSectionImageAndPlotRendersInABrowser) {
     EXPECT_NE(check.dom.find("<section class=\"demo\" id=\"" + judge.demo + "\""), std::string::npos)
         << judge.demo;
   EXPECT_NE(check.dom.find("room/phone"), std::string::npos);
+  // Each section shows the demo's own contact-sheet tile on every world and profile.
+  for (const char* column : {"room/ideal", "room/phone"}) {
+    const std::string caption = std::string("<figcaption>contact sheet, ") + column + "</figcaption>";
+    std::size_t tiles = 0;
+    for (std::size_t at = check.dom.find(caption); at != std::string::npos; at = check.dom.find(caption, at + 1)) ++tiles;
+    EXPECT_EQ(tiles, evaluation::Judges().size()) << column;
+  }
 }
 
 }  // namespace

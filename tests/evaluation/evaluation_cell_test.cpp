@@ -55,8 +55,9 @@ TEST(EvaluationCell, EveryJudgePassesIdealDepthAndScoresThePhoneWorse) {
     EXPECT_FALSE(ideal->worldFile.hash.empty()) << ideal->worldFile.path;
     EXPECT_FALSE(ideal->sensorFile.hash.empty()) << ideal->sensorFile.path;
     // The point cloud is the exception: raw depth under "ideal" keeps the raw sensor's noise and
-    // its far points, which the phone's confidence drops.
-    if (judge.demo == "point_cloud") continue;
+    // its far points, which the phone's confidence drops. Demos judged only in their scene read
+    // planes, which the sensor profile leaves alone.
+    if (judge.demo == "point_cloud" || !judge.make) continue;
     const Score& i = ideal->scores.front();
     const Score& p = phone->scores.front();
     if (i.kind == Bound::Kind::AtLeast)
@@ -73,7 +74,7 @@ TEST(EvaluationCell, CellsThatCannotRunSayWhy) {
   };
   for (const Case& c : {Case{{"nosuchworld", "phone", 1, "laser", 2}, "nosuchworld"},
                         Case{{"room", "nosuchsensor", 1, "laser", 2}, "nosuchsensor"},
-                        Case{{"room", "phone", 1, "object_viewer", 2}, "object_viewer"},
+                        Case{{"room", "phone", 1, "nosuchdemo", 2}, "nosuchdemo"},
                         Case{{"room", "phone", 1, "laser", 0}, "at least 1 frame"}}) {
     auto r = RunCell(c.cell);
     ASSERT_FALSE(r) << c.named;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "evaluation/evaluation_grid.hpp"
+#include "core/image.hpp"
 #include "evaluation/frame_judge.hpp"
 
 namespace kelvaron::evaluation {
@@ -71,6 +72,63 @@ TEST(EvaluationGrid, AFailedChildFailsItsCellAloneWithItsLastWords) {
   ASSERT_FALSE(unstarted[0].result);
   EXPECT_NE(unstarted[0].result.Error().find("/nonexistent/kelvaron"), std::string::npos)
       << unstarted[0].result.Error();
+}
+
+// The demo's tile is a picture, made once per world, profile and demo (the grid's first seed, here
+// the 3 listed first): a tile that cannot be made is noted and leaves the scores alone, and the
+// document compared between runs holds no pictures.
+TEST(EvaluationGrid, OnlyTheFirstSeedTakesTheDemosTileAndAFailedTileLeavesTheScoresAlone) {
+  const EvaluationGrid grid{{"room"}, {"phone"}, {3, 1}, {"laser", "water"}, 2};
+  GridOptions here;
+  here.cell.pictures = true;
+  std::vector<EvaluationCell> asked;
+  here.cell.tile = [&](const EvaluationCell& cell) -> Result<std::vector<std::uint8_t>> {
+    asked.push_back(cell);
+    if (cell.demo == "water") return Fail("no tile here");
+    return std::vector<std::uint8_t>{1, 2, 3};
+  };
+  const auto tiled = RunGrid(grid, here);
+  ASSERT_EQ(asked.size(), 2u);
+  for (const EvaluationCell& c : asked) EXPECT_EQ(c.seed, 3u) << c.demo;
+  const auto plain = RunGrid(grid, {});
+  ASSERT_EQ(tiled.size(), plain.size());
+  for (std::size_t i = 0; i < tiled.size(); ++i) {
+    ASSERT_TRUE(tiled[i].result) << tiled[i].result.Error();
+    const CellResult& r = *tiled[i].result;
+    SCOPED_TRACE(r.cell.demo + " seed " + std::to_string(r.cell.seed));
+    const bool first = r.cell.seed == 3;
+    const std::vector<std::uint8_t> tile = first && r.cell.demo == "laser" ? std::vector<std::uint8_t>{1, 2, 3}
+                                                                          : std::vector<std::uint8_t>{};
+    EXPECT_EQ(r.tilePng, tile);
+    EXPECT_EQ(r.tileNote, first && r.cell.demo == "water" ? "no tile here" : "");
+    EXPECT_EQ(r.Pass(), plain[i].result->Pass());
+    // The tile and its note travel in the cell's JSON, as a child process hands them over.
+    auto back = CellResultFromJson(Json::parse(CellResultToJson(r).dump()));
+    ASSERT_TRUE(back) << back.Error();
+    EXPECT_EQ(back->tilePng, r.tilePng);
+    EXPECT_EQ(back->tileNote, r.tileNote);
+  }
+  EXPECT_EQ(GridToJson(grid, tiled, "test").dump(), GridToJson(grid, plain, "test").dump());
+}
+
+// A child asked for the tile runs the demo's tour section and hands back its sheet frame: the
+// tour's tile width, taller than wide as the portrait phone's screen is.
+TEST(EvaluationGrid, AChildAskedForTheTileHandsBackTheDemosSheetFrame) {
+  const EvaluationGrid grid{{"room"}, {"phone"}, {1, 2}, {"occlusion"}, 2};
+  GridOptions children;
+  children.childCommand = {KELVARON_APP, "evaluate", "--pictures", "--cell"};
+  children.tileArguments = {"--tile"};
+  const auto outcomes = RunGrid(grid, children);
+  ASSERT_EQ(outcomes.size(), 2u);
+  for (const CellOutcome& o : outcomes) ASSERT_TRUE(o.result) << o.result.Error();
+  const CellResult& first = *outcomes[0].result;
+  ASSERT_FALSE(first.tilePng.empty()) << first.tileNote;
+  auto tile = DecodePng8(first.tilePng);
+  ASSERT_TRUE(tile) << tile.Error();
+  EXPECT_EQ(tile->width, 240);
+  EXPECT_GT(tile->height, tile->width);
+  EXPECT_TRUE(outcomes[1].result->tilePng.empty()) << "the second seed takes none";
+  EXPECT_FALSE(outcomes[1].result->viewPng.empty()) << "but its own pictures";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "engine/rendering/material.hpp"
 #include "engine/rendering/mesh_renderer.hpp"
 #include "engine/ui/text.hpp"
+#include "evaluation/placement_scene_judges.hpp"
 #include "interaction/instantiate_prefab_here.hpp"
 #include "interaction/oriented_reticle.hpp"
 #include "interaction/randomize_scale_and_rotation.hpp"
@@ -124,22 +125,19 @@ TEST_F(PlacementComponentsTest, HeightAboveTheHundredthLowestReticleHeight) {
 }
 
 // Against the room: the distance label reads the true distance to the surface under the
-// reticle, and, after a look at the floor, the height of the table top.
-// The reticle's distance and the measured floor and table heights against the room's. Under the
-// ideal sensor all within 2 cm. The phone's depth at 1.7 m (the floor) to 2 m (the table top) has
-// an error of sigma 4 to 6 mm, mostly fixed in the image, and the distance is read at the one
-// middle pixel: measured off by up to 3 mm with the test's seed and 16 mm with the worst of eight
-// seeds (2.7 sigma), so the distance is bounded at 3 cm. The heights see the error foreshortened
-// by the slant of the view and the floor's is the hundredth lowest of many readings: measured
-// up to 6.5 mm off with the test's seed and 10.3 mm with the worst seed, so they keep 2 cm. One
-// frame of lag is spent in the frames each pose is held.
+// reticle, and, after a look at the floor, the height of the table top, within the measuring
+// demo's bounds (the evaluation's judge of it holds them too, with their reasons; the floor's
+// height is a height). One frame of lag is spent in the frames each pose is held.
 TEST(MeasureGroundTruth, DistanceAndTableHeight) {
+  const evaluation::MeasureDemoBounds demo = evaluation::MeasureBounds();
   struct Bounds {
     const char* sensor;
     float floorM, distanceM, heightM;
   };
-  for (const Bounds bounds :
-       {Bounds{"ideal", 0.02f, 0.02f, 0.02f}, Bounds{"phone", 0.02f, 0.03f, 0.02f}}) {
+  for (const char* sensor : {"ideal", "phone"}) {
+    const float distance = float(*demo.distance.LimitFor(sensor)) / 1000.0f;
+    const float height = float(*demo.height.LimitFor(sensor)) / 1000.0f;
+    const Bounds bounds{sensor, height, distance, height};
     SCOPED_TRACE(bounds.sensor);
     testing::InteractionRig rig(testing::RigOptions{.sensor = bounds.sensor});
     SceneObject* reticle = rig.engine.CreateObject("Reticle");

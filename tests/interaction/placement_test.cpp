@@ -14,6 +14,7 @@
 #include "engine/rendering/mesh_filter.hpp"
 #include "engine/rendering/mesh_renderer.hpp"
 #include "engine/ui/button.hpp"
+#include "evaluation/placement_scene_judges.hpp"
 #include "interaction/object_collision_controller.hpp"
 #include "interaction/object_collision_event.hpp"
 #include "interaction/object_viewer_interaction_controller.hpp"
@@ -28,19 +29,9 @@ using testing::ArRig;
 using testing::LookingAt;
 
 // The share of world points that truly lie more than `margin` behind the real surface seen at
-// their pixel, among those where the camera sees a surface.
+// their pixel, as the placement demo's judge counts it.
 float TrueBehindFraction(ArRig& rig, const std::vector<Vec3>& points, float margin) {
-  Camera* camera = Camera::Main(rig.engine);
-  int valid = 0, behind = 0;
-  for (const Vec3& p : points) {
-    const Vec3 s = camera->WorldToScreenPoint(p);
-    if (s.z <= 0) continue;
-    const auto real = rig.runtime->CurrentFrame().TrueSurfaceAtScreenPixel(int(s.x), int(s.y));
-    if (!real.hit) continue;
-    ++valid;
-    behind += s.z > real.depth + margin;
-  }
-  return valid ? float(behind) / float(valid) : 0.0f;
+  return evaluation::TrueSunkShare(*Camera::Main(rig.engine), rig.runtime->CurrentFrame(), points, margin);
 }
 
 SceneObject* MakeModel(Engine& engine, const char* primitive, Vec3 at, Vec3 scale) {
@@ -173,7 +164,9 @@ TEST(ObjectViewerTest, ModelStandsOnTheTruePlaneAtTheCentreOfTheView) {
   SceneObject* placed = viewer->PlacedObject();
   ASSERT_TRUE(placed) << "no plane found at the centre";
   const Vec3 p = placed->GetTransform().Position();
-  EXPECT_NEAR(p.y, rig.TrueHeightBelow(p), 0.02f);
+  const std::optional<float> off = evaluation::BaseOffSurface(rig.runtime->Simulator().Tracer(), *placed);
+  ASSERT_TRUE(off) << "a model with a mesh, over a surface";
+  EXPECT_NEAR(*off, 0.0f, 0.02f) << "its base rests on the true surface";
   EXPECT_NEAR(p.y, 0.765f, 0.02f);  // the table top
 
   // Next clears it and the next frame places the next model (the same template here).
