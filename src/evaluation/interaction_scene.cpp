@@ -47,6 +47,8 @@ Result<std::unique_ptr<InteractionScene>> InteractionScene::Open(
       for (const double t : {middle + offset, middle - offset}) {
         if (t < 0 || t > path.back().time || found) continue;
         s->runtime->SetCameraPose(s->runtime->GetCameraPath().Evaluate(t));
+        // Two frames, so that depth lagging the pose by one is of the pose looked at.
+        s->runtime->Update(kFrameTime);
         s->runtime->Update(kFrameTime);
         if (wanted(s->runtime->CurrentFrame(), s->Tracer())) found = s->runtime->CurrentFrame().CameraPose();
       }

@@ -21,9 +21,8 @@ double Percent(int part, int whole) {
   return whole > 0 ? 100.0 * part / whole : std::nan("");
 }
 
-// A scene on the cell's world, its runtime moved halfway along the camera path at 30 frames a
-// second (as the frame judges' runs go) and held still there for two frames, so that depth that
-// lags the pose by a frame sees the view judged; fails when no GL context or world is there.
+}  // namespace
+
 Result<std::unique_ptr<ArScene>> SceneHalfway(const EvaluationCell& cell) {
   if (!GlDevice::Get().device) return Fail("no OpenGL context: " + GlDevice::Get().error);
   auto scene = std::make_unique<ArScene>(kScreen, ScreenOrientation::Portrait, cell.world, cell.sensor, cell.seed);
@@ -37,8 +36,6 @@ Result<std::unique_ptr<ArScene>> SceneHalfway(const EvaluationCell& cell) {
   scene->runtime->Update(dt);
   return scene;
 }
-
-}  // namespace
 
 Result<std::vector<Score>> JudgeOcclusionDemo(const EvaluationCell& cell, const std::string& profile) {
   auto made = SceneHalfway(cell);

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "evaluation/depth_view.hpp"
+
 namespace kelvaron::evaluation {
 
 const std::vector<Vec2> kFiveAims = {{0.5f, 0.5f}, {0.3f, 0.35f}, {0.7f, 0.35f}, {0.3f, 0.65f}, {0.7f, 0.65f}};
@@ -32,16 +34,20 @@ std::vector<SeenPoint> UpwardSurfaces(const vimbra::VimbraFrame& frame) {
 std::optional<Stretch> FlatStretch(const vimbra::VimbraFrame& frame, const vimbra::WorldTracer& truth,
                                    float shortestM) {
   const auto up = UpwardSurfaces(frame);
-  // Flat and in view all along: the character's ground probe reads the depth, which shows what
-  // hides the floor behind a box, not the floor.
+  // Flat, in view and with depth all along: the character's ground probe reads the depth, which
+  // shows what hides the floor behind a box, not the floor, and nothing where the sensor gives no
+  // depth (a bare table top), where the demo would not have found a surface to put it on.
   const Vec3 eye = frame.CameraPose().position;
+  const DepthView depth(JudgedFrame{frame, truth});
   auto flatBetween = [&](const Vec3& a, const Vec3& b) {
-    for (int k = 1; k < 8; ++k) {
+    for (int k = 0; k <= 8; ++k) {
       const Vec3 p = a + (b - a) * (float(k) / 8);
       const auto below = truth.Cast(p + Vec3(0, 0.5f, 0), Vec3(0, -1, 0), 1.0f);
       if (!below.hit || std::abs(below.point.y - a.y) > 0.01f) return false;
       const auto seen = truth.Cast(eye, below.point - eye);
       if (!seen.hit || seen.distance < glm::distance(eye, below.point) - 0.02f) return false;
+      const auto pixel = depth.Project(below.point);
+      if (!pixel || depth.Metres(pixel->x, pixel->y) <= 0) return false;
     }
     return true;
   };

@@ -31,8 +31,8 @@ struct Stretch {
   SeenPoint from, to;  // both on the true surface; `from` the nearer to the camera
 };
 // The longest stretch between two upward surface points in view, at least `shortestM` long
-// horizontally, along which the true surface stays within 1 cm of one height and in the camera's
-// sight; none without one.
+// horizontally, along which the true surface stays within 1 cm of one height, in the camera's
+// sight and with depth; none without one.
 std::optional<Stretch> FlatStretch(const vimbra::VimbraFrame& frame, const vimbra::WorldTracer& truth,
                                    float shortestM);
 
