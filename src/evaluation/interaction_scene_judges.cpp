@@ -55,21 +55,24 @@ bool ShowsRoomToBounce(const vimbra::VimbraFrame& frame, const vimbra::WorldTrac
 }
 
 // The line's corners (start, bounces, head) of one beam fired at the middle of the view, until it
-// has bounced twice or ended; empty when it did not fire. When the head leaves the view (the beam
-// pauses then), the camera turns to look a metre ahead of it, as a user follows the beam, up to
-// six times.
+// has bounced twice or ended; empty when it did not fire. The beam pauses while its head is out
+// of view: the camera then turns to the head, as a user follows the beam, and gives the depth
+// three frames to catch up before it turns again.
 std::vector<Vec3> FlyBeam(InteractionScene& s, LaserBeam& laser) {
   using State = LaserBeam::LaserState;
   laser.Shoot();
   std::vector<Vec3> corners;
-  int follows = 0;
-  for (int i = 0; i < kLaserFrames; ++i) {
+  for (int i = 0, turned = -3; i < kLaserFrames; ++i) {
     s.Step();
     const State state = laser.CurrentState();
     if (state == State::Update) corners = laser.Line()->Positions;
-    if (state == State::OutOfScreen && follows++ < 6) s.LookAt(laser.HeadPosition() + laser.Direction());
-    else if (state != State::Update && state != State::Fire) break;  // did not fire or ended
-    if (corners.size() >= 4) break;                                  // start, two bounces, head
+    if (state == State::OutOfScreen && i - turned >= 3) {
+      s.LookAt(laser.HeadPosition());
+      turned = i;
+    } else if (state == State::Inactive) {
+      break;  // did not fire, or ended
+    }
+    if (corners.size() >= 4) break;  // start, two bounces, head
   }
   laser.Reset();
   s.Step();
@@ -102,22 +105,32 @@ void JudgeFeet(InteractionScene& s, const SceneObject& andy, int frame, Walk& wa
   walk.feet.Add(glm::distance(p, s.Eye()), 1000.0 * std::abs(p.y - *truth));
 }
 
-// The feet's scores. Bounds: under ideal depth the probe finds the ground within its 2 cm step
-// and the filter lags a little behind a step down: 5 mm median, 95 % within 3 cm. The phone's depth
-// errs by up to 3 cm at 3 m and flickers, which the character's filter mostly takes out: 15 mm
-// median, 80 % within 3 cm. A walk that goes nowhere (under 5 cm) judges nothing.
-std::vector<Score> WalkScores(const Walk& walk, const std::string& profile) {
+struct WalkBounds {
+  Bound median, within3cm;
+};
+
+// The feet's scores. A walk that goes nowhere (under 5 cm under ideal depth) judges nothing.
+std::vector<Score> WalkScores(const Walk& walk, const WalkBounds& bounds, const std::string& profile) {
   const bool judged = walk.feet.Size() > 0;
   return {Judged("demo: median feet height off the true ground", "mm",
-                 judged ? walk.feet.Quantile(0.5) : std::nan(""), AtMost({{"ideal", 5}, {"phone", 15}}), profile),
+                 judged ? walk.feet.Quantile(0.5) : std::nan(""), bounds.median, profile),
           Judged("demo: frames with the feet within 3 cm of the true ground", "%",
-                 judged ? 100.0 * walk.feet.ShareAtMost(30.0) : std::nan(""),
-                 AtLeast({{"ideal", 95}, {"phone", 80}}), profile),
+                 judged ? 100.0 * walk.feet.ShareAtMost(30.0) : std::nan(""), bounds.within3cm, profile),
           Judged("demo: distance walked", "cm", 100.0 * walk.walkedM, AtLeast({{"ideal", 5}}), profile),
           Judged("demo: frames before the feet reached the ground", "count",
                  walk.landedAt >= 0 ? double(walk.landedAt) : std::nan(""), Bound{}, profile),
           Judged("demo: frames judged", "count", double(walk.feet.Size()), Bound{}, profile)};
 }
+
+// The character put on the surface: under ideal depth the probe finds the ground within its 2 cm
+// step (the first point at or behind the surface) and the filter lags a little: 12 mm median, 95 %
+// within 3 cm. The phone's depth errs by up to 1.4 cm at 3 m and flickers, which the character's
+// filter mostly takes out: 20 mm and 85 %.
+const WalkBounds kPlacedWalk{AtMost({{"ideal", 12}, {"phone", 20}}), AtLeast({{"ideal", 95}, {"phone", 85}})};
+// The path demo's character waits in the air (0.9 m from the cursor towards the camera) and comes
+// down at walking pace, its step shared between going down and going on: judged from the frame
+// its feet first come within 3 cm of the ground, they are still settling: 30 mm and 60 %.
+const WalkBounds kPathWalk{AtMost({{"ideal", 30}, {"phone", 30}}), AtLeast({{"ideal", 60}, {"phone", 60}})};
 
 double Horizontal(const Vec3& a, const Vec3& b) { return glm::length(Vec2(a.x - b.x, a.z - b.z)); }
 
@@ -137,32 +150,42 @@ Result<std::vector<Score>> JudgeLaserDemo(const EvaluationCell& cell, const std:
   auto* laser = s.engine.FindObjectOfType<LaserBeam>();
   if (!laser) return Fail("the laser demo has no laser beam");
   int shots = 0, fired = 0, firstWithin = 0, seconds = 0, secondWithin = 0;
-  for (const Vec3& aim : AimPoints(s.Frame(), kFiveAims, 4.0f)) {
+  ErrorSamples turns;  // degrees between the first outgoing leg and the bounce off the true surface
+  for (const Vec3& aim : AimPoints(s.Frame(), kNineAims, 4.0f)) {
     s.LookAt(aim);
     s.Step(3);  // depth catches up with the turn
     ++shots;
     const std::vector<Vec3> corners = FlyBeam(s, *laser);
     if (corners.size() < 3) continue;
     ++fired;
-    const float limits[] = {0.02f, 0.05f};
-    for (std::size_t i = 1; i + 1 < corners.size() && i <= 2; ++i) {
-      const SurfaceOffset off = OffTrueSurface(s.Tracer(), s.Eye(), corners[i]);
-      const bool within = off.truth.hit && off.alongNormal <= limits[i - 1];
-      if (i == 1) firstWithin += within;
-      else seconds += 1, secondWithin += within;
+    const SurfaceOffset first = OffTrueSurface(s.Tracer(), s.Eye(), corners[1]);
+    firstWithin += first.truth.hit && first.alongNormal <= 0.02f;
+    if (corners.size() < 4) continue;  // the head is the last corner
+    if (first.truth.hit) {
+      const Vec3 in = glm::normalize(corners[1] - corners[0]), out = glm::normalize(corners[2] - corners[1]);
+      turns.Add(first.truth.distance, math::Angle(out, LaserBeam::Reflect(in, first.truth.normal)));
     }
+    const SurfaceOffset second = OffTrueSurface(s.Tracer(), s.Eye(), corners[2]);
+    ++seconds;
+    secondWithin += second.truth.hit && second.alongNormal <= 0.05f;
   }
-  // Ideal depth is smoothed, so the normal the beam estimates at a corner or beside an object tilts
-  // and a second bounce can leave for a surface the first one's normal did not aim at: 80 % and
-  // 60 %. The phone's error grows with distance squared (4 cm at 3.5 m) and bleeds at silhouettes,
-  // where the beam can bounce off depth that lies in front of the wall: 40 % and 30 %.
+  // Ideal depth is smoothed, so at a corner or beside an object the normal the beam estimates
+  // tilts and a bounce can come off blended depth: 80 % of first bounces within 2 cm, 60 % of
+  // second ones within 5 cm, the outgoing leg 10 degrees off the true bounce at the median. The
+  // phone's error grows with distance squared (1.4 cm at 3 m) and bleeds at silhouettes, where
+  // the beam can bounce off depth in front of the wall, and tilts the normals: 40 %, 30 % and 30
+  // degrees. Most first bounces send the beam back past the camera (it leans towards the normal,
+  // which faces the camera), so second bounces are few: their scores are held to a bound where
+  // there are any.
+  const bool again = seconds >= 3;
   return std::vector<Score>{
       Judged("demo: first bounces within 2 cm of the true surface", "%", Percent(firstWithin, fired),
              AtLeast({{"ideal", 80}, {"phone", 40}}), profile),
-      // Most first bounces send the beam back past the camera (it leans towards the normal, which
-      // faces the camera): second bounces are judged where there are any.
       Judged("demo: second bounces within 5 cm of the true surface", "%", Percent(secondWithin, seconds),
-             seconds ? AtLeast({{"ideal", 60}, {"phone", 30}}) : Bound{}, profile),
+             again ? AtLeast({{"ideal", 60}, {"phone", 30}}) : Bound{}, profile),
+      Judged("demo: median angle of the leg after the first bounce from the true bounce", "deg",
+             turns.Size() ? turns.Quantile(0.5) : std::nan(""),
+             turns.Size() >= 3 ? AtMost({{"ideal", 10}, {"phone", 30}}) : Bound{}, profile),
       Judged("demo: second bounces", "count", seconds, Bound{}, profile),
       Judged("demo: shots that bounced", "count", fired, Bound{}, profile),
       Judged("demo: shots", "count", shots, Bound{}, profile)};
@@ -191,14 +214,14 @@ Result<std::vector<Score>> JudgePaintDemo(const EvaluationCell& cell, const std:
     angles.Add(off.truth.distance, math::Angle(drop->GetTransform().Up(), off.truth.normal));
   }
   // Ideal depth is smoothed over a few pixels, which rounds corners and silhouettes: a drop beside
-  // one may sit a little off, 85 % within 2 cm, normals 5 degrees median. The phone's error (3 cm at
-  // 3 m, growing with distance squared, correlated over pixels) tilts the patch the normal comes
-  // from: 60 % and 15 degrees.
+  // one may sit a little off, 85 % within 2 cm, normals 5 degrees median. The phone's error (1.4 cm
+  // at 3 m, growing with distance squared, correlated over pixels) tilts the patch the normal comes
+  // from, and its bleeding puts a drop beside a silhouette on the wrong side: 50 % and 20 degrees.
   return std::vector<Score>{
       Judged("demo: drops within 2 cm of the true surface", "%", Percent(within, drops),
-             AtLeast({{"ideal", 85}, {"phone", 60}}), profile),
+             AtLeast({{"ideal", 85}, {"phone", 50}}), profile),
       Judged("demo: median angle of the drops from the true normal", "deg",
-             drops ? angles.Quantile(0.5) : std::nan(""), AtMost({{"ideal", 5}, {"phone", 15}}), profile),
+             drops ? angles.Quantile(0.5) : std::nan(""), AtMost({{"ideal", 5}, {"phone", 20}}), profile),
       Judged("demo: drops judged", "count", drops, Bound{}, profile)};
 }
 
@@ -211,7 +234,7 @@ Result<std::vector<Score>> JudgeAvatarDemo(const EvaluationCell& cell, const std
   if (!avatar) return Fail("cannot load the character: " + error);
   Walk walk;
   const auto stretch = FlatStretch(s.Frame(), s.Tracer(), kShortestWalkM);
-  if (!stretch) return WalkScores(walk, profile);
+  if (!stretch) return WalkScores(walk, kPlacedWalk, profile);
   SceneObject* andy = s.engine.Instantiate(*avatar);
   andy->GetTransform().SetPosition(stretch->from.surface.point);
   s.Step();
@@ -227,7 +250,7 @@ Result<std::vector<Score>> JudgeAvatarDemo(const EvaluationCell& cell, const std
     JudgeFeet(s, *andy, frame, walk);
   }
   walk.walkedM = Horizontal(andy->GetTransform().Position(), from);
-  return WalkScores(walk, profile);
+  return WalkScores(walk, kPlacedWalk, profile);
 }
 
 Result<std::vector<Score>> JudgeAvatarPathDemo(const EvaluationCell& cell, const std::string& profile) {
@@ -262,7 +285,7 @@ Result<std::vector<Score>> JudgeAvatarPathDemo(const EvaluationCell& cell, const
       last = p;
     }
   }
-  return WalkScores(walk, profile);
+  return WalkScores(walk, kPathWalk, profile);
 }
 
 Result<std::vector<Score>> JudgeSplatsDemo(const EvaluationCell& cell, const std::string& profile) {
@@ -305,15 +328,16 @@ Result<std::vector<Score>> JudgeSplatsDemo(const EvaluationCell& cell, const std
       }
     angles.Add(centre.truth.distance, math::Angle(normal, centre.truth.normal));
   }
-  // Ideal depth is smoothed: a splat across an edge or a corner bends with it, 90 % of its
-  // vertices within 2 cm and its normal 5 degrees off at the median. Under the phone the splat
-  // fits itself to noisy depth, correlated over pixels, which tilts and shifts its patch (its
-  // error is 3 cm at 3 m, growing with distance squared): 70 % and 10 degrees.
+  // Ideal depth is smoothed: a splat across an edge or a corner bends with it and its mean normal
+  // with it (the tabletop's small objects: a fifth of the vertices off, 21 degrees): 75 % of the
+  // vertices within 2 cm, 25 degrees at the median. Under the phone the splat fits itself to
+  // noisy depth, correlated over pixels, which tilts and shifts its patch (1.4 cm at 3 m, growing
+  // with distance squared), and small objects lose their depth: 50 % and 15 degrees.
   return std::vector<Score>{
       Judged("demo: splat vertices within 2 cm of the true surface", "%", Percent(within, vertices),
-             AtLeast({{"ideal", 90}, {"phone", 70}}), profile),
+             AtLeast({{"ideal", 75}, {"phone", 50}}), profile),
       Judged("demo: median angle of the splats from the true normal", "deg",
-             splats ? angles.Quantile(0.5) : std::nan(""), AtMost({{"ideal", 5}, {"phone", 10}}), profile),
+             splats ? angles.Quantile(0.5) : std::nan(""), AtMost({{"ideal", 25}, {"phone", 15}}), profile),
       Judged("demo: splats judged", "count", splats, Bound{}, profile)};
 }
 

@@ -17,8 +17,9 @@
 
 namespace kelvaron::evaluation {
 
-// The laser demo's beam fired at five surfaces of the view: its first bounces within 2 cm of the
-// true surface seen through them, its second ones within 5 cm.
+// The laser demo's beam fired at nine surfaces of the view, the camera following its head: its
+// first bounces within 2 cm of the true surface seen through them, its second ones within 5 cm,
+// and the leg between them against the bounce off the true surface.
 Result<std::vector<Score>> JudgeLaserDemo(const EvaluationCell& cell, const std::string& profile);
 
 // The paint demo's brush on its reticle, moved over nine points of the view: the drops within 2 cm
