@@ -16,6 +16,7 @@
 #include "evaluation/interaction_scene.hpp"
 #include "evaluation/surface_offset.hpp"
 #include "evaluation/view_aims.hpp"
+#include "filters/position_filter.hpp"
 #include "interaction/avatar_controller.hpp"
 #include "interaction/avatar_path_controller.hpp"
 #include "interaction/laser_beam.hpp"
@@ -132,6 +133,15 @@ const WalkBounds kPlacedWalk{AtMost({{"ideal", 12}, {"phone", 20}}), AtLeast({{"
 // its feet first come within 3 cm of the ground, they are still settling: 30 mm and 60 %.
 const WalkBounds kPathWalk{AtMost({{"ideal", 30}, {"phone", 30}}), AtLeast({{"ideal", 60}, {"phone", 60}})};
 
+// The character's filter samples on the wall clock by default, as a phone's frames come; here
+// frames come as fast as the machine runs them, so it samples on the frame clock, and a cell's
+// numbers do not depend on the machine's load.
+void FilterOnTheFrameClock(SceneObject& andy) {
+  Engine& engine = andy.GetEngine();
+  for (auto* filter : andy.GetComponentsInChildren<PositionFilter>(true))
+    filter->SetClock([&engine] { return engine.GetTime().TimeSinceStart(); });
+}
+
 double Horizontal(const Vec3& a, const Vec3& b) { return glm::length(Vec2(a.x - b.x, a.z - b.z)); }
 
 // A view with a flat stretch of floor or table to walk for the five seconds judged (at the
@@ -173,14 +183,14 @@ Result<std::vector<Score>> JudgeLaserDemo(const EvaluationCell& cell, const std:
   // tilts and a bounce can come off blended depth: 80 % of first bounces within 2 cm, 60 % of
   // second ones within 5 cm, the outgoing leg 10 degrees off the true bounce at the median. The
   // phone's error grows with distance squared (1.4 cm at 3 m) and bleeds at silhouettes, where
-  // the beam can bounce off depth in front of the wall, and tilts the normals: 40 %, 30 % and 30
+  // the beam can bounce off depth in front of the wall, and tilts the normals: 60 %, 30 % and 30
   // degrees. Most first bounces send the beam back past the camera (it leans towards the normal,
   // which faces the camera), so second bounces are few: their scores are held to a bound where
   // there are any.
   const bool again = seconds >= 3;
   return std::vector<Score>{
       Judged("demo: first bounces within 2 cm of the true surface", "%", Percent(firstWithin, fired),
-             AtLeast({{"ideal", 80}, {"phone", 40}}), profile),
+             AtLeast({{"ideal", 80}, {"phone", 60}}), profile),
       Judged("demo: second bounces within 5 cm of the true surface", "%", Percent(secondWithin, seconds),
              again ? AtLeast({{"ideal", 60}, {"phone", 30}}) : Bound{}, profile),
       Judged("demo: median angle of the leg after the first bounce from the true bounce", "deg",
@@ -214,14 +224,16 @@ Result<std::vector<Score>> JudgePaintDemo(const EvaluationCell& cell, const std:
     angles.Add(off.truth.distance, math::Angle(drop->GetTransform().Up(), off.truth.normal));
   }
   // Ideal depth is smoothed over a few pixels, which rounds corners and silhouettes: a drop beside
-  // one may sit a little off, 85 % within 2 cm, normals 5 degrees median. The phone's error (1.4 cm
+  // one may sit a little off, 85 % within 2 cm. A scanned world's surfaces are small triangles
+  // that tilt from one to the next, while the reticle's normal is that of a 5 x 5 window of depth
+  // pixels: 10 degrees apart at the median on the scanned desk, so 15 degrees. The phone's error (1.4 cm
   // at 3 m, growing with distance squared, correlated over pixels) tilts the patch the normal comes
   // from, and its bleeding puts a drop beside a silhouette on the wrong side: 50 % and 20 degrees.
   return std::vector<Score>{
       Judged("demo: drops within 2 cm of the true surface", "%", Percent(within, drops),
              AtLeast({{"ideal", 85}, {"phone", 50}}), profile),
       Judged("demo: median angle of the drops from the true normal", "deg",
-             drops ? angles.Quantile(0.5) : std::nan(""), AtMost({{"ideal", 5}, {"phone", 20}}), profile),
+             drops ? angles.Quantile(0.5) : std::nan(""), AtMost({{"ideal", 15}, {"phone", 20}}), profile),
       Judged("demo: drops judged", "count", drops, Bound{}, profile)};
 }
 
@@ -236,6 +248,7 @@ Result<std::vector<Score>> JudgeAvatarDemo(const EvaluationCell& cell, const std
   const auto stretch = FlatStretch(s.Frame(), s.Tracer(), kShortestWalkM);
   if (!stretch) return WalkScores(walk, kPlacedWalk, profile);
   SceneObject* andy = s.engine.Instantiate(*avatar);
+  FilterOnTheFrameClock(*andy);
   andy->GetTransform().SetPosition(stretch->from.surface.point);
   s.Step();
   // The character takes a target once within 0.6 m of it: one 0.55 m beyond the stretch's far end
@@ -260,7 +273,8 @@ Result<std::vector<Score>> JudgeAvatarPathDemo(const EvaluationCell& cell, const
   auto* path = s.engine.FindObjectOfType<AvatarPathController>();
   OrientedReticle* cursor = path && path->DepthCursor ? path->DepthCursor->GetComponent<OrientedReticle>() : nullptr;
   if (!cursor || !path->Andy) return Fail("the path demo has no depth cursor or character");
-  const SceneObject& andy = *path->Andy;
+  SceneObject& andy = *path->Andy;
+  FilterOnTheFrameClock(andy);
   Walk walk;
   Vec3 last = andy.GetTransform().Position();
   int frame = 0;
