@@ -12,6 +12,7 @@
 // run one after another in a process (never two at once).
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "backends/physics/bullet_physics_world.hpp"

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <set>
 
 #include "core/math_ops.hpp"
@@ -110,7 +111,8 @@ struct WalkBounds {
   Bound median, within3cm;
 };
 
-// The feet's scores. A walk that goes nowhere (under 5 cm under ideal depth) judges nothing.
+// The feet's scores; a walk that goes nowhere judges nothing, so under ideal depth it must cover
+// 5 cm.
 std::vector<Score> WalkScores(const Walk& walk, const WalkBounds& bounds, const std::string& profile) {
   const bool judged = walk.feet.Size() > 0;
   return {Judged("demo: median feet height off the true ground", "mm",
@@ -278,20 +280,20 @@ Result<std::vector<Score>> JudgeAvatarPathDemo(const EvaluationCell& cell, const
   Walk walk;
   Vec3 last = andy.GetTransform().Position();
   int frame = 0;
-  // Waypoints at the far end of a flat stretch in view, then at its near end and the far end again
-  // (without one at upward surfaces in view, or the middle of the view), each walked for three
-  // seconds.
+  // Waypoints at the near end of a flat stretch in view, its middle and its far end, so that the
+  // character walks away from the camera, each walked for four seconds (without a stretch, at
+  // upward surfaces in view, or the middle of the view).
   std::vector<Vec2> uvs = {{0.5f, 0.5f}};
   if (const auto stretch = FlatStretch(s.Frame(), s.Tracer(), kShortestWalkM))
-    uvs = {stretch->to.uv, stretch->from.uv, stretch->to.uv};
+    uvs = {stretch->from.uv, 0.5f * (stretch->from.uv + stretch->to.uv), stretch->to.uv};
   else if (const auto up = UpwardSurfaces(s.Frame()); !up.empty())
-    uvs = {up.back().uv, up.front().uv, up.back().uv};
+    uvs = {up.front().uv, up[up.size() / 2].uv, up.back().uv};
   for (const Vec2 uv : uvs) {
     cursor->ScreenPosition = uv;
     s.Step(6);  // the cursor moves onto the surface there
     path->DropWaypoint();
     if (frame == 0) last = andy.GetTransform().Position();  // from where it waited
-    for (int i = 0; i < 90; ++i, ++frame) {
+    for (int i = 0; i < 120; ++i, ++frame) {
       s.Step();
       JudgeFeet(s, andy, frame, walk);
       const Vec3 p = andy.GetTransform().Position();

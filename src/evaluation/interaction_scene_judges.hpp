@@ -30,8 +30,9 @@ Result<std::vector<Score>> JudgePaintDemo(const EvaluationCell& cell, const std:
 // view: its feet height over the true ground at every frame of the walk.
 Result<std::vector<Score>> JudgeAvatarDemo(const EvaluationCell& cell, const std::string& profile);
 
-// The path demo's scene: three waypoints dropped at its depth cursor, moved over the view, and the
-// character walking them; its feet height over the true ground.
+// The path demo's scene: three waypoints dropped at its depth cursor, moved along a flat stretch
+// of the view away from the camera, and the character walking them; its feet height over the
+// true ground once it has come down from where it waits.
 Result<std::vector<Score>> JudgeAvatarPathDemo(const EvaluationCell& cell, const std::string& profile);
 
 // The splat demo's cannon firing paint balls at five surfaces of the view: each splat's mesh (its

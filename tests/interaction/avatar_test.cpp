@@ -64,18 +64,20 @@ TEST(AvatarWalkTest, WalksAtTheSetSpeed) {
 // The walking character on the true ground, through the evaluation's judges of the two demos
 // (evaluation/interaction_scene_judges.hpp, with their bounds): the avatar template sent along a
 // flat stretch of floor or table in view, on the room and on a scanned desk, and the path demo's
-// character walking its waypoints on the room under ideal depth. (It waits in the air, 0.9 m from
-// the cursor towards the camera, and comes down only at walking pace: on the desk, seen from
-// nearer than that, and on the room under the phone's depth it never reaches the ground in the
-// nine seconds judged, which the evaluation reports.)
+// character walking its waypoints on the room, once it has come down. (It waits in the air, 0.9
+// m from the cursor towards the camera, and comes down only at walking pace, which on the room
+// takes it 5 to 10 s of the 12 s judged; on the desk, seen from nearer than 0.9 m, it never reaches
+// the desk, which the evaluation reports.)
 TEST(AvatarWalkTest, FeetStayOnTheTrueGround) {
   for (const std::string world : {"room", "desk-scan"})
     for (const std::string sensor : {"ideal", "phone"}) {
       const auto scores = testing::JudgeHolds(evaluation::JudgeAvatarDemo, {world, sensor, 1, "avatar"});
       EXPECT_GE(testing::ScoreValue(scores, "demo: frames judged"), 60) << world << ", " << sensor;
     }
-  const auto path = testing::JudgeHolds(evaluation::JudgeAvatarPathDemo, {"room", "ideal", 1, "avatar_path"});
-  EXPECT_GE(testing::ScoreValue(path, "demo: frames judged"), 60);
+  for (const std::string sensor : {"ideal", "phone"}) {
+    const auto path = testing::JudgeHolds(evaluation::JudgeAvatarPathDemo, {"room", sensor, 1, "avatar_path"});
+    EXPECT_GE(testing::ScoreValue(path, "demo: frames judged"), 30) << sensor;
+  }
 }
 
 TEST(AvatarWalkTest, TargetsAreTakenInOrderAndClearedOnesAreForgotten) {
