@@ -173,14 +173,15 @@ Result<std::vector<Score>> JudgeColliderDemo(const EvaluationCell& cell, const s
     atRest += on && rigidbody && rigidbody->IsKinematic;
   }
   // Ideal depth fills holes and is smoothed over silhouettes, where the mesh stretches a skin from
-  // the near surface to the far one: 5 % of the triangles lie off the truth there, and a body can
-  // come to rest on such a skin in the air. The phone's error grows with distance squared (1.4 cm
-  // at 3 m, 4 cm at 5 m) and bleeds at silhouettes: 65 % within 5 cm. A body lies where the mesh
+  // the near surface to the far one: 5 % of the triangles lie off the truth there (the rest on
+  // it, 2 mm at the median), and a body can come to rest on such a skin in the air. The phone's
+  // error grows with distance squared (1.4 cm at 3 m, 4 cm at 5 m) and bleeds at silhouettes:
+  // 10 mm at the median, 65 % within 5 cm. A body lies where the mesh
   // is: 60 % of those that stayed on it on a true surface under ideal depth; on the phone's bumpier
   // mesh (the corridor's far floor) 30 %.
   return std::vector<Score>{
       Judged("demo: median distance of the collision mesh from the true surface", "mm",
-             mesh.Size() ? mesh.Quantile(0.5) : std::nan(""), AtMost({{"ideal", 5}, {"phone", 30}}), profile),
+             mesh.Size() ? mesh.Quantile(0.5) : std::nan(""), AtMost({{"ideal", 2}, {"phone", 10}}), profile),
       Judged("demo: collision mesh within 5 cm of the true surface", "%",
              mesh.Size() ? 100.0 * mesh.ShareAtMost(50.0) : std::nan(""), AtLeast({{"ideal", 90}, {"phone", 65}}),
              profile),
