@@ -10,6 +10,7 @@
 
 #include "evaluation/depth_judges.hpp"
 #include "evaluation/effect_scene_judges.hpp"
+#include "evaluation/interaction_scene_judges.hpp"
 #include "evaluation/placement_scene_judges.hpp"
 #include "evaluation/scene_judges.hpp"
 
@@ -32,11 +33,14 @@ NormalBounds NormalsBounds() {
 std::vector<JudgeEntry> MakeCatalog() {
   std::vector<JudgeEntry> c = {
       {"avatar", "feet height", "a walker's feet on depth over the true ground",
-       [] { return MakeFeetJudge({AtMost(Limits(2, 12)), AtLeast(Limits(88, 80))}); }},
+       [] { return MakeFeetJudge({AtMost(Limits(2, 12)), AtLeast(Limits(88, 80))}); },
+       JudgeAvatarDemo},
       {"avatar_path", "feet height", "waypoints on depth over the true ground",
-       [] { return MakeFeetJudge({AtMost(Limits(2, 12)), AtLeast(Limits(88, 80))}); }},
+       [] { return MakeFeetJudge({AtMost(Limits(2, 12)), AtLeast(Limits(88, 80))}); },
+       JudgeAvatarPathDemo},
       {"collider", "collision mesh", "the depth mesh collider's triangles against the true surface",
-       [] { return MakeMeshJudge({AtMost(Limits(5, 35)), AtLeast(Limits(75, 65)), 4}); }},
+       [] { return MakeMeshJudge({AtMost(Limits(5, 35)), AtLeast(Limits(75, 65)), 4}); },
+       JudgeColliderDemo},
       {"depth_map", "depth error", "the depth map's per-pixel depth against the true depth",
        [] { return MakeDepthErrorJudge(DepthMapBounds()); },
        JudgeDepthMapDemo},
@@ -50,7 +54,8 @@ std::vector<JudgeEntry> MakeCatalog() {
        [] { return MakeDepthErrorJudge(DepthMapBounds()); },
        JudgeIntroDemo},
       {"laser", "bounce points", "a laser marched through depth and bounced off its normals",
-       [] { return MakeLaserJudge({AtLeast(Limits(85, 33)), AtLeast(Limits(50, 38))}); }},
+       [] { return MakeLaserJudge({AtLeast(Limits(85, 33)), AtLeast(Limits(50, 38))}); },
+       JudgeLaserDemo},
       {"measure", "lengths", "distances between depth points against the true ones",
        [] { return MakeMeasureJudge({AtMost(Limits(2, 30)), AtLeast(Limits(90, 70))}); },
        JudgeMeasureDemo},
@@ -69,7 +74,8 @@ std::vector<JudgeEntry> MakeCatalog() {
        [] { return MakeOcclusionJudge({AtLeast(Limits(98, 70)), AtLeast(Limits(99, 90))}); },
        JudgeOcclusionDemo},
       {"paint", "paint on surfaces", "drops on depth points and their normals",
-       [] { return MakeNormalJudge(NormalsBounds()); }},
+       [] { return MakeNormalJudge(NormalsBounds()); },
+       JudgePaintDemo},
       {"placement", "sink share", "virtual points inside or in front of real things",
        [] { return MakeSinkJudge({AtLeast(Limits(95, 70)), AtLeast(Limits(95, 80))}); },
        JudgePlacementDemo},
@@ -80,12 +86,14 @@ std::vector<JudgeEntry> MakeCatalog() {
        [] { return MakeNormalJudge(NormalsBounds()); },
        JudgePointLightsDemo},
       {"shadows", "shadow receiver", "the shadow-receiving depth mesh against the true surface",
-       [] { return MakeMeshJudge({AtMost(Limits(5, 35)), AtLeast(Limits(75, 65)), 4}); }},
+       [] { return MakeMeshJudge({AtMost(Limits(5, 35)), AtLeast(Limits(75, 65)), 4}); },
+       JudgeShadowsDemo},
       {"snow", "settled snow", "flakes settling where they pass behind depth",
        [] { return MakeSnowJudge({AtLeast(Limits(85, 75)), AtMost(Limits(10, 20))}); },
        JudgeSnowDemo},
       {"splats", "splat normals", "splats fitted to depth points and normals",
-       [] { return MakeNormalJudge(NormalsBounds()); }},
+       [] { return MakeNormalJudge(NormalsBounds()); },
+       JudgeSplatsDemo},
       {"stereo_photo", "photo mesh", "the frozen 3D photo's mesh against the true surface",
        [] { return MakeMeshJudge({AtMost(Limits(2, 30)), AtLeast(Limits(85, 70)), 2}); },
        JudgeStereoPhotoDemo},

@@ -1,10 +1,11 @@
-// The avatar against the simulated room's ground truth: it walks on the true floor and table top,
+// The avatar against the simulated world's ground truth: it walks on the true floor and table top,
 // at its speed, to its targets in order; the path demo's waypoints; taps that place it.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "ar_rig.hpp"
+#include "evaluation/interaction_scene_judges.hpp"
 #include "filters/position_filter.hpp"
 #include "interaction/avatar_controller.hpp"
 #include "interaction/avatar_navigation_helper.hpp"
@@ -12,6 +13,7 @@
 #include "interaction/avatar_scene_controller.hpp"
 #include "engine/object_template.hpp"
 #include "engine/scene_file.hpp"
+#include "support/demo_judge.hpp"
 
 namespace kelvaron {
 namespace {
@@ -40,59 +42,41 @@ SceneObject* MakeTarget(Engine& engine, Vec3 at) {
   return t;
 }
 
-struct WalkCase {
-  const char* name;
-  Pose camera;
-  Vec3 start, target;
-  bool filtered;
-  bool timed;  // a full 10 s walk on one surface: 1 m covered
-};
-
-// The avatar as shipped (with its PositionFilter, which takes out the phone depth's noise): feet
-// within -2/+1 cm of the true surface below them at every frame of a 10 s walk (a short
-// settling at the start aside, and the table's edge, where the avatar steps down slowly through
-// the air), and 1 m covered in 10 s at the default 0.1 m/s. The floor path keeps clear of the
-// storage box, which hides the floor behind it from the camera (the probe then finds the box).
-// The bounds hold under the phone's depth as under the ideal sensor (measured on the floor: -18.0
-// / +5.3 mm against -18.6 / +1.5 mm).
-TEST(AvatarWalkTest, FeetStayOnTheTrueSurfaceAtTheSetSpeed) {
-  const WalkCase cases[] = {
-      {"floor", LookingAt({-1.2f, 1.5f, -0.6f}, {-1.2f, 0.0f, 2.2f}), {-1.2f, 0.0f, 1.3f},
-       {-1.2f, 0.05f, 3.9f}, true, true},
-      {"table top", LookingAt({0.8f, 1.6f, 1.0f}, {0.8f, 0.7f, 2.3f}), {0.8f, 0.765f, 1.9f},
-       {0.8f, 0.82f, 3.6f}, true, false},
-  };
+// The avatar as shipped (with its PositionFilter) walks at its set speed: 1 m in 10 s at the
+// default 0.1 m/s across the floor, under the phone's depth as under the ideal sensor. The path
+// keeps clear of the storage box, which hides the floor behind it from the camera.
+TEST(AvatarWalkTest, WalksAtTheSetSpeed) {
   for (const char* sensor : {"ideal", "phone"}) {
-  for (const WalkCase& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.name << ", " << sensor);
-    ArRig rig("room", c.camera, {270, 585}, sensor);
+    SCOPED_TRACE(sensor);
+    ArRig rig("room", LookingAt({-1.2f, 1.5f, -0.6f}, {-1.2f, 0.0f, 2.2f}), {270, 585}, sensor);
     ASSERT_TRUE(rig.Ok());
-    SceneObject* andy = MakeAvatar(rig.engine, c.start, c.filtered);
-    auto* avatar = andy->GetComponent<AvatarController>();
+    SceneObject* andy = MakeAvatar(rig.engine, {-1.2f, 0.0f, 1.3f}, true);
     rig.StartDepth();
-    avatar->AddNewCubeObject(MakeTarget(rig.engine, c.target));
+    andy->GetComponent<AvatarController>()->AddNewCubeObject(MakeTarget(rig.engine, {-1.2f, 0.05f, 3.9f}));
     const Vec3 from = andy->GetTransform().Position();
-    float worstLow = 0, worstHigh = 0;
-    for (int frame = 1; frame <= 300; ++frame) {
-      rig.Step();
-      const Vec3 p = andy->GetTransform().Position();
-      const float truth = rig.TrueHeightBelow(p);
-      const float below = rig.TrueHeightBelow(p + Vec3(0, 0, 0.06f));
-      const float behind = rig.TrueHeightBelow(p - Vec3(0, 0, 0.06f));
-      if (frame < 15 || std::fabs(below - behind) > 0.05f) continue;  // settling, or an edge
-      if (!c.timed && truth < 0.5f) continue;                             // stepped off the table
-      worstLow = std::min(worstLow, p.y - truth);
-      worstHigh = std::max(worstHigh, p.y - truth);
-    }
-    EXPECT_GT(worstLow, -0.02f);
-    EXPECT_LT(worstHigh, 0.01f);
+    rig.Step(300);
     Vec3 moved = andy->GetTransform().Position() - from;
     moved.y = 0;
-    if (c.timed) EXPECT_NEAR(glm::length(moved), 1.0f, 0.05f);
-    const std::string name = std::string(sensor) + " " + c.name;
-    RecordProperty(name + " lowest_mm", std::to_string(worstLow * 1000));
-    RecordProperty(name + " highest_mm", std::to_string(worstHigh * 1000));
+    EXPECT_NEAR(glm::length(moved), 1.0f, 0.05f);
   }
+}
+
+// The walking character on the true ground, through the evaluation's judges of the two demos
+// (evaluation/interaction_scene_judges.hpp, with their bounds): the avatar template sent along a
+// flat stretch of floor or table in view, on the room and on a scanned desk, and the path demo's
+// character walking its waypoints on the room, once it has come down. (It waits in the air, 0.9
+// m from the cursor towards the camera, and comes down only at walking pace, which on the room
+// takes it 5 to 10 s of the 12 s judged; on the desk, seen from nearer than 0.9 m, it never reaches
+// the desk, which the evaluation reports.)
+TEST(AvatarWalkTest, FeetStayOnTheTrueGround) {
+  for (const std::string world : {"room", "desk-scan"})
+    for (const std::string sensor : {"ideal", "phone"}) {
+      const auto scores = testing::JudgeHolds(evaluation::JudgeAvatarDemo, {world, sensor, 1, "avatar"});
+      EXPECT_GE(testing::ScoreValue(scores, "demo: frames judged"), 60) << world << ", " << sensor;
+    }
+  for (const std::string sensor : {"ideal", "phone"}) {
+    const auto path = testing::JudgeHolds(evaluation::JudgeAvatarPathDemo, {"room", sensor, 1, "avatar_path"});
+    EXPECT_GE(testing::ScoreValue(path, "demo: frames judged"), 30) << sensor;
   }
 }
 

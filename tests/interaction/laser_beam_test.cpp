@@ -1,5 +1,5 @@
-// The laser beam against the simulated room's ground truth: its normal estimate, where it bounces
-// and where it goes from there; its states, requests and limits; a head behind the camera; a
+// The laser beam against the simulated world's ground truth: its normal estimate, where it bounces
+// and where it goes from there (the evaluation's judge of the demo); its states, requests and limits; a head behind the camera; a
 // surface whose shape the depth cannot tell.
 #include "interaction/laser_beam.hpp"
 
@@ -10,8 +10,9 @@
 #include "depth/depth_source.hpp"
 #include "engine/rendering/line_renderer.hpp"
 #include "engine/ui/canvas_group.hpp"
-#include "evaluation/surface_offset.hpp"
+#include "evaluation/interaction_scene_judges.hpp"
 #include "interaction_rig.hpp"
+#include "support/demo_judge.hpp"
 #include "ui/help_balloon_controller.hpp"
 
 namespace kelvaron {
@@ -124,98 +125,21 @@ INSTANTIATE_TEST_SUITE_P(Orientations, LaserNormalTest,
                                            ScreenOrientation::LandscapeLeft,
                                            ScreenOrientation::LandscapeRight));
 
-// Fired up at the ceiling from the front of the room: the beam bounces off the ceiling, the back
-// wall and the floor before it leaves the view. Every marker lies on the true surface seen
-// through it, and every outgoing leg leaves as the bounce rule sends it off the true surface.
-// Under the ideal sensor: at least 3 bounces, judged where the sensed depth is within 1 cm of the
-// truth, markers within 2 cm, legs within 10 degrees. That view's bounces lie 5.5 to 6 m away,
-// where the phone's depth thins out and ends, so the beam passes through the holes in the wall.
-// Under the phone it is fired instead at the front wall and the ceiling 4.7 m away from the back
-// of the room. There its error (growing with distance squared: sigma 37 mm) tilts the normals
-// the beam estimates from the depth's gradient, and its bleeding at silhouettes makes phantom
-// bounces off depth 1.3 m nearer than the wall (one in ten seeds). Measured with the test's seed:
-// 2 bounces, markers 5 mm off, legs 12 and 21 degrees off; with ten seeds: 1 to 4 bounces, sensed
-// depth at judged markers up to 64 mm off, markers up to 83 mm off, legs up to 32 degrees off.
-// The phone's bounds: at least 1 bounce, judged within 12 cm (none of the bleeding), markers
-// within 10 cm, legs within 45 degrees.
-struct BounceBounds {
-  const char* sensor;
-  Vec3 eye, aim;      // the camera, fired at its aim
-  float sensedM;      // judged where the sensed depth at a marker is this near the true depth
-  float offM;         // how far a judged marker may lie off the true surface
-  float turnDegrees;  // how far a judged outgoing leg may turn from the true bounce
-  int bounces, judged;
-};
-
-void PrintTo(const BounceBounds& bounds, std::ostream* os) { *os << bounds.sensor; }
-
-class LaserBounceTest : public LaserTest, public ::testing::WithParamInterface<BounceBounds> {
- protected:
-  LaserBounceTest() : LaserTest(RigOptions{.sensor = GetParam().sensor}) {}
-};
-
-TEST_P(LaserBounceTest, BouncesOffTheTrueSurfaces) {
-  const BounceBounds& bounds = GetParam();
-  rig.HoldCamera(bounds.eye, bounds.aim);
-  rig.Frames(3);
-  laser->Shoot();
-  ASSERT_TRUE(RunUntil(State::Update, 3));
-  std::vector<Vec3> corners;  // the line: start, bounces, head
-  std::size_t markers = 0;
-  for (int i = 0; i < 900 && laser->CurrentState() == State::Update; ++i) {
-    corners = laser->Line()->Positions;
-    markers = laser->Markers().size();
-    rig.Step();
-  }
-  const int bounces = static_cast<int>(corners.size()) - 2;
-  EXPECT_GE(bounces, bounds.bounces);
-  ASSERT_EQ(markers, static_cast<std::size_t>(bounces)) << "one marker per bounce";
-  float worstOffM = 0, worstTurnDegrees = 0;
-  int judged = 0;
-  const std::vector<float> trueDepth = rig.Frame().TrueDepthImage();
-  for (int i = 1; i + 1 < static_cast<int>(corners.size()); ++i) {
-    const Vec3 at = corners[i];
-    const evaluation::SurfaceOffset offset =
-        evaluation::OffTrueSurface(rig.Tracer(), rig.camera->GetTransform().Position(), at);
-    const vimbra::RayHit& truth = offset.truth;
-    ASSERT_TRUE(truth.hit);
-    // Judged where the sensor saw the true surface: the beam can only be as right as the depth.
-    const Vec3 s = rig.camera->WorldToScreenPoint(at);
-    const Vec2 screen = rig.engine.GetInput().ScreenSize();
-    const Vec2i px = DepthSource::DepthUVtoXY(DepthSource::ScreenToDepthUV(Vec2(s) / screen));
-    const float sensed = DepthSource::GetDepthFromXY(px.x, px.y, DepthSource::DepthArray());
-    const float off = offset.alongNormal;
-    const Vec3 in = glm::normalize(at - corners[i - 1]);
-    const Vec3 out = glm::normalize(corners[i + 1] - at);
-    const float turn = AngleDegrees(out, LaserBeam::Reflect(in, truth.normal));
-    if (sensed == DepthSource::InvalidDepthValue ||
-        std::abs(sensed - trueDepth[static_cast<std::size_t>(px.y * DepthSource::DepthWidth() + px.x)]) > bounds.sensedM)
-      continue;
-    ++judged;
-    // Off the surface: along its normal, as a marker floats before it or sinks in.
-    EXPECT_LT(off, bounds.offM) << "bounce " << i;
-    EXPECT_LT(turn, bounds.turnDegrees) << "bounce " << i;
-    worstOffM = std::max(worstOffM, off);
-    worstTurnDegrees = std::max(worstTurnDegrees, turn);
-  }
-  EXPECT_GE(judged, bounds.judged);
-  const std::string name = bounds.sensor;
-  RecordProperty(name + "Bounces", bounces);
-  RecordProperty(name + "BouncesJudged", judged);
-  RecordProperty(name + "WorstMarkerOffSurfaceMm", std::to_string(worstOffM * 1000));
-  RecordProperty(name + "WorstOutgoingDegrees", std::to_string(worstTurnDegrees));
+// The laser demo fired at nine surfaces of the view halfway along the world's path, the camera
+// following the beam (evaluation/interaction_scene_judges.hpp, with the evaluation's bounds): its
+// bounces lie on the true surfaces seen through them and the leg after the first bounce leaves as
+// the bounce rule sends it off the true surface, on the room and on a scanned desk. Most beams
+// bounce: a beam that finds no depth at its aim or never reaches a surface would leave the
+// judge nothing to hold.
+TEST(LaserGroundTruth, BouncesLieOnTheTrueSurfaces) {
+  for (const std::string world : {"room", "desk-scan"})
+    for (const std::string sensor : {"ideal", "phone"}) {
+      const auto scores = testing::JudgeHolds(evaluation::JudgeLaserDemo, {world, sensor, 1, "laser"});
+      EXPECT_GE(testing::ScoreValue(scores, "demo: shots that bounced"), 6) << world << ", " << sensor;
+      // On the room the beams bounce on in view: its second bounces and the legs between are held.
+      if (world == "room") EXPECT_GE(testing::ScoreValue(scores, "demo: second bounces"), 3) << sensor;
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(Profiles, LaserBounceTest,
-                         ::testing::Values(BounceBounds{"ideal",
-                                                        {0.573297f, 1.55331f, -0.364999f},
-                                                        {-0.991857f, 2.34574f, 3.64118f},
-                                                        0.01f, 0.02f, 10.0f, 3, 3},
-                                           BounceBounds{"phone",
-                                                        {0.904f, 1.41f, 3.08f},
-                                                        {0.951f, 2.297f, -0.616f},
-                                                        0.12f, 0.10f, 45.0f, 1, 1}),
-                         [](const auto& param) { return std::string(param.param.sensor); });
 
 // Shoot() in frame n: the fire frame is n + 1 (the line's first two points), the first advance
 // n + 2; a second Shoot() in the same frame changes nothing; Shoot() in flight starts over from

@@ -1,15 +1,14 @@
 // The paint brush: drops carry the emitter's pose and live under "Strokes" in the emitter's scene,
 // the oldest goes past the cap, Clear wipes at once and leaves a fresh empty container; on the
-// reticle, drops lie on the true surface of the simulated room.
+// reticle, drops lie on the true surface of the simulated world.
 #include "interaction/paint_emitter.hpp"
 
 #include <gtest/gtest.h>
 
-#include "depth/depth_source.hpp"
+#include "core/math_ops.hpp"
 #include "engine/object_template.hpp"
-#include "evaluation/surface_offset.hpp"
-#include "interaction/oriented_reticle.hpp"
-#include "interaction_rig.hpp"
+#include "evaluation/interaction_scene_judges.hpp"
+#include "support/demo_judge.hpp"
 #include "support/engine_fixture.hpp"
 
 namespace kelvaron {
@@ -106,68 +105,16 @@ TEST_F(PaintTest, WithoutATemplateNothingIsPainted) {
   EXPECT_EQ(log.Count(LogLevel::Warning), 1);
 }
 
-// The brush on the reticle, swept across the floor and the table by the camera: every drop lies
-// on the true surface seen through it. Under the ideal sensor the drops are judged where the
-// sensed depth at the reticle is within 1 cm of the truth and must lie within 2 cm of it. The
-// phone's error grows with distance squared (sigma 29 mm at the 4.2 m of most drops here) and
-// most of it stays put in the image from frame to frame, so every drop, read at the same middle
-// pixel, carries much the same error: measured up to 83 mm along the ray and 29 mm off the
-// surface with the test's seed, 109 mm and 38 mm with the worst of ten seeds. Its 1.5 pixels of
-// bleeding at the table's silhouettes misread the middle pixel by 16 cm to 1.7 m on 6 to 9 of the
-// 40 drops. So under the phone a drop is judged where the sensor read within 12 cm (above all the
-// noise measured, below all the bleeding), must lie within 5 cm of the true surface, and more than
-// 25 drops must be judged (measured 31 to 34).
-TEST(PaintGroundTruth, DropsLieOnTheSurfaceUnderTheReticle) {
-  struct Bounds {
-    const char* sensor;
-    float sensedM;  // judged where the sensed depth at the reticle is this near the true depth
-    float offM;     // how far a judged drop may float before the true surface or sink into it
-    int judged;     // more judged drops than this, of 40
-  };
-  for (const Bounds bounds :
-       {Bounds{"ideal", 0.01f, 0.02f, 25}, Bounds{"phone", 0.12f, 0.05f, 25}}) {
-    SCOPED_TRACE(bounds.sensor);
-    testing::InteractionRig rig(testing::RigOptions{.sensor = bounds.sensor});
-    SceneObject* brush = rig.engine.CreateObject("Brush");
-    brush->AddComponent<OrientedReticle>();
-    auto* emitter = brush->AddComponent<PaintEmitter>();
-    emitter->PaintPrefab = rig.engine.GetAssets().Load<ObjectTemplate>("templates/paint_blob.json");
-    ASSERT_TRUE(emitter->PaintPrefab);
-    int checked = 0, misread = 0;
-    float worstOffM = 0;
-    for (int i = 0; i < 40; ++i) {
-      const float t = static_cast<float>(i) / 39.0f;
-      rig.HoldCamera({0.4f, 1.5f, -0.5f}, {-1.0f + 2.4f * t, 0.7f - 0.6f * t, 1.6f + 1.4f * t});
-      rig.Frames(4);  // depth catches up with a camera that jumped
-      emitter->Drop();
-      const Vec3 at = emitter->Drops().back()->GetTransform().Position();
-      // The real surface seen through the drop, and how far the paint floats before it or sinks in.
-      const evaluation::SurfaceOffset offset =
-          evaluation::OffTrueSurface(rig.Tracer(), rig.camera->GetTransform().Position(), at);
-      if (!offset.truth.hit) continue;
-      // Only where the sensor saw the true surface at the middle of the view: the paint can only
-      // be as right as the depth it is put on.
-      const int w = DepthSource::DepthWidth();
-      const Vec2i px = DepthSource::DepthUVtoXY(DepthSource::ScreenToDepthUV({0.5f, 0.5f}));
-      const float sensed = DepthSource::GetDepthFromXY(px.x, px.y, DepthSource::DepthArray());
-      const float trueDepth =
-          rig.Frame().TrueDepthImage()[static_cast<std::size_t>(px.y * w + px.x)];
-      const float off = offset.alongNormal;
-      if (sensed == DepthSource::InvalidDepthValue ||
-          std::abs(sensed - trueDepth) > bounds.sensedM) {
-        ++misread;
-        continue;
-      }
-      EXPECT_LT(off, bounds.offM) << "drop " << i;
-      worstOffM = std::max(worstOffM, off);
-      ++checked;
+// The paint demo's brush on its reticle, moved over nine points of the view halfway along the
+// world's path (evaluation/interaction_scene_judges.hpp, with the evaluation's bounds): the drops
+// lie on the true surface seen through them and stand along its normal, on the room and on a
+// scanned desk; every point of those views has depth to paint on.
+TEST(PaintGroundTruth, DropsLieOnTheTrueSurfaceAlongItsNormal) {
+  for (const std::string world : {"room", "desk-scan"})
+    for (const std::string sensor : {"ideal", "phone"}) {
+      const auto scores = testing::JudgeHolds(evaluation::JudgePaintDemo, {world, sensor, 1, "paint"});
+      EXPECT_GE(testing::ScoreValue(scores, "demo: drops judged"), 8) << world << ", " << sensor;
     }
-    EXPECT_GT(checked, bounds.judged);
-    RecordProperty(std::string(bounds.sensor) + "DropsJudged", checked);
-    RecordProperty(std::string(bounds.sensor) + "DropsWhereTheSensorMisreadTheSurface", misread);
-    RecordProperty(std::string(bounds.sensor) + "WorstDropOffSurfaceMm",
-                   std::to_string(worstOffM * 1000));
-  }
 }
 
 }  // namespace

@@ -10,8 +10,10 @@
 #include "effects/ar_test_scene.hpp"
 #include "engine/rendering/light.hpp"
 #include "engine/rendering/primitives.hpp"
+#include "evaluation/interaction_scene_judges.hpp"
 #include "depth/depth_source.hpp"
 #include "shared/shadow_receiver_mesh.hpp"
+#include "support/demo_judge.hpp"
 
 namespace kelvaron::testing {
 namespace {
@@ -93,6 +95,22 @@ TEST_P(ShadowRender, UnderTheBoxAndNowhereElse) {
     EXPECT_LT(Luminance(with, s), Luminance(without, s) - 30) << "no shadow behind the box";
   EXPECT_NEAR(Luminance(with, o), Luminance(without, o), 4) << "a shadow where no caster is";
   EXPECT_EQ(log.Count(LogLevel::Error), 0) << (log.Entries().empty() ? "" : log.Entries()[0].message);
+}
+
+// The shadows demo on the room and on a scanned desk, seen from halfway along the world's path,
+// through the evaluation's judge of it (evaluation/interaction_scene_judges.hpp, with its bounds):
+// its depth receiver lies on the true surfaces, and the shadow of its caster, set on an upward
+// surface of the view, darkens where the true surfaces and the sun put it and nowhere else.
+TEST(ShadowsGroundTruth, TheReceiverLiesOnTheTrueSurfacesAndTheShadowFallsWhereTheTruthPutsIt) {
+  if (!GlDevice::Get().device) GTEST_SKIP() << "no OpenGL context: " << GlDevice::Get().error;
+  for (const std::string world : {"room", "desk-scan"})
+    for (const std::string sensor : {"ideal", "phone"}) {
+      const auto scores = JudgeHolds(evaluation::JudgeShadowsDemo, {world, sensor, 1, "shadows"});
+      // Where the shadow falls on surfaces with depth it is judged (under the phone the room's
+      // table top is bare: no depth, no receiver, nothing judged).
+      if (sensor == "ideal" || world == "desk-scan")
+        EXPECT_GE(ScoreValue(scores, "demo: truly shadowed pixels with depth"), 50) << world << ", " << sensor;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
