@@ -7,12 +7,15 @@ uniform float _MaxMipLevel = 4.5;
 
 #pass MipmapBlur
 #state zwrite=off ztest=always cull=off blend=off
+#vertex
+#include "depth_blur_vertex.glsl"
 #fragment
 in vec2 v_uv;
+flat in float v_focusDepth;
 out vec4 fragColor;
 void main() {
   float depth = BlurSceneDepth(v_uv);
-  float blur = Blurriness(depth, BlurFocusDepth());
+  float blur = Blurriness(depth, v_focusDepth);
   float lod = blur * _MaxMipLevel;
   vec2 spread = exp2(lod) * 0.5 / vec2(textureSize(_MainTex, 0));
   vec3 colour = 0.25 * (textureLod(_MainTex, v_uv + vec2(spread.x, spread.y), lod).rgb +

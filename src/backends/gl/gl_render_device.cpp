@@ -62,7 +62,9 @@ GlRenderDevice::GlRenderDevice(GlContext& context) : _context(context) {
   glEnable(GL_PROGRAM_POINT_SIZE);
 }
 
-GlRenderDevice::~GlRenderDevice() = default;
+GlRenderDevice::~GlRenderDevice() {
+  if (_passTimes.Enabled()) Log::Info(_passTimes.Table(_frame));
+}
 
 std::string GlRenderDevice::DeviceName() const { return _context.Description(); }
 
@@ -79,6 +81,7 @@ void GlRenderDevice::BindTarget(RenderTexture* target) {
   GlTexture& gl = GlTexture::Sync(t);
   glBindFramebuffer(GL_FRAMEBUFFER, gl.Framebuffer());
   glViewport(0, 0, gl.Width(), gl.Height());
+  _boundSize = {gl.Width(), gl.Height()};
 }
 
 void GlRenderDevice::FinishRendering(RenderTexture& target) {
@@ -105,6 +108,8 @@ void GlRenderDevice::DrawMesh(Mesh& mesh, int subMesh, const Mat4& objectToWorld
         shader ? _shaders->Pass(*shader, p, material.Keywords()) : _shaders->Fallback();
     const RenderState state =
         shader && p < shader->PassCount() ? shader->Source().passes[std::size_t(p)].state : RenderState{};
+    GlPassTimes::Scope timed(_passTimes, "draw", shader ? shader->Name() + "/" + std::to_string(p) : "fallback",
+                             _boundSize.x, _boundSize.y);
     ApplyGlRenderState(state);
     program.Apply({&_perDraw, &material.Properties(), &_globals}, GlTexture::Sync(*_white).Id());
     gl.Draw(subMesh);
@@ -139,6 +144,7 @@ void GlRenderDevice::BlitTo(Texture* source, RenderTexture* destination, Materia
   BindTarget(&target);
   Shader* shader = material ? material->GetShader() : nullptr;
   if (!material) {
+    GlPassTimes::Scope timed(_passTimes, "blit", "copy", _boundSize.x, _boundSize.y);
     DrawFullScreen(_shaders->Copy(), RenderState{}, source, nullptr);
   } else {
     const int passes = shader ? std::max(1, shader->PassCount()) : 1;
@@ -148,6 +154,9 @@ void GlRenderDevice::BlitTo(Texture* source, RenderTexture* destination, Materia
       const RenderState state = shader && p < shader->PassCount()
                                     ? shader->Source().passes[std::size_t(p)].state
                                     : RenderState{};
+      GlPassTimes::Scope timed(_passTimes, "blit",
+                               shader ? shader->Name() + "/" + std::to_string(p) : "fallback",
+                               _boundSize.x, _boundSize.y);
       DrawFullScreen(program, state, source, material);
     }
   }
@@ -163,6 +172,7 @@ void GlRenderDevice::CopyDepth(RenderTexture& from, RenderTexture& to) {
   GlTexture& src = GlTexture::Sync(from);
   if (!src.DepthTexture()) return;
   BindTarget(&to);
+  GlPassTimes::Scope timed(_passTimes, "copy", "depth", _boundSize.x, _boundSize.y);
   PropertySheet sheet;
   sheet.SetMatrix(kObjectToWorld, Mat4(1.0f));
   sheet.SetMatrix(kMatrixVP, Mat4(1.0f));
@@ -231,6 +241,7 @@ bool GlRenderDevice::ReadPixels(Texture2D& destination, const RectI& source, int
 
 Image8 GlRenderDevice::ReadScreen() {
   GlTexture& gl = GlTexture::Sync(*_screen);
+  GlPassTimes::Scope timed(_passTimes, "read", "screen", gl.Width(), gl.Height());
   Image8 image(gl.Width(), gl.Height(), 4);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, gl.Framebuffer());
   glNamedFramebufferReadBuffer(gl.Framebuffer(), GL_COLOR_ATTACHMENT0);
@@ -414,7 +425,10 @@ void GlRenderDevice::RemoveFrameSink(int id) {
 unsigned GlRenderDevice::WhiteTexture() { return GlTexture::Sync(*_white).Id(); }
 
 void GlRenderDevice::EndFrame(Engine& engine) {
-  if (auto* ui = engine.Service<UiSystem>()) _uiRenderer->Draw(ui->DrawList());
+  if (auto* ui = engine.Service<UiSystem>()) {
+    GlPassTimes::Scope timed(_passTimes, "draw", "UI", _screen->Width(), _screen->Height());
+    _uiRenderer->Draw(ui->DrawList());
+  }
   if (!_context.IsHeadless()) {
     _context.Present(GlTexture::Sync(*_screen).Framebuffer(), _screen->Width(), _screen->Height());
     _context.PollEvents();
@@ -431,6 +445,7 @@ bool GlRenderDevice::Dispatch(ComputeShader& shader, int kernel, int groupsX, in
                               int groupsZ) {
   const GlProgram* program = _shaders->Kernel(shader, kernel);
   if (!program) return false;
+  GlPassTimes::Scope timed(_passTimes, "compute", shader.Name(), groupsX, groupsY);
   program->Apply({shader.KernelBindings(kernel), &shader.Properties(), &_globals},
                  GlTexture::Sync(*_white).Id());
   glDispatchCompute(static_cast<GLuint>(std::max(0, groupsX)), static_cast<GLuint>(std::max(0, groupsY)),
