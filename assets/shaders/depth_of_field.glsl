@@ -2,9 +2,43 @@
 // Depth of field over the camera image: each pixel gathers its neighbourhood over a disc whose
 // radius grows with the distance of its real depth from the focus depth. Render modes 0 to 2 blur
 // (the focus found by mode, see depth_blur_common.glsl), 3 shows the depth map, 4 the plain image.
+// The gather, dear and smooth, runs at a reduced size (pass Gather, drawn first by the camera
+// material effect into "_ReducedTex": the gathered colour, and in alpha how blurred the pixel
+// is; in render mode 3 the depth map); pass DepthOfField, at full size, keeps in-focus pixels
+// sharp and draws the focus ring. (The software rasteriser runs both sides of a branch, so the
+// full-size pass holds nothing dear behind a mode.)
 #include "depth_blur_common.glsl"
+uniform sampler2D _ReducedTex;
 
 #pass DepthOfField
+#state zwrite=off ztest=always cull=off blend=off
+#vertex
+#include "depth_blur_vertex.glsl"
+#fragment
+in vec2 v_uv;
+flat in float v_focusDepth;
+out vec4 fragColor;
+void main() {
+  vec4 image = texture(_MainTex, v_uv);
+  vec4 gathered = texture(_ReducedTex, v_uv);
+  if (_RenderMode == 4) {
+    fragColor = image;
+    return;
+  }
+  if (_RenderMode == 3) {
+    fragColor = vec4(gathered.rgb, 1.0);
+    return;
+  }
+  float blur = gathered.a;
+  // A disc under a pixel across is no blur: there the pixel stays as sharp as it was.
+  float radius = blur * 0.032 * _ScreenParams.x;  // pixels
+  vec3 colour = mix(image.rgb, gathered.rgb, smoothstep(0.75, 1.5, radius));
+  if (_GreyscalePheripheral != 0) colour = Greyscale(colour, blur);
+  colour = mix(colour, vec3(1.0), FocusRing(v_uv));
+  fragColor = vec4(colour, image.a);
+}
+
+#pass Gather
 #state zwrite=off ztest=always cull=off blend=off
 #vertex
 #include "depth_blur_vertex.glsl"
@@ -27,27 +61,20 @@ const vec2 kSpiral[kTaps] = vec2[kTaps](
     vec2(-0.9002332, -0.2871189), vec2(0.8747355, -0.4042391), vec2(-0.3790255, 0.9058838),
     vec2(-0.3385374, -0.9409529));
 void main() {
-  vec4 image = texture(_MainTex, v_uv);
   float depth = BlurSceneDepth(v_uv);
-  if (_RenderMode == 4) {
-    fragColor = image;
-    return;
-  }
-  if (_RenderMode == 3) {
-    fragColor = vec4(depth > 0.0 ? DepthColour(depth) : KvNoDepthColour(image.rgb), 1.0);
+  vec3 image = texture(_MainTex, v_uv).rgb;
+  if (_RenderMode == 3) {  // the depth map, smooth as the depth image is coarse
+    fragColor = vec4(depth > 0.0 ? DepthColour(depth) : KvNoDepthColour(image), 1.0);
     return;
   }
   float blur = Blurriness(depth, v_focusDepth);
-  float radius = blur * 0.032 * _ScreenParams.x;  // pixels
-  vec3 sum = image.rgb;
+  float radius = blur * 0.032 * _ScreenParams.x;  // pixels of the full-size frame
+  vec3 sum = image;
   float weights = 1.0;
   if (radius > 0.75) {
     vec2 scale = radius / vec2(textureSize(_MainTex, 0));
     for (int i = 0; i < kTaps; ++i) sum += texture(_MainTex, v_uv + kSpiral[i] * scale).rgb;
     weights += float(kTaps);
   }
-  vec3 colour = sum / weights;
-  if (_GreyscalePheripheral != 0) colour = Greyscale(colour, blur);
-  colour = mix(colour, vec3(1.0), FocusRing(v_uv));
-  fragColor = vec4(colour, image.a);
+  fragColor = vec4(sum / weights, blur);
 }

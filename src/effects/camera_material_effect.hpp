@@ -5,6 +5,10 @@
 // frame (as "_MainTex") through `EffectMaterial`'s pass `Pass`; disabled or destroyed, the relay
 // goes and the camera is as before. Without a material the image passes through unchanged;
 // without a main camera it logs a warning and does nothing.
+//
+// A material whose dear part is smooth (a blur) can do that part at a reduced size: with
+// `ReducedPass` set (0 or more), that pass first draws the frame into a target of the frame's size
+// over `ReducedDivisor` (at least 1), which `Pass` then reads as "_ReducedTex".
 #include <memory>
 
 #include "effects/image_effect_relay.hpp"
@@ -18,6 +22,8 @@ class CameraMaterialEffect : public Component {
  public:
   std::shared_ptr<Material> EffectMaterial;
   int Pass = 0;
+  int ReducedPass = -1;  // none
+  int ReducedDivisor = 2;
 
   void OnEnable() override;
   void OnDisable() override;
