@@ -171,15 +171,12 @@ void GlRenderDevice::Blit(Texture* source, RenderTexture* destination, Material*
 void GlRenderDevice::CopyDepth(RenderTexture& from, RenderTexture& to) {
   GlTexture& src = GlTexture::Sync(from);
   if (!src.DepthTexture()) return;
-  BindTarget(&to);
-  GlPassTimes::Scope timed(_passTimes, "copy", "depth", _boundSize.x, _boundSize.y);
-  PropertySheet sheet;
-  sheet.SetMatrix(kObjectToWorld, Mat4(1.0f));
-  sheet.SetMatrix(kMatrixVP, Mat4(1.0f));
-  ApplyGlRenderState(RenderState{}, true);
-  // The copy's only sampler is unset, so it receives the texture given for unset samplers.
-  _shaders->DepthCopy().Apply({&sheet}, src.DepthTexture());
-  GlMesh::Sync(*_fullScreenQuad).Draw(0);
+  // Depth to depth of one format: a copy of the texels, where a pass would shade every pixel.
+  GlTexture& dst = GlTexture::SyncDepthCopy(to);
+  GlPassTimes::Scope timed(_passTimes, "copy", "depth", dst.Width(), dst.Height());
+  glCopyImageSubData(src.DepthTexture(), GL_TEXTURE_2D, 0, 0, 0, 0, dst.Id(), GL_TEXTURE_2D, 0, 0,
+                     0, 0, std::min(src.Width(), dst.Width()), std::min(src.Height(), dst.Height()),
+                     1);
 }
 
 // ---- Copies and read-back ----

@@ -116,7 +116,8 @@ class GlRenderDevice : public IRenderDevice, public EngineSystem {
   void SetViewProjection(const Mat4& view, const Mat4& projection);
   // Regenerates the mips of a render target that asks for them after rendering.
   static void FinishRendering(RenderTexture& target);
-  // Copies a target's depth attachment (0..1 window depth) into an RFloat texture.
+  // Copies a target's depth attachment (0..1 window depth) into an RFloat texture of its size,
+  // which holds it as a depth texture from then on (GlTexture::SyncDepthCopy).
   void CopyDepth(RenderTexture& from, RenderTexture& to);
   // Pass timing, when KELVARON_PASS_TIMES asks for it.
   GlPassTimes& PassTimes() { return _passTimes; }

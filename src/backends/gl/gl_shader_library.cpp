@@ -105,12 +105,6 @@ in vec2 v_uv;
 out vec4 kv_Out;
 void main() { kv_Out = texture(_MainTex, v_uv); }
 )");
-  _depthCopy = MustBuild("depth copy", R"(
-uniform sampler2D kv_DepthAttachment;
-in vec2 v_uv;
-out vec4 kv_Out;
-void main() { kv_Out = vec4(texelFetch(kv_DepthAttachment, ivec2(gl_FragCoord.xy), 0).r); }
-)");
 }
 
 GlShaderLibrary::~GlShaderLibrary() = default;

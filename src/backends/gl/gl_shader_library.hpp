@@ -37,8 +37,6 @@ class GlShaderLibrary {
   const GlProgram& Fallback() const { return *_fallback; }
   // Copies "_MainTex" through its UVs.
   const GlProgram& Copy() const { return *_copy; }
-  // Writes the depth attachment bound as "kv_DepthAttachment" into a colour target.
-  const GlProgram& DepthCopy() const { return *_depthCopy; }
 
   // How many variants failed to build (for tests and reports).
   int FailureCount() const { return _failures; }
@@ -49,7 +47,7 @@ class GlShaderLibrary {
   std::unique_ptr<GlProgram> BuildPass(const std::string& shaderName, const ShaderSource& source,
                                        int pass, const std::set<std::string>& keywords);
 
-  std::unique_ptr<GlProgram> _fallback, _copy, _depthCopy;
+  std::unique_ptr<GlProgram> _fallback, _copy;
   int _failures = 0;
 };
 
