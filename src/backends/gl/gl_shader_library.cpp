@@ -133,13 +133,19 @@ std::unique_ptr<GlProgram> GlShaderLibrary::BuildPass(const std::string& shaderN
 const GlProgram& GlShaderLibrary::Pass(const Shader& shader, int pass,
                                        const std::set<std::string>& keywords) {
   if (!shader.IsValid() || pass < 0 || pass >= shader.PassCount()) return *_fallback;
-  const std::set<std::string> relevant = Relevant(shader.Source(), keywords);
+  std::set<std::string> relevant = Relevant(shader.Source(), keywords);
+  relevant.insert(_rendererKeywords.begin(), _rendererKeywords.end());
   auto& variants = VariantsOf(shader.Gpu()).programs;
   const std::string key = VariantKey(pass, relevant);
   auto it = variants.find(key);
   if (it == variants.end())
     it = variants.emplace(key, BuildPass(shader.Name(), shader.Source(), pass, relevant)).first;
   return it->second ? *it->second : *_fallback;
+}
+
+void GlShaderLibrary::SetRendererKeyword(const std::string& keyword, bool enabled) {
+  if (enabled) _rendererKeywords.insert(keyword);
+  else _rendererKeywords.erase(keyword);
 }
 
 const GlProgram* GlShaderLibrary::Kernel(const ComputeShader& shader, int kernel) {
