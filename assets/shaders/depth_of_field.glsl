@@ -2,7 +2,7 @@
 // Depth of field over the camera image: each pixel gathers its neighbourhood over a disc whose
 // radius grows with the distance of its real depth from the focus depth. Render modes 0 to 2 blur
 // (the focus found by mode, see depth_blur_common.glsl), 3 shows the depth map, 4 the plain image.
-// The gather, dear and smooth, runs at a reduced size (pass Gather, drawn first by the camera
+// The gather, dear and smooth, runs at a reduced size (pass Reduced, drawn first by the camera
 // material effect into "_ReducedTex": the gathered colour, and in alpha how blurred the pixel
 // is; in render mode 3 the depth map); pass DepthOfField, at full size, keeps in-focus pixels
 // sharp and draws the focus ring. (The software rasteriser runs both sides of a branch, so the
@@ -38,7 +38,7 @@ void main() {
   fragColor = vec4(colour, image.a);
 }
 
-#pass Gather
+#pass Reduced
 #state zwrite=off ztest=always cull=off blend=off
 #vertex
 #include "depth_blur_vertex.glsl"

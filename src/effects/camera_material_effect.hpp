@@ -4,11 +4,8 @@
 // relighting). While this component is enabled a relay on the main camera copies the rendered
 // frame (as "_MainTex") through `EffectMaterial`'s pass `Pass`; disabled or destroyed, the relay
 // goes and the camera is as before. Without a material the image passes through unchanged;
-// without a main camera it logs a warning and does nothing.
-//
-// A material whose dear part is smooth (a blur) can do that part at a reduced size: with
-// `ReducedPass` set (0 or more), that pass first draws the frame into a target of the frame's size
-// over `ReducedDivisor` (at least 1), which `Pass` then reads as "_ReducedTex".
+// without a main camera it logs a warning and does nothing. A shader with a pass named "Reduced"
+// has it drawn first at half size for `Pass` to read (see reduced_pass_blit.hpp).
 #include <memory>
 
 #include "effects/image_effect_relay.hpp"
@@ -22,8 +19,6 @@ class CameraMaterialEffect : public Component {
  public:
   std::shared_ptr<Material> EffectMaterial;
   int Pass = 0;
-  int ReducedPass = -1;  // none
-  int ReducedDivisor = 2;
 
   void OnEnable() override;
   void OnDisable() override;

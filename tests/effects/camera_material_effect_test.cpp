@@ -1,5 +1,6 @@
-// The camera material effect's passes, on a recording device: one pass, or a reduced pass into a
-// target of the frame's size over the divisor that the main pass then reads as "_ReducedTex".
+// The camera material effect's passes, on a recording device: one pass, or, when the shader has a
+// pass named "Reduced", that pass into a half-size target that the main pass then reads as
+// "_ReducedTex".
 #include <gtest/gtest.h>
 
 #include "effects/camera_material_effect.hpp"
@@ -7,6 +8,7 @@
 #include "effects/recording_render_device.hpp"
 #include "engine/rendering/camera.hpp"
 #include "engine/rendering/material.hpp"
+#include "engine/rendering/shader.hpp"
 #include "engine/scene_object.hpp"
 #include "support/engine_fixture.hpp"
 
@@ -39,54 +41,67 @@ class CameraMaterialEffectTest : public EngineFixture {
     cameraObject->SetTag("MainCamera");
     camera = cameraObject->AddComponent<Camera>();
   }
-  // Runs the effect once on a 540 x 1170 frame.
-  void RenderImage(CameraMaterialEffect& effect) {
+  // A material of `passes` (names), each pass a plain colour.
+  static std::shared_ptr<Material> MaterialWith(const std::vector<std::string>& passes) {
+    std::string text;
+    for (const std::string& name : passes)
+      text += "#pass " + name + "\n#fragment\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n";
+    auto shader = Shader::FromSource("Test/Passes", text);
+    EXPECT_TRUE(shader->IsValid()) << shader->Error();
+    return std::make_shared<Material>(shader);
+  }
+  // Runs the effect once on a frame of `size`.
+  void RenderImage(CameraMaterialEffect& effect, Vec2i size) {
     effect.EffectMaterial = material;
     engine.Step(1.0f / 30.0f);
     auto* relay = camera->GetComponent<ImageEffectRelay>();
     ASSERT_NE(relay, nullptr);
+    RenderTexture source(size.x, size.y, TextureFormat::RGBA8, false);
+    RenderTexture destination(size.x, size.y, TextureFormat::RGBA8, false);
     relay->OnRenderImage(source, destination);
+    sourceSeen = &source;
+    destinationSeen = &destination;
   }
   ReducedTexDevice device;
   Camera* camera = nullptr;
-  std::shared_ptr<Material> material = std::make_shared<Material>();
-  RenderTexture source{540, 1170, TextureFormat::RGBA8, false};
-  RenderTexture destination{540, 1170, TextureFormat::RGBA8, false};
+  std::shared_ptr<Material> material;
+  // Where the last frame's textures were, to compare with what the blits were given.
+  const void* sourceSeen = nullptr;
+  const void* destinationSeen = nullptr;
 };
 
 TEST_F(CameraMaterialEffectTest, WithoutAReducedPassOnePassDraws) {
+  material = MaterialWith({"A", "B", "C"});
   auto* effect = Create("Effect")->AddComponent<CameraMaterialEffect>();
   effect->Pass = 2;
-  RenderImage(*effect);
+  RenderImage(*effect, {540, 1170});
   ASSERT_EQ(device.Blits.size(), 1u);
-  EXPECT_EQ(device.Blits[0].source, &source);
-  EXPECT_EQ(device.Blits[0].destination, &destination);
+  EXPECT_EQ(device.Blits[0].source, sourceSeen);
+  EXPECT_EQ(device.Blits[0].destination, destinationSeen);
   EXPECT_EQ(device.Blits[0].pass, 2);
 }
 
-TEST_F(CameraMaterialEffectTest, AReducedPassDrawsFirstIntoASmallerTargetThatTheMainPassReads) {
+TEST_F(CameraMaterialEffectTest, AReducedPassDrawsFirstIntoAHalfSizeTargetThatTheMainPassReads) {
   struct Case {
-    int divisor;
-    Vec2i reduced;
+    Vec2i frame, reduced;
   };
-  for (const Case c : {Case{2, {270, 585}}, Case{4, {135, 292}}, Case{0, {540, 1170}}}) {
-    SCOPED_TRACE(c.divisor);
+  for (const Case c : {Case{{540, 1170}, {270, 585}}, Case{{1, 3}, {1, 1}}}) {
+    SCOPED_TRACE(::testing::Message() << c.frame.x << " x " << c.frame.y);
     device.Blits.clear();
     device.reducedAtBlit.clear();
+    material = MaterialWith({"Main", "Reduced"});
     auto* effect = Create("Effect")->AddComponent<CameraMaterialEffect>();
-    effect->ReducedPass = 1;
-    effect->ReducedDivisor = c.divisor;  // below 1 draws at the frame's size
-    RenderImage(*effect);
+    RenderImage(*effect, c.frame);
     ASSERT_EQ(device.Blits.size(), 2u);
     const auto& reduced = device.Blits[0];
-    EXPECT_EQ(reduced.source, &source);
+    EXPECT_EQ(reduced.source, sourceSeen);
     EXPECT_EQ(reduced.pass, 1);
     ASSERT_NE(reduced.destination, nullptr);
     EXPECT_EQ(reduced.destination->Width(), c.reduced.x);
     EXPECT_EQ(reduced.destination->Height(), c.reduced.y);
     const auto& main = device.Blits[1];
-    EXPECT_EQ(main.source, &source);
-    EXPECT_EQ(main.destination, &destination);
+    EXPECT_EQ(main.source, sourceSeen);
+    EXPECT_EQ(main.destination, destinationSeen);
     EXPECT_EQ(main.pass, 0);
     EXPECT_EQ(device.reducedAtBlit[1], reduced.destination) << "the main pass reads the reduced one";
     EXPECT_EQ(material->GetTexture("_ReducedTex"), nullptr) << "the pool's target is not held";
