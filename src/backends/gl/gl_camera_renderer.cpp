@@ -147,8 +147,8 @@ void GlCameraRenderer::Clear(Camera& camera, RenderTexture& target, RenderTextur
       finalTarget != &target)
     _device.BlitTo(finalTarget, &target, nullptr, -1);
   _device.BindTarget(&target);
-  GlPassTimes::Scope timed(_device.PassTimes(), "clear", camera.GetObject().Name(), target.Width(),
-                           target.Height());
+  GlPassTimes::Scope timed(_device.PassTimes(), "clear", [&] { return camera.GetObject().Name(); },
+                           target.Width(), target.Height());
   glDepthMask(GL_TRUE);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   const Color c = camera.BackgroundColor;

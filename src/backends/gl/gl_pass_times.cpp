@@ -14,12 +14,13 @@ GlPassTimes::GlPassTimes() {
   _enabled = env && *env && std::string(env) != "0";
 }
 
-GlPassTimes::Scope::Scope(GlPassTimes& times, const char* kind, const std::string& what,
-                          int width, int height) {
-  if (!times.Enabled()) return;
+std::string GlPassTimes::Scope::Size(int width, int height) {
+  return std::to_string(width) + "x" + std::to_string(height);
+}
+
+void GlPassTimes::Scope::Start(GlPassTimes& times, std::string label) {
   _times = &times;
-  _label = std::string(kind) + " " + what + " " + std::to_string(width) + "x" +
-           std::to_string(height);
+  _label = std::move(label);
   glFinish();  // what was queued before is not this pass's
   _start = std::chrono::steady_clock::now();
 }

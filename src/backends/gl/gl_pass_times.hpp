@@ -17,15 +17,21 @@ class GlPassTimes {
   GlPassTimes();
   bool Enabled() const { return _enabled; }
 
-  // Times one pass from its construction to its destruction (nothing when disabled).
+  // Times one pass from its construction to its destruction (nothing when disabled). `what`
+  // names it (a callable returning a string, called only when timing).
   class Scope {
    public:
-    Scope(GlPassTimes& times, const char* kind, const std::string& what, int width, int height);
+    template <typename What>
+    Scope(GlPassTimes& times, const char* kind, What what, int width, int height) {
+      if (times.Enabled()) Start(times, std::string(kind) + " " + what() + " " + Size(width, height));
+    }
     ~Scope();
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
 
    private:
+    static std::string Size(int width, int height);
+    void Start(GlPassTimes& times, std::string label);
     GlPassTimes* _times = nullptr;
     std::string _label;
     std::chrono::steady_clock::time_point _start;

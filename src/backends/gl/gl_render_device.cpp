@@ -39,6 +39,11 @@ const int kMatrixV = PropertyToId("kv_MatrixV");
 const int kMatrixP = PropertyToId("kv_MatrixP");
 const int kMatrixVP = PropertyToId("kv_MatrixVP");
 
+// A pass's name in the pass times.
+std::string PassName(const Shader* shader, int pass) {
+  return shader ? shader->Name() + "/" + std::to_string(pass) : "fallback";
+}
+
 // Temporaries unused for this many frames are freed.
 constexpr std::int64_t kPoolKeepFrames = 4;
 
@@ -108,8 +113,8 @@ void GlRenderDevice::DrawMesh(Mesh& mesh, int subMesh, const Mat4& objectToWorld
         shader ? _shaders->Pass(*shader, p, material.Keywords()) : _shaders->Fallback();
     const RenderState state =
         shader && p < shader->PassCount() ? shader->Source().passes[std::size_t(p)].state : RenderState{};
-    GlPassTimes::Scope timed(_passTimes, "draw", shader ? shader->Name() + "/" + std::to_string(p) : "fallback",
-                             _boundSize.x, _boundSize.y);
+    GlPassTimes::Scope timed(_passTimes, "draw", [&] { return PassName(shader, p); }, _boundSize.x,
+                             _boundSize.y);
     ApplyGlRenderState(state);
     program.Apply({&_perDraw, &material.Properties(), &_globals}, GlTexture::Sync(*_white).Id());
     gl.Draw(subMesh);
@@ -144,7 +149,7 @@ void GlRenderDevice::BlitTo(Texture* source, RenderTexture* destination, Materia
   BindTarget(&target);
   Shader* shader = material ? material->GetShader() : nullptr;
   if (!material) {
-    GlPassTimes::Scope timed(_passTimes, "blit", "copy", _boundSize.x, _boundSize.y);
+    GlPassTimes::Scope timed(_passTimes, "blit", [] { return "copy"; }, _boundSize.x, _boundSize.y);
     DrawFullScreen(_shaders->Copy(), RenderState{}, source, nullptr);
   } else {
     const int passes = shader ? std::max(1, shader->PassCount()) : 1;
@@ -154,8 +159,7 @@ void GlRenderDevice::BlitTo(Texture* source, RenderTexture* destination, Materia
       const RenderState state = shader && p < shader->PassCount()
                                     ? shader->Source().passes[std::size_t(p)].state
                                     : RenderState{};
-      GlPassTimes::Scope timed(_passTimes, "blit",
-                               shader ? shader->Name() + "/" + std::to_string(p) : "fallback",
+      GlPassTimes::Scope timed(_passTimes, "blit", [&] { return PassName(shader, p); },
                                _boundSize.x, _boundSize.y);
       DrawFullScreen(program, state, source, material);
     }
@@ -173,7 +177,7 @@ void GlRenderDevice::CopyDepth(RenderTexture& from, RenderTexture& to) {
   if (!src.DepthTexture()) return;
   // Depth to depth of one format: a copy of the texels, where a pass would shade every pixel.
   GlTexture& dst = GlTexture::SyncDepthCopy(to);
-  GlPassTimes::Scope timed(_passTimes, "copy", "depth", dst.Width(), dst.Height());
+  GlPassTimes::Scope timed(_passTimes, "copy", [] { return "depth"; }, dst.Width(), dst.Height());
   glCopyImageSubData(src.DepthTexture(), GL_TEXTURE_2D, 0, 0, 0, 0, dst.Id(), GL_TEXTURE_2D, 0, 0,
                      0, 0, std::min(src.Width(), dst.Width()), std::min(src.Height(), dst.Height()),
                      1);
@@ -238,7 +242,7 @@ bool GlRenderDevice::ReadPixels(Texture2D& destination, const RectI& source, int
 
 Image8 GlRenderDevice::ReadScreen() {
   GlTexture& gl = GlTexture::Sync(*_screen);
-  GlPassTimes::Scope timed(_passTimes, "read", "screen", gl.Width(), gl.Height());
+  GlPassTimes::Scope timed(_passTimes, "read", [] { return "screen"; }, gl.Width(), gl.Height());
   Image8 image(gl.Width(), gl.Height(), 4);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, gl.Framebuffer());
   glNamedFramebufferReadBuffer(gl.Framebuffer(), GL_COLOR_ATTACHMENT0);
@@ -423,7 +427,8 @@ unsigned GlRenderDevice::WhiteTexture() { return GlTexture::Sync(*_white).Id(); 
 
 void GlRenderDevice::EndFrame(Engine& engine) {
   if (auto* ui = engine.Service<UiSystem>()) {
-    GlPassTimes::Scope timed(_passTimes, "draw", "UI", _screen->Width(), _screen->Height());
+    GlPassTimes::Scope timed(_passTimes, "draw", [] { return "UI"; }, _screen->Width(),
+                             _screen->Height());
     _uiRenderer->Draw(ui->DrawList());
   }
   if (!_context.IsHeadless()) {
@@ -442,7 +447,7 @@ bool GlRenderDevice::Dispatch(ComputeShader& shader, int kernel, int groupsX, in
                               int groupsZ) {
   const GlProgram* program = _shaders->Kernel(shader, kernel);
   if (!program) return false;
-  GlPassTimes::Scope timed(_passTimes, "compute", shader.Name(), groupsX, groupsY);
+  GlPassTimes::Scope timed(_passTimes, "compute", [&] { return shader.Name(); }, groupsX, groupsY);
   program->Apply({shader.KernelBindings(kernel), &shader.Properties(), &_globals},
                  GlTexture::Sync(*_white).Id());
   glDispatchCompute(static_cast<GLuint>(std::max(0, groupsX)), static_cast<GLuint>(std::max(0, groupsY)),
