@@ -65,11 +65,18 @@ float KvSampleDepthMetres(sampler2D depthTexture, vec2 depthUv) {
   ivec2 base = ivec2(floor(p));
   ivec2 offset = base - centre + ivec2(1);  // base's place in the neighbourhood: 0 or 1
   vec2 f = p - vec2(base);
+  // The 2 x 2 block picked by selects, not by indexing the array with `offset`: an index that
+  // differs from pixel to pixel costs the software rasteriser a gather per element.
+  bool right = offset.x == 1, down = offset.y == 1;
+  float block[4] = float[4](down ? (right ? n[4] : n[3]) : (right ? n[1] : n[0]),
+                            down ? (right ? n[5] : n[4]) : (right ? n[2] : n[1]),
+                            down ? (right ? n[7] : n[6]) : (right ? n[4] : n[3]),
+                            down ? (right ? n[8] : n[7]) : (right ? n[5] : n[4]));
   float sum = 0.0;
   float weights = 0.0;
   for (int dy = 0; dy <= 1; ++dy) {
     for (int dx = 0; dx <= 1; ++dx) {
-      float mm = n[(offset.y + dy) * 3 + offset.x + dx];
+      float mm = block[dy * 2 + dx];
       float w = (dx == 1 ? f.x : 1.0 - f.x) * (dy == 1 ? f.y : 1.0 - f.y);
       if (mm > 0.0) {
         sum += w * mm;

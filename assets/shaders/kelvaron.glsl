@@ -72,6 +72,9 @@ vec2 KvScreenUv() { return gl_FragCoord.xy / _ScreenParams.xy; }
 // shadows filter a 5 x 5 neighbourhood of the map (percentage-closer filtering); points outside
 // the map are lit.
 float KvShadow(int i, vec3 worldPos, vec3 normal) {
+#ifdef KV_NO_SHADOWS
+  return 1.0;  // the renderer says no light casts one this frame
+#else
   vec4 s = kv_LightShadow[i];
   if (s.x < -0.5 || kv_ReceiveShadows == 0) return 1.0;
   int slot = int(s.x + 0.5);
@@ -94,6 +97,7 @@ float KvShadow(int i, vec3 worldPos, vec3 normal) {
     }
   }
   return mix(1.0 - s.y, 1.0, lit / taps);
+#endif
 }
 
 // The light that shadows of light `i` take away at a point (0 none .. strength), for shadow

@@ -3,7 +3,8 @@
 // lower-left corner of the particle's texel), faces the camera at the particle's position and
 // shows a soft flake; quads of particles without a flake fall outside the view. The quad's size
 // is the mesh's edge times the object's scale. Flakes behind the real surface seen at their
-// pixel are hidden, so falling snow passes behind furniture.
+// pixel are hidden, so falling snow passes behind furniture: a flake, a few pixels wide, is
+// judged whole by the real depth under its centre, read once per corner rather than per pixel.
 #queue Transparent
 #include "depth_decode.glsl"
 uniform sampler2D _PositionState;
@@ -20,6 +21,7 @@ layout(location = 2) in vec2 kv_UV;
 out vec2 v_corner;
 out float v_settled;
 out float v_viewZ;
+flat out float v_realDepth;
 void main() {
   ivec2 size = textureSize(_PositionState, 0);
   ivec2 texel = clamp(ivec2(floor(kv_UV * vec2(size) + 0.5)), ivec2(0), size - 1);
@@ -29,6 +31,7 @@ void main() {
   if (p.w == 0.0) {
     gl_Position = vec4(2.0, 2.0, 2.0, 1.0);
     v_viewZ = 0.0;
+    v_realDepth = 0.0;
     return;
   }
   float scale = length(kv_ObjectToWorld[0].xyz);
@@ -37,6 +40,10 @@ void main() {
   view.xyz -= normalize(view.xyz) * 0.02 * v_settled;
   // Close to the lens a flake would fill the view: no flake looks wider than about a degree.
   float flake = min(scale * (1.0 + 0.3 * v_settled), 0.015 * max(view.z, 0.0) / 0.5);
+  vec4 centre = kv_MatrixP * view;
+  vec2 screenUv = centre.xy / max(centre.w, 1e-6) * 0.5 + 0.5;
+  v_realDepth = KvSampleDepthMetres(_CurrentDepthTexture,
+                                    KvDepthUv(screenUv, _UvTopLeftRight, _UvBottomLeftRight));
   view.xy += kv_Position.xy * flake;
   v_viewZ = view.z;
   gl_Position = kv_MatrixP * view;
@@ -45,14 +52,13 @@ void main() {
 in vec2 v_corner;
 in float v_settled;
 in float v_viewZ;
+flat in float v_realDepth;
 out vec4 fragColor;
 void main() {
   float r = length(v_corner);
   float alpha = 1.0 - smoothstep(0.45, 1.0, r);
   if (alpha <= 0.01) discard;
-  vec2 depthUv = KvDepthUv(KvScreenUv(), _UvTopLeftRight, _UvBottomLeftRight);
-  float real = KvSampleDepthMetres(_CurrentDepthTexture, depthUv);
-  if (real > 0.0 && v_viewZ > real + 0.06) discard;
+  if (v_realDepth > 0.0 && v_viewZ > v_realDepth + 0.06) discard;
   vec3 colour = mix(vec3(0.92, 0.95, 1.0), vec3(1.0), v_settled);
   fragColor = vec4(colour * _Color.rgb, alpha * _Color.a);
 }

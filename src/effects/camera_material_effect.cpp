@@ -1,6 +1,7 @@
 #include "effects/camera_material_effect.hpp"
 
 #include "core/log.hpp"
+#include "effects/reduced_pass_blit.hpp"
 #include "engine/engine.hpp"
 #include "engine/reflection.hpp"
 #include "engine/rendering/camera.hpp"
@@ -22,7 +23,7 @@ void CameraMaterialEffect::OnEnable() {
   _relay = ImageEffectRelay::Attach(camera, [this](RenderTexture& source, RenderTexture& destination) {
     IRenderDevice* device = GetEngine().Service<IRenderDevice>();
     if (!device) return;
-    if (EffectMaterial) device->Blit(&source, &destination, EffectMaterial.get(), Pass);
+    if (EffectMaterial) BlitWithReducedPass(*device, source, &destination, *EffectMaterial, Pass);
     else device->Blit(&source, &destination, nullptr, -1);
   });
 }

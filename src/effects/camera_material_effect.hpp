@@ -4,7 +4,8 @@
 // relighting). While this component is enabled a relay on the main camera copies the rendered
 // frame (as "_MainTex") through `EffectMaterial`'s pass `Pass`; disabled or destroyed, the relay
 // goes and the camera is as before. Without a material the image passes through unchanged;
-// without a main camera it logs a warning and does nothing.
+// without a main camera it logs a warning and does nothing. A shader with a pass named "Reduced"
+// has it drawn first at half size for `Pass` to read (see reduced_pass_blit.hpp).
 #include <memory>
 
 #include "effects/image_effect_relay.hpp"

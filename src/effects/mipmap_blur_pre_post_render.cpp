@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "effects/reduced_pass_blit.hpp"
 #include "engine/engine.hpp"
 #include "engine/reflection.hpp"
 #include "engine/rendering/camera.hpp"
@@ -67,7 +68,8 @@ void MipmapBlurPrePostRender::OnPostRender() {
   _rendering = false;
   IRenderDevice* device = GetEngine().Service<IRenderDevice>();
   if (!device || !_renderTexture) return;
-  device->Blit(_renderTexture.get(), _previousTarget.get(), BlurMaterial.get(), BlurMaterial ? 0 : -1);
+  if (BlurMaterial) BlitWithReducedPass(*device, *_renderTexture, _previousTarget.get(), *BlurMaterial, 0);
+  else device->Blit(_renderTexture.get(), _previousTarget.get(), nullptr, -1);
   _previousTarget.reset();
 }
 

@@ -6,7 +6,7 @@
 // to one sample, and makes the texture (screen size, 24-bit depth, mips regenerated after each
 // render). Before each render of the camera the texture becomes its target (resized when the
 // screen was); after it, the target goes back and the texture is drawn through BlurMaterial (a
-// plain copy without one). On disable and destroy everything it changed on the camera goes back
+// plain copy without one; a "Reduced" pass of its shader first, see reduced_pass_blit.hpp). On disable and destroy everything it changed on the camera goes back
 // and the texture is freed. It must sit on a camera's object; elsewhere it does nothing.
 #include <memory>
 

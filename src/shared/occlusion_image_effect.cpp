@@ -94,7 +94,7 @@ void OcclusionImageEffect::BuildCommandBuffer() {
   const int downsample = std::max(1, BlurDownsample);
   _builtFullSize = FullSizeOcclusionMap;
   // Unblurred, the map is shown as it is: at full size, so that its edges stay sharp. Blurred,
-  // at half the blurred map's size: the blur's second pass upsamples it into that map.
+  // at a quarter of the camera's size (half of it over BlurDownsample), blurred there too.
   const int mapSize = _blurMaterial && !FullSizeOcclusionMap ? -2 * downsample : -1;
   cb.GetTemporaryRT(occlusionMap, mapSize, mapSize, 0, FilterMode::Bilinear);
   cb.Blit(RenderTargetIdentifier::CameraTarget(), RenderTargetIdentifier::TemporaryId(occlusionMap),
@@ -106,7 +106,10 @@ void OcclusionImageEffect::BuildCommandBuffer() {
   const int temp = PropertyToId(kTempTexture);
   const int blurred = PropertyToId(kOcclusionMapBlurred);
   cb.GetTemporaryRT(temp, mapSize, mapSize, 0, FilterMode::Bilinear);
-  cb.GetTemporaryRT(blurred, -downsample, -downsample, 0, FilterMode::Bilinear);
+  // Reduced, the blurred map stays at the map's size too: the composite reads it filtered, and a
+  // map blurred over 20 screen pixels has nothing finer that a larger one would keep.
+  const int blurredSize = FullSizeOcclusionMap ? -downsample : mapSize;
+  cb.GetTemporaryRT(blurred, blurredSize, blurredSize, 0, FilterMode::Bilinear);
   cb.Blit(RenderTargetIdentifier::TemporaryId(occlusionMap),
           RenderTargetIdentifier::TemporaryId(temp), _blurMaterial, 0);
   cb.Blit(RenderTargetIdentifier::TemporaryId(temp), RenderTargetIdentifier::TemporaryId(blurred),

@@ -27,13 +27,15 @@ class OcclusionImageEffect : public Component {
   std::shared_ptr<Shader> BlurShader;       // optional; passes 0 and 1 blur the map
   float BlurSize = 20;                      // before down-sampling
   int BlurDownsample = 2;
-  // The occlusion map and the blur's first pass at the camera's full size instead of half the
-  // blurred map's size (a quarter of the camera's, with BlurDownsample 2). Reduced, the blur's
-  // taps span the same part of the screen for a sixteenth of the pixels (at 540 x 1170 on the
-  // software rasteriser, one thread: 9 ms a frame for the two passes at half the camera's size,
-  // 2.3 ms at a quarter).
-  // The blurred map, all that the composite reads, is made at its own size either way, and the
-  // occlusion ground truth holds (the map's edges are blurred over 20 pixels in any case).
+  // The occlusion map and both blur passes at half the size of the blurred map the camera's size
+  // over BlurDownsample makes (a quarter of the camera's, with BlurDownsample 2) unless this is
+  // set; set, the map and the blur's first pass run at the camera's full size and the second
+  // writes the blurred map at the camera's size over BlurDownsample. Reduced, the blur's taps span
+  // the same part of the screen for a sixteenth of the pixels (at 540 x 1170 on the software
+  // rasteriser, one thread: 9 ms a frame for the map and the first pass at full size, 2.3 ms at a
+  // quarter, and the second pass 3.3 ms into half size, 0.9 ms at a quarter). The composite
+  // reads the blurred map filtered, and the occlusion ground truth holds either way (the map's
+  // edges are blurred over 20 screen pixels in any case).
   bool FullSizeOcclusionMap = false;
   float OcclusionTransparency = 1;  // target strength, 0..1
   float OcclusionOffset = 0.08f;    // metres

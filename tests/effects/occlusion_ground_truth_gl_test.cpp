@@ -95,17 +95,27 @@ TEST_F(OcclusionGroundTruthTest, VirtualPixelsBehindRealSurfacesAreHiddenAndOthe
   }
 }
 
-TEST_F(OcclusionGroundTruthTest, BlurredMapIsTheCameraSizeOverTheDownsample) {
-  ArTestScene scene({1080, 2340}, ScreenOrientation::Portrait);
-  ASSERT_TRUE(scene.runtime) << scene.error;
-  AddOcclusion(scene);
-  scene.Render();
-  auto& globals = scene.Device().Globals();
-  Texture* blurred = globals.GetTexture(PropertyToId("_OcclusionMapBlurred"));
-  ASSERT_NE(blurred, nullptr);
-  EXPECT_EQ(blurred->Width(), 540);
-  EXPECT_EQ(blurred->Height(), 1170);
-  EXPECT_FLOAT_EQ(globals.GetFloat(PropertyToId("_BlurSize")).value_or(0), 10.0f);
+// Reduced (the default), the blurred map is a quarter of the camera's size; asked for full size,
+// the camera's size over the downsample. The blur's radius is published in the same units either
+// way.
+TEST_F(OcclusionGroundTruthTest, BlurredMapIsReducedUnlessFullSizeIsAsked) {
+  struct Case {
+    bool fullSize;
+    Vec2i blurred;
+  };
+  for (const Case c : {Case{false, {270, 585}}, Case{true, {540, 1170}}}) {
+    SCOPED_TRACE(c.fullSize ? "full size" : "reduced");
+    ArTestScene scene({1080, 2340}, ScreenOrientation::Portrait);
+    ASSERT_TRUE(scene.runtime) << scene.error;
+    AddOcclusion(scene).FullSizeOcclusionMap = c.fullSize;
+    scene.Render();
+    auto& globals = scene.Device().Globals();
+    Texture* blurred = globals.GetTexture(PropertyToId("_OcclusionMapBlurred"));
+    ASSERT_NE(blurred, nullptr);
+    EXPECT_EQ(blurred->Width(), c.blurred.x);
+    EXPECT_EQ(blurred->Height(), c.blurred.y);
+    EXPECT_FLOAT_EQ(globals.GetFloat(PropertyToId("_BlurSize")).value_or(0), 10.0f);
+  }
 }
 
 TEST_F(OcclusionGroundTruthTest, WithoutBlurTheFullSizeMapIsPublished) {

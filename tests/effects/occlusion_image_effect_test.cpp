@@ -212,8 +212,8 @@ TEST_F(OcclusionEffectTest, CommandBufferBuildsTheMapAndPublishesItBlurredOrNot)
   EXPECT_EQ(temp.width, -4);
   const auto& small = std::get<CB::GetTemporaryRTCommand>(cmds[3]);
   EXPECT_EQ(small.id, blurred);
-  EXPECT_EQ(small.width, -2) << "camera size divided by BlurDownsample";
-  EXPECT_EQ(small.height, -2);
+  EXPECT_EQ(small.width, -4) << "reduced, the blurred map stays at the map's size";
+  EXPECT_EQ(small.height, -4);
   const auto& first = std::get<CB::BlitCommand>(cmds[4]);
   EXPECT_EQ(first.source.Id(), map);
   EXPECT_EQ(first.destination.Id(), PropertyToId("_TempTexture"));
@@ -235,7 +235,8 @@ TEST_F(OcclusionEffectTest, CommandBufferBuildsTheMapAndPublishesItBlurredOrNot)
   ASSERT_EQ(full.size(), 7u);
   EXPECT_EQ(std::get<CB::GetTemporaryRTCommand>(full[0]).width, -1);
   EXPECT_EQ(std::get<CB::GetTemporaryRTCommand>(full[2]).width, -1);
-  EXPECT_EQ(std::get<CB::GetTemporaryRTCommand>(full[3]).width, -2);
+  EXPECT_EQ(std::get<CB::GetTemporaryRTCommand>(full[3]).width, -2)
+      << "camera size divided by BlurDownsample";
   EXPECT_EQ(camera->CommandBufferCount(), 2);
 }
 

@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "backends/gl/gl_render_device.hpp"
+#include "backends/gl/gl_shader_library.hpp"
 #include "core/geometry.hpp"
 #include "core/log.hpp"
 #include "engine/engine.hpp"
@@ -136,6 +137,7 @@ void GlCameraRenderer::SetLights(Engine& engine, const Camera& camera) {
   g.SetTexture(PropertyToId("kv_ReflectionTexture"), RenderSettings::CustomReflection());
   g.SetInt(PropertyToId("kv_HasReflectionTexture"), RenderSettings::CustomReflection() ? 1 : 0);
   _shadows.Render(engine, camera, used);
+  _device.Shaders().SetRendererKeyword("KV_NO_SHADOWS", _shadows.RenderedMaps() == 0);
 }
 
 void GlCameraRenderer::Clear(Camera& camera, RenderTexture& target, RenderTexture* finalTarget) {
@@ -145,6 +147,8 @@ void GlCameraRenderer::Clear(Camera& camera, RenderTexture& target, RenderTextur
       finalTarget != &target)
     _device.BlitTo(finalTarget, &target, nullptr, -1);
   _device.BindTarget(&target);
+  GlPassTimes::Scope timed(_device.PassTimes(), "clear", [&] { return camera.GetObject().Name(); },
+                           target.Width(), target.Height());
   glDepthMask(GL_TRUE);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   const Color c = camera.BackgroundColor;

@@ -39,6 +39,11 @@ const int kMatrixV = PropertyToId("kv_MatrixV");
 const int kMatrixP = PropertyToId("kv_MatrixP");
 const int kMatrixVP = PropertyToId("kv_MatrixVP");
 
+// A pass's name in the pass times.
+std::string PassName(const Shader* shader, int pass) {
+  return shader ? shader->Name() + "/" + std::to_string(pass) : "fallback";
+}
+
 // Temporaries unused for this many frames are freed.
 constexpr std::int64_t kPoolKeepFrames = 4;
 
@@ -62,7 +67,9 @@ GlRenderDevice::GlRenderDevice(GlContext& context) : _context(context) {
   glEnable(GL_PROGRAM_POINT_SIZE);
 }
 
-GlRenderDevice::~GlRenderDevice() = default;
+GlRenderDevice::~GlRenderDevice() {
+  if (_passTimes.Enabled()) Log::Info(_passTimes.Table(_frame));
+}
 
 std::string GlRenderDevice::DeviceName() const { return _context.Description(); }
 
@@ -79,6 +86,7 @@ void GlRenderDevice::BindTarget(RenderTexture* target) {
   GlTexture& gl = GlTexture::Sync(t);
   glBindFramebuffer(GL_FRAMEBUFFER, gl.Framebuffer());
   glViewport(0, 0, gl.Width(), gl.Height());
+  _boundSize = {gl.Width(), gl.Height()};
 }
 
 void GlRenderDevice::FinishRendering(RenderTexture& target) {
@@ -105,6 +113,8 @@ void GlRenderDevice::DrawMesh(Mesh& mesh, int subMesh, const Mat4& objectToWorld
         shader ? _shaders->Pass(*shader, p, material.Keywords()) : _shaders->Fallback();
     const RenderState state =
         shader && p < shader->PassCount() ? shader->Source().passes[std::size_t(p)].state : RenderState{};
+    GlPassTimes::Scope timed(_passTimes, "draw", [&] { return PassName(shader, p); }, _boundSize.x,
+                             _boundSize.y);
     ApplyGlRenderState(state);
     program.Apply({&_perDraw, &material.Properties(), &_globals}, GlTexture::Sync(*_white).Id());
     gl.Draw(subMesh);
@@ -139,6 +149,7 @@ void GlRenderDevice::BlitTo(Texture* source, RenderTexture* destination, Materia
   BindTarget(&target);
   Shader* shader = material ? material->GetShader() : nullptr;
   if (!material) {
+    GlPassTimes::Scope timed(_passTimes, "blit", [] { return "copy"; }, _boundSize.x, _boundSize.y);
     DrawFullScreen(_shaders->Copy(), RenderState{}, source, nullptr);
   } else {
     const int passes = shader ? std::max(1, shader->PassCount()) : 1;
@@ -148,6 +159,8 @@ void GlRenderDevice::BlitTo(Texture* source, RenderTexture* destination, Materia
       const RenderState state = shader && p < shader->PassCount()
                                     ? shader->Source().passes[std::size_t(p)].state
                                     : RenderState{};
+      GlPassTimes::Scope timed(_passTimes, "blit", [&] { return PassName(shader, p); },
+                               _boundSize.x, _boundSize.y);
       DrawFullScreen(program, state, source, material);
     }
   }
@@ -162,14 +175,12 @@ void GlRenderDevice::Blit(Texture* source, RenderTexture* destination, Material*
 void GlRenderDevice::CopyDepth(RenderTexture& from, RenderTexture& to) {
   GlTexture& src = GlTexture::Sync(from);
   if (!src.DepthTexture()) return;
-  BindTarget(&to);
-  PropertySheet sheet;
-  sheet.SetMatrix(kObjectToWorld, Mat4(1.0f));
-  sheet.SetMatrix(kMatrixVP, Mat4(1.0f));
-  ApplyGlRenderState(RenderState{}, true);
-  // The copy's only sampler is unset, so it receives the texture given for unset samplers.
-  _shaders->DepthCopy().Apply({&sheet}, src.DepthTexture());
-  GlMesh::Sync(*_fullScreenQuad).Draw(0);
+  // Depth to depth of one format: a copy of the texels, where a pass would shade every pixel.
+  GlTexture& dst = GlTexture::SyncDepthCopy(to);
+  GlPassTimes::Scope timed(_passTimes, "copy", [] { return "depth"; }, dst.Width(), dst.Height());
+  glCopyImageSubData(src.DepthTexture(), GL_TEXTURE_2D, 0, 0, 0, 0, dst.Id(), GL_TEXTURE_2D, 0, 0,
+                     0, 0, std::min(src.Width(), dst.Width()), std::min(src.Height(), dst.Height()),
+                     1);
 }
 
 // ---- Copies and read-back ----
@@ -231,6 +242,7 @@ bool GlRenderDevice::ReadPixels(Texture2D& destination, const RectI& source, int
 
 Image8 GlRenderDevice::ReadScreen() {
   GlTexture& gl = GlTexture::Sync(*_screen);
+  GlPassTimes::Scope timed(_passTimes, "read", [] { return "screen"; }, gl.Width(), gl.Height());
   Image8 image(gl.Width(), gl.Height(), 4);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, gl.Framebuffer());
   glNamedFramebufferReadBuffer(gl.Framebuffer(), GL_COLOR_ATTACHMENT0);
@@ -414,7 +426,11 @@ void GlRenderDevice::RemoveFrameSink(int id) {
 unsigned GlRenderDevice::WhiteTexture() { return GlTexture::Sync(*_white).Id(); }
 
 void GlRenderDevice::EndFrame(Engine& engine) {
-  if (auto* ui = engine.Service<UiSystem>()) _uiRenderer->Draw(ui->DrawList());
+  if (auto* ui = engine.Service<UiSystem>()) {
+    GlPassTimes::Scope timed(_passTimes, "draw", [] { return "UI"; }, _screen->Width(),
+                             _screen->Height());
+    _uiRenderer->Draw(ui->DrawList());
+  }
   if (!_context.IsHeadless()) {
     _context.Present(GlTexture::Sync(*_screen).Framebuffer(), _screen->Width(), _screen->Height());
     _context.PollEvents();
@@ -431,6 +447,7 @@ bool GlRenderDevice::Dispatch(ComputeShader& shader, int kernel, int groupsX, in
                               int groupsZ) {
   const GlProgram* program = _shaders->Kernel(shader, kernel);
   if (!program) return false;
+  GlPassTimes::Scope timed(_passTimes, "compute", [&] { return shader.Name(); }, groupsX, groupsY);
   program->Apply({shader.KernelBindings(kernel), &shader.Properties(), &_globals},
                  GlTexture::Sync(*_white).Id());
   glDispatchCompute(static_cast<GLuint>(std::max(0, groupsX)), static_cast<GLuint>(std::max(0, groupsY)),

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "backends/gl/gl_pass_times.hpp"
 #include "core/image.hpp"
 #include "engine/engine_system.hpp"
 #include "engine/rendering/command_buffer.hpp"
@@ -115,8 +116,13 @@ class GlRenderDevice : public IRenderDevice, public EngineSystem {
   void SetViewProjection(const Mat4& view, const Mat4& projection);
   // Regenerates the mips of a render target that asks for them after rendering.
   static void FinishRendering(RenderTexture& target);
-  // Copies a target's depth attachment (0..1 window depth) into an RFloat texture.
+  // Copies a target's depth attachment (0..1 window depth) into an RFloat texture of its size,
+  // which holds it as a depth texture from then on (GlTexture::SyncDepthCopy).
   void CopyDepth(RenderTexture& from, RenderTexture& to);
+  // Pass timing, when KELVARON_PASS_TIMES asks for it.
+  GlPassTimes& PassTimes() { return _passTimes; }
+  // The size of the target last bound by BindTarget.
+  Vec2i BoundSize() const { return _boundSize; }
 
  private:
   struct PoolEntry {
@@ -147,6 +153,8 @@ class GlRenderDevice : public IRenderDevice, public EngineSystem {
   std::vector<Sink> _sinks;
   int _nextSinkId = 1;
   std::int64_t _frame = 0;
+  GlPassTimes _passTimes;
+  Vec2i _boundSize{0, 0};
   std::unique_ptr<GlCameraRenderer> _cameraRenderer;
   std::unique_ptr<GlUiRenderer> _uiRenderer;
 };

@@ -105,12 +105,6 @@ in vec2 v_uv;
 out vec4 kv_Out;
 void main() { kv_Out = texture(_MainTex, v_uv); }
 )");
-  _depthCopy = MustBuild("depth copy", R"(
-uniform sampler2D kv_DepthAttachment;
-in vec2 v_uv;
-out vec4 kv_Out;
-void main() { kv_Out = vec4(texelFetch(kv_DepthAttachment, ivec2(gl_FragCoord.xy), 0).r); }
-)");
 }
 
 GlShaderLibrary::~GlShaderLibrary() = default;
@@ -139,13 +133,19 @@ std::unique_ptr<GlProgram> GlShaderLibrary::BuildPass(const std::string& shaderN
 const GlProgram& GlShaderLibrary::Pass(const Shader& shader, int pass,
                                        const std::set<std::string>& keywords) {
   if (!shader.IsValid() || pass < 0 || pass >= shader.PassCount()) return *_fallback;
-  const std::set<std::string> relevant = Relevant(shader.Source(), keywords);
+  std::set<std::string> relevant = Relevant(shader.Source(), keywords);
+  relevant.insert(_rendererKeywords.begin(), _rendererKeywords.end());
   auto& variants = VariantsOf(shader.Gpu()).programs;
   const std::string key = VariantKey(pass, relevant);
   auto it = variants.find(key);
   if (it == variants.end())
     it = variants.emplace(key, BuildPass(shader.Name(), shader.Source(), pass, relevant)).first;
   return it->second ? *it->second : *_fallback;
+}
+
+void GlShaderLibrary::SetRendererKeyword(const std::string& keyword, bool enabled) {
+  if (enabled) _rendererKeywords.insert(keyword);
+  else _rendererKeywords.erase(keyword);
 }
 
 const GlProgram* GlShaderLibrary::Kernel(const ComputeShader& shader, int kernel) {

@@ -8,6 +8,9 @@
 //   #define KV_VERTEX 1 (or KV_FRAGMENT / KV_COMPUTE), #define KV_VARYING out (in / -)
 //   #define <KEYWORD> 1 for each enabled keyword
 //   <the file's shared code> <the stage's code>
+// Renderer keywords (SetRendererKeyword) are defined in every pass besides its material's: the
+// renderer's own state that shaders compile out (KV_NO_SHADOWS while no light casts a shadow,
+// since the software rasteriser runs both sides of a branch).
 // Passes without a vertex stage get the standard one: it reads the vertex attributes kv_Position,
 // kv_Normal, kv_UV, kv_Color (locations 0 to 3) and writes v_uv, v_color, v_worldPos,
 // v_worldNormal and v_clipPos for the fragment stage.
@@ -37,8 +40,9 @@ class GlShaderLibrary {
   const GlProgram& Fallback() const { return *_fallback; }
   // Copies "_MainTex" through its UVs.
   const GlProgram& Copy() const { return *_copy; }
-  // Writes the depth attachment bound as "kv_DepthAttachment" into a colour target.
-  const GlProgram& DepthCopy() const { return *_depthCopy; }
+
+  // Defines `keyword` in every pass from now on (or no longer).
+  void SetRendererKeyword(const std::string& keyword, bool enabled);
 
   // How many variants failed to build (for tests and reports).
   int FailureCount() const { return _failures; }
@@ -49,7 +53,8 @@ class GlShaderLibrary {
   std::unique_ptr<GlProgram> BuildPass(const std::string& shaderName, const ShaderSource& source,
                                        int pass, const std::set<std::string>& keywords);
 
-  std::unique_ptr<GlProgram> _fallback, _copy, _depthCopy;
+  std::unique_ptr<GlProgram> _fallback, _copy;
+  std::set<std::string> _rendererKeywords;
   int _failures = 0;
 };
 

@@ -56,8 +56,34 @@ GlTexture& GlTexture::Sync(Texture& texture) {
   return *gl;
 }
 
+GlTexture& GlTexture::SyncDepthCopy(RenderTexture& texture) {
+  auto& slot = texture.Gpu();
+  auto* gl = dynamic_cast<GlTexture*>(slot.get());
+  if (!gl || !gl->_owner.IsCurrent()) {
+    slot = std::make_shared<GlTexture>();
+    gl = static_cast<GlTexture*>(slot.get());
+  }
+  const int w = std::max(1, texture.Width()), h = std::max(1, texture.Height());
+  if (!gl->_texture || !gl->_depthStorage || gl->_width != w || gl->_height != h ||
+      gl->_format != texture.Format() || gl->_levels != 1) {
+    gl->Release();
+    gl->_width = w;
+    gl->_height = h;
+    gl->_format = texture.Format();
+    gl->_levels = 1;
+    gl->_depthStorage = true;
+    gl->_samplingSet = false;
+    glCreateTextures(GL_TEXTURE_2D, 1, &gl->_texture);
+    glTextureStorage2D(gl->_texture, 1, kDepthFormat, w, h);
+  }
+  gl->_version = texture.Version();
+  gl->ApplySampling(texture);
+  return *gl;
+}
+
 void GlTexture::Allocate(const Texture& texture, bool renderTarget, bool depthBuffer) {
   Release();
+  _depthStorage = false;
   _width = std::max(1, texture.Width());
   _height = std::max(1, texture.Height());
   _format = texture.Format();
@@ -75,7 +101,7 @@ void GlTexture::Allocate(const Texture& texture, bool renderTarget, bool depthBu
   if (depthBuffer) {
     // A depth texture rather than a renderbuffer, so that the camera depth texture can be copied.
     glCreateTextures(GL_TEXTURE_2D, 1, &_depth);
-    glTextureStorage2D(_depth, 1, GL_DEPTH_COMPONENT24, _width, _height);
+    glTextureStorage2D(_depth, 1, kDepthFormat, _width, _height);
     glTextureParameteri(_depth, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTextureParameteri(_depth, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glNamedFramebufferTexture(_framebuffer, GL_DEPTH_ATTACHMENT, _depth, 0);
@@ -128,7 +154,8 @@ void GlTexture::GenerateMips() {
 
 bool GlTexture::Read(std::vector<std::uint8_t>& bytes) const {
   if (!_texture) return false;
-  const GlFormat f = ToGlFormat(_format);
+  GlFormat f = ToGlFormat(_format);
+  if (_depthStorage) f = {kDepthFormat, GL_DEPTH_COMPONENT, GL_FLOAT};
   bytes.resize(static_cast<std::size_t>(_width) * _height * BytesPerPixel(_format));
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glGetTextureImage(_texture, 0, f.format, f.type, static_cast<GLsizei>(bytes.size()),

@@ -35,6 +35,13 @@ class GlTexture : public GpuResource {
 
   // The resource of `texture`, created or brought up to date (reallocation, upload, sampling).
   static GlTexture& Sync(Texture& texture);
+  // The resource of `texture` (an RFloat render texture) held as a depth texture of the format
+  // that render targets' depth buffers have, so that a depth buffer copies into it as it is (no
+  // pass): samplers read the window depth in red, as from an RFloat texture, and Read gives
+  // floats. Nothing renders into it.
+  static GlTexture& SyncDepthCopy(RenderTexture& texture);
+  // The depth buffers' format.
+  static constexpr GLenum kDepthFormat = GL_DEPTH_COMPONENT24;
   // Regenerates the mip chain after rendering into the texture (when it has mipmaps).
   void GenerateMips();
   // Reads the texels of mip level 0 in the texture's own format.
@@ -57,6 +64,7 @@ class GlTexture : public GpuResource {
   FilterMode _filter = FilterMode::Bilinear;
   WrapMode _wrap = WrapMode::Repeat;
   bool _samplingSet = false;
+  bool _depthStorage = false;  // see SyncDepthCopy
 };
 
 }  // namespace kelvaron

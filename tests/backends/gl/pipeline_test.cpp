@@ -6,6 +6,7 @@
 #include "engine/engine.hpp"
 #include "engine/rendering/camera.hpp"
 #include "engine/rendering/command_buffer.hpp"
+#include "engine/rendering/light.hpp"
 #include "engine/rendering/mesh.hpp"
 #include "engine/rendering/mesh_filter.hpp"
 #include "engine/rendering/mesh_renderer.hpp"
@@ -262,6 +263,35 @@ void main() { c = vec4(KvLinearEyeDepth(texture(_CameraDepthTexture, KvScreenUv(
   std::vector<float> eye = Read<float>(*copy);
   EXPECT_NEAR(eye[24 * 64 + 32], 2.5f, 0.01f);  // the opaque cube's front face
   EXPECT_NEAR(eye[1 * 64 + 1], 50.0f, 0.5f);    // nothing: the far plane
+}
+
+// Shadow code is compiled out of every pass while no light casts a shadow, and back in from the
+// frame one does (the software rasteriser would run it either way).
+TEST_F(PipelineTest, PassesKnowWhetherAnyLightCastsAShadowThisFrame) {
+  auto which = MaterialFrom("Test/ShadowKeyword", R"(
+#pass P
+#fragment
+out vec4 c;
+#ifdef KV_NO_SHADOWS
+void main() { c = vec4(1.0, 0.0, 0.0, 1.0); }
+#else
+void main() { c = vec4(0.0, 1.0, 0.0, 1.0); }
+#endif
+)");
+  Cube({0, 0, 3}, which);
+  auto* light = _engine.CreateObject("Sun")->AddComponent<Light>();
+  light->Type = LightType::Directional;
+  struct Step {
+    LightShadows shadows;
+    Rgba seen;
+  };
+  for (const Step step : {Step{LightShadows::None, {255, 0, 0, 255}},
+                          Step{LightShadows::Hard, {0, 255, 0, 255}},
+                          Step{LightShadows::None, {255, 0, 0, 255}}}) {
+    light->Shadows = step.shadows;
+    _engine.Step(0.02f);
+    EXPECT_EQ(Pixel(32, 24), step.seen) << "shadows " << int(step.shadows);
+  }
 }
 
 TEST_F(PipelineTest, ImageEffectsChainInComponentOrderBetweenTheRenderHooks) {
