@@ -1,12 +1,21 @@
 #pragma once
 // The simulated phone's sensors: camera image, depth and raw depth, with their noise model.
 #include <cstdint>
+#include <string_view>
 
 #include "backends/vimbra/sensor_profile.hpp"
 #include "backends/vimbra/world_tracer.hpp"
 #include "core/math.hpp"
+#include "platform/sensor_rasterizer.hpp"
 
 namespace kelvaron::vimbra {
+
+// How the camera image and the depth scan find what each pixel sees: drawn by a rasteriser when
+// one is given and can be made for the world (Auto), always by the ray caster (RayCast), or by
+// the rasteriser, an error when it cannot be made (Raster; the ray caster then stands in).
+enum class SensorRendering { Auto, RayCast, Raster };
+// "auto", "ray-cast", "raster"; false for any other name.
+bool ParseSensorRendering(std::string_view name, SensorRendering& out);
 
 struct SensorConfig {
   // ---- Camera ----
@@ -47,6 +56,9 @@ struct SensorConfig {
   TracerOptions tracer;
   // Threads that render images (1 = the caller alone); 0 = one per CPU the process may use.
   int threads = 0;
+  SensorRendering rendering = SensorRendering::Auto;
+  // Makes the rasteriser (the app gives the graphics backend's); unset, the ray caster renders.
+  SensorRasterizerFactory rasterizer;
 };
 
 }  // namespace kelvaron::vimbra

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "backends/vimbra/sensor_config.hpp"
 #include "core/math.hpp"
 #include "core/result.hpp"
 #include "engine/input.hpp"
@@ -41,6 +42,10 @@ struct SimulatedSessionSettings {
   std::string dataset;
   // Seconds from one frame to the next.
   double frameTime = 1.0 / 30.0;
+  // How the sensors find what each pixel sees, and the rasteriser that can draw them (a C caller
+  // has none: the ray caster renders).
+  SensorRendering rendering = SensorRendering::Auto;
+  SensorRasterizerFactory rasterizer;
 };
 
 class SimulatedSession {

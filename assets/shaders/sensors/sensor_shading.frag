@@ -1,0 +1,70 @@
+// Shading pass, drawn once per kind of surface in the scene and once for the background, each
+// over the pixels of its kind (KV_KINDS builds the pass before them that sorts the pixels): what each pixel's ray met in the visibility pass, worked out
+// as the ray caster does: the hit's details, the material's albedo at the pixel's footprint, and either the depth
+// sensor's view of it (u_camera 0: axial depth, facing, albedo luminance, surface) or the
+// camera's colour (u_camera 1: lit, exposed, gamma-encoded with sensor noise, 8 bits).
+uniform isampler2D u_id;
+uniform int u_camera;
+uniform float u_footprintFocal;  // focal length (pixels) that sets the footprint
+uniform float u_exposure;
+uniform float u_noise;
+uniform uint u_noiseSeed;
+uniform vec3 u_background;
+
+layout(location = 0) out vec4 o_depth;
+layout(location = 1) out uvec4 o_color;
+
+// Linear radiance to a display value in 0..255 (gamma 2.2), interpolated between 4097 samples.
+float Encode(float linear) {
+  const float kSize = 4096.0;
+  float x = (linear > 0.0 ? min(linear, 1.0) : 0.0) * kSize;
+  int i = min(int(x), 4095);
+  float t = x - float(i);
+  float a = 255.0 * pow(float(i) / kSize, 1.0 / 2.2);
+  float b = 255.0 * pow(float(i + 1) / kSize, 1.0 / 2.2);
+  return a + (b - a) * t;
+}
+
+uint ToByte(float v) { return uint(clamp(v, 0.0, 255.0) + 0.5); }
+
+void main() {
+  ivec2 pixel = ivec2(gl_FragCoord.xy);
+  ivec4 id = texelFetch(u_id, pixel, 0);
+#ifdef KV_KINDS
+  // The sorting pass: each pixel's kind as its depth.
+  gl_FragDepth = KindDepth(id.z);
+  return;
+#endif
+  vec3 ray = PixelRay(gl_FragCoord.xy);
+  vec3 dir = normalize(u_rotation * ray);
+  vec3 radiance = u_background;
+  o_depth = vec4(0.0, 0.0, 0.0, -1.0);
+#ifndef KV_BACKGROUND
+  Surface s = surfaces[max(id.x, 0)];
+  int shape = SurfaceShape(s);
+  float t = id.x < 0     ? kInf
+            : shape == 4 ? TrianglePlaneT(triangles[s.info.z + id.y], dir)
+            : shape <= 1 ? FlatShapeT(s, dir)
+                         : ShapeT(s, dir);
+  if (t < kInf) {
+    Hit hit = Detail(s, id.y, dir, t);
+    float facing = abs(dot(hit.normal, dir));
+    float footprint = t * length(ray) / (u_footprintFocal * max(facing, 0.1));
+    Material m = materials[s.info.y];
+    vec3 albedo = SurfaceAlbedo(m, hit, footprint);
+    if (u_camera == 0) {
+      o_depth = vec4(dot(hit.point - u_origin, u_rotation[2]), facing, Luminance(albedo), float(id.x));
+    } else {
+      radiance = ShadeSurface(m, hit, albedo, -dir);
+    }
+  }
+#endif
+  if (u_camera != 0) {
+    vec3 c = radiance * u_exposure;
+    uint index = uint(pixel.y) * uint(textureSize(u_id, 0).x) + uint(pixel.x);
+    uvec3 bytes;
+    for (int k = 0; k < 3; ++k)
+      bytes[k] = ToByte(Encode(c[k]) + u_noise * QuickGaussian(Hash32(u_noiseSeed, index, uint(k))));
+    o_color = uvec4(bytes, 255u);
+  }
+}
