@@ -14,14 +14,16 @@ uniform vec3 u_background;
 layout(location = 0) out vec4 o_depth;
 layout(location = 1) out uvec4 o_color;
 
-// Linear radiance to a display value in 0..255 (gamma 2.2), interpolated between 4097 samples.
+// Linear radiance to a display value in 0..255 (gamma 2.2): between the table's 4097 samples
+// (u_gamma, made on the CPU as the ray caster's table is), linearly.
+uniform sampler2D u_gamma;
 float Encode(float linear) {
   const float kSize = 4096.0;
   float x = (linear > 0.0 ? min(linear, 1.0) : 0.0) * kSize;
   int i = min(int(x), 4095);
   float t = x - float(i);
-  float a = 255.0 * pow(float(i) / kSize, 1.0 / 2.2);
-  float b = 255.0 * pow(float(i + 1) / kSize, 1.0 / 2.2);
+  float a = texelFetch(u_gamma, ivec2(i, 0), 0).x;
+  float b = texelFetch(u_gamma, ivec2(i + 1, 0), 0).x;
   return a + (b - a) * t;
 }
 

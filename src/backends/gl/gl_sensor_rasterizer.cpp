@@ -3,6 +3,8 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cmath>
+#include <array>
 #include <condition_variable>
 #include <deque>
 #include <fstream>
@@ -20,6 +22,7 @@ namespace {
 
 constexpr float kNear = 1e-4f;  // the ray caster's least distance
 constexpr int kMaxTextures = 4;
+constexpr int kMaxLights = 8;
 
 Result<std::string> ReadShader(const std::string& name) {
   const auto path = DefaultAssetRoot() / "shaders" / "sensors" / name;
@@ -120,20 +123,24 @@ class SensorGlThread {
   GLuint Round() const { return _round; }
   GLuint Flat() const { return _flat; }
   // The shading pass for one kind of surface (KindOf), for the background (-1), or the pass that
-  // sorts the pixels by kind (kSortPass); built on first use, on the thread.
+  // sorts the pixels by kind (kSortPass), in a scene of `lights` lights; built on first use, on
+  // the thread.
   static constexpr int kSortPass = -2;
-  Result<GLuint> Shading(int kind) {
-    auto it = _shading.find(kind);
+  Result<GLuint> Shading(int kind, int lights) {
+    const auto key = std::make_pair(kind, lights);
+    auto it = _shading.find(key);
     if (it != _shading.end()) return it->second;
-    std::string defines = kind == kSortPass ? "#define KV_KINDS 1\n" : "#define KV_BACKGROUND 1\n";
+    std::string defines = "#define KV_LIGHTS " + std::to_string(lights) + "\n";
+    defines += kind == kSortPass ? "#define KV_KINDS 1\n" : "#define KV_BACKGROUND 1\n";
     if (kind >= 0) {
-      defines = "#define KV_SHAPE " + std::to_string(kind % 5) + "\n#define KV_PATTERN " +
+      defines = "#define KV_LIGHTS " + std::to_string(lights) + "\n#define KV_SHAPE " + std::to_string(kind % 5) + "\n#define KV_PATTERN " +
                 std::to_string(kind / 5 % 5) + "\n#define KV_TEXTURED " +
-                std::to_string(kind / 25 % 2) + "\n#define KV_COLORED " + std::to_string(kind / 50) + "\n";
+                std::to_string(kind / 25 % 2) + "\n#define KV_COLORED " + std::to_string(kind / 50 % 2) +
+                "\n#define KV_SPECULAR " + std::to_string(kind / 100) + "\n";
     }
     auto program = BuildProgram("sensor_shading.vert", "sensor_shading.frag", defines);
     if (!program) return Fail(program.Error());
-    _shading.emplace(kind, *program);
+    _shading.emplace(key, *program);
     return *program;
   }
 
@@ -146,14 +153,12 @@ class SensorGlThread {
     auto context = GlContext::Create(options);
     if (!context) return Fail(context.Error());
     _context = std::move(context).Value();
-    auto round = BuildProgram("sensor_visibility.vert", "sensor_visibility.frag", "#define KV_ROUND 1\n");
+    auto round = BuildProgram("sensor_visibility.vert", "sensor_visibility.frag", "#define KV_LIGHTS 0\n#define KV_ROUND 1\n");
     if (!round) return Fail(round.Error());
     _round = *round;
-    auto flat = BuildProgram("sensor_visibility.vert", "sensor_visibility.frag", "");
+    auto flat = BuildProgram("sensor_visibility.vert", "sensor_visibility.frag", "#define KV_LIGHTS 0\n");
     if (!flat) return Fail(flat.Error());
     _flat = *flat;
-    for (int pass : {kSortPass, -1})
-      if (auto built = Shading(pass); !built) return Fail(built.Error());
     return {};
   }
 
@@ -173,7 +178,7 @@ class SensorGlThread {
 
   std::unique_ptr<GlContext> _context;
   GLuint _round = 0, _flat = 0;
-  std::map<int, GLuint> _shading;
+  std::map<std::pair<int, int>, GLuint> _shading;  // by kind and light count
   std::mutex _mutex;
   std::condition_variable _wake;
   std::deque<std::function<void()>> _jobs;
@@ -192,9 +197,6 @@ struct TriangleRecord {
 };
 struct MaterialRecord {
   float color[4], color2[4], params[4], texture[4], texel[4];
-};
-struct LightRecord {
-  float position[4], direction[4], color[4];
 };
 
 struct Vertex {
@@ -225,7 +227,8 @@ int ShapeCode(RasterShape s) {
 // it runs.
 int KindOf(const RasterSurface& s, const RasterMaterial& m) {
   const bool textured = m.texture && m.texture->width > 0 && m.texture->height > 0;
-  return ShapeCode(s.shape) + 5 * int(m.pattern) + 25 * (textured ? 1 : 0) + 50 * (s.colors.empty() ? 0 : 1);
+  return ShapeCode(s.shape) + 5 * int(m.pattern) + 25 * (textured ? 1 : 0) +
+         50 * (s.colors.empty() ? 0 : 1) + 100 * (m.specular > 0.0f ? 1 : 0);
 }
 
 // The images of one size: the visibility pass's targets and the shading pass's.
@@ -336,11 +339,7 @@ class GlSensorRasterizer final : public ISensorRasterizer {
         return Fail("surface " + std::to_string(i) + " names material " + std::to_string(s.material) +
                     " of " + std::to_string(scene.materials.size()));
       r.kind[0] = KindOf(s, scene.materials[std::size_t(s.material)]);
-      if (std::find(_kinds.begin(), _kinds.end(), r.kind[0]) == _kinds.end()) {
-        auto program = _thread->Shading(r.kind[0]);
-        if (!program) return Fail(program.Error());
-        _kinds.push_back(r.kind[0]);
-      }
+      if (std::find(_kinds.begin(), _kinds.end(), r.kind[0]) == _kinds.end()) _kinds.push_back(r.kind[0]);
       if (s.shape == RasterShape::Sphere || s.shape == RasterShape::Cylinder) {
         round.push_back(int(i));
       } else if (s.shape == RasterShape::Mesh && !s.triangles.empty()) {
@@ -385,22 +384,31 @@ class GlSensorRasterizer final : public ISensorRasterizer {
       }
       materials.push_back(r);
     }
-    std::vector<LightRecord> lights;
+    if (scene.lights.size() > std::size_t(kMaxLights))
+      return Fail("more than " + std::to_string(kMaxLights) + " lights");
     for (const RasterLight& l : scene.lights) {
-      LightRecord r{};
-      Put(r.position, l.position, l.directional ? 1.0f : 0.0f);
-      Put(r.direction, l.direction, l.intensity);
-      Put(r.color, l.color, l.range);
-      lights.push_back(r);
+      std::array<float, 12> r{};
+      Put(&r[0], l.position, l.directional ? 1.0f : 0.0f);
+      Put(&r[4], l.direction, l.intensity);
+      Put(&r[8], l.color, l.range);
+      _lights.push_back(r);
     }
     _round = GLsizei(round.size());
-    _lightCount = int(lights.size());
+    for (int kind : {SensorGlThread::kSortPass, -1})
+      if (auto built = _thread->Shading(kind, int(_lights.size())); !built) return Fail(built.Error());
+    for (int kind : _kinds)
+      if (auto built = _thread->Shading(kind, int(_lights.size())); !built) return Fail(built.Error());
+    // The gamma table, as the ray caster's camera image makes it.
+    std::vector<float> gamma(4097);
+    for (int i = 0; i <= 4096; ++i) gamma[std::size_t(i)] = 255.0f * std::pow(float(i) / 4096.0f, 1.0f / 2.2f);
+    glCreateTextures(GL_TEXTURE_2D, 1, &_gamma);
+    glTextureStorage2D(_gamma, 1, GL_R32F, 4097, 1);
+    glTextureSubImage2D(_gamma, 0, 0, 0, 4097, 1, GL_RED, GL_FLOAT, gamma.data());
     _ambient = scene.ambient;
     _background = scene.background;
     _buffers[0] = MakeBuffer(surfaces);
     _buffers[1] = MakeBuffer(triangles);
     _buffers[2] = MakeBuffer(materials);
-    _buffers[3] = MakeBuffer(lights);
     _buffers[4] = MakeBuffer(round);
 
     glCreateVertexArrays(1, &_vao);
@@ -492,7 +500,8 @@ class GlSensorRasterizer final : public ISensorRasterizer {
   void Draw(const RasterView& view, bool camera, const RasterCameraSettings& settings) {
     const Vec2i size = view.intrinsics.ImageDimensions;
     const Targets& t = TargetsFor(size);
-    for (int b = 0; b < 5; ++b) glBindBufferBase(GL_SHADER_STORAGE_BUFFER, GLuint(b), _buffers[b]);
+    for (int b = 0; b < 5; ++b)
+      if (_buffers[b]) glBindBufferBase(GL_SHADER_STORAGE_BUFFER, GLuint(b), _buffers[b]);
     glViewport(0, 0, size.x, size.y);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
@@ -532,6 +541,7 @@ class GlSensorRasterizer final : public ISensorRasterizer {
     // every side of a branch its pixels take differently, so each kind's pass runs only its code.
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, t.shading);
     glBindTextureUnit(1, t.id);
+    glBindTextureUnit(6, _gamma);
     for (int i = 0; i < kMaxTextures; ++i) {
       const GLuint texture = i < int(_textures.size()) ? _textures[std::size_t(i)] : 0;
       glBindTextureUnit(GLuint(2 + i), texture);
@@ -552,7 +562,7 @@ class GlSensorRasterizer final : public ISensorRasterizer {
   }
 
   void RunShadingPass(int kind, const RasterView& view, bool camera, const RasterCameraSettings& settings) {
-    const GLuint program = *_thread->Shading(kind);  // built when the scene was loaded
+    const GLuint program = *_thread->Shading(kind, int(_lights.size()));  // built when loaded
     glUseProgram(program);
     SetView(program, view);
     SetShading(program, view, camera, settings);
@@ -563,6 +573,7 @@ class GlSensorRasterizer final : public ISensorRasterizer {
   void SetShading(GLuint program, const RasterView& view, bool camera,
                   const RasterCameraSettings& settings) const {
     glProgramUniform1i(program, glGetUniformLocation(program, "u_id"), 1);
+    glProgramUniform1i(program, glGetUniformLocation(program, "u_gamma"), 6);
     for (int i = 0; i < kMaxTextures; ++i) {
       const std::string name = "u_textures[" + std::to_string(i) + "]";
       glProgramUniform1i(program, glGetUniformLocation(program, name.c_str()), 2 + i);
@@ -575,7 +586,12 @@ class GlSensorRasterizer final : public ISensorRasterizer {
     glProgramUniform1ui(program, glGetUniformLocation(program, "u_noiseSeed"), settings.noiseSeed);
     glProgramUniform3fv(program, glGetUniformLocation(program, "u_background"), 1, &_background.x);
     glProgramUniform3fv(program, glGetUniformLocation(program, "u_ambient"), 1, &_ambient.x);
-    glProgramUniform1i(program, glGetUniformLocation(program, "u_lightCount"), _lightCount);
+    const char* names[3] = {"u_lightPosition", "u_lightDirection", "u_lightColor"};
+    for (std::size_t i = 0; i < _lights.size(); ++i)
+      for (int k = 0; k < 3; ++k) {
+        const std::string name = std::string(names[k]) + "[" + std::to_string(i) + "]";
+        glProgramUniform4fv(program, glGetUniformLocation(program, name.c_str()), 1, &_lights[i][std::size_t(k) * 4]);
+      }
   }
 
   void Release() {
@@ -586,7 +602,9 @@ class GlSensorRasterizer final : public ISensorRasterizer {
       glDeleteFramebuffers(1, &t.shading);
     }
     if (!_textures.empty()) glDeleteTextures(GLsizei(_textures.size()), _textures.data());
-    glDeleteBuffers(5, _buffers);
+    glDeleteTextures(1, &_gamma);
+    for (GLuint b : _buffers)
+      if (b) glDeleteBuffers(1, &b);
     glDeleteBuffers(1, &_positions);
     glDeleteBuffers(1, &_indices);
     glDeleteVertexArrays(1, &_vao);
@@ -594,13 +612,13 @@ class GlSensorRasterizer final : public ISensorRasterizer {
 
   std::shared_ptr<SensorGlThread> _thread;
   GLuint _buffers[5] = {};
-  GLuint _positions = 0, _indices = 0, _vao = 0;
+  GLuint _positions = 0, _indices = 0, _vao = 0, _gamma = 0;
   std::vector<GLuint> _textures;
   std::vector<MeshDraw> _meshes;
   std::vector<int> _kinds;  // of the scene's surfaces, each once
   GLsizei _flatCount = 0;  // indices of the boxes' and planes' triangles, drawn first
   GLsizei _round = 0;      // spheres and cylinders
-  int _lightCount = 0;
+  std::vector<std::array<float, 12>> _lights;  // position, direction, colour (as the shaders')
   Vec3 _ambient{0.0f}, _background{0.0f};
   std::map<std::pair<int, int>, Targets> _targets;
 };
