@@ -1,5 +1,6 @@
-// Shading pass, drawn once per kind of surface in the scene and once for the background, each
-// over the pixels of its kind (KV_KINDS builds the pass before them that sorts the pixels): what each pixel's ray met in the visibility pass, worked out
+// Shading pass, drawn once per surface in view (built for its kind) and once for the
+// background, each over the pixels of its surface (KV_KINDS builds the pass before them that
+// sorts the pixels): what each pixel's ray met in the visibility pass, worked out
 // as the ray caster does: the hit's details, the material's albedo at the pixel's footprint, and either the depth
 // sensor's view of it (u_camera 0: axial depth, facing, albedo luminance, surface) or the
 // camera's colour (u_camera 1: lit, exposed, gamma-encoded with sensor noise, 8 bits).
@@ -10,6 +11,8 @@ uniform float u_exposure;
 uniform float u_noise;
 uniform uint u_noiseSeed;
 uniform vec3 u_background;
+uniform Surface u_surface;
+uniform Material u_material;
 
 layout(location = 0) out vec4 o_depth;
 layout(location = 1) out uvec4 o_color;
@@ -33,8 +36,8 @@ void main() {
   ivec2 pixel = ivec2(gl_FragCoord.xy);
   ivec4 id = texelFetch(u_id, pixel, 0);
 #ifdef KV_KINDS
-  // The sorting pass: each pixel's kind as its depth.
-  gl_FragDepth = KindDepth(id.z);
+  // The sorting pass: each pixel's surface as its depth.
+  gl_FragDepth = SurfaceDepth(id.x);
   return;
 #endif
   vec3 ray = PixelRay(gl_FragCoord.xy);
@@ -42,7 +45,14 @@ void main() {
   vec3 radiance = u_background;
   o_depth = vec4(0.0, 0.0, 0.0, -1.0);
 #ifndef KV_BACKGROUND
+#ifdef KV_SHAPE
+  // The pass's one surface, the same for every pixel.
+  Surface s = u_surface;
+  Material m = u_material;
+#else
   Surface s = surfaces[max(id.x, 0)];
+  Material m = materials[s.info.y];
+#endif
   int shape = SurfaceShape(s);
   float t = id.x < 0     ? kInf
             : shape == 4 ? TrianglePlaneT(triangles[s.info.z + id.y], dir)
@@ -52,7 +62,6 @@ void main() {
     Hit hit = Detail(s, id.y, dir, t);
     float facing = abs(dot(hit.normal, dir));
     float footprint = t * length(ray) / (u_footprintFocal * max(facing, 0.1));
-    Material m = materials[s.info.y];
     vec3 albedo = SurfaceAlbedo(m, hit, footprint);
     if (u_camera == 0) {
       o_depth = vec4(dot(hit.point - u_origin, u_rotation[2]), facing, Luminance(albedo), float(id.x));

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <deque>
 #include <fstream>
+#include <limits>
 #include <future>
 #include <map>
 #include <mutex>
@@ -231,6 +232,47 @@ int KindOf(const RasterSurface& s, const RasterMaterial& m) {
          50 * (s.colors.empty() ? 0 : 1) + 100 * (m.specular > 0.0f ? 1 : 0);
 }
 
+// A surface's world-space bounding box (lo, hi).
+std::pair<Vec3, Vec3> BoundsOf(const RasterSurface& s) {
+  Vec3 lo(std::numeric_limits<float>::infinity()), hi(-std::numeric_limits<float>::infinity());
+  auto add = [&](const Vec3& local) {
+    const Vec3 w = s.pose.TransformPoint(local);
+    lo = glm::min(lo, w);
+    hi = glm::max(hi, w);
+  };
+  if (s.shape == RasterShape::Mesh) {
+    for (const Vec3& v : s.vertices) add(v);
+  } else {
+    for (int c = 0; c < 8; ++c)
+      add(Vec3((c & 1) ? s.half.x : -s.half.x, (c & 2) ? s.half.y : -s.half.y, (c & 4) ? s.half.z : -s.half.z));
+  }
+  return {lo, hi};
+}
+
+// The pixels (x0, y0, x1, y1; window rows, exclusive ends) that a box can cover in the view, a
+// pixel wider on each side; the whole image when part of it is not in front of the sensor.
+std::array<int, 4> ScreenBox(const std::pair<Vec3, Vec3>& box, const RasterView& view) {
+  const Vec2i size = view.intrinsics.ImageDimensions;
+  const std::array<int, 4> all = {0, 0, size.x, size.y};
+  if (!(box.first.x <= box.second.x)) return {0, 0, 0, 0};  // no vertices
+  const glm::mat3 toView = glm::transpose(glm::mat3_cast(view.pose.rotation));
+  const CameraIntrinsics& k = view.intrinsics;
+  float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+  for (int c = 0; c < 8; ++c) {
+    const Vec3 w((c & 1) ? box.second.x : box.first.x, (c & 2) ? box.second.y : box.first.y,
+                 (c & 4) ? box.second.z : box.first.z);
+    const Vec3 v = toView * (w - view.pose.position);
+    if (!(v.z > 1e-3f)) return all;
+    const float x = k.FocalLength.x * v.x / v.z + k.PrincipalPoint.x + 0.5f;
+    const float y = k.PrincipalPoint.y + 0.5f - k.FocalLength.y * v.y / v.z;
+    x0 = std::min(x0, x), x1 = std::max(x1, x);
+    y0 = std::min(y0, y), y1 = std::max(y1, y);
+  }
+  auto clampTo = [](float v, int n) { return int(std::clamp(v, 0.0f, float(n))); };
+  return {clampTo(std::floor(x0) - 1.0f, size.x), clampTo(std::floor(y0) - 1.0f, size.y),
+          clampTo(std::ceil(x1) + 1.0f, size.x), clampTo(std::ceil(y1) + 1.0f, size.y)};
+}
+
 // The images of one size: the visibility pass's targets and the shading pass's.
 struct Targets {
   GLuint id = 0, depth = 0, kinds = 0, sensed = 0, color = 0;
@@ -335,6 +377,7 @@ class GlSensorRasterizer final : public ISensorRasterizer {
       r.info[1] = s.material;
       r.info[2] = int(triangles.size());
       r.info[3] = s.colors.empty() ? 0 : 1;
+      _bounds.push_back(BoundsOf(s));
       if (s.material < 0 || std::size_t(s.material) >= scene.materials.size())
         return Fail("surface " + std::to_string(i) + " names material " + std::to_string(s.material) +
                     " of " + std::to_string(scene.materials.size()));
@@ -406,6 +449,9 @@ class GlSensorRasterizer final : public ISensorRasterizer {
     glTextureSubImage2D(_gamma, 0, 0, 0, 4097, 1, GL_RED, GL_FLOAT, gamma.data());
     _ambient = scene.ambient;
     _background = scene.background;
+    // The records stay on the CPU too: each surface's shading pass has its own as uniforms.
+    _surfaces = surfaces;
+    _materials = materials;
     _buffers[0] = MakeBuffer(surfaces);
     _buffers[1] = MakeBuffer(triangles);
     _buffers[2] = MakeBuffer(materials);
@@ -550,23 +596,51 @@ class GlSensorRasterizer final : public ISensorRasterizer {
     glNamedFramebufferDrawBuffers(t.shading, 2, none);
     glDepthFunc(GL_ALWAYS);
     glDepthMask(GL_TRUE);
-    RunShadingPass(SensorGlThread::kSortPass, view, camera, settings);
+    RunShadingPass(SensorGlThread::kSortPass, -1, view, camera, settings);
 
     const GLenum buffers[2] = {camera ? GL_NONE : GL_COLOR_ATTACHMENT0, camera ? GL_COLOR_ATTACHMENT1 : GL_NONE};
     glNamedFramebufferDrawBuffers(t.shading, 2, buffers);
     glDepthFunc(GL_EQUAL);
     glDepthMask(GL_FALSE);
-    RunShadingPass(-1, view, camera, settings);
-    for (int kind : _kinds) RunShadingPass(kind, view, camera, settings);
+    RunShadingPass(-1, -1, view, camera, settings);
+    glEnable(GL_SCISSOR_TEST);
+    for (std::size_t i = 0; i < _surfaces.size(); ++i) {
+      const std::array<int, 4> box = ScreenBox(_bounds[i], view);
+      if (box[2] <= box[0] || box[3] <= box[1]) continue;
+      glScissor(box[0], box[1], box[2] - box[0], box[3] - box[1]);
+      RunShadingPass(_surfaces[i].kind[0], int(i), view, camera, settings);
+    }
+    glDisable(GL_SCISSOR_TEST);
     glDisable(GL_DEPTH_TEST);
   }
 
-  void RunShadingPass(int kind, const RasterView& view, bool camera, const RasterCameraSettings& settings) {
+  // One shading pass: the sort pass, the background's (surface -1) or surface `surface`'s.
+  void RunShadingPass(int kind, int surface, const RasterView& view, bool camera,
+                      const RasterCameraSettings& settings) {
     const GLuint program = *_thread->Shading(kind, int(_lights.size()));  // built when loaded
     glUseProgram(program);
     SetView(program, view);
     SetShading(program, view, camera, settings);
-    glProgramUniform1f(program, glGetUniformLocation(program, "u_kindDepth"), float(kind + 2) / 256.0f);
+    glProgramUniform1f(program, glGetUniformLocation(program, "u_surfaceDepth"),
+                       float(surface + 2) / 1048576.0f);
+    if (surface < 0) return glDrawArrays(GL_TRIANGLES, 0, 3);
+    const SurfaceRecord& r = _surfaces[std::size_t(surface)];
+    const MaterialRecord& m = _materials[std::size_t(r.info[1])];
+    auto set = [program](const char* name, const float* v) {
+      glProgramUniform4fv(program, glGetUniformLocation(program, name), 1, v);
+    };
+    set("u_surface.center", r.center);
+    set("u_surface.axisX", r.axisX);
+    set("u_surface.axisY", r.axisY);
+    set("u_surface.axisZ", r.axisZ);
+    set("u_surface.extent", r.half);
+    glProgramUniform4iv(program, glGetUniformLocation(program, "u_surface.info"), 1, r.info);
+    glProgramUniform4iv(program, glGetUniformLocation(program, "u_surface.kind"), 1, r.kind);
+    set("u_material.color", m.color);
+    set("u_material.color2", m.color2);
+    set("u_material.params", m.params);
+    set("u_material.texture", m.texture);
+    set("u_material.texel", m.texel);
     glDrawArrays(GL_TRIANGLES, 0, 3);
   }
 
@@ -616,6 +690,9 @@ class GlSensorRasterizer final : public ISensorRasterizer {
   std::vector<GLuint> _textures;
   std::vector<MeshDraw> _meshes;
   std::vector<int> _kinds;  // of the scene's surfaces, each once
+  std::vector<SurfaceRecord> _surfaces;
+  std::vector<MaterialRecord> _materials;
+  std::vector<std::pair<Vec3, Vec3>> _bounds;  // of each surface, world
   GLsizei _flatCount = 0;  // indices of the boxes' and planes' triangles, drawn first
   GLsizei _round = 0;      // spheres and cylinders
   std::vector<std::array<float, 12>> _lights;  // position, direction, colour (as the shaders')
