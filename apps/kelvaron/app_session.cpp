@@ -132,12 +132,12 @@ Result<void> AppSession::Init() {
   ar.sensorProfile = _options.sensor;
   ar.defaultSensorProfile = "phone";
   ar.pipelined = _options.pipelinedSensors;
-  vimbra::ParseSensorRendering(_options.sensorImages, ar.sensors.rendering);
+  ParseSensorRendering(_options.sensorImages, ar.sensors.rendering);
   ar.sensors.rasterizer = GlSensorRasterizers();
   auto runtime = vimbra::VimbraRuntime::Create(_options.world, ar);
   if (!runtime) return Fail("cannot open world \"" + _options.world + "\": " + runtime.Error());
   _runtime = std::move(runtime).Value();
-  if (ar.sensors.rendering == vimbra::SensorRendering::Raster && !_runtime->Simulator().Rasterized())
+  if (ar.sensors.rendering == SensorRendering::Raster && !_runtime->Simulator().Rasterized())
     return Fail("--sensor-images raster: the sensors cannot be drawn through OpenGL (the log says why)");
   Log::Debug("Assets from " + _engine.GetAssets().Root().string() + "; world \"" + _options.world +
              "\" with sensor profile \"" + _runtime->Profile().name + "\"");

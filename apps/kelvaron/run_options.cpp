@@ -71,14 +71,7 @@ void AddSessionOptions(CLI::App& command, RunOptions& o) {
       "--serial-sensors", [&o] { o.pipelinedSensors = false; },
       "simulate each frame's sensors when it is drawn, not while the previous one draws (same "
       "images, slower)");
-  command
-      .add_option("--sensor-images", o.sensorImages,
-                  "how the simulated camera and depth find what each pixel sees: raster (drawn "
-                  "through OpenGL on a context of their own), ray-cast, or auto (raster when "
-                  "OpenGL is there)")
-      ->type_name("HOW")
-      ->capture_default_str()
-      ->check(CLI::IsMember({"auto", "raster", "ray-cast"}));
+  AddSensorImages(command, o.sensorImages);
 }
 
 void AddRunOptions(CLI::App& command, RunOptions& o) {

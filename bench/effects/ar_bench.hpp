@@ -66,7 +66,7 @@ struct ArBench {
     options.sensors.tracer = tracer;
     options.sensors.threads = sensorThreads;
     if (rasterSensors) {
-      options.sensors.rendering = vimbra::SensorRendering::Raster;
+      options.sensors.rendering = SensorRendering::Raster;
       options.sensors.rasterizer = GlSensorRasterizers();
     }
     options.pipelined = pipelined;

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/math.hpp"
@@ -117,6 +118,13 @@ class ISensorRasterizer {
   virtual Result<std::vector<std::uint8_t>> RenderCamera(const RasterView& view,
                                                          const RasterCameraSettings& camera) = 0;
 };
+
+// How a simulated sensor finds what each pixel sees: drawn by a rasteriser when one is given and
+// can be made for the world (Auto), always by ray casting (RayCast), or by the rasteriser, an
+// error when it cannot be made (Raster; ray casting then stands in).
+enum class SensorRendering { Auto, RayCast, Raster };
+// "auto", "ray-cast", "raster"; false (and `out` unchanged) for any other name.
+bool ParseSensorRendering(std::string_view name, SensorRendering& out);
 
 // Makes a rasteriser for one scene, or says why it cannot (no GL context, shaders missing).
 using SensorRasterizerFactory =

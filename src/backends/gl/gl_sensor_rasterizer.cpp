@@ -124,20 +124,25 @@ class SensorGlThread {
   GLuint Round() const { return _round; }
   GLuint Flat() const { return _flat; }
   // The shading pass for one kind of surface (KindOf), for the background (-1), or the pass that
-  // sorts the pixels by kind (kSortPass), in a scene of `lights` lights; built on first use, on
-  // the thread.
+  // sorts the pixels by surface (kSortPass), in a scene of `lights` lights; built on first use,
+  // on the thread.
   static constexpr int kSortPass = -2;
   Result<GLuint> Shading(int kind, int lights) {
     const auto key = std::make_pair(kind, lights);
     auto it = _shading.find(key);
     if (it != _shading.end()) return it->second;
-    std::string defines = "#define KV_LIGHTS " + std::to_string(lights) + "\n";
-    defines += kind == kSortPass ? "#define KV_KINDS 1\n" : "#define KV_BACKGROUND 1\n";
-    if (kind >= 0) {
-      defines = "#define KV_LIGHTS " + std::to_string(lights) + "\n#define KV_SHAPE " + std::to_string(kind % 5) + "\n#define KV_PATTERN " +
-                std::to_string(kind / 5 % 5) + "\n#define KV_TEXTURED " +
-                std::to_string(kind / 25 % 2) + "\n#define KV_COLORED " + std::to_string(kind / 50 % 2) +
-                "\n#define KV_SPECULAR " + std::to_string(kind / 100) + "\n";
+    auto define = [](const char* name, int value) {
+      return "#define " + std::string(name) + " " + std::to_string(value) + "\n";
+    };
+    std::string defines = define("KV_LIGHTS", lights);
+    if (kind == kSortPass) {
+      defines += define("KV_KINDS", 1);
+    } else if (kind < 0) {
+      defines += define("KV_BACKGROUND", 1);
+    } else {
+      defines += define("KV_SHAPE", kind % 5) + define("KV_PATTERN", kind / 5 % 5) +
+                 define("KV_TEXTURED", kind / 25 % 2) + define("KV_COLORED", kind / 50 % 2) +
+                 define("KV_SPECULAR", kind / 100);
     }
     auto program = BuildProgram("sensor_shading.vert", "sensor_shading.frag", defines);
     if (!program) return Fail(program.Error());
@@ -151,10 +156,12 @@ class SensorGlThread {
   Result<void> Initialise() {
     GlContext::Options options;
     options.headless = true;
+    options.ownDisplay = true;  // drawing beside the renderer's, not after it
     auto context = GlContext::Create(options);
     if (!context) return Fail(context.Error());
     _context = std::move(context).Value();
-    auto round = BuildProgram("sensor_visibility.vert", "sensor_visibility.frag", "#define KV_LIGHTS 0\n#define KV_ROUND 1\n");
+    auto round = BuildProgram("sensor_visibility.vert", "sensor_visibility.frag",
+                              "#define KV_LIGHTS 0\n#define KV_ROUND 1\n");
     if (!round) return Fail(round.Error());
     _round = *round;
     auto flat = BuildProgram("sensor_visibility.vert", "sensor_visibility.frag", "#define KV_LIGHTS 0\n");

@@ -1,7 +1,6 @@
 #pragma once
 // The simulated phone's sensors: camera image, depth and raw depth, with their noise model.
 #include <cstdint>
-#include <string_view>
 
 #include "backends/vimbra/sensor_profile.hpp"
 #include "backends/vimbra/world_tracer.hpp"
@@ -9,13 +8,6 @@
 #include "platform/sensor_rasterizer.hpp"
 
 namespace kelvaron::vimbra {
-
-// How the camera image and the depth scan find what each pixel sees: drawn by a rasteriser when
-// one is given and can be made for the world (Auto), always by the ray caster (RayCast), or by
-// the rasteriser, an error when it cannot be made (Raster; the ray caster then stands in).
-enum class SensorRendering { Auto, RayCast, Raster };
-// "auto", "ray-cast", "raster"; false for any other name.
-bool ParseSensorRendering(std::string_view name, SensorRendering& out);
 
 struct SensorConfig {
   // ---- Camera ----
@@ -56,6 +48,7 @@ struct SensorConfig {
   TracerOptions tracer;
   // Threads that render images (1 = the caller alone); 0 = one per CPU the process may use.
   int threads = 0;
+  // How the images find what each pixel sees (platform/sensor_rasterizer.hpp).
   SensorRendering rendering = SensorRendering::Auto;
   // Makes the rasteriser (the app gives the graphics backend's); unset, the ray caster renders.
   SensorRasterizerFactory rasterizer;

@@ -22,14 +22,6 @@ struct TrackedImage {
 
 }  // namespace
 
-bool ParseSensorRendering(std::string_view name, SensorRendering& out) {
-  if (name == "auto") out = SensorRendering::Auto;
-  else if (name == "ray-cast") out = SensorRendering::RayCast;
-  else if (name == "raster") out = SensorRendering::Raster;
-  else return false;
-  return true;
-}
-
 SensorSimulator::SensorSimulator(std::shared_ptr<const World> world, const SensorConfig& config)
     : _tracer(std::move(world), config.tracer),
       _config(config),

@@ -16,12 +16,12 @@
 #include <memory>
 #include <string>
 
-#include "backends/vimbra/sensor_config.hpp"
 #include "core/math.hpp"
 #include "core/result.hpp"
 #include "engine/input.hpp"
 #include "platform/ar/ar_frame.hpp"
 #include "platform/ar/ar_session.hpp"
+#include "platform/sensor_rasterizer.hpp"
 
 namespace kelvaron::vimbra {
 
