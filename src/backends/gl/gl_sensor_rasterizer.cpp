@@ -393,6 +393,15 @@ class GlSensorRasterizer final : public ISensorRasterizer {
       if (s.shape == RasterShape::Sphere || s.shape == RasterShape::Cylinder) {
         round.push_back(int(i));
       } else if (s.shape == RasterShape::Mesh && !s.triangles.empty()) {
+        const std::size_t n = s.vertices.size();
+        for (const auto& tri : s.triangles)
+          for (int k : tri)
+            if (k < 0 || std::size_t(k) >= n)
+              return Fail("mesh surface " + std::to_string(i) + " names vertex " + std::to_string(k) + " of " +
+                          std::to_string(n));
+        if (!s.colors.empty() && s.colors.size() != n)
+          return Fail("mesh surface " + std::to_string(i) + " has " + std::to_string(s.colors.size()) +
+                      " colours for " + std::to_string(n) + " vertices");
         const std::uint32_t base = std::uint32_t(vertices.size());
         for (const Vec3& v : s.vertices) vertices.push_back({s.pose.TransformPoint(v), int(i)});
         _meshes.push_back({int(i), GLsizei(s.triangles.size() * 3), indices.size()});
