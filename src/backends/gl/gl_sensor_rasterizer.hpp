@@ -1,10 +1,11 @@
 #pragma once
 // The simulated sensors' rasteriser (platform/sensor_rasterizer.hpp) on OpenGL. It draws on a
-// headless context of its own (on an EGL display of its own where the driver offers a device, so
-// that the software rasteriser gives it threads of its own), on a thread of its own, so that the sensors can make images from
+// headless context of its own, on a thread of its own, so that the sensors can make images from
 // whichever thread asks (the runtime's pipeline worker, or the main thread while the renderer's
-// context is current there) without touching the renderer's context. Every rasteriser the
-// factory makes shares that thread and context, started with the first one; calls queue on it.
+// context is current there) without touching the renderer's context; its EGL display is its own
+// too where the driver offers a device, so that the software rasteriser draws its images on
+// threads of their own beside the renderer's. Every rasteriser in the process shares that thread
+// and context, started with the first one and ended with the last; calls queue on it.
 //
 // Per image: a visibility pass (boxes, planes and meshes as triangles, spheres and cylinders ray
 // cast per pixel over a box drawn about each, on a reversed float depth buffer), a pass that sorts
