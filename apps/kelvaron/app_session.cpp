@@ -17,6 +17,7 @@
 #include "backends/desktop/window_input.hpp"
 #include "backends/gl/frame_output.hpp"
 #include "backends/gl/gl_renderer.hpp"
+#include "backends/gl/gl_sensor_rasterizer.hpp"
 #include "backends/physics/bullet_physics_world.hpp"
 #include "backends/vimbra/vimbra_engine_system.hpp"
 #include "backends/vimbra/vimbra_runtime.hpp"
@@ -131,9 +132,13 @@ Result<void> AppSession::Init() {
   ar.sensorProfile = _options.sensor;
   ar.defaultSensorProfile = "phone";
   ar.pipelined = _options.pipelinedSensors;
+  ParseSensorRendering(_options.sensorImages, ar.sensors.rendering);
+  ar.sensors.rasterizer = GlSensorRasterizers();
   auto runtime = vimbra::VimbraRuntime::Create(_options.world, ar);
   if (!runtime) return Fail("cannot open world \"" + _options.world + "\": " + runtime.Error());
   _runtime = std::move(runtime).Value();
+  if (ar.sensors.rendering == SensorRendering::Raster && !_runtime->Simulator().Rasterized())
+    return Fail("--sensor-images raster: the sensors cannot be drawn through OpenGL (the log says why)");
   Log::Debug("Assets from " + _engine.GetAssets().Root().string() + "; world \"" + _options.world +
              "\" with sensor profile \"" + _runtime->Profile().name + "\"");
   if (!_options.depthSupported) _runtime->SetDepthModeSupported(false);

@@ -90,4 +90,15 @@ CLI::Option* AddSeed(CLI::App& command, std::uint64_t& seed) {
       ->capture_default_str();
 }
 
+CLI::Option* AddSensorImages(CLI::App& command, std::string& how) {
+  return command
+      .add_option("--sensor-images", how,
+                  "how the simulated camera and depth find what each pixel sees: raster (drawn "
+                  "through OpenGL on a context of their own), ray-cast, or auto (raster when "
+                  "OpenGL is there)")
+      ->type_name("HOW")
+      ->capture_default_str()
+      ->check(CLI::IsMember({"auto", "raster", "ray-cast"}));
+}
+
 }  // namespace kelvaron::app

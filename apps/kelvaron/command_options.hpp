@@ -27,5 +27,7 @@ CLI::Option* AddPixelSize(CLI::App& command, const std::string& name, int& width
 CLI::Option* AddWorld(CLI::App& command, std::string& world);
 // --seed N: the seed of the random numbers, 0 to 4294967295.
 CLI::Option* AddSeed(CLI::App& command, std::uint64_t& seed);
+// --sensor-images auto|raster|ray-cast: how the simulated sensors find what each pixel sees.
+CLI::Option* AddSensorImages(CLI::App& command, std::string& how);
 
 }  // namespace kelvaron::app

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app_session.hpp"
+#include "backends/gl/gl_sensor_rasterizer.hpp"
 #include "backends/vimbra/dataset_export.hpp"
 #include "backends/vimbra/dataset_reader.hpp"
 #include "backends/vimbra/tum_import.hpp"
@@ -31,6 +32,7 @@ struct RecordOptions {
   int cameraWidth = 0;
   int cameraHeight = 0;
   bool surfaces = false;
+  std::string sensorImages = "auto";
 };
 
 int Record(const RecordOptions& o) {
@@ -44,6 +46,8 @@ int Record(const RecordOptions& o) {
   options.sensorProfile = o.sensor;
   options.defaultSensorProfile = "phone";
   options.recordSurfaces = o.surfaces;
+  ParseSensorRendering(o.sensorImages, options.sensors.rendering);
+  options.sensors.rasterizer = GlSensorRasterizers();
   if (o.cameraWidth > 0) {
     const int w = o.cameraWidth, h = o.cameraHeight;
     const Vec2 scale(float(w) / float(options.sensors.cameraSize.x), float(h) / float(options.sensors.cameraSize.y));
@@ -57,6 +61,8 @@ int Record(const RecordOptions& o) {
     return 1;
   }
   vimbra::VimbraRuntime& rt = **runtime;
+  if (options.sensors.rendering == SensorRendering::Raster && !rt.Simulator().Rasterized())
+    return 1;  // the sensors said why
   if (rt.StartRecording({out}) != AR_SUCCESS) return 1;  // the runtime said why
   Progress progress("recording", frames);
   // Frames step as the app's frame clock does (in float seconds), so that `kelvaron run` with the
@@ -265,6 +271,7 @@ void AddRecord(CommandLine& commandLine, CLI::App& dataset) {
       .add_option("--sensor", o->sensor,
                   "sensor profile by name or file (default: the world's, else phone)")
       ->type_name("NAME|FILE");
+  AddSensorImages(command, o->sensorImages);
   command.add_flag("--surfaces", o->surfaces,
                    "also record which world surface each depth pixel sees (a \"surface\" track: "
                    "16-bit, the surface's index in the world plus one, 0 for none)");

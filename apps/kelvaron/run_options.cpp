@@ -71,6 +71,7 @@ void AddSessionOptions(CLI::App& command, RunOptions& o) {
       "--serial-sensors", [&o] { o.pipelinedSensors = false; },
       "simulate each frame's sensors when it is drawn, not while the previous one draws (same "
       "images, slower)");
+  AddSensorImages(command, o.sensorImages);
 }
 
 void AddRunOptions(CLI::App& command, RunOptions& o) {

@@ -40,6 +40,9 @@ struct RunOptions {
   // Whether the next frame's sensor images are made while the current frame renders
   // (--serial-sensors turns it off: each image is made when first asked for).
   bool pipelinedSensors = true;
+  // How the sensors find what each pixel sees: "auto" (drawn through OpenGL when a context can be
+  // had, else ray cast), "raster" (OpenGL or fail) or "ray-cast".
+  std::string sensorImages = "auto";
   // Whether the app's own quit (a demo's Quit control, the back key) ends the run; a tour keeps going.
   bool quitEndsRun = true;
 };

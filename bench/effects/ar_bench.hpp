@@ -7,6 +7,7 @@
 #include <string>
 
 #include "backends/gl/gl_renderer.hpp"
+#include "backends/gl/gl_sensor_rasterizer.hpp"
 #include "backends/vimbra/background/vimbra_background_renderer.hpp"
 #include "backends/vimbra/vimbra_runtime.hpp"
 #include "depth/depth_source.hpp"
@@ -49,10 +50,11 @@ struct ArBench {
   // `pipelined`: the runtime makes the next frame's sensor images while this one draws;
   // `profile`: the sensor profile by name (empty: the runtime's default); `sensorThreads`: the
   // threads that simulate the sensors (0: one per CPU the process may use).
-  // `cameraSize`: the simulated camera image's size; `tracer`: how its ray caster holds the world.
+  // `cameraSize`: the simulated camera image's size; `tracer`: how its ray caster holds the world;
+  // `rasterSensors`: the camera image and depth drawn through OpenGL instead of ray cast.
   ArBench(Vec2i screen, Vec2i depthSize, bool render, bool pipelined = false,
           const std::string& profile = "", int sensorThreads = 0, Vec2i cameraSize = {640, 480},
-          const vimbra::TracerOptions& tracer = {}) {
+          const vimbra::TracerOptions& tracer = {}, bool rasterSensors = false) {
     vimbra::VimbraRuntimeOptions options;
     options.screenSize = screen;
     options.sensors.depthSize = depthSize;
@@ -63,6 +65,10 @@ struct ArBench {
     options.sensors.cameraSize = cameraSize;
     options.sensors.tracer = tracer;
     options.sensors.threads = sensorThreads;
+    if (rasterSensors) {
+      options.sensors.rendering = SensorRendering::Raster;
+      options.sensors.rasterizer = GlSensorRasterizers();
+    }
     options.pipelined = pipelined;
     options.sensorProfile = profile;
     runtime = std::move(vimbra::VimbraRuntime::Create("room", options)).Value();

@@ -144,14 +144,20 @@ BENCHMARK(BM_OcclusionDemoFrame)
 // 540 x 1170 screen). Arguments: the camera's width (640 x 480 by default, 160 x 120 to see that
 // the cost follows the work), and `before` 1 for the frame as it was made before: the occlusion
 // map and the blur's first pass at the screen's full size, and the sensors' rays cast one by one
-// through the tracer's own hierarchy.
+// through the tracer's own hierarchy; `raster` 1 for the camera image and depth drawn through
+// OpenGL on the sensors' own context (0: ray cast in packets).
 void BM_OcclusionDemoCpu(benchmark::State& state) {
   const int cameraWidth = static_cast<int>(state.range(0));
   const bool before = state.range(1) != 0;
+  const bool raster = state.range(2) != 0;
   vimbra::TracerOptions tracer;
   tracer.embreeShapes = !before;
   ArBench bench({540, 1170}, {160, 120}, true, true, "phone", 0,
-                {cameraWidth, cameraWidth * 3 / 4}, tracer);
+                {cameraWidth, cameraWidth * 3 / 4}, tracer, raster);
+  if (raster && !bench.runtime->Simulator().Rasterized()) {
+    state.SkipWithError("the sensors cannot be drawn through OpenGL");
+    return;
+  }
   bench.follower->advance = true;
   if (!bench.engine.LoadScene("occlusion").empty()) {
     state.SkipWithError("the occlusion scene does not load");
@@ -170,11 +176,13 @@ void BM_OcclusionDemoCpu(benchmark::State& state) {
   state.counters["sensor_threads"] = bench.runtime->Simulator().ThreadCount();
 }
 BENCHMARK(BM_OcclusionDemoCpu)
-    ->ArgNames({"camera_width", "before"})
-    ->Args({640, 1})
-    ->Args({640, 0})
-    ->Args({160, 1})
-    ->Args({160, 0})
+    ->ArgNames({"camera_width", "before", "raster"})
+    ->Args({640, 1, 0})
+    ->Args({640, 0, 0})
+    ->Args({640, 0, 1})
+    ->Args({160, 1, 0})
+    ->Args({160, 0, 0})
+    ->Args({160, 0, 1})
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();

@@ -3,13 +3,19 @@
 // parts, on one thread and on all.
 #include <benchmark/benchmark.h>
 
+#include "backends/gl/gl_sensor_rasterizer.hpp"
 #include "backends/vimbra/vimbra_runtime.hpp"
 
 namespace kelvaron::vimbra {
 namespace {
 
-std::unique_ptr<VimbraRuntime> MakeRuntime(Vec2i depthSize, int threads) {
+// `raster`: the camera image and depth drawn through OpenGL on the sensors' own context.
+std::unique_ptr<VimbraRuntime> MakeRuntime(Vec2i depthSize, int threads, bool raster = false) {
   VimbraRuntime::Options options;
+  if (raster) {
+    options.sensors.rendering = SensorRendering::Raster;
+    options.sensors.rasterizer = GlSensorRasterizers();
+  }
   options.sensors.depthSize = depthSize;
   options.sensors.threads = threads;
   options.sensors.rawRate = 1000.0f;  // a new raw image every frame, so every frame pays for one
@@ -43,9 +49,10 @@ BENCHMARK(BM_WholeFrame)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// The camera image alone (640 x 480, RGBA and YUV).
+// The camera image alone (640 x 480, RGBA and YUV), ray cast or (raster 1) drawn through OpenGL;
+// the CPU column is the whole process's (the rasteriser's threads too).
 void BM_CameraImage(benchmark::State& state) {
-  auto runtime = MakeRuntime({160, 120}, int(state.range(0)));
+  auto runtime = MakeRuntime({160, 120}, int(state.range(0)), state.range(1) != 0);
   for (auto _ : state) {
     runtime->Update(1.0 / 30.0);
     benchmark::DoNotOptimize(runtime->CurrentFrame().Camera());
@@ -55,11 +62,13 @@ void BM_CameraImage(benchmark::State& state) {
       benchmark::Counter(640.0 * 480.0 * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_CameraImage)
-    ->ArgName("threads")
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(2)
+    ->ArgNames({"threads", "raster"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Args({0, 1})
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
 
 // Depth, raw depth and confidence alone, by depth size: the cost follows the pixel count.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "arrays.hpp"
+#include "backends/gl/gl_sensor_rasterizer.hpp"
 #include "backends/vimbra/vimbra_frame.hpp"
 #include "backends/vimbra/vimbra_runtime.hpp"
 #include "backends/vimbra_sdk_c/simulated_session.hpp"
@@ -132,6 +133,7 @@ class Session {
     if (screen) s.screen = {(*screen)[0], (*screen)[1]};
     s.dataset = dataset.value_or("");
     s.frameTime = frameTime;
+    s.rasterizer = GlSensorRasterizers();
     // A recording has no world to ask for the truth.
     _truth = truth.value_or(s.dataset.empty());
     if (_truth && !s.dataset.empty())

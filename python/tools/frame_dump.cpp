@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "backends/gl/gl_sensor_rasterizer.hpp"
 #include "backends/vimbra/vimbra_runtime.hpp"
 
 namespace {
@@ -40,6 +41,8 @@ int Dump(char** argv) {
   options.sensors.seed = std::uint32_t(std::strtoul(argv[3], nullptr, 10));
   options.sensorProfile = argv[2];
   options.orientation = orientation;
+  // The sensors as the Python session has them.
+  options.sensors.rasterizer = GlSensorRasterizers();
   const bool landscape = orientation == ScreenOrientation::LandscapeLeft ||
                          orientation == ScreenOrientation::LandscapeRight;
   options.screenSize = landscape ? Vec2i(1170, 540) : Vec2i(540, 1170);

@@ -10,6 +10,7 @@
 
 #include "backends/gl/gl_context.hpp"
 #include "backends/gl/gl_render_device.hpp"
+#include "backends/gl/gl_sensor_rasterizer.hpp"
 #include "backends/vimbra/background/vimbra_background_renderer.hpp"
 #include "backends/vimbra/vimbra_runtime.hpp"
 #include "core/image.hpp"
@@ -89,6 +90,7 @@ class ArScene {
     options.sensors.cameraSize = {320, 240};
     options.sensors.focalLength *= 0.5f;
     options.sensors.principalPoint *= 0.5f;
+    options.sensors.rasterizer = GlSensorRasterizers();
     auto created = vimbra::VimbraRuntime::Create(world, options);
     if (!created) {
       error = created.Error();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "backends/gl/gl_sensor_rasterizer.hpp"
 #include "backends/vimbra/vimbra_runtime.hpp"
 #include "backends/vimbra/world_loader.hpp"
 #include "core/file_read.hpp"
@@ -85,6 +86,7 @@ Result<CellResult> RunCell(const EvaluationCell& cell, const CellOptions& cellOp
   options.sensors.seed = cell.seed;
   // Cells are what runs in parallel: each renders its sensor images on its own thread.
   options.sensors.threads = 1;
+  options.sensors.rasterizer = GlSensorRasterizers();
   options.orientation = ScreenOrientation::LandscapeLeft;
   auto runtime = vimbra::VimbraRuntime::Create(cell.world, options);
   if (!runtime) return Fail("cannot open world \"" + cell.world + "\": " + runtime.Error());

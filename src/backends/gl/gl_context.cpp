@@ -28,9 +28,19 @@ bool HasExtension(const char* list, const char* name) {
 }
 
 // A display that needs no window system: Mesa's surfaceless platform, else the first EGL device,
-// else the default display.
-EGLDisplay OpenHeadlessDisplay(std::string& tried) {
+// else the default display. `deviceFirst` tries the devices first.
+EGLDisplay OpenHeadlessDisplay(std::string& tried, bool deviceFirst) {
   const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+  if (deviceFirst && HasExtension(clientExtensions, "EGL_EXT_platform_device")) {
+    tried += "device ";
+    EGLDeviceEXT devices[8];
+    EGLint count = 0;
+    if (eglQueryDevicesEXT(8, devices, &count))
+      for (EGLint i = 0; i < count; ++i) {
+        EGLDisplay d = eglGetPlatformDisplayEXT(EGL_PLATFORM_DEVICE_EXT, devices[i], nullptr);
+        if (d != EGL_NO_DISPLAY && eglInitialize(d, nullptr, nullptr)) return d;
+      }
+  }
   if (HasExtension(clientExtensions, "EGL_MESA_platform_surfaceless")) {
     tried += "surfaceless ";
     EGLDisplay d = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY,
@@ -57,16 +67,17 @@ EGLDisplay OpenHeadlessDisplay(std::string& tried) {
 
 Result<std::unique_ptr<GlContext>> GlContext::Create(const Options& options) {
   std::unique_ptr<GlContext> context(new GlContext());
-  Result<void> made = options.headless ? context->CreateHeadless() : context->CreateWindow(options);
+  Result<void> made =
+      options.headless ? context->CreateHeadless(options.ownDisplay) : context->CreateWindow(options);
   if (!made) return Fail(made.Error());
   currentContext = context.get();
   if (auto version = context->CheckVersion(); !version) return Fail(version.Error());
   return context;
 }
 
-Result<void> GlContext::CreateHeadless() {
+Result<void> GlContext::CreateHeadless(bool ownDisplay) {
   std::string tried;
-  EGLDisplay display = OpenHeadlessDisplay(tried);
+  EGLDisplay display = OpenHeadlessDisplay(tried, ownDisplay);
   if (display == EGL_NO_DISPLAY)
     return Fail("no EGL display for headless rendering (tried: " + tried + "); " + kInstallHint);
   _eglDisplay = display;

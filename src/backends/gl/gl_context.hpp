@@ -36,6 +36,10 @@ class GlContext {
     int height = 1170;
     std::string title = "Kelvaron";
     bool vsync = true;
+    // Headless on an EGL display of its own (a device's, when the driver offers one), not the
+    // one other contexts share: the software rasteriser runs each display's drawing on threads
+    // of its own, so that this context's drawing need not wait for theirs.
+    bool ownDisplay = false;
   };
 
   // Fails with a message that says what to install or to try --headless.
@@ -65,7 +69,7 @@ class GlContext {
 
  private:
   GlContext() = default;
-  Result<void> CreateHeadless();
+  Result<void> CreateHeadless(bool ownDisplay);
   Result<void> CreateWindow(const Options& options);
   Result<void> CheckVersion();
 

@@ -54,10 +54,10 @@ Vec3 Radiance(const World& world, const TextureSpace& space, const Vec3& ray, co
 
 }  // namespace
 
-CameraImages RenderCameraImages(const WorldTracer& tracer, const Pose& sensorPose,
-                                const TextureSpace& space, const SensorConfig& config,
-                                std::uint32_t noiseSeed, std::int64_t timestampNs, RowPool& pool) {
-  const int w = space.Texture().ImageDimensions.x, h = space.Texture().ImageDimensions.y;
+namespace {
+
+// An image set of the camera's size: RGBA opaque white, YUV with the runtime's strides, grey.
+CameraImages EmptyCameraImages(int w, int h, const SensorConfig& config, std::int64_t timestampNs) {
   CameraImages out;
   RgbaImage& rgba = out.rgba;
   rgba.width = w;
@@ -73,41 +73,22 @@ CameraImages RenderCameraImages(const WorldTracer& tracer, const Pose& sensorPos
   yuv.uvRowStride = AlignUp(w / 2 * 2, config.rowAlignment);
   yuv.chromaOffset = std::size_t(yuv.yRowStride) * std::size_t(h);
   yuv.buffer.assign(yuv.chromaOffset + std::size_t(yuv.uvRowStride) * std::size_t(h / 2 + 1), 128);
+  return out;
+}
 
-  const GammaTable encoder;
-  const World& world = tracer.GetWorld();
+// The YUV image from the finished RGBA rows: luma per pixel, chroma per 2 x 2 block.
+void EncodeYuv(CameraImages& out, RowPool& pool) {
+  const RgbaImage& rgba = out.rgba;
+  YuvImage& yuv = out.yuv;
+  const int w = rgba.width, h = rgba.height;
   pool.ParallelFor(h, [&](int y0, int y1) {
-    Vec3 rays[WorldTracer::kPacket], dirs[WorldTracer::kPacket];
-    RayHit hits[WorldTracer::kPacket];
     for (int y = y0; y < y1; ++y) {
-      std::uint8_t* row = rgba.rgba.data() + std::size_t(y) * std::size_t(w) * 4;
+      const std::uint8_t* row = rgba.rgba.data() + std::size_t(y) * std::size_t(w) * 4;
       std::uint8_t* luma = yuv.Y() + std::size_t(y) * std::size_t(yuv.yRowStride);
-      for (int x = 0; x < w; ++x) {
-        // Neighbouring pixels' rays are traced together, as one packet.
-        const int slot = x % WorldTracer::kPacket;
-        if (slot == 0) {
-          const int n = std::min(WorldTracer::kPacket, w - x);
-          for (int i = 0; i < n; ++i) {
-            rays[i] = space.CameraPixelRay(x + i, y);
-            dirs[i] = glm::normalize(sensorPose.rotation * rays[i]);
-          }
-          tracer.Cast(sensorPose.position, dirs, n, hits);
-        }
-        const Vec3 c =
-            Radiance(world, space, rays[slot], dirs[slot], hits[slot]) * config.exposure;
-        const std::uint32_t pixel = std::uint32_t(y * w + x);
-        float rgb[3];
-        for (int k = 0; k < 3; ++k) {
-          rgb[k] = encoder.Encode(c[k]) +
-                   config.imageNoise * QuickGaussian(Hash32(noiseSeed, pixel, std::uint32_t(k)));
-          row[x * 4 + k] = ToByte(rgb[k]);
-        }
+      for (int x = 0; x < w; ++x)
         luma[x] = ToByte(0.299f * row[x * 4] + 0.587f * row[x * 4 + 1] + 0.114f * row[x * 4 + 2]);
-      }
     }
   });
-
-  // Chroma of each 2 x 2 block, from the finished RGBA rows.
   pool.ParallelFor(h / 2, [&](int r0, int r1) {
     for (int r = r0; r < r1; ++r) {
       std::uint8_t* vu = yuv.Vu() + std::size_t(r) * std::size_t(yuv.uvRowStride);
@@ -128,6 +109,55 @@ CameraImages RenderCameraImages(const WorldTracer& tracer, const Pose& sensorPos
       }
     }
   });
+}
+
+}  // namespace
+
+CameraImages RenderCameraImages(const WorldTracer& tracer, const Pose& sensorPose,
+                                const TextureSpace& space, const SensorConfig& config,
+                                std::uint32_t noiseSeed, std::int64_t timestampNs, RowPool& pool) {
+  const int w = space.Texture().ImageDimensions.x, h = space.Texture().ImageDimensions.y;
+  CameraImages out = EmptyCameraImages(w, h, config, timestampNs);
+  RgbaImage& rgba = out.rgba;
+  const GammaTable encoder;
+  const World& world = tracer.GetWorld();
+  pool.ParallelFor(h, [&](int y0, int y1) {
+    Vec3 rays[WorldTracer::kPacket], dirs[WorldTracer::kPacket];
+    RayHit hits[WorldTracer::kPacket];
+    for (int y = y0; y < y1; ++y) {
+      std::uint8_t* row = rgba.rgba.data() + std::size_t(y) * std::size_t(w) * 4;
+      for (int x = 0; x < w; ++x) {
+        // Neighbouring pixels' rays are traced together, as one packet.
+        const int slot = x % WorldTracer::kPacket;
+        if (slot == 0) {
+          const int n = std::min(WorldTracer::kPacket, w - x);
+          for (int i = 0; i < n; ++i) {
+            rays[i] = space.CameraPixelRay(x + i, y);
+            dirs[i] = glm::normalize(sensorPose.rotation * rays[i]);
+          }
+          tracer.Cast(sensorPose.position, dirs, n, hits);
+        }
+        const Vec3 c =
+            Radiance(world, space, rays[slot], dirs[slot], hits[slot]) * config.exposure;
+        const std::uint32_t pixel = std::uint32_t(y * w + x);
+        for (int k = 0; k < 3; ++k) {
+          const float v = encoder.Encode(c[k]) +
+                          config.imageNoise * QuickGaussian(Hash32(noiseSeed, pixel, std::uint32_t(k)));
+          row[x * 4 + k] = ToByte(v);
+        }
+      }
+    }
+  });
+  EncodeYuv(out, pool);
+  return out;
+}
+
+CameraImages CameraImagesFromRgba(std::vector<std::uint8_t> rgba, int width, int height,
+                                  const SensorConfig& config, std::int64_t timestampNs,
+                                  RowPool& pool) {
+  CameraImages out = EmptyCameraImages(width, height, config, timestampNs);
+  out.rgba.rgba = std::move(rgba);
+  EncodeYuv(out, pool);
   return out;
 }
 

@@ -70,6 +70,27 @@ DepthScan ScanDepth(const WorldTracer& tracer, const Pose& sensorPose,
   return scan;
 }
 
+DepthScan DepthScanOf(RasterDepthImages images, const Pose& sensorPose,
+                      const CameraIntrinsics& depthCamera) {
+  DepthScan scan;
+  scan.width = images.width;
+  scan.height = images.height;
+  scan.depth = std::move(images.depth);
+  scan.facing = std::move(images.facing);
+  scan.luminance = std::move(images.luminance);
+  scan.surface = std::move(images.surface);
+  scan.point.assign(scan.depth.size(), Vec3(0.0f));
+  for (int y = 0; y < scan.height; ++y) {
+    for (int x = 0; x < scan.width; ++x) {
+      const std::size_t i = std::size_t(y) * std::size_t(scan.width) + std::size_t(x);
+      if (scan.surface[i] < 0) continue;
+      const Vec3 ray = ImagePixelRay(depthCamera, Vec2(float(x), float(y)));
+      scan.point[i] = sensorPose.position + sensorPose.rotation * (ray * scan.depth[i]);
+    }
+  }
+  return scan;
+}
+
 DepthImage16 SmoothedDepth(const DepthScan& scan, const SensorConfig& config, std::uint32_t frame,
                            std::int64_t timestampNs, RowPool& pool) {
   if (!config.profile.IsIdeal()) return PhoneSmoothedDepth(scan, config, frame, timestampNs, pool);

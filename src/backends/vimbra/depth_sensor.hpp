@@ -11,6 +11,7 @@
 #include "backends/vimbra/sensor_images.hpp"
 #include "backends/vimbra/world_tracer.hpp"
 #include "platform/ar/ar_types.hpp"
+#include "platform/sensor_rasterizer.hpp"
 
 namespace kelvaron::vimbra {
 
@@ -27,6 +28,10 @@ struct DepthScan {
 
 DepthScan ScanDepth(const WorldTracer& tracer, const Pose& sensorPose,
                     const CameraIntrinsics& depthCamera, RowPool& pool);
+// The scan of what a rasteriser saw from the same pose with the same intrinsics: the world
+// points follow from the depth along each pixel's ray.
+DepthScan DepthScanOf(RasterDepthImages images, const Pose& sensorPose,
+                      const CameraIntrinsics& depthCamera);
 
 // Under a profile other than "ideal", phone_depth.hpp makes the images; `frame` seeds the noise
 // that changes every frame.

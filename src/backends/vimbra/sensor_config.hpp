@@ -5,6 +5,7 @@
 #include "backends/vimbra/sensor_profile.hpp"
 #include "backends/vimbra/world_tracer.hpp"
 #include "core/math.hpp"
+#include "platform/sensor_rasterizer.hpp"
 
 namespace kelvaron::vimbra {
 
@@ -47,6 +48,10 @@ struct SensorConfig {
   TracerOptions tracer;
   // Threads that render images (1 = the caller alone); 0 = one per CPU the process may use.
   int threads = 0;
+  // How the images find what each pixel sees (platform/sensor_rasterizer.hpp).
+  SensorRendering rendering = SensorRendering::Auto;
+  // Makes the rasteriser (the app gives the graphics backend's); unset, the ray caster renders.
+  SensorRasterizerFactory rasterizer;
 };
 
 }  // namespace kelvaron::vimbra

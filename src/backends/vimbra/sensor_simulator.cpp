@@ -1,6 +1,8 @@
 #include "backends/vimbra/sensor_simulator.hpp"
 
+#include "backends/vimbra/raster_scene.hpp"
 #include "backends/vimbra/view_geometry.hpp"
+#include "core/log.hpp"
 
 namespace kelvaron::vimbra {
 namespace {
@@ -24,16 +26,54 @@ SensorSimulator::SensorSimulator(std::shared_ptr<const World> world, const Senso
     : _tracer(std::move(world), config.tracer),
       _config(config),
       _space({config.focalLength, config.principalPoint, config.cameraSize}, config.depthSize),
-      _pool(config.threads) {}
+      _pool(config.threads) {
+  if (_config.rendering == SensorRendering::RayCast) return;
+  if (!_config.rasterizer) {
+    if (_config.rendering == SensorRendering::Raster)
+      Log::Error("sensors: rasterising was asked for, but no rasteriser is available; ray casting");
+    return;
+  }
+  auto made = _config.rasterizer(RasterSceneOf(GetWorld()));
+  if (made) {
+    _raster = std::move(made).Value();
+  } else if (_config.rendering == SensorRendering::Raster) {
+    Log::Error("sensors: " + made.Error() + "; ray casting");
+  } else {
+    Log::Warning("sensors: " + made.Error() + "; ray casting");
+  }
+}
+
+bool SensorSimulator::Rasterized() const {
+  std::lock_guard<std::mutex> lock(_renderMutex);
+  return _raster != nullptr;
+}
+
+void SensorSimulator::RasterFailed(const std::string& why) {
+  Log::Error("sensors: the rasteriser failed (" + why + "); ray casting from now on");
+  _raster.reset();
+}
 
 CameraImages SensorSimulator::RenderCamera(const Pose& sensorPose, std::uint32_t noiseSeed,
                                            std::int64_t timestampNs) {
   std::lock_guard<std::mutex> lock(_renderMutex);
+  if (_raster) {
+    const RasterView view{sensorPose, _space.ImageIntrinsics(), _space.Texture().FocalLength.x};
+    auto rgba = _raster->RenderCamera(view, {_config.exposure, _config.imageNoise, noiseSeed});
+    const Vec2i size = view.intrinsics.ImageDimensions;
+    if (rgba)
+      return CameraImagesFromRgba(std::move(rgba).Value(), size.x, size.y, _config, timestampNs, _pool);
+    RasterFailed(rgba.Error());
+  }
   return RenderCameraImages(_tracer, sensorPose, _space, _config, noiseSeed, timestampNs, _pool);
 }
 
 DepthScan SensorSimulator::Scan(const Pose& sensorPose) {
   std::lock_guard<std::mutex> lock(_renderMutex);
+  if (_raster) {
+    auto images = _raster->RenderDepth({sensorPose, _space.Depth()});
+    if (images) return DepthScanOf(std::move(images).Value(), sensorPose, _space.Depth());
+    RasterFailed(images.Error());
+  }
   return ScanDepth(_tracer, sensorPose, _space.Depth(), _pool);
 }
 

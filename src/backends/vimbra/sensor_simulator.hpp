@@ -1,10 +1,17 @@
 #pragma once
 // The simulated phone's sensors over one world: the ray caster, the sensor settings and
 // intrinsics, and the worker threads that render images. Shared by the runtime and its frames.
+//
+// What each pixel of the camera image and of the depth scan sees comes from a rasteriser when
+// the settings give one (SensorConfig::rendering, ::rasterizer), else from the ray caster; the
+// ray caster stays the reference for everything else (ground truth, hit tests, planes). A
+// rasteriser that cannot be made, or that fails on an image, is logged once and the ray caster
+// takes over for good, so a run never goes without images.
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "backends/vimbra/camera_image_renderer.hpp"
 #include "backends/vimbra/depth_sensor.hpp"
@@ -29,6 +36,8 @@ class SensorSimulator {
   const CameraIntrinsics& TextureIntrinsics() const { return _space.Texture(); }
   const CameraIntrinsics& DepthIntrinsics() const { return _space.Depth(); }
   int ThreadCount() const { return _pool.ThreadCount(); }
+  // Whether images are drawn by the rasteriser (false: ray cast).
+  bool Rasterized() const;
 
   // Renders one image set; thread-safe (renders run one at a time).
   CameraImages RenderCamera(const Pose& sensorPose, std::uint32_t noiseSeed,
@@ -58,8 +67,12 @@ class SensorSimulator {
   std::uint32_t _fieldSeed = 0;
   PhoneDepthField _field;
 
-  std::mutex _renderMutex;
+  // Drops the rasteriser after a failure, saying why.
+  void RasterFailed(const std::string& why);
+
+  mutable std::mutex _renderMutex;
   RowPool _pool;
+  std::unique_ptr<ISensorRasterizer> _raster;  // under _renderMutex
   std::shared_ptr<std::atomic<int>> _liveCpuImages = std::make_shared<std::atomic<int>>(0);
 };
 

@@ -31,6 +31,8 @@ Result<VimbraRuntimeOptions> RuntimeOptions(const SimulatedSessionSettings& s) {
   o.sensors.principalPoint *= scale;
   o.sensors.cameraSize = s.camera;
   o.sensors.seed = s.seed;
+  o.sensors.rendering = s.rendering;
+  o.sensors.rasterizer = s.rasterizer;
   o.sensorProfile = s.sensor;
   o.defaultSensorProfile = "phone";
   o.orientation = s.orientation;

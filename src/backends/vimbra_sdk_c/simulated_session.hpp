@@ -21,6 +21,7 @@
 #include "engine/input.hpp"
 #include "platform/ar/ar_frame.hpp"
 #include "platform/ar/ar_session.hpp"
+#include "platform/sensor_rasterizer.hpp"
 
 namespace kelvaron::vimbra {
 
@@ -41,6 +42,10 @@ struct SimulatedSessionSettings {
   std::string dataset;
   // Seconds from one frame to the next.
   double frameTime = 1.0 / 30.0;
+  // How the sensors find what each pixel sees, and the rasteriser that can draw them (a C caller
+  // has none: the ray caster renders).
+  SensorRendering rendering = SensorRendering::Auto;
+  SensorRasterizerFactory rasterizer;
 };
 
 class SimulatedSession {
