@@ -614,7 +614,7 @@ class GlSensorRasterizer final : public ISensorRasterizer {
     glDepthMask(GL_TRUE);
     RunShadingPass(SensorGlThread::kSortPass, -1, view, camera, settings);
 
-    const GLenum buffers[2] = {camera ? GL_NONE : GL_COLOR_ATTACHMENT0, camera ? GL_COLOR_ATTACHMENT1 : GL_NONE};
+    const GLenum buffers[2] = {GLenum(camera ? GL_NONE : GL_COLOR_ATTACHMENT0), GLenum(camera ? GL_COLOR_ATTACHMENT1 : GL_NONE)};
     glNamedFramebufferDrawBuffers(t.shading, 2, buffers);
     glDepthFunc(GL_EQUAL);
     glDepthMask(GL_FALSE);
