@@ -29,6 +29,8 @@ constexpr float kLeft = 0.12f, kRight = 0.88f, kBottom = 0.22f, kTop = 0.78f;
 constexpr int kColumns = 9, kRows = 11;
 // Screen UV steps to the neighbours that give a depth point its surface normal.
 constexpr float kNormalStep = 0.02f;
+// An object "in view" keeps this share of the screen clear on every side.
+constexpr float kOnScreen = 0.06f;
 // |normal.y| above this is horizontal, below kWallY vertical.
 constexpr float kFloorY = 0.85f, kWallY = 0.3f;
 // A point lies on its neighbours' surface within this share of its distance.
@@ -241,8 +243,8 @@ std::optional<Bounds> DrawnBounds(const SceneObject& object) {
   return all;
 }
 
-// Whether the object is wholly in the middle of the screen, before the camera, at a readable
-// size, and not behind the real surface seen at its middle.
+// Whether the object is wholly on screen, before the camera, at a readable size, and not hidden
+// behind real surfaces.
 bool InView(const SceneObject& object, const Camera& camera) {
   const std::optional<Bounds> bounds = DrawnBounds(object);
   if (!bounds) return false;
@@ -256,7 +258,8 @@ bool InView(const SceneObject& object, const Camera& camera) {
     lo = glm::min(lo, Vec2(v)), hi = glm::max(hi, Vec2(v));
     nearest = std::min(nearest, v.z);
   }
-  if (lo.x < kLeft || hi.x > kRight || lo.y < kBottom || hi.y > kTop) return false;
+  if (lo.x < kOnScreen || hi.x > 1 - kOnScreen || lo.y < kOnScreen || hi.y > 1 - kOnScreen)
+    return false;
   const float area = (hi.x - lo.x) * (hi.y - lo.y);
   if (area < kReadableLeast || area > kReadableMost) return false;
   // A real surface nearer than the object's nearest corner hides it where there is depth: over

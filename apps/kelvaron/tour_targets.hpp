@@ -20,9 +20,9 @@
 // candidates the one nearest the tap's "uv" wins (default: the middle of the screen). Waits:
 // "plane" (a tracked plane), "depth" (depth under the step's point, or the screen's middle),
 // "interactable" (the pressed control can be used), "object" (an active object of the event's
-// "object" name exists: the model a demo places by itself, say), "in-view" (that object is wholly in
-// the middle of the screen, in front of the camera and of the real surfaces behind it, its screen
-// rectangle between kReadableLeast and kReadableMost of the screen's area). A tap with a "cursor" does not
+// "object" name exists: the model a demo places by itself, say), "in-view" (that object is wholly on
+// screen, in front of the camera and not hidden behind real surfaces, its screen rectangle between
+// kReadableLeast and kReadableMost of the screen's area). A tap with a "cursor" does not
 // tap: it turns the screen point of the named object's depth reticle to its target, as a person
 // would by pointing the phone (the tour cannot turn the phone, whose pose the world's camera path
 // sets); the reticle stays at that screen point. A step waits for its target or its wait for
@@ -52,8 +52,8 @@ enum class TourTargetKind {
 enum class TourWaitKind { None, Plane, Depth, Interactable, Object, InView };
 
 // The share of the screen that the rectangle around an object "in-view" waits for covers: from
-// about a character's size 4 m away to an eighth of the view.
-inline constexpr float kReadableLeast = 0.015f, kReadableMost = 0.12f;
+// about a character's size 4 m away to a sixth of the view.
+inline constexpr float kReadableLeast = 0.015f, kReadableMost = 0.16f;
 
 struct TourAim {
   TourTargetKind target = TourTargetKind::None;

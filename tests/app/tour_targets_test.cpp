@@ -195,7 +195,7 @@ TEST(TourTargets, ACursorIsPointedAtTheTrueFloorOffTheWallInTheMiddle) {
   EXPECT_EQ(missing, "no depth reticle on an object \"No Cursor\"");
 }
 
-// "in-view" holds for an object wholly in the middle of the screen at a readable size, in front
+// "in-view" holds for an object wholly on screen at a readable size, in front
 // of the real surfaces; not for one too close, off to the side, or behind the room's far wall.
 TEST(TourTargets, InViewWantsTheObjectWhollyOnScreenReadableAndNotBehindARealSurface) {
   ArRig rig("room", LookingAt({0.0f, 1.45f, -0.9f}, {0.2f, 0.8f, 2.5f}), {270, 585}, "ideal");
