@@ -11,8 +11,9 @@
 //
 // Sized by the view: when the avatar's object carries a ScaleToView, its walking speed and the
 // reach at which it picks a target up scale with the factor that sets its size (ViewScale), so at
-// a desk, where it is a third of its room size, it takes a third of the strides and walks up to
-// its targets instead of taking them from 0.6 m away. Without one both stay as set.
+// a desk, where the view makes it a fraction of its room size, it takes that fraction of the
+// strides and walks up to its targets instead of taking them from 0.6 m away. Without one both
+// stay as set.
 //
 // Hooks: start (the target list), every frame (the walk). Without a main camera or depth the probe
 // finds nothing and the avatar takes the plain straight step.

@@ -118,7 +118,7 @@ TEST(AvatarWalkTest, StrideAndReachScaleWithTheSizeTheViewGivesIt) {
     SceneObject* andy = MakeAvatar(rig.engine, c.start, false);
     auto* view = andy->AddComponent<ScaleToView>();
     view->AuthoredDistanceM = 3.2f;
-    view->MinScale = 0.3f;
+    view->MinScale = 0.15f;
     view->FromViewDepth = true;
     auto* avatar = andy->GetComponent<AvatarController>();
     rig.StartDepth();
