@@ -52,8 +52,8 @@ enum class TourTargetKind {
 enum class TourWaitKind { None, Plane, Depth, Interactable, Object, InView };
 
 // The share of the screen that the rectangle around an object "in-view" waits for covers: from
-// about a character's size 4 m away to a sixth of the view.
-inline constexpr float kReadableLeast = 0.015f, kReadableMost = 0.16f;
+// about a character's size 3 m away (which covers a third of it) to a sixth of the view.
+inline constexpr float kReadableLeast = 0.025f, kReadableMost = 0.16f;
 
 struct TourAim {
   TourTargetKind target = TourTargetKind::None;
