@@ -318,8 +318,11 @@ void TourDriver::ReleaseDue() {
       _pending.erase(_pending.begin());
       continue;
     }
-    action.frame = NextFrame();
-    Add(std::move(action));
+    // A step that pointed a reticle is done; it plays no input.
+    if (p.aim.cursor.empty()) {
+      action.frame = NextFrame();
+      Add(std::move(action));
+    }
     _pending.erase(_pending.begin());
   }
 }

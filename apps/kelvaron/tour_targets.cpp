@@ -10,9 +10,11 @@
 #include "depth/depth_source.hpp"
 #include "engine/engine.hpp"
 #include "engine/rendering/camera.hpp"
+#include "engine/rendering/renderer.hpp"
 #include "engine/scene_object.hpp"
 #include "engine/ui/selectable.hpp"
 #include "engine/ui/ui_raycast.hpp"
+#include "interaction/oriented_reticle.hpp"
 #include "platform/ar/ar_frame.hpp"
 #include "platform/ar/ar_session.hpp"
 
@@ -27,6 +29,8 @@ constexpr float kLeft = 0.12f, kRight = 0.88f, kBottom = 0.22f, kTop = 0.78f;
 constexpr int kColumns = 9, kRows = 11;
 // Screen UV steps to the neighbours that give a depth point its surface normal.
 constexpr float kNormalStep = 0.02f;
+// An object "in view" keeps this share of the screen clear on every side.
+constexpr float kOnScreen = 0.06f;
 // |normal.y| above this is horizontal, below kWallY vertical.
 constexpr float kFloorY = 0.85f, kWallY = 0.3f;
 // A point lies on its neighbours' surface within this share of its distance.
@@ -39,6 +43,7 @@ struct Named {
   int value;
 };
 constexpr Named kTargets[] = {{"nearest-horizontal", int(TourTargetKind::NearestHorizontal)},
+                              {"horizontal", int(TourTargetKind::Horizontal)},
                               {"largest-plane", int(TourTargetKind::LargestPlane)},
                               {"surface", int(TourTargetKind::Surface)},
                               {"farthest-wall", int(TourTargetKind::FarthestWall)},
@@ -46,7 +51,8 @@ constexpr Named kTargets[] = {{"nearest-horizontal", int(TourTargetKind::Nearest
 constexpr Named kWaits[] = {{"plane", int(TourWaitKind::Plane)},
                             {"depth", int(TourWaitKind::Depth)},
                             {"interactable", int(TourWaitKind::Interactable)},
-                            {"object", int(TourWaitKind::Object)}};
+                            {"object", int(TourWaitKind::Object)},
+                            {"in-view", int(TourWaitKind::InView)}};
 
 template <std::size_t N>
 std::optional<int> Lookup(const Named (&table)[N], const Json& value) {
@@ -197,9 +203,13 @@ std::optional<Vec2> Resolve(const TourAim& aim, Engine& engine, Vec2 prefer, std
       uv = pick(upward, byDistance);
       missing = "no upward-facing surface in view";
       break;
+    case TourTargetKind::Horizontal:
+      uv = pick(upward, [](const Candidate&) { return 0.0f; });
+      missing = "no upward-facing surface in view";
+      break;
     case TourTargetKind::LargestPlane:
       if (session) uv = LargestPlaneCentre(engine, *session, *camera);
-      if (!uv) uv = pick(upward, [](const Candidate&) { return 0.0f; });
+      if (!uv) uv = pick(upward, [](const Candidate&) { return 0.0f; });  // as "horizontal"
       missing = "no plane and no upward-facing surface in view";
       break;
     case TourTargetKind::Surface:
@@ -218,6 +228,63 @@ std::optional<Vec2> Resolve(const TourAim& aim, Engine& engine, Vec2 prefer, std
       break;
   }
   return uv;
+}
+
+// The bounds of what the object and its children draw; nothing when they draw nothing.
+std::optional<Bounds> DrawnBounds(const SceneObject& object) {
+  std::optional<Bounds> all;
+  for (const Renderer* r : object.GetComponentsInChildren<Renderer>())
+    if (r->Enabled()) {
+      const Bounds b = r->WorldBounds();
+      if (!all) all = b;
+      all->Encapsulate(b.Min());
+      all->Encapsulate(b.Max());
+    }
+  return all;
+}
+
+// Whether the object is wholly on screen, before the camera, at a readable size, and not hidden
+// behind real surfaces.
+bool InView(const SceneObject& object, const Camera& camera) {
+  const std::optional<Bounds> bounds = DrawnBounds(object);
+  if (!bounds) return false;
+  Vec2 lo(std::numeric_limits<float>::infinity()), hi(-lo);
+  float nearest = std::numeric_limits<float>::infinity();
+  for (int i = 0; i < 8; ++i) {
+    const Vec3 corner = bounds->center + bounds->extents * Vec3(i & 1 ? 1 : -1, i & 2 ? 1 : -1,
+                                                                i & 4 ? 1 : -1);
+    const Vec3 v = camera.WorldToViewportPoint(corner);
+    if (v.z <= camera.NearClipPlane) return false;
+    lo = glm::min(lo, Vec2(v)), hi = glm::max(hi, Vec2(v));
+    nearest = std::min(nearest, v.z);
+  }
+  if (lo.x < kOnScreen || hi.x > 1 - kOnScreen || lo.y < kOnScreen || hi.y > 1 - kOnScreen)
+    return false;
+  const float area = (hi.x - lo.x) * (hi.y - lo.y);
+  if (area < kReadableLeast || area > kReadableMost) return false;
+  // A real surface nearer than the object's nearest corner hides it where there is depth: over
+  // a 3 x 3 grid on its rectangle, at most two points may be hidden (a ball in front of a leg).
+  if (!DepthReady()) return true;
+  const Transform& eye = camera.GetTransform();
+  int hidden = 0;
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i) {
+      const auto seen = DepthPoint(lo + (hi - lo) * Vec2(0.2f + 0.3f * i, 0.2f + 0.3f * j));
+      hidden += seen && glm::dot(*seen - eye.Position(), eye.Forward()) < 0.95f * nearest;
+    }
+  return hidden <= 2;
+}
+
+// Points the named object's depth reticle at `uv`.
+bool PointCursor(Engine& engine, const std::string& name, Vec2 uv, std::string& missing) {
+  SceneObject* object = engine.Find(name);
+  OrientedReticle* reticle = object ? object->GetComponentInChildren<OrientedReticle>() : nullptr;
+  if (!reticle) {
+    missing = "no depth reticle on an object \"" + name + "\"";
+    return false;
+  }
+  reticle->ScreenPosition = uv;
+  return true;
 }
 
 bool WaitOver(const TourAim& aim, Engine& engine, const ScriptAction& action, Vec2 prefer,
@@ -246,6 +313,12 @@ bool WaitOver(const TourAim& aim, Engine& engine, const ScriptAction& action, Ve
     case TourWaitKind::Object:
       missing = "no object \"" + aim.object + "\"";
       return engine.Find(aim.object) != nullptr;
+    case TourWaitKind::InView: {
+      missing = "\"" + aim.object + "\" is not in view at a readable size";
+      const SceneObject* object = engine.Find(aim.object);
+      const Camera* camera = Camera::Main(engine);
+      return object && camera && InView(*object, *camera);
+    }
   }
   return true;
 }
@@ -266,6 +339,13 @@ std::string TakeTourAim(Json& event, const std::string& pointer, TourAim& aim) {
     }
     tap.erase("target");
     tap.erase("atLeastM");
+    if (event.contains("cursor")) {
+      if (!event["cursor"].is_string() || event["cursor"].get<std::string>().empty())
+        return pointer + "/cursor: expected the name of the object with the depth reticle, got " +
+               event["cursor"].dump();
+      aim.cursor = event["cursor"].get<std::string>();
+      event.erase("cursor");
+    }
     // The preferred point, or the screen's middle, stands in until the target is found.
     if (!tap.contains("uv") && !tap.contains("position")) tap["uv"] = {0.5, 0.5};
   }
@@ -274,7 +354,7 @@ std::string TakeTourAim(Json& event, const std::string& pointer, TourAim& aim) {
     if (!wait) return pointer + "/waitFor" + Expected(kWaits, event["waitFor"]);
     aim.wait = TourWaitKind(*wait);
     event.erase("waitFor");
-    if (aim.wait == TourWaitKind::Object) {
+    if (aim.wait == TourWaitKind::Object || aim.wait == TourWaitKind::InView) {
       if (!event.contains("object") || !event["object"].is_string() ||
           event["object"].get<std::string>().empty())
         return pointer + "/object: expected the name of the object waited for, got " +
@@ -304,6 +384,7 @@ bool ResolveTourAim(const TourAim& aim, Engine& engine, ScriptAction& action, st
   if (aim.target == TourTargetKind::None) return true;
   const std::optional<Vec2> uv = Resolve(aim, engine, prefer, missing);
   if (!uv || action.touches.empty()) return false;
+  if (!aim.cursor.empty()) return PointCursor(engine, aim.cursor, *uv, missing);
   action.touches[0].position = *uv * screen;
   action.touches[0].uv = false;
   return true;

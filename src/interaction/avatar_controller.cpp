@@ -11,6 +11,7 @@
 #include "filters/position_filter.hpp"
 #include "interaction/avatar_navigation_helper.hpp"
 #include "interaction/look_at_camera_turn.hpp"
+#include "interaction/scale_to_view.hpp"
 
 namespace kelvaron {
 
@@ -22,6 +23,11 @@ Transform& AvatarController::Body() const {
   Transform& own = GetTransform();
   if (EnableAvatarManipulation && own.Parent()) return *own.Parent();
   return own;
+}
+
+float AvatarController::ViewScale() const {
+  const auto* view = GetComponent<ScaleToView>();
+  return view ? view->Factor() : 1.0f;
 }
 
 void AvatarController::AddNewCubeObject(SceneObject* cubeObject) {
@@ -43,7 +49,8 @@ void AvatarController::Update() {
   SceneObject* targetObject = _cubeObjects.front().Get();
   Transform& body = Body();
   const Vec3 t = targetObject->GetTransform().Position();
-  const float s = BaseSpeed * GetEngine().GetTime().DeltaTime();
+  const float scale = ViewScale();
+  const float s = BaseSpeed * scale * GetEngine().GetTime().DeltaTime();
   Vec3& g = _guidePosition;
 
   const Vec3 bodyPosition = body.Position();
@@ -71,7 +78,7 @@ void AvatarController::Update() {
   if (auto* filter = GetComponent<PositionFilter>()) position = filter->Filter(position);
   body.SetPosition(position);
 
-  if (glm::distance(position, t) < _distanceToPickUp || t.y < -_maxChaseDistanceInMeter) {
+  if (glm::distance(position, t) < _distanceToPickUp * scale || t.y < -_maxChaseDistanceInMeter) {
     _cubeObjects.erase(_cubeObjects.begin());
     GetEngine().Destroy(targetObject);
     LookAtCamera();

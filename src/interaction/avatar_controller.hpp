@@ -9,6 +9,12 @@
 // With EnableAvatarManipulation the avatar moves and turns its parent (a manipulator) instead of
 // itself; the turn to the camera always turns the avatar's own object.
 //
+// Sized by the view: when the avatar's object carries a ScaleToView, its walking speed and the
+// reach at which it picks a target up scale with the factor that sets its size (ViewScale), so at
+// a desk, where the view makes it a fraction of its room size, it takes that fraction of the
+// strides and walks up to its targets instead of taking them from 0.6 m away. Without one both
+// stay as set.
+//
 // Hooks: start (the target list), every frame (the walk). Without a main camera or depth the probe
 // finds nothing and the avatar takes the plain straight step.
 #include <limits>
@@ -53,6 +59,8 @@ class AvatarController : public Component {
 
   // The object that walks: the avatar, or its parent with manipulation on.
   Transform& Body() const;
+  // The factor by which the view sized the avatar: its ScaleToView's, else 1.
+  float ViewScale() const;
 
  private:
   Sequence LookAtCameraCoroutine();

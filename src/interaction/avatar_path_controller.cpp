@@ -1,5 +1,7 @@
 #include "interaction/avatar_path_controller.hpp"
 
+#include <algorithm>
+
 #include "core/log.hpp"
 #include "core/math_ops.hpp"
 #include "engine/engine.hpp"
@@ -23,8 +25,12 @@ void AvatarPathController::Update() {
   Camera* camera = Camera::Main(GetEngine());
   if (!andy || !cursor || !camera) return;
   const Vec3 c = cursor->GetTransform().Position();
-  const Vec3 toCamera = math::Normalized(camera->GetTransform().Position() - c);
-  andy->GetTransform().SetPosition(c + _avatarOffset * toCamera);
+  const Vec3 toCamera = camera->GetTransform().Position() - c;
+  // The offset scales with the avatar, and stays within 30 % of the way to the camera, so the
+  // avatar never waits at the lens (a desk seen from 40 cm).
+  const float scale = _avatarController ? _avatarController->ViewScale() : 1.0f;
+  const float offset = std::min(_avatarOffset * scale, 0.3f * glm::length(toCamera));
+  andy->GetTransform().SetPosition(c + offset * math::Normalized(toCamera));
 }
 
 void AvatarPathController::DropWaypoint() {

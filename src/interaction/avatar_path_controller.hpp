@@ -1,6 +1,7 @@
 #pragma once
 // The path demo: until the first waypoint, the avatar waits 0.9 m from the depth cursor towards the
-// camera; DropWaypoint() drops a marker 5 cm above the cursor (under the container "Waypoints",
+// camera (scaled with the avatar's size, AvatarController::ViewScale, and at most 30 % of the way to
+// the camera); DropWaypoint() drops a marker 5 cm above the cursor (under the container "Waypoints",
 // made at the first drop) and hands it to the avatar, which walks the markers in drop order.
 // Clear() destroys the markers and makes the avatar forget them. Hooks: start (the avatar's
 // controller), every frame (the waiting pose), destroy (the container goes with the demo).

@@ -38,7 +38,8 @@ bool ScaleToView::Apply() {
   else
     d = glm::length(GetTransform().Position() - camera->GetTransform().Position());
   if (!d) return false;
-  GetTransform().SetLocalScale(BaseScale * ScaleFor(*d));
+  _factor = ScaleFor(*d);
+  GetTransform().SetLocalScale(BaseScale * _factor);
   return true;
 }
 

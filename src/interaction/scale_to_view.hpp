@@ -31,6 +31,8 @@ class ScaleToView : public Component {
 
   // The factor for an object `distanceM` from the camera.
   float ScaleFor(float distanceM) const;
+  // The factor last applied to BaseScale (1 until one was).
+  float Factor() const { return _factor; }
 
  private:
   // Whether the size could be set from a measure.
@@ -38,6 +40,7 @@ class ScaleToView : public Component {
 
   bool _measured = false;
   double _startedAt = 0;
+  float _factor = 1.0f;
 };
 
 }  // namespace kelvaron

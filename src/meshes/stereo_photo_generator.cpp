@@ -5,6 +5,7 @@
 #include "core/log.hpp"
 #include "core/math_ops.hpp"
 #include "depth/depth_source.hpp"
+#include "depth/view_measure.hpp"
 #include "engine/engine.hpp"
 #include "engine/reflection.hpp"
 #include "engine/rendering/camera.hpp"
@@ -32,6 +33,21 @@ const char* const kUiObjects[] = {"Carousel UI", "InfoCanvas", "Canvas"};
 
 float SmoothBetween(float a, float b, float t) {
   return a + (b - a) * math::SmoothStep(t);
+}
+
+// The world point at the middle of the screen: its depth pixel's, else one at the depth found
+// nearest around it, else at the view's median depth, on the middle's ray. A hole there (a black
+// screen, a window, a hall beyond the sensor's range) still gets a target about as far away as what
+// is in view, so the orbit keeps the size the scene calls for. Nothing when the view has no depth.
+std::optional<Vec3> ScreenMiddleTarget(const Camera& camera, Vec2 screen) {
+  const Vec3 seen = DepthSource::GetVertexInWorldSpaceFromScreenXY(
+      static_cast<int>(screen.x) / 2, static_cast<int>(screen.y) / 2, &DepthSource::DepthArray());
+  const Vec3 eye = camera.GetTransform().Position();
+  if (math::IsFinite(seen) && seen != eye) return seen;
+  std::optional<float> depth = view_measure::DepthUnderScreenUV(Vec2(0.5f));
+  if (!depth) depth = view_measure::MedianDepthM();
+  if (!depth) return std::nullopt;
+  return camera.ViewportToWorldPoint(Vec3(0.5f, 0.5f, *depth));  // depth along the view axis
 }
 
 }  // namespace
@@ -115,11 +131,10 @@ Sequence StereoPhotoGenerator::CaptureStereoPhotoCoroutine() {
   _photoShown = false;  // the next frame step hands this capture's matrices to the material
   const Transform& view = main->GetTransform();
   _cachedCameraPosition = view.Position();
-  const Input& input = GetEngine().GetInput();
-  _cachedTargetPosition = DepthSource::GetVertexInWorldSpaceFromScreenXY(
-      input.ScreenWidth() / 2, input.ScreenHeight() / 2, &DepthSource::DepthArray());
-  if (!math::IsFinite(_cachedTargetPosition) || _cachedTargetPosition == _cachedCameraPosition) {
-    Log::Warning("StereoPhotoGenerator: no depth at the centre of the screen; orbiting a point 1 m ahead");
+  if (const std::optional<Vec3> target = ScreenMiddleTarget(*main, GetEngine().GetInput().ScreenSize())) {
+    _cachedTargetPosition = *target;
+  } else {
+    Log::Warning("StereoPhotoGenerator: no depth in view; orbiting a point 1 m ahead");
     _cachedTargetPosition = _cachedCameraPosition + view.Forward();
   }
   _cachedModeMatrix = DepthSource::LocalToWorldMatrix();

@@ -13,8 +13,10 @@
 // The camera image comes from the demo background renderer, which publishes it at screen size as
 // the global texture "_DemoBackgroundCameraImage"; without it the capture warns and the photo has
 // no colour. Without the depth hub initialised the grid waits. Without `StereoPhotoCamera` the
-// capture warns and stays in preview. A screen centre without depth aims the orbit at a point
-// 1 m ahead of the camera (with a warning) instead of at a point that is not finite.
+// capture warns and stays in preview. A screen centre without depth (a hole) aims the orbit at the
+// depth found nearest around it, else at the view's median depth, on the centre's ray; only a view
+// with no depth at all aims it at a point 1 m ahead of the camera (with a warning), never at a
+// point that is not finite.
 //
 // Orbit size: the lean towards the target and the orbit radius grow smoothly with the distance
 // from the camera to the target, from 0.05 m and 1.7 mm at the camera to 0.2 m and 5 cm at 4 m.

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "backends/vimbra/world_tracer.hpp"
+#include "engine/rendering/mesh_filter.hpp"
+#include "engine/rendering/mesh_renderer.hpp"
+#include "engine/rendering/primitives.hpp"
 #include "interaction/ar_rig.hpp"
+#include "interaction/oriented_reticle.hpp"
 #include "tour_targets.hpp"
 
 namespace kelvaron::app {
@@ -44,6 +48,14 @@ TEST(TourTargets, ReadsAimsAndWaitsAndSaysWhatIsWrong) {
       {R"({"frame": 1, "press": "X", "waitFor": "plane", "within": 2.5})",
        "/events/0/within: expected a number of frames", TourTargetKind::None, TourWaitKind::Plane,
        150},
+      {R"({"frame": 1, "tap": {"target": "horizontal"}, "cursor": "Depth Cursor"})", "",
+       TourTargetKind::Horizontal, TourWaitKind::None, 150},
+      {R"({"frame": 1, "tap": {"target": "horizontal"}, "cursor": 3})",
+       "/events/0/cursor: expected the name", TourTargetKind::Horizontal, TourWaitKind::None, 150},
+      {R"({"frame": 1, "capture": "seen", "waitFor": "in-view", "object": "Andy", "within": 300})",
+       "", TourTargetKind::None, TourWaitKind::InView, 300},
+      {R"({"frame": 1, "capture": "seen", "waitFor": "in-view"})",
+       "/events/0/object: expected the name", TourTargetKind::None, TourWaitKind::InView, 150},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.event);
@@ -59,7 +71,8 @@ TEST(TourTargets, ReadsAimsAndWaitsAndSaysWhatIsWrong) {
     EXPECT_EQ(aim.wait, c.wait);
     EXPECT_EQ(aim.withinFrames, c.within);
     // What is left is a plain input script event, a tap at a point until the target is found.
-    EXPECT_FALSE(event.contains("waitFor") || event.contains("within") || event.contains("object"));
+    EXPECT_FALSE(event.contains("waitFor") || event.contains("within") || event.contains("object") ||
+                 event.contains("cursor"));
     if (event.contains("tap")) {
       EXPECT_FALSE(event["tap"].contains("target") || event["tap"].contains("atLeastM"));
       EXPECT_TRUE(event["tap"].contains("uv"));
@@ -146,6 +159,80 @@ TEST_P(TourTargetsOnSensor, ResolveToPointsOnWhatTheyNameInTheRoom) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sensors, TourTargetsOnSensor, ::testing::Values("ideal", "phone"));
+
+// In a corridor, with the side wall at the middle of the screen, a tap with a cursor turns the
+// depth reticle to a horizontal surface instead of tapping: the reticle then sits on the true
+// floor, where a model can be placed.
+TEST(TourTargets, ACursorIsPointedAtTheTrueFloorOffTheWallInTheMiddle) {
+  ArRig rig("corridor", LookingAt({0.0f, 1.5f, 2.0f}, {-1.0f, 1.0f, 5.0f}), {270, 585}, "phone");
+  ASSERT_TRUE(rig.Ok());
+  SceneObject* cursor = rig.engine.CreateObject("Depth Cursor");
+  auto* reticle = cursor->AddComponent<OrientedReticle>();
+  rig.StartDepth();
+  rig.Step(10);
+  const Camera* camera = rig.camera->GetComponent<Camera>();
+  auto truth = [&](Vec2 uv) {
+    const Ray ray = camera->ViewportPointToRay(uv);
+    return rig.runtime->Simulator().Tracer().Cast(ray.origin, ray.direction, 60.0f);
+  };
+  ASSERT_LT(std::abs(truth(Vec2(0.5f)).normal.y), 0.3f) << "the wall is at the middle";
+
+  TourAim aim;
+  aim.target = TourTargetKind::Horizontal;
+  aim.cursor = "Depth Cursor";
+  ScriptAction tap = TapAtTheMiddle();
+  std::string missing;
+  ASSERT_TRUE(ResolveTourAim(aim, rig.engine, tap, missing)) << missing;
+  EXPECT_EQ(tap.touches[0].position, Vec2(0.5f)) << "the tap itself is left alone";
+  const auto floor = truth(reticle->ScreenPosition);
+  ASSERT_TRUE(floor.hit);
+  EXPECT_GT(floor.normal.y, 0.9f);
+  rig.Step(2);
+  EXPECT_LT(glm::distance(cursor->GetTransform().Position(), floor.point), 0.05f * floor.distance);
+
+  aim.cursor = "No Cursor";
+  EXPECT_FALSE(ResolveTourAim(aim, rig.engine, tap, missing));
+  EXPECT_EQ(missing, "no depth reticle on an object \"No Cursor\"");
+}
+
+// "in-view" holds for an object wholly on screen at a readable size, in front
+// of the real surfaces; not for one too close, off to the side, or behind the room's far wall.
+TEST(TourTargets, InViewWantsTheObjectWhollyOnScreenReadableAndNotBehindARealSurface) {
+  ArRig rig("room", LookingAt({0.0f, 1.45f, -0.9f}, {0.2f, 0.8f, 2.5f}), {270, 585}, "ideal");
+  ASSERT_TRUE(rig.Ok());
+  SceneObject* box = rig.engine.CreateObject("Box");
+  box->AddComponent<MeshFilter>()->SharedMesh = CreatePrimitiveMesh("Cube");
+  box->AddComponent<MeshRenderer>();
+  rig.StartDepth();
+  const Camera* camera = rig.camera->GetComponent<Camera>();
+  const Vec3 eye = camera->GetTransform().Position();
+  const Vec3 ahead = glm::normalize(Vec3(0.2f, 0.8f, 2.5f) - eye);
+  struct Case {
+    const char* name;
+    float ahead, size;
+    bool inView;
+  };
+  const Case cases[] = {
+      {"two metres ahead", 2.0f, 0.4f, true},
+      {"at the lens", 0.5f, 0.4f, false},
+      {"off to the side", -2.0f, 0.4f, false},
+      {"behind the far wall", 8.0f, 1.5f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Vec3 side = c.ahead < 0 ? camera->GetTransform().Right() * 1.5f : Vec3(0.0f);
+    box->GetTransform().SetPosition(eye + ahead * std::abs(c.ahead) + side);
+    box->GetTransform().SetLocalScale(Vec3(c.size));
+    TourAim aim;
+    aim.wait = TourWaitKind::InView;
+    aim.object = "Box";
+    ScriptAction capture;
+    capture.kind = ScriptActionKind::Capture;
+    std::string missing;
+    EXPECT_EQ(ResolveTourAim(aim, rig.engine, capture, missing), c.inView) << missing;
+    if (!c.inView) EXPECT_EQ(missing, "\"Box\" is not in view at a readable size");
+  }
+}
 
 }  // namespace
 }  // namespace kelvaron::app

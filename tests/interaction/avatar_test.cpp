@@ -11,6 +11,7 @@
 #include "interaction/avatar_navigation_helper.hpp"
 #include "interaction/avatar_path_controller.hpp"
 #include "interaction/avatar_scene_controller.hpp"
+#include "interaction/scale_to_view.hpp"
 #include "engine/object_template.hpp"
 #include "engine/scene_file.hpp"
 #include "support/demo_judge.hpp"
@@ -77,6 +78,51 @@ TEST(AvatarWalkTest, FeetStayOnTheTrueGround) {
   for (const std::string sensor : {"ideal", "phone"}) {
     const auto path = testing::JudgeHolds(evaluation::JudgeAvatarPathDemo, {"room", sensor, 1, "avatar_path"});
     EXPECT_GE(testing::ScoreValue(path, "demo: frames judged"), 30) << sensor;
+  }
+}
+
+// Sized by the view (as the avatar template sizes it), the avatar walks and reaches in proportion
+// to its size: at room size it keeps its speed and reach; on the tabletop's table seen from 60 cm it
+// is a third of that, covers a third of the distance in the same time, and walks up to a target
+// that it would otherwise take from where it stands.
+TEST(AvatarWalkTest, StrideAndReachScaleWithTheSizeTheViewGivesIt) {
+  struct Case {
+    const char* world;
+    Pose camera;
+    Vec3 start;
+    bool roomSized;
+  };
+  for (const Case& c : {Case{"room", LookingAt({-1.2f, 1.5f, -0.6f}, {-1.2f, 0.0f, 2.2f}),
+                             {-1.2f, 0.0f, 1.3f}, true},
+                        Case{"tabletop", LookingAt({0.4f, 1.25f, -0.45f}, {0.4f, 0.76f, 0.4f}),
+                             {0.4f, 0.74f, 0.1f}, false}}) {
+    SCOPED_TRACE(c.world);
+    ArRig rig(c.world, c.camera, {270, 585}, "ideal");
+    ASSERT_TRUE(rig.Ok());
+    SceneObject* andy = MakeAvatar(rig.engine, c.start, false);
+    auto* view = andy->AddComponent<ScaleToView>();
+    view->AuthoredDistanceM = 3.2f;
+    view->MinScale = 0.15f;
+    view->FromViewDepth = true;
+    auto* avatar = andy->GetComponent<AvatarController>();
+    rig.StartDepth();
+    const float k = avatar->ViewScale();
+    EXPECT_FLOAT_EQ(k, andy->GetTransform().LocalScale().x) << "the factor that sized it";
+    if (c.roomSized) EXPECT_FLOAT_EQ(k, 1.0f);
+    else EXPECT_LT(k, 0.5f);
+
+    // A target a quarter of the pick-up reach beyond it, on the same surface.
+    const float reach = AvatarController::_distanceToPickUp * k;
+    Ref<SceneObject> target = MakeTarget(rig.engine, c.start + Vec3(0, 0.05f, 1.25f * reach));
+    avatar->AddNewCubeObject(target.Get());
+    const Vec3 from = andy->GetTransform().Position();
+    rig.Step(30);  // 1 s
+    Vec3 moved = andy->GetTransform().Position() - from;
+    moved.y = 0;
+    EXPECT_NEAR(glm::length(moved), avatar->BaseSpeed * k, 0.1f * avatar->BaseSpeed * k);
+    EXPECT_TRUE(target) << "not taken from a distance a larger avatar would reach";
+    rig.Step(30);
+    EXPECT_FALSE(target) << "taken once within its reach";
   }
 }
 

@@ -6,7 +6,7 @@
 
 #include <cmath>
 #include <numbers>
-
+#include <string>
 
 #include "backends/vimbra/background/demo_ar_background_renderer.hpp"
 #include "engine/rendering/camera.hpp"
@@ -15,6 +15,8 @@
 #include "engine/rendering/mesh_renderer.hpp"
 #include "engine/rendering/shader.hpp"
 #include "engine/rendering/texture.hpp"
+#include "core/log.hpp"
+#include "depth/depth_source.hpp"
 #include "interaction/ar_physics_scene.hpp"
 #include "meshes/stereo_photo_generator.hpp"
 #include "support/rendered_judge_check.hpp"
@@ -64,9 +66,11 @@ TEST(StereoPhotoOrbit, PlaneAxesArePerpendicularToTheViewAndTheOrbitRepeats) {
 
 class StereoPhotoTest : public ::testing::TestWithParam<OrientedScreen> {
  protected:
+  virtual std::string Sensor() const { return "ideal"; }
   void SetUp() override {
     if (!GlDevice::Get().device) GTEST_SKIP() << "no OpenGL context: " << GlDevice::Get().error;
-    scene = std::make_unique<ArPhysicsScene>(GetParam().size, GetParam().orientation);
+    scene = std::make_unique<ArPhysicsScene>(GetParam().size, GetParam().orientation, "room",
+                                             Sensor());
     ASSERT_TRUE(scene->runtime) << scene->error;
     Engine& engine = scene->engine;
     SceneObject* background = engine.CreateObject("Photo Background Camera");
@@ -169,8 +173,8 @@ TEST_P(StereoPhotoTest, SecondCaptureReusesTheColourCopyAndPreviewFreesTheSnapsh
   EXPECT_FALSE(PhotoRenderer()->Enabled());
 }
 
-TEST_P(StereoPhotoTest, NoDepthAtTheCentreAimsAheadAndDestroyingMidCaptureRestoresTheUi) {
-  // Five centimetres from the wall: closer than the sensor sees, so the centre has no depth.
+TEST_P(StereoPhotoTest, NoDepthInViewAimsAheadAndDestroyingMidCaptureRestoresTheUi) {
+  // Five centimetres from the wall: closer than the sensor sees, so nothing in view has depth.
   const Vec3 from(1.2f, 2.2f, 5.45f);
   scene->View(from, from + Vec3(0, 0, 1));
   scene->Step(4);
@@ -218,6 +222,34 @@ TEST(StereoPhotoJudge, DemoCapturePassesItsRenderedJudge) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, StereoPhotoTest, ::testing::ValuesIn(kScreens),
+                         [](const auto& info) { return ScreenName(info.param); });
+
+// With the phone's sensor, a dark television has no depth: a capture whose screen centre falls on
+// it still orbits about a point as far away as the screen truly is (taken from the depth around
+// it), without a warning, rather than about a point a metre ahead.
+class StereoPhotoOnPhoneTest : public StereoPhotoTest {
+ protected:
+  std::string Sensor() const override { return "phone"; }
+};
+
+TEST_P(StereoPhotoOnPhoneTest, AHoleAtTheCentreAimsAtTheDepthAroundIt) {
+  LogCapture log;
+  const Vec2i screen = GetParam().size;
+  Capture({-0.6f, 1.35f, 3.2f}, {-0.6f, 1.35f, 5.46f});
+  const auto truth = scene->Frame().TrueSurfaceAtScreenPixel(screen.x / 2, screen.y / 2);
+  ASSERT_TRUE(truth.hit);
+  ASSERT_FALSE(std::isfinite(DepthSource::GetVertexInWorldSpaceFromScreenXY(
+                   screen.x / 2, screen.y / 2, &DepthSource::DepthArray())
+                                 .x))
+      << "the television gives no depth";
+  ASSERT_TRUE(photo->PhotoMode());
+  const float distance = glm::distance(photo->Target(), scene->Frame().CameraPose().position);
+  EXPECT_NEAR(distance, truth.distance, 0.1f * truth.distance);
+  EXPECT_NEAR(photo->OrbitRadius(), Photo::OrbitSizeForDistance(truth.distance).radius, 0.005f);
+  EXPECT_EQ(log.Count(LogLevel::Warning), 0) << log.Messages(LogLevel::Warning)[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, StereoPhotoOnPhoneTest, ::testing::ValuesIn(kScreens),
                          [](const auto& info) { return ScreenName(info.param); });
 
 }  // namespace
