@@ -46,7 +46,8 @@ constexpr Named kTargets[] = {{"nearest-horizontal", int(TourTargetKind::Nearest
 constexpr Named kWaits[] = {{"plane", int(TourWaitKind::Plane)},
                             {"depth", int(TourWaitKind::Depth)},
                             {"interactable", int(TourWaitKind::Interactable)},
-                            {"object", int(TourWaitKind::Object)}};
+                            {"object", int(TourWaitKind::Object)},
+                            {"in-view", int(TourWaitKind::InView)}};
 
 template <std::size_t N>
 std::optional<int> Lookup(const Named (&table)[N], const Json& value) {
@@ -220,6 +221,26 @@ std::optional<Vec2> Resolve(const TourAim& aim, Engine& engine, Vec2 prefer, std
   return uv;
 }
 
+// The middle of the screen where a waited-for object counts as seen: well inside the band the
+// targets are looked in, so that a capture shows it whole rather than entering at an edge.
+constexpr float kSeenLeft = 0.25f, kSeenRight = 0.75f, kSeenBottom = 0.3f, kSeenTop = 0.7f;
+
+// Whether an active object of that name stands in front of the camera, its position in the middle
+// of the screen.
+bool NamedObjectInView(Engine& engine, const std::string& name) {
+  const Camera* camera = Camera::Main(engine);
+  if (!camera) return false;
+  for (const auto& object : engine.Objects()) {
+    if (!object || object->Name() != name || !object->ActiveInHierarchy()) continue;
+    const Vec3 s = camera->WorldToScreenPoint(object->GetTransform().Position());
+    const Vec2 uv(s.x / camera->PixelWidth(), s.y / camera->PixelHeight());
+    if (s.z > camera->NearClipPlane && uv.x >= kSeenLeft && uv.x <= kSeenRight &&
+        uv.y >= kSeenBottom && uv.y <= kSeenTop)
+      return true;
+  }
+  return false;
+}
+
 bool WaitOver(const TourAim& aim, Engine& engine, const ScriptAction& action, Vec2 prefer,
               std::string& missing) {
   switch (aim.wait) {
@@ -246,6 +267,9 @@ bool WaitOver(const TourAim& aim, Engine& engine, const ScriptAction& action, Ve
     case TourWaitKind::Object:
       missing = "no object \"" + aim.object + "\"";
       return engine.Find(aim.object) != nullptr;
+    case TourWaitKind::InView:
+      missing = "no object \"" + aim.object + "\" in view";
+      return NamedObjectInView(engine, aim.object);
   }
   return true;
 }
@@ -274,7 +298,7 @@ std::string TakeTourAim(Json& event, const std::string& pointer, TourAim& aim) {
     if (!wait) return pointer + "/waitFor" + Expected(kWaits, event["waitFor"]);
     aim.wait = TourWaitKind(*wait);
     event.erase("waitFor");
-    if (aim.wait == TourWaitKind::Object) {
+    if (aim.wait == TourWaitKind::Object || aim.wait == TourWaitKind::InView) {
       if (!event.contains("object") || !event["object"].is_string() ||
           event["object"].get<std::string>().empty())
         return pointer + "/object: expected the name of the object waited for, got " +

@@ -17,7 +17,9 @@
 // candidates the one nearest the tap's "uv" wins (default: the middle of the screen). Waits:
 // "plane" (a tracked plane), "depth" (depth under the step's point, or the screen's middle),
 // "interactable" (the pressed control can be used), "object" (an active object of the event's
-// "object" name exists: the model a demo places by itself, say). A step waits for its target or its wait for
+// "object" name exists: the model a demo places by itself, say), "in-view" (such an object stands in
+// front of the camera in the middle of the screen: on a recording whose camera moves on, a capture
+// waits for a thrown or placed thing to be seen). A step waits for its target or its wait for
 // at most "within" frames (default 150); the steps after it wait with it. When the bound runs out
 // the step is dropped with a warning that says what was missing.
 #include <nlohmann/json.hpp>
@@ -33,13 +35,13 @@ class Engine;
 namespace kelvaron::app {
 
 enum class TourTargetKind { None, NearestHorizontal, LargestPlane, Surface, FarthestWall, Depth };
-enum class TourWaitKind { None, Plane, Depth, Interactable, Object };
+enum class TourWaitKind { None, Plane, Depth, Interactable, Object, InView };
 
 struct TourAim {
   TourTargetKind target = TourTargetKind::None;
   float atLeastM = 0.0f;  // Surface: the least distance
   TourWaitKind wait = TourWaitKind::None;
-  std::string object;  // Object: the name waited for
+  std::string object;  // Object, InView: the name waited for
   int withinFrames = 150;
   bool Any() const { return target != TourTargetKind::None || wait != TourWaitKind::None; }
 };

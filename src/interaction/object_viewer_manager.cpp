@@ -35,6 +35,7 @@ void ObjectViewerManager::Start() {
   if (SceneObject* button = engine.Find("ToggleOcclusionButton"))
     _toggleOcclusionButtonText = button->GetComponentInChildren<Text>(true);
   _shadowPlane = engine.Find("ShadowPlane");
+  if (SceneObject* shadow = _shadowPlane.Get()) _shadowPlaneScale = shadow->GetTransform().LocalScale();
   ShowOcclusionButtonText();
   if (auto* factory = OcclusionDistanceEffectFactory.Get())
     _depthFromPlanes = factory->GetComponent<DepthFromPlanes>();
@@ -46,6 +47,7 @@ void ObjectViewerManager::Update() {
     Quat rotation;
     if (GetPlaneHitPosition(position, rotation)) PlaceModel(position, rotation);
   }
+  FitShadowPlaneToModel();
   SceneObject* placed = _lastPlacedObject.Get();
   OcclusionImageEffectFactory* factory = OcclusionDistanceEffectFactory.Get();
   Camera* camera = Camera::Main(GetEngine());
@@ -95,9 +97,20 @@ void ObjectViewerManager::PlaceModel(const Vec3& placePosition, const Quat& plac
   model->GetTransform().SetPositionAndRotation(
       placePosition, placeRotation * math::AngleAxis(180.0f, Vec3(0, 1, 0)));
   _lastPlacedObject = model;
+  _placedScaleAsMade = model->GetTransform().LocalScale().x;
   if (SceneObject* shadow = _shadowPlane.Get()) shadow->GetTransform().SetPosition(placePosition);
   if (auto* controller = _interactionController.Get()) controller->SetManipulatedObject(model);
   if (auto* depth = _depthFromPlanes.Get()) depth->Target = model;
+}
+
+void ObjectViewerManager::FitShadowPlaneToModel() {
+  SceneObject* shadow = _shadowPlane.Get();
+  SceneObject* placed = _lastPlacedObject.Get();
+  if (!shadow || !placed || !(_placedScaleAsMade > 0.0f)) return;
+  // The model's own sizing (by its distance from the camera) runs on its first frame, after it
+  // was placed: follow it every frame rather than guess when it has run.
+  shadow->GetTransform().SetLocalScale(_shadowPlaneScale * (placed->GetTransform().LocalScale().x /
+                                                            _placedScaleAsMade));
 }
 
 void ObjectViewerManager::ClearModels() {

@@ -4,7 +4,9 @@
 // turned to face the viewer, with "ShadowPlane" under it; the model goes to the interaction
 // controller on this object and becomes the depth-from-planes renderer's target. Every frame it
 // drives the occlusion effect by the model's distance (transparency, proximity and edge blending
-// rise steeply towards 8 m) and feeds the depth quality warnings on this object.
+// rise steeply towards 8 m) and feeds the depth quality warnings on this object. The shadow plane
+// keeps its size as made relative to the model: when the model is sized for the view (a desk seen
+// from close by gets a smaller model), its shadow shrinks or grows with it.
 //
 // Hooks: start (container "Colliders", the helpers on this object, the button text, the shadow
 // plane, the depth-from-planes renderer on the occlusion factory's object; the screen never
@@ -53,6 +55,7 @@ class ObjectViewerManager : public Component {
   bool GetPlaneHitPosition(Vec3& position, Quat& rotation) const;
   void PlaceModel(const Vec3& placePosition, const Quat& placeRotation);
   void ShowOcclusionButtonText();
+  void FitShadowPlaneToModel();
 
   Ref<DepthRegionConfidenceWarningsManager> _occlusionWarningManager;
   Ref<ObjectViewerInteractionController> _interactionController;
@@ -63,6 +66,8 @@ class ObjectViewerManager : public Component {
   Ref<DepthFromPlanes> _depthFromPlanes;
   Ref<SceneObject> _shadowPlane;
   Ref<SceneObject> _lastPlacedObject;
+  Vec3 _shadowPlaneScale{1.0f};  // the shadow plane's size as made
+  float _placedScaleAsMade = 1;  // the placed model's x scale when it was instantiated
 };
 
 }  // namespace kelvaron
