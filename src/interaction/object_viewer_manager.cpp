@@ -72,19 +72,27 @@ bool ObjectViewerManager::GetPlaneHitPosition(Vec3& position, Quat& rotation) co
   IArSession* session = engine.Service<IArSession>();
   Camera* camera = Camera::Main(engine);
   if (!session || !camera) return false;
-  const Vec2 centre = engine.GetInput().ScreenSize() * 0.5f;
-  ArHit hit;
-  if (!session->Raycast(centre, TrackableHitFlags::PlaneWithinPolygon, hit)) return false;
-  const IArDetectedPlane* plane = hit.Plane();
-  if (!plane || plane->PlaneType() == DetectedPlaneType::Vertical) return false;
-  const Vec3 up = math::Rotate(hit.pose.rotation, Vec3(0, 1, 0));
-  if (glm::dot(camera->GetTransform().Position() - hit.pose.position, up) < 0.0f) {
-    Log::Info("Hit at back of the current DetectedPlane");
-    return false;
+  const Vec2 screen = engine.GetInput().ScreenSize();
+  // The centre first. Looking down a hall, the centre meets the far end, beyond any plane seen
+  // yet, while the floor fills the lower half: then the points straight below the centre, down to
+  // where the controls begin, are asked in turn.
+  for (const float v : kPlaneQueryHeights) {
+    ArHit hit;
+    if (!session->Raycast(Vec2(0.5f * screen.x, v * screen.y), TrackableHitFlags::PlaneWithinPolygon,
+                          hit))
+      continue;
+    const IArDetectedPlane* plane = hit.Plane();
+    if (!plane || plane->PlaneType() == DetectedPlaneType::Vertical) continue;
+    const Vec3 up = math::Rotate(hit.pose.rotation, Vec3(0, 1, 0));
+    if (glm::dot(camera->GetTransform().Position() - hit.pose.position, up) < 0.0f) {
+      Log::Info("Hit at back of the current DetectedPlane");
+      return false;
+    }
+    position = hit.pose.position;
+    rotation = hit.pose.rotation;
+    return true;
   }
-  position = hit.pose.position;
-  rotation = hit.pose.rotation;
-  return true;
+  return false;
 }
 
 void ObjectViewerManager::PlaceModel(const Vec3& placePosition, const Quat& placeRotation) {

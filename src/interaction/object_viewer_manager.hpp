@@ -1,6 +1,8 @@
 #pragma once
 // The object viewer: while no model is placed it asks the AR runtime for a horizontal detected
-// plane under the centre of the screen (seen from its front) and places the current model there,
+// plane under the centre of the screen (seen from its front) and places the current model there
+// (where the centre meets no plane, as down a hall, the first one straight below it, at the
+// heights of kPlaneQueryHeights),
 // turned to face the viewer, with "ShadowPlane" under it; the model goes to the interaction
 // controller on this object and becomes the depth-from-planes renderer's target. Every frame it
 // drives the occlusion effect by the model's distance (transparency, proximity and edge blending
@@ -35,6 +37,8 @@ class ObjectViewerManager : public Component {
   Vec2 WorldTransparencyRange{0.0f, 1.0f};
   Vec2 ProximityBlendRange{0.15f, 1.0f};
   Vec2 EdgeBlendRange{5.0f, 20.0f};
+  // Screen heights (shares from the bottom) asked for a plane, the centre first.
+  static constexpr float kPlaneQueryHeights[] = {0.5f, 0.4f, 0.3f, 0.25f};
 
   void ResetModel() { ClearModels(); }
   void ClearThenSwitchToNextModel();
