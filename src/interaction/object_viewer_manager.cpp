@@ -74,15 +74,16 @@ bool ObjectViewerManager::GetPlaneHitPosition(Vec3& position, Quat& rotation) co
   if (!session || !camera) return false;
   const Vec2 screen = engine.GetInput().ScreenSize();
   // The centre first. Looking down a hall, the centre meets the far end, beyond any plane seen
-  // yet, while the floor fills the lower half: then the points straight below the centre, down to
-  // where the controls begin, are asked in turn.
+  // yet, while the floor fills the lower half: only where a point meets no plane at all is the
+  // next one straight below it asked, down to where the controls begin. A vertical plane or the
+  // back of one under a point still places nothing.
   for (const float v : kPlaneQueryHeights) {
     ArHit hit;
     if (!session->Raycast(Vec2(0.5f * screen.x, v * screen.y), TrackableHitFlags::PlaneWithinPolygon,
                           hit))
       continue;
     const IArDetectedPlane* plane = hit.Plane();
-    if (!plane || plane->PlaneType() == DetectedPlaneType::Vertical) continue;
+    if (!plane || plane->PlaneType() == DetectedPlaneType::Vertical) return false;
     const Vec3 up = math::Rotate(hit.pose.rotation, Vec3(0, 1, 0));
     if (glm::dot(camera->GetTransform().Position() - hit.pose.position, up) < 0.0f) {
       Log::Info("Hit at back of the current DetectedPlane");

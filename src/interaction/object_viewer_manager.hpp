@@ -1,8 +1,8 @@
 #pragma once
 // The object viewer: while no model is placed it asks the AR runtime for a horizontal detected
 // plane under the centre of the screen (seen from its front) and places the current model there
-// (where the centre meets no plane, as down a hall, the first one straight below it, at the
-// heights of kPlaneQueryHeights),
+// (where the centre meets no plane at all, as down a hall, the first point straight below it that
+// does, at the heights of kPlaneQueryHeights),
 // turned to face the viewer, with "ShadowPlane" under it; the model goes to the interaction
 // controller on this object and becomes the depth-from-planes renderer's target. Every frame it
 // drives the occlusion effect by the model's distance (transparency, proximity and edge blending
