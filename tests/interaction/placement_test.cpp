@@ -158,16 +158,23 @@ TEST(PlacementTest, ModelDraggedIntoAWallNeverEntersIt) {
   EXPECT_LT(model->GetTransform().Position().z, 5.5f);
 }
 
-TEST(ObjectViewerTest, ModelStandsOnTheTruePlaneAtTheCentreOfTheView) {
-  ArRig rig("room", LookingAt({0.3f, 1.5f, 1.2f}, {0.3f, 0.765f, 2.2f}));
-  ASSERT_TRUE(rig.Ok());
+// The object viewer with the vase as its one model; null when the template does not load.
+ObjectViewerManager* AddViewerOfTheVase(ArRig& rig) {
   SceneObject* viewerObject = rig.engine.CreateObject("Object Viewer");
   viewerObject->AddComponent<ObjectViewerInteractionController>();
   auto* viewer = viewerObject->AddComponent<ObjectViewerManager>();
   std::string error;
   viewer->ObjectPrefabs.push_back(
       rig.engine.GetAssets().Load<ObjectTemplate>("templates/viewer_vase.json", &error));
-  ASSERT_TRUE(viewer->ObjectPrefabs.back()) << error;
+  EXPECT_TRUE(viewer->ObjectPrefabs.back()) << error;
+  return viewer->ObjectPrefabs.back() ? viewer : nullptr;
+}
+
+TEST(ObjectViewerTest, ModelStandsOnTheTruePlaneAtTheCentreOfTheView) {
+  ArRig rig("room", LookingAt({0.3f, 1.5f, 1.2f}, {0.3f, 0.765f, 2.2f}));
+  ASSERT_TRUE(rig.Ok());
+  ObjectViewerManager* viewer = AddViewerOfTheVase(rig);
+  ASSERT_TRUE(viewer);
   rig.StartDepth();
   for (int i = 0; i < 150 && !viewer->PlacedObject(); ++i) rig.Step();
   SceneObject* placed = viewer->PlacedObject();
@@ -188,13 +195,8 @@ TEST(ObjectViewerTest, ModelStandsOnTheTruePlaneAtTheCentreOfTheView) {
 TEST(ObjectViewerTest, DownAHallTheModelStandsOnTheFloorBelowTheCentre) {
   ArRig rig("corridor", LookingAt({0.0f, 1.5f, -1.0f}, {0.0f, 1.2f, 8.0f}));
   ASSERT_TRUE(rig.Ok());
-  SceneObject* viewerObject = rig.engine.CreateObject("Object Viewer");
-  viewerObject->AddComponent<ObjectViewerInteractionController>();
-  auto* viewer = viewerObject->AddComponent<ObjectViewerManager>();
-  std::string error;
-  viewer->ObjectPrefabs.push_back(
-      rig.engine.GetAssets().Load<ObjectTemplate>("templates/viewer_vase.json", &error));
-  ASSERT_TRUE(viewer->ObjectPrefabs.back()) << error;
+  ObjectViewerManager* viewer = AddViewerOfTheVase(rig);
+  ASSERT_TRUE(viewer);
   rig.StartDepth();
   for (int i = 0; i < 150 && !viewer->PlacedObject(); ++i) rig.Step();
   ASSERT_TRUE(viewer->PlacedObject()) << "no plane found at or below the centre";
@@ -213,13 +215,8 @@ TEST(ObjectViewerTest, ShadowPlaneIsSizedWithTheModelSizedForTheView) {
   const Vec3 shadowAsMade(0.5f, 0.002f, 0.5f);
   SceneObject* shadow = rig.engine.CreateObject("ShadowPlane");
   shadow->GetTransform().SetLocalScale(shadowAsMade);
-  SceneObject* viewerObject = rig.engine.CreateObject("Object Viewer");
-  viewerObject->AddComponent<ObjectViewerInteractionController>();
-  auto* viewer = viewerObject->AddComponent<ObjectViewerManager>();
-  std::string error;
-  viewer->ObjectPrefabs.push_back(
-      rig.engine.GetAssets().Load<ObjectTemplate>("templates/viewer_vase.json", &error));
-  ASSERT_TRUE(viewer->ObjectPrefabs.back()) << error;
+  ObjectViewerManager* viewer = AddViewerOfTheVase(rig);
+  ASSERT_TRUE(viewer);
   rig.StartDepth();
   for (int i = 0; i < 150 && !viewer->PlacedObject(); ++i) rig.Step();
   ASSERT_TRUE(viewer->PlacedObject()) << "no plane found at the centre";
