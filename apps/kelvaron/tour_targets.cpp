@@ -10,6 +10,7 @@
 #include "depth/depth_source.hpp"
 #include "engine/engine.hpp"
 #include "engine/rendering/camera.hpp"
+#include "engine/rendering/mesh_renderer.hpp"
 #include "engine/scene_object.hpp"
 #include "engine/ui/selectable.hpp"
 #include "engine/ui/ui_raycast.hpp"
@@ -225,8 +226,32 @@ std::optional<Vec2> Resolve(const TourAim& aim, Engine& engine, Vec2 prefer, std
 // targets are looked in, so that a capture shows it whole rather than entering at an edge.
 constexpr float kSeenLeft = 0.25f, kSeenRight = 0.75f, kSeenBottom = 0.3f, kSeenTop = 0.7f;
 
+// What it draws covers at least this share of the screen (its meshes' bounds, projected): a splat
+// whose mesh came out empty, or one far off down a hole in the depth, is not seen.
+constexpr float kSeenAreaShare = 0.001f;
+
+// The share of the screen that the bounds of an object's meshes (its own and its children's)
+// cover, as projected by the camera; corners behind the camera are left out.
+float ProjectedMeshShare(const SceneObject& object, const Camera& camera) {
+  Vec2 lo(std::numeric_limits<float>::infinity()), hi(-std::numeric_limits<float>::infinity());
+  for (const MeshRenderer* r : object.GetComponentsInChildren<MeshRenderer>()) {
+    const Bounds b = r->WorldBounds();
+    if (b.extents == Vec3(0.0f)) continue;
+    for (int i = 0; i < 8; ++i) {
+      const Vec3 corner = b.center + b.extents * Vec3(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1);
+      const Vec3 s = camera.WorldToScreenPoint(corner);
+      if (s.z <= camera.NearClipPlane) continue;
+      lo = glm::min(lo, Vec2(s)), hi = glm::max(hi, Vec2(s));
+    }
+  }
+  if (!(hi.x > lo.x) || !(hi.y > lo.y)) return 0.0f;
+  const Vec2 screen(camera.PixelWidth(), camera.PixelHeight());
+  const Vec2 size = glm::min(hi, screen) - glm::max(lo, Vec2(0.0f));
+  return size.x > 0 && size.y > 0 ? size.x * size.y / (screen.x * screen.y) : 0.0f;
+}
+
 // Whether an active object of that name stands in front of the camera, its position in the middle
-// of the screen.
+// of the screen and what it draws large enough to see.
 bool NamedObjectInView(Engine& engine, const std::string& name) {
   const Camera* camera = Camera::Main(engine);
   if (!camera) return false;
@@ -235,7 +260,8 @@ bool NamedObjectInView(Engine& engine, const std::string& name) {
     const Vec3 s = camera->WorldToScreenPoint(object->GetTransform().Position());
     const Vec2 uv(s.x / camera->PixelWidth(), s.y / camera->PixelHeight());
     if (s.z > camera->NearClipPlane && uv.x >= kSeenLeft && uv.x <= kSeenRight &&
-        uv.y >= kSeenBottom && uv.y <= kSeenTop)
+        uv.y >= kSeenBottom && uv.y <= kSeenTop &&
+        ProjectedMeshShare(*object, *camera) >= kSeenAreaShare)
       return true;
   }
   return false;

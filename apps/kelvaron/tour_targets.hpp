@@ -18,7 +18,7 @@
 // "plane" (a tracked plane), "depth" (depth under the step's point, or the screen's middle),
 // "interactable" (the pressed control can be used), "object" (an active object of the event's
 // "object" name exists: the model a demo places by itself, say), "in-view" (such an object stands in
-// front of the camera in the middle of the screen: on a recording whose camera moves on, a capture
+// front of the camera in the middle of the screen, its meshes large enough to see: on a recording whose camera moves on, a capture
 // waits for a thrown or placed thing to be seen). A step waits for its target or its wait for
 // at most "within" frames (default 150); the steps after it wait with it. When the bound runs out
 // the step is dropped with a warning that says what was missing.
