@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/math_ops.hpp"
@@ -230,9 +231,12 @@ constexpr float kSeenLeft = 0.25f, kSeenRight = 0.75f, kSeenBottom = 0.3f, kSeen
 // whose mesh came out empty, or one far off down a hole in the depth, is not seen.
 constexpr float kSeenAreaShare = 0.001f;
 
-// The share of the screen that the bounds of an object's meshes (its own and its children's)
-// cover, as projected by the camera; corners behind the camera are left out.
-float ProjectedMeshShare(const SceneObject& object, const Camera& camera) {
+// The screen rectangle (UV) that the bounds of an object's meshes (its own and its children's)
+// cover as the camera projects them, cut to the screen; corners behind the camera are left out.
+// Nothing when they cover none of it.
+std::optional<std::pair<Vec2, Vec2>> ProjectedMeshRect(const SceneObject& object,
+                                                       const Camera& camera) {
+  const Vec2 screen(camera.PixelWidth(), camera.PixelHeight());
   Vec2 lo(std::numeric_limits<float>::infinity()), hi(-std::numeric_limits<float>::infinity());
   for (const MeshRenderer* r : object.GetComponentsInChildren<MeshRenderer>()) {
     const Bounds b = r->WorldBounds();
@@ -241,27 +245,27 @@ float ProjectedMeshShare(const SceneObject& object, const Camera& camera) {
       const Vec3 corner = b.center + b.extents * Vec3(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1);
       const Vec3 s = camera.WorldToScreenPoint(corner);
       if (s.z <= camera.NearClipPlane) continue;
-      lo = glm::min(lo, Vec2(s)), hi = glm::max(hi, Vec2(s));
+      lo = glm::min(lo, Vec2(s) / screen), hi = glm::max(hi, Vec2(s) / screen);
     }
   }
-  if (!(hi.x > lo.x) || !(hi.y > lo.y)) return 0.0f;
-  const Vec2 screen(camera.PixelWidth(), camera.PixelHeight());
-  const Vec2 size = glm::min(hi, screen) - glm::max(lo, Vec2(0.0f));
-  return size.x > 0 && size.y > 0 ? size.x * size.y / (screen.x * screen.y) : 0.0f;
+  lo = glm::max(lo, Vec2(0.0f)), hi = glm::min(hi, Vec2(1.0f));
+  if (!(hi.x > lo.x) || !(hi.y > lo.y)) return std::nullopt;
+  return std::pair(lo, hi);
 }
 
-// Whether an active object of that name stands in front of the camera, its position in the middle
-// of the screen and what it draws large enough to see.
+// Whether an active object of that name draws something large enough to see in front of the
+// camera, centred in the middle of the screen.
 bool NamedObjectInView(Engine& engine, const std::string& name) {
   const Camera* camera = Camera::Main(engine);
   if (!camera) return false;
   for (const auto& object : engine.Objects()) {
     if (!object || object->Name() != name || !object->ActiveInHierarchy()) continue;
-    const Vec3 s = camera->WorldToScreenPoint(object->GetTransform().Position());
-    const Vec2 uv(s.x / camera->PixelWidth(), s.y / camera->PixelHeight());
-    if (s.z > camera->NearClipPlane && uv.x >= kSeenLeft && uv.x <= kSeenRight &&
-        uv.y >= kSeenBottom && uv.y <= kSeenTop &&
-        ProjectedMeshShare(*object, *camera) >= kSeenAreaShare)
+    const auto rect = ProjectedMeshRect(*object, *camera);
+    if (!rect) continue;
+    const auto [lo, hi] = *rect;
+    const Vec2 centre = (lo + hi) * 0.5f, size = hi - lo;
+    if (centre.x >= kSeenLeft && centre.x <= kSeenRight && centre.y >= kSeenBottom &&
+        centre.y <= kSeenTop && size.x * size.y >= kSeenAreaShare)
       return true;
   }
   return false;

@@ -17,8 +17,8 @@
 // candidates the one nearest the tap's "uv" wins (default: the middle of the screen). Waits:
 // "plane" (a tracked plane), "depth" (depth under the step's point, or the screen's middle),
 // "interactable" (the pressed control can be used), "object" (an active object of the event's
-// "object" name exists: the model a demo places by itself, say), "in-view" (such an object stands in
-// front of the camera in the middle of the screen, its meshes large enough to see: on a recording whose camera moves on, a capture
+// "object" name exists: the model a demo places by itself, say), "in-view" (what such an object draws is
+// in front of the camera, large enough to see and centred in the middle of the screen: on a recording whose camera moves on, a capture
 // waits for a thrown or placed thing to be seen). A step waits for its target or its wait for
 // at most "within" frames (default 150); the steps after it wait with it. When the bound runs out
 // the step is dropped with a warning that says what was missing.
