@@ -51,8 +51,9 @@ const Bounds kBounds[] = {Bounds{"ideal", 0.03f, 1.1, 0.8, 0.3f, 0.6f},
 // One relighting demo loaded on the room under a sensor profile and drawn for three frames, with
 // taps injected and the log captured from before the load.
 struct RelightingDemo {
-  RelightingDemo(const std::string& sensor, const std::string& name)
-      : scene(kScreen, ScreenOrientation::Portrait, "room", sensor), current(scene) {
+  RelightingDemo(const std::string& sensor, const std::string& name, const std::string& world = "room",
+                 ScreenOrientation orientation = ScreenOrientation::Portrait, Vec2i screen = kScreen)
+      : scene(screen, orientation, world, sensor), current(scene) {
     if (!scene.runtime) return;
     scene.engine.AddSystem(&touches);
     loaded = scene.engine.LoadScene(name);
@@ -134,6 +135,41 @@ TEST_F(RelightingGroundTruthTest, SunLandsHalfAMetreAboveTheTappedSurfaceAndLigh
     EXPECT_GT(gain[1], gain[2] * bounds.bandRatio) << "up to 1.6 m vs further";
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
   }
+}
+
+// The scanned desk seen from above with the phone held sideways: a tap high on the screen would
+// put the sun above its top edge, so it is lowered straight towards the tapped surface until it
+// shows.
+TEST_F(RelightingGroundTruthTest, SunAboveTheTopOfTheScreenIsLoweredIntoView) {
+  const Vec2i screen{kScreen.y, kScreen.x};
+  RelightingDemo demo("ideal", "sunbeam", "desk-scan", ScreenOrientation::LandscapeLeft, screen);
+  ASSERT_TRUE(demo.scene.runtime) << demo.scene.error;
+  ASSERT_EQ(demo.loaded, "");
+  auto* sunbeam = demo.scene.engine.FindObjectOfType<SunbeamRelightingController>();
+  ASSERT_NE(sunbeam, nullptr);
+  const TrueView truth(demo.scene.runtime->CurrentFrame(), screen.x, screen.y);
+  const Vec3 eye = demo.scene.camera->GetTransform().Position();
+  // The highest smooth surface in the middle column whose sun as made (half a metre above it,
+  // nearer for a nearer surface) stands above the top of the screen.
+  Vec2i tap{-1, -1};
+  Vec3 surface{0.0f};
+  for (float v = 0.78f; v > 0.3f && tap.x < 0; v -= 0.02f) {
+    const Vec2i p = truth.NearestSmoothPixel(0.5f, v);
+    if (p.x < 0) continue;
+    const Vec3 point = truth.At(p.x, p.y).point;
+    const float scale = std::clamp(glm::distance(point, eye) / 2.0f, 0.25f, 1.0f);
+    if (demo.scene.camera->WorldToScreenPoint(point + Vec3(0, 0.5f * scale, 0)).y > 0.8f * screen.y)
+      tap = p, surface = point;
+  }
+  ASSERT_GE(tap.x, 0) << "no surface whose sun as made would stand above the top of the screen";
+  demo.touches.Tap(Vec2(tap) + 0.5f);
+  demo.scene.Render(2);
+  ASSERT_TRUE(sunbeam->Initialized());
+  const Vec3 sun = sunbeam->SunPosition();
+  // The camera moves on along its path in the frames the tap takes: a little slack.
+  EXPECT_LE(demo.scene.camera->WorldToScreenPoint(sun).y, 0.85f * screen.y) << "below the top";
+  EXPECT_LT(glm::length(Vec2(sun.x - surface.x, sun.z - surface.z)), 0.03f) << "straight above";
+  EXPECT_GT(sun.y - surface.y, 0.01f);
 }
 
 TEST_F(RelightingGroundTruthTest, PointLightsBrightenTheRoomByTrueDistance) {
