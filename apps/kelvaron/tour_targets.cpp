@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/math_ops.hpp"
@@ -11,6 +12,7 @@
 #include "engine/engine.hpp"
 #include "engine/rendering/camera.hpp"
 #include "engine/rendering/renderer.hpp"
+#include "engine/rendering/mesh_renderer.hpp"
 #include "engine/scene_object.hpp"
 #include "engine/ui/selectable.hpp"
 #include "engine/ui/ui_raycast.hpp"
@@ -52,7 +54,8 @@ constexpr Named kWaits[] = {{"plane", int(TourWaitKind::Plane)},
                             {"depth", int(TourWaitKind::Depth)},
                             {"interactable", int(TourWaitKind::Interactable)},
                             {"object", int(TourWaitKind::Object)},
-                            {"in-view", int(TourWaitKind::InView)}};
+                            {"in-view", int(TourWaitKind::InView)},
+                            {"seen", int(TourWaitKind::Seen)}};
 
 template <std::size_t N>
 std::optional<int> Lookup(const Named (&table)[N], const Json& value) {
@@ -287,6 +290,54 @@ bool PointCursor(Engine& engine, const std::string& name, Vec2 uv, std::string& 
   return true;
 }
 
+// The middle of the screen where a waited-for object counts as seen: well inside the band the
+// targets are looked in, so that a capture shows it whole rather than entering at an edge.
+constexpr float kSeenLeft = 0.25f, kSeenRight = 0.75f, kSeenBottom = 0.3f, kSeenTop = 0.7f;
+
+// What it draws covers at least this share of the screen (its meshes' bounds, projected): a splat
+// whose mesh came out empty, or one far off down a hole in the depth, is not seen.
+constexpr float kSeenAreaShare = 0.001f;
+
+// The screen rectangle (UV) that the bounds of an object's meshes (its own and its children's)
+// cover as the camera projects them, cut to the screen; corners behind the camera are left out.
+// Nothing when they cover none of it.
+std::optional<std::pair<Vec2, Vec2>> ProjectedMeshRect(const SceneObject& object,
+                                                       const Camera& camera) {
+  const Vec2 screen(camera.PixelWidth(), camera.PixelHeight());
+  Vec2 lo(std::numeric_limits<float>::infinity()), hi(-std::numeric_limits<float>::infinity());
+  for (const MeshRenderer* r : object.GetComponentsInChildren<MeshRenderer>()) {
+    const Bounds b = r->WorldBounds();
+    if (b.extents == Vec3(0.0f)) continue;
+    for (int i = 0; i < 8; ++i) {
+      const Vec3 corner = b.center + b.extents * Vec3(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1);
+      const Vec3 s = camera.WorldToScreenPoint(corner);
+      if (s.z <= camera.NearClipPlane) continue;
+      lo = glm::min(lo, Vec2(s) / screen), hi = glm::max(hi, Vec2(s) / screen);
+    }
+  }
+  lo = glm::max(lo, Vec2(0.0f)), hi = glm::min(hi, Vec2(1.0f));
+  if (!(hi.x > lo.x) || !(hi.y > lo.y)) return std::nullopt;
+  return std::pair(lo, hi);
+}
+
+// Whether an active object of that name draws something large enough to see in front of the
+// camera, centred in the middle of the screen.
+bool NamedObjectSeen(Engine& engine, const std::string& name) {
+  const Camera* camera = Camera::Main(engine);
+  if (!camera) return false;
+  for (const auto& object : engine.Objects()) {
+    if (!object || object->Name() != name || !object->ActiveInHierarchy()) continue;
+    const auto rect = ProjectedMeshRect(*object, *camera);
+    if (!rect) continue;
+    const auto [lo, hi] = *rect;
+    const Vec2 centre = (lo + hi) * 0.5f, size = hi - lo;
+    if (centre.x >= kSeenLeft && centre.x <= kSeenRight && centre.y >= kSeenBottom &&
+        centre.y <= kSeenTop && size.x * size.y >= kSeenAreaShare)
+      return true;
+  }
+  return false;
+}
+
 bool WaitOver(const TourAim& aim, Engine& engine, const ScriptAction& action, Vec2 prefer,
               std::string& missing) {
   switch (aim.wait) {
@@ -319,6 +370,9 @@ bool WaitOver(const TourAim& aim, Engine& engine, const ScriptAction& action, Ve
       const Camera* camera = Camera::Main(engine);
       return object && camera && InView(*object, *camera);
     }
+    case TourWaitKind::Seen:
+      missing = "no object \"" + aim.object + "\" seen in the middle of the view";
+      return NamedObjectSeen(engine, aim.object);
   }
   return true;
 }
@@ -354,7 +408,7 @@ std::string TakeTourAim(Json& event, const std::string& pointer, TourAim& aim) {
     if (!wait) return pointer + "/waitFor" + Expected(kWaits, event["waitFor"]);
     aim.wait = TourWaitKind(*wait);
     event.erase("waitFor");
-    if (aim.wait == TourWaitKind::Object || aim.wait == TourWaitKind::InView) {
+    if (aim.wait == TourWaitKind::Object || aim.wait == TourWaitKind::InView || aim.wait == TourWaitKind::Seen) {
       if (!event.contains("object") || !event["object"].is_string() ||
           event["object"].get<std::string>().empty())
         return pointer + "/object: expected the name of the object waited for, got " +

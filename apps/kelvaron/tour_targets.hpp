@@ -22,7 +22,10 @@
 // "interactable" (the pressed control can be used), "object" (an active object of the event's
 // "object" name exists: the model a demo places by itself, say), "in-view" (that object is wholly on
 // screen, in front of the camera and not hidden behind real surfaces, its screen rectangle between
-// kReadableLeast and kReadableMost of the screen's area). A tap with a "cursor" does not
+// kReadableLeast and kReadableMost of the screen's area), "seen" (something an active object of
+// that name draws, a splat among many, is in front of the camera, centred in the middle of the
+// screen and covering at least a thousandth of it: on a recording whose camera moves on, a
+// capture waits for a thrown or placed thing to be seen). A tap with a "cursor" does not
 // tap: it turns the screen point of the named object's depth reticle to its target, as a person
 // would by pointing the phone (the tour cannot turn the phone, whose pose the world's camera path
 // sets); the reticle stays at that screen point. A step waits for its target or its wait for
@@ -49,7 +52,7 @@ enum class TourTargetKind {
   FarthestWall,
   Depth
 };
-enum class TourWaitKind { None, Plane, Depth, Interactable, Object, InView };
+enum class TourWaitKind { None, Plane, Depth, Interactable, Object, InView, Seen };
 
 // The share of the screen that the rectangle around an object "in-view" waits for covers: from
 // about a character's size 3 m away (which covers a third of it) to a sixth of the view.
@@ -60,7 +63,7 @@ struct TourAim {
   float atLeastM = 0.0f;  // Surface: the least distance
   std::string cursor;     // a tap that points this object's depth reticle instead of tapping
   TourWaitKind wait = TourWaitKind::None;
-  std::string object;  // Object, InView: the name waited for
+  std::string object;  // Object, InView, Seen: the name waited for
   int withinFrames = 150;
   bool Any() const { return target != TourTargetKind::None || wait != TourWaitKind::None; }
 };

@@ -14,6 +14,17 @@ uniform vec4 _TouchPosition;
 uniform vec4 _AspectRatio;
 uniform float _LightRadius = 0.55;  // metres at which a light's share halves
 
+// A point light's share on a surface. It dies out within a few radii, unlike the sun's long
+// reach: the lights are meant to pick out a patch of the view, and a long tail from three of them
+// tints the whole of a desk seen from close by (or lights it from off screen) instead.
+float PointLightShare(vec3 p, vec3 n, vec3 l, float radius) {
+  vec3 toLight = l - p;
+  float d = length(toLight);
+  float facing = 0.35 + 0.65 * max(dot(n, toLight / max(d, 1e-4)), 0.0);
+  float x = d / max(radius, 1e-3);
+  return facing * exp(-0.693 * x * x);
+}
+
 #pass Relight
 #state zwrite=off ztest=always cull=off blend=off
 #fragment
@@ -42,14 +53,17 @@ void main() {
     if (intensity <= 0.0 || lp.z <= 0.0) continue;
     vec3 colour = _PointLightColors[i].rgb * intensity;
     vec3 l = RelightViewPoint(lp.xy, lp.z);
-    if (depth > 0.0) light += colour * RelightFalloff(p, n, l, _LightRadius);
+    if (depth > 0.0) light += colour * PointLightShare(p, n, l, _LightRadius);
     vec2 pixels = (v_uv - lp.xy) * _ScreenParams.xy;
     float size = 0.05 * _ScreenParams.x / max(lp.z, 0.5);
     glow += colour * exp(-dot(pixels, pixels) / (size * size)) * 0.9;
   }
   float ambient = 1.0 - 0.8 * clamp(_GlobalDarkness, 0.0, 1.0);
-  // The lights' sum saturates: three lights close to a pale surface would otherwise multiply it
-  // far past white and wash out the very shapes they light.
-  vec3 gain = 2.2 * light / (1.0 + 0.8 * light);
-  fragColor = vec4(image * (ambient + gain) + glow, 1.0);
+  // The lights' sum saturates, and a lit colour past white is scaled back as a whole: three lights
+  // close to a pale desk would otherwise multiply it to plain white and wash out the very shapes
+  // and the colours they light.
+  vec3 gain = 1.6 * light / (1.0 + light);
+  vec3 relit = image * (ambient + gain);
+  relit /= max(1.0, max(relit.r, max(relit.g, relit.b)));
+  fragColor = vec4(min(relit + glow, vec3(1.0)), 1.0);
 }

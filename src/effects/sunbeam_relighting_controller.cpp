@@ -44,7 +44,7 @@ void SunbeamRelightingController::Update() {
       // light a shorter reach, so a desk seen from half a metre is lit rather than washed out.
       _sunScale = view_measure::ScaleFor(
           glm::length(surface - camera->GetTransform().Position()), kAuthoredDistanceM, kMinScale, 1.0f);
-      _sunPosition = surface + _lightRelativePosition * _sunScale;
+      _sunPosition = surface + _lightRelativePosition * KeptInView(*camera, surface, _sunScale);
       _initialized = true;
     }
   }
@@ -53,6 +53,20 @@ void SunbeamRelightingController::Update() {
   RelightingMaterial->SetFloat("_SunRadius", kSunRadiusM * _sunScale);
   _lightAnchorPosition = SunAnchorOnScreen(*camera, *RelightingMaterial, _sunPosition);
   SetSunProperties(*RelightingMaterial, _lightAnchorPosition, _globalAlphaValue);
+}
+
+float SunbeamRelightingController::KeptInView(const Camera& camera, const Vec3& surface,
+                                              float scale) const {
+  // A camera looking steeply down at a desk, held sideways, sees little above the surface: the
+  // sun is lowered towards it, a step at a time, until it shows below the top of the screen.
+  const float top = kSunInViewBelow * static_cast<float>(camera.PixelHeight());
+  float height = scale;
+  for (int i = 0; i < kLoweringSteps; ++i) {
+    const Vec3 s = camera.WorldToScreenPoint(surface + _lightRelativePosition * height);
+    if (s.z > 0.0f && s.y <= top) break;
+    height *= kLoweringFactor;
+  }
+  return height;
 }
 
 void SunbeamRelightingController::OnDestroy() {

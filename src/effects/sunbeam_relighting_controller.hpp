@@ -11,7 +11,10 @@
 //
 // Sized by the view: for a touched surface nearer than kAuthoredDistanceM the sun's height above it
 // and the reach of its light ("_SunRadius", kSunRadiusM at that distance) shrink with the
-// surface's distance, down to kMinScale of them.
+// surface's distance, down to kMinScale of them. Where the sun would stand above the top of the
+// screen (a desk seen steeply from above with the phone held sideways), it is lowered towards the
+// surface until it shows below kSunInViewBelow of the screen's height, to at least a tenth of
+// its height.
 #include <memory>
 
 #include "core/math.hpp"
@@ -21,6 +24,7 @@
 
 namespace kelvaron {
 
+class Camera;
 class Material;
 
 class SunbeamRelightingController : public Component {
@@ -31,6 +35,9 @@ class SunbeamRelightingController : public Component {
   static constexpr float kAuthoredDistanceM = 2.0f;
   static constexpr float kMinScale = 0.25f;
   static constexpr float kSunRadiusM = 0.7f;
+  static constexpr float kSunInViewBelow = 0.8f;  // of the screen's height
+  static constexpr float kLoweringFactor = 0.8f;
+  static constexpr int kLoweringSteps = 10;  // 0.8^10: about a tenth
 
   bool Initialized() const { return _initialized; }
   Vec3 SunPosition() const { return _sunPosition; }
@@ -43,6 +50,10 @@ class SunbeamRelightingController : public Component {
   bool HasRenderImage() const override { return true; }
 
  private:
+  // The sun's height above `surface` (a share of its height as made, starting at `scale`) at
+  // which the camera sees it below the top of the screen.
+  float KeptInView(const Camera& camera, const Vec3& surface, float scale) const;
+
   Vec3 _lightAnchorPosition{0.0f};
   Vec3 _sunPosition = _lightRelativePosition;
   bool _initialized = false;

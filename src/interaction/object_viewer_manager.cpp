@@ -35,6 +35,7 @@ void ObjectViewerManager::Start() {
   if (SceneObject* button = engine.Find("ToggleOcclusionButton"))
     _toggleOcclusionButtonText = button->GetComponentInChildren<Text>(true);
   _shadowPlane = engine.Find("ShadowPlane");
+  if (SceneObject* shadow = _shadowPlane.Get()) _shadowPlaneScale = shadow->GetTransform().LocalScale();
   ShowOcclusionButtonText();
   if (auto* factory = OcclusionDistanceEffectFactory.Get())
     _depthFromPlanes = factory->GetComponent<DepthFromPlanes>();
@@ -46,6 +47,7 @@ void ObjectViewerManager::Update() {
     Quat rotation;
     if (GetPlaneHitPosition(position, rotation)) PlaceModel(position, rotation);
   }
+  FitShadowPlaneToModel();
   SceneObject* placed = _lastPlacedObject.Get();
   OcclusionImageEffectFactory* factory = OcclusionDistanceEffectFactory.Get();
   Camera* camera = Camera::Main(GetEngine());
@@ -70,19 +72,28 @@ bool ObjectViewerManager::GetPlaneHitPosition(Vec3& position, Quat& rotation) co
   IArSession* session = engine.Service<IArSession>();
   Camera* camera = Camera::Main(engine);
   if (!session || !camera) return false;
-  const Vec2 centre = engine.GetInput().ScreenSize() * 0.5f;
-  ArHit hit;
-  if (!session->Raycast(centre, TrackableHitFlags::PlaneWithinPolygon, hit)) return false;
-  const IArDetectedPlane* plane = hit.Plane();
-  if (!plane || plane->PlaneType() == DetectedPlaneType::Vertical) return false;
-  const Vec3 up = math::Rotate(hit.pose.rotation, Vec3(0, 1, 0));
-  if (glm::dot(camera->GetTransform().Position() - hit.pose.position, up) < 0.0f) {
-    Log::Info("Hit at back of the current DetectedPlane");
-    return false;
+  const Vec2 screen = engine.GetInput().ScreenSize();
+  // The centre first. Looking down a hall, the centre meets the far end, beyond any plane seen
+  // yet, while the floor fills the lower half: only where a point meets no plane at all is the
+  // next one straight below it asked, down to where the controls begin. A vertical plane or the
+  // back of one under a point still places nothing.
+  for (const float v : kPlaneQueryHeights) {
+    ArHit hit;
+    if (!session->Raycast(Vec2(0.5f * screen.x, v * screen.y), TrackableHitFlags::PlaneWithinPolygon,
+                          hit))
+      continue;
+    const IArDetectedPlane* plane = hit.Plane();
+    if (!plane || plane->PlaneType() == DetectedPlaneType::Vertical) return false;
+    const Vec3 up = math::Rotate(hit.pose.rotation, Vec3(0, 1, 0));
+    if (glm::dot(camera->GetTransform().Position() - hit.pose.position, up) < 0.0f) {
+      Log::Info("Hit at back of the current DetectedPlane");
+      return false;
+    }
+    position = hit.pose.position;
+    rotation = hit.pose.rotation;
+    return true;
   }
-  position = hit.pose.position;
-  rotation = hit.pose.rotation;
-  return true;
+  return false;
 }
 
 void ObjectViewerManager::PlaceModel(const Vec3& placePosition, const Quat& placeRotation) {
@@ -95,9 +106,20 @@ void ObjectViewerManager::PlaceModel(const Vec3& placePosition, const Quat& plac
   model->GetTransform().SetPositionAndRotation(
       placePosition, placeRotation * math::AngleAxis(180.0f, Vec3(0, 1, 0)));
   _lastPlacedObject = model;
+  _placedScaleAsMade = model->GetTransform().LocalScale().x;
   if (SceneObject* shadow = _shadowPlane.Get()) shadow->GetTransform().SetPosition(placePosition);
   if (auto* controller = _interactionController.Get()) controller->SetManipulatedObject(model);
   if (auto* depth = _depthFromPlanes.Get()) depth->Target = model;
+}
+
+void ObjectViewerManager::FitShadowPlaneToModel() {
+  SceneObject* shadow = _shadowPlane.Get();
+  SceneObject* placed = _lastPlacedObject.Get();
+  if (!shadow || !placed || !(_placedScaleAsMade > 0.0f)) return;
+  // The model's own sizing (by its distance from the camera) runs on its first frame, after it
+  // was placed: follow it every frame rather than guess when it has run.
+  shadow->GetTransform().SetLocalScale(_shadowPlaneScale * (placed->GetTransform().LocalScale().x /
+                                                            _placedScaleAsMade));
 }
 
 void ObjectViewerManager::ClearModels() {

@@ -8,6 +8,7 @@
 #include "engine/reflection.hpp"
 #include "engine/rendering/camera.hpp"
 #include "engine/rendering/material.hpp"
+#include "engine/rendering/mesh_renderer.hpp"
 #include "engine/scene_object.hpp"
 #include "engine/spawn_container.hpp"
 #include "interaction/arc_motion.hpp"
@@ -82,6 +83,10 @@ void SplatCannon::Shoot() {
     arc->SplatMaterial = Pick(SplatMaterials, colour);
     arc->ProjectileMaterial = Pick(ProjectileMaterials, colour);
   }
+  // The ball is drawn in this very frame, before its own start would colour it: without its
+  // colour now it flashes in the template's white right in front of the camera.
+  if (auto* renderer = ball->GetComponent<MeshRenderer>(); renderer && arc->ProjectileMaterial)
+    renderer->SetSharedMaterial(arc->ProjectileMaterial);
   arc->Initialize(launch, Gravity, target, GetTransform().Rotation());
   arc->AddImpulse(velocity);
 }

@@ -58,26 +58,36 @@ namespace {
 // without a warning and its effect changes a share of its sheet frame within the bounds its tour
 // section sets (neither nothing nor nearly everything).
 // Small screens and a small camera image keep it affordable; the stays are the demos' own.
-class TourEffectsOnWorld : public ::testing::TestWithParam<const char*> {};
+class TourEffectsOnWorld : public ::testing::TestWithParam<const char*> {
+ protected:
+  void ExpectEachShows(const std::string& group, const std::string& demos, std::size_t count) {
+    ScratchDir out("tour_effects_" + std::string(GetParam()) + "_" + group);
+    auto o = RunProgram(std::string("tour --world ") + GetParam() + " --demos " + demos +
+                        " --out " + out.Path().string() +
+                        " --screen 270x585 --camera 160x120 --headless");
+    EXPECT_EQ(o.exitCode, 0) << o.output;
+    const Json report = Json::parse(ReadText(out.Path() / "report.json"));
+    ASSERT_EQ(report["demos"].size(), count);
+    for (const Json& d : report["demos"]) {
+      SCOPED_TRACE(d["name"].get<std::string>());
+      EXPECT_TRUE(d["loaded"].get<bool>());
+      EXPECT_TRUE(d["warnings"].empty()) << d["warnings"].dump();
+      ASSERT_TRUE(d.contains("effect")) << "every demo's tour says how to check its effect";
+      const double share = d["effect"]["share"], least = d["effect"]["least"],
+                   most = d["effect"]["most"];
+      EXPECT_GE(share, least);
+      EXPECT_LE(share, most);
+    }
+  }
+};
 
 TEST_P(TourEffectsOnWorld, EachDemoShowsItsEffectWithinItsBounds) {
-  ScratchDir out(std::string("tour_effects_") + GetParam());
-  auto o = RunProgram(std::string("tour --world ") + GetParam() +
-                      " --demos occlusion,shadows,sunbeam,stereo-photo --out " +
-                      out.Path().string() + " --screen 270x585 --camera 160x120 --headless");
-  EXPECT_EQ(o.exitCode, 0) << o.output;
-  const Json report = Json::parse(ReadText(out.Path() / "report.json"));
-  ASSERT_EQ(report["demos"].size(), 4u);
-  for (const Json& d : report["demos"]) {
-    SCOPED_TRACE(d["name"].get<std::string>());
-    EXPECT_TRUE(d["loaded"].get<bool>());
-    EXPECT_TRUE(d["warnings"].empty()) << d["warnings"].dump();
-    ASSERT_TRUE(d.contains("effect")) << "every demo's tour says how to check its effect";
-    const double share = d["effect"]["share"], least = d["effect"]["least"],
-                 most = d["effect"]["most"];
-    EXPECT_GE(share, least);
-    EXPECT_LE(share, most);
-  }
+  ExpectEachShows("sized", "occlusion,shadows,sunbeam,stereo-photo", 4);
+}
+
+// The relit, thrown and placed content apart, so the two runs share the machine's cores.
+TEST_P(TourEffectsOnWorld, LightsSplatsAndTheViewedModelShowWithinTheirBounds) {
+  ExpectEachShows("relit", "point_lights,splats,object_viewer", 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Worlds, TourEffectsOnWorld, ::testing::Values("room", "desk-scan"),

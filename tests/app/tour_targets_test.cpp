@@ -38,6 +38,10 @@ TEST(TourTargets, ReadsAimsAndWaitsAndSaysWhatIsWrong) {
        TourTargetKind::None, TourWaitKind::Object, 150},
       {R"({"frame": 1, "capture": "placed", "waitFor": "object"})",
        "/events/0/object: expected the name", TourTargetKind::None, TourWaitKind::Object, 150},
+      {R"({"frame": 1, "capture": "seen", "waitFor": "seen", "object": "Splat", "within": 90})",
+       "", TourTargetKind::None, TourWaitKind::Seen, 90},
+      {R"({"frame": 1, "capture": "seen", "waitFor": "seen"})",
+       "/events/0/object: expected the name", TourTargetKind::None, TourWaitKind::Seen, 150},
       {R"({"frame": 1, "tap": {"target": "ceiling"}})", "/events/0/tap/target: expected one of",
        TourTargetKind::None, TourWaitKind::None, 150},
       {R"({"frame": 1, "tap": {"target": "surface", "atLeastM": -1}})",
@@ -154,8 +158,39 @@ TEST_P(TourTargetsOnSensor, ResolveToPointsOnWhatTheyNameInTheRoom) {
   model.object = "Vase";
   EXPECT_FALSE(ResolveTourAim(model, rig.engine, press, missing));
   EXPECT_EQ(missing, "no object \"Vase\"");
-  rig.engine.CreateObject("Vase");
+  SceneObject* vase = rig.engine.CreateObject("Vase");
   EXPECT_TRUE(ResolveTourAim(model, rig.engine, press, missing));
+
+  // Seen: an object of that name in the middle of the view that draws something large enough to
+  // see, not one behind the camera or at the edge of the screen, not an inactive one and not one
+  // without a mesh.
+  auto addCube = [](SceneObject& o) {
+    o.AddComponent<MeshFilter>()->SetMesh(CreatePrimitiveMesh(PrimitiveType::Cube));
+    o.AddComponent<MeshRenderer>();
+    o.GetTransform().SetLocalScale(Vec3(0.2f));
+  };
+  TourAim seen;
+  seen.wait = TourWaitKind::Seen;
+  seen.object = "Vase";
+  addCube(*vase);
+  const Vec3 eye = camera->GetTransform().Position();
+  vase->GetTransform().SetPosition(eye - (Vec3(0.2f, 0.8f, 2.5f) - eye));
+  EXPECT_FALSE(ResolveTourAim(seen, rig.engine, press, missing)) << "behind the camera";
+  EXPECT_EQ(missing, "no object \"Vase\" seen in the middle of the view");
+  vase->GetTransform().SetPosition(camera->ScreenToWorldPoint(Vec3(0.05f * 270, 0.5f * 585, 2.0f)));
+  EXPECT_FALSE(ResolveTourAim(seen, rig.engine, press, missing)) << "at the screen's edge";
+  SceneObject* bare = rig.engine.CreateObject("Vase");
+  bare->GetTransform().SetPosition(Vec3(0.2f, 0.8f, 2.5f));
+  EXPECT_FALSE(ResolveTourAim(seen, rig.engine, press, missing)) << "draws nothing";
+  SceneObject* middle = rig.engine.CreateObject("Vase");
+  addCube(*middle);
+  middle->GetTransform().SetPosition(Vec3(0.2f, 0.8f, 2.5f));
+  middle->SetActive(false);
+  EXPECT_FALSE(ResolveTourAim(seen, rig.engine, press, missing)) << "inactive";
+  middle->SetActive(true);
+  EXPECT_TRUE(ResolveTourAim(seen, rig.engine, press, missing)) << "the third of three in the middle";
+  middle->GetTransform().SetLocalScale(Vec3(0.002f));
+  EXPECT_FALSE(ResolveTourAim(seen, rig.engine, press, missing)) << "too small to see";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sensors, TourTargetsOnSensor, ::testing::Values("ideal", "phone"));

@@ -149,16 +149,23 @@ TEST(PlacementTest, ModelDraggedIntoAWallNeverEntersIt) {
   EXPECT_LT(model->GetTransform().Position().z, 5.5f);
 }
 
-TEST(ObjectViewerTest, ModelStandsOnTheTruePlaneAtTheCentreOfTheView) {
-  ArRig rig("room", LookingAt({0.3f, 1.5f, 1.2f}, {0.3f, 0.765f, 2.2f}));
-  ASSERT_TRUE(rig.Ok());
+// The object viewer with the vase as its one model; null when the template does not load.
+ObjectViewerManager* AddViewerOfTheVase(ArRig& rig) {
   SceneObject* viewerObject = rig.engine.CreateObject("Object Viewer");
   viewerObject->AddComponent<ObjectViewerInteractionController>();
   auto* viewer = viewerObject->AddComponent<ObjectViewerManager>();
   std::string error;
   viewer->ObjectPrefabs.push_back(
       rig.engine.GetAssets().Load<ObjectTemplate>("templates/viewer_vase.json", &error));
-  ASSERT_TRUE(viewer->ObjectPrefabs.back()) << error;
+  EXPECT_TRUE(viewer->ObjectPrefabs.back()) << error;
+  return viewer->ObjectPrefabs.back() ? viewer : nullptr;
+}
+
+TEST(ObjectViewerTest, ModelStandsOnTheTruePlaneAtTheCentreOfTheView) {
+  ArRig rig("room", LookingAt({0.3f, 1.5f, 1.2f}, {0.3f, 0.765f, 2.2f}));
+  ASSERT_TRUE(rig.Ok());
+  ObjectViewerManager* viewer = AddViewerOfTheVase(rig);
+  ASSERT_TRUE(viewer);
   rig.StartDepth();
   for (int i = 0; i < 150 && !viewer->PlacedObject(); ++i) rig.Step();
   SceneObject* placed = viewer->PlacedObject();
@@ -174,6 +181,45 @@ TEST(ObjectViewerTest, ModelStandsOnTheTruePlaneAtTheCentreOfTheView) {
   rig.Step(2);
   ASSERT_TRUE(viewer->PlacedObject());
   EXPECT_NE(viewer->PlacedObject(), placed);
+}
+
+// Down a hall the centre of the view meets the far end, beyond the floor seen so far: the model
+// stands on the floor straight below the centre instead of never appearing.
+TEST(ObjectViewerTest, DownAHallTheModelStandsOnTheFloorBelowTheCentre) {
+  ArRig rig("corridor", LookingAt({0.0f, 1.5f, -1.0f}, {0.0f, 1.2f, 8.0f}));
+  ASSERT_TRUE(rig.Ok());
+  ObjectViewerManager* viewer = AddViewerOfTheVase(rig);
+  ASSERT_TRUE(viewer);
+  rig.StartDepth();
+  for (int i = 0; i < 150 && !viewer->PlacedObject(); ++i) rig.Step();
+  ASSERT_TRUE(viewer->PlacedObject()) << "no plane found at or below the centre";
+  const Vec3 p = viewer->PlacedObject()->GetTransform().Position();
+  EXPECT_NEAR(p.y, rig.TrueHeightBelow(p), 0.02f);
+  EXPECT_NEAR(p.y, 0.0f, 0.02f) << "on the floor";
+  const Vec3 s = rig.camera->GetComponent<Camera>()->WorldToScreenPoint(p);
+  EXPECT_NEAR(s.x / rig.engine.GetInput().ScreenWidth(), 0.5f, 0.02f) << "straight below the centre";
+}
+
+// Seen from close by, the model is made smaller for the view, and its shadow plane with it, so the
+// shadow stays the size it was made for the model rather than spreading over the table.
+TEST(ObjectViewerTest, ShadowPlaneIsSizedWithTheModelSizedForTheView) {
+  ArRig rig("room", LookingAt({0.3f, 1.25f, 1.75f}, {0.3f, 0.765f, 2.2f}));
+  ASSERT_TRUE(rig.Ok());
+  const Vec3 shadowAsMade(0.5f, 0.002f, 0.5f);
+  SceneObject* shadow = rig.engine.CreateObject("ShadowPlane");
+  shadow->GetTransform().SetLocalScale(shadowAsMade);
+  ObjectViewerManager* viewer = AddViewerOfTheVase(rig);
+  ASSERT_TRUE(viewer);
+  rig.StartDepth();
+  for (int i = 0; i < 150 && !viewer->PlacedObject(); ++i) rig.Step();
+  ASSERT_TRUE(viewer->PlacedObject()) << "no plane found at the centre";
+  rig.Step(3);
+  const float modelScale = viewer->PlacedObject()->GetTransform().LocalScale().x;
+  ASSERT_LT(modelScale, 0.6f) << "the model is sized for a view from about 60 cm";
+  const Vec3 s = shadow->GetTransform().LocalScale();
+  EXPECT_NEAR(s.x, shadowAsMade.x * modelScale, 1e-4f);
+  EXPECT_NEAR(s.z, shadowAsMade.z * modelScale, 1e-4f);
+  EXPECT_NEAR(shadow->GetTransform().Position().y, 0.765f, 0.02f) << "under the model";
 }
 
 TEST(ObjectViewerTest, DistanceBlendRisesSteeplyTowardsEightMetres) {

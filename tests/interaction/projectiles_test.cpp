@@ -2,6 +2,7 @@
 // lists, and the container that goes with the demo's scene.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/math_ops.hpp"
@@ -9,6 +10,7 @@
 #include "engine/object_template.hpp"
 #include "engine/rendering/camera.hpp"
 #include "engine/rendering/material.hpp"
+#include "engine/rendering/mesh_renderer.hpp"
 #include "engine/rendering/shader.hpp"
 #include "interaction/arc_motion.hpp"
 #include "interaction/collision_event.hpp"
@@ -153,15 +155,22 @@ TEST_F(SplatCannonTest, ColourListsAreRebuiltInTheSplatColoursAndShortListsAreNo
     EXPECT_EQ(cannon->ParticleMaterials[i]->GetColor("_Color").ToVec4(), colours[i].ToVec4());
     EXPECT_EQ(cannon->ProjectileMaterials[i]->GetColor("_Color").ToVec4(), colours[i].ToVec4());
   }
+  // A ball is drawn in its colour from the frame it is fired in, before its own start has run.
+  cannon->Shoot();
+  const auto* drawn =
+      cannon->Root()->GetTransform().Children().back()->Object().GetComponent<MeshRenderer>();
+  ASSERT_TRUE(drawn);
+  EXPECT_TRUE(std::any_of(cannon->ProjectileMaterials.begin(), cannon->ProjectileMaterials.end(),
+                          [&](const auto& m) { return m.get() == drawn->SharedMaterial(); }));
   // Lists of different lengths (the particle list matches, the ball list is short): every colour
   // still fires.
   cannon->ProjectileMaterials.resize(1);
   for (int i = 0; i < 12; ++i) cannon->Shoot();
-  EXPECT_EQ(Balls(), 12);
+  EXPECT_EQ(Balls(), 13);
   // No colours at all: the ball keeps its template's look.
   cannon->SplatMaterials.clear();
   cannon->Shoot();
-  EXPECT_EQ(Balls(), 13);
+  EXPECT_EQ(Balls(), 14);
 }
 
 TEST_F(SplatCannonTest, SpawnedObjectsGoWithTheDemoSceneNotIntoTheBaseScene) {
