@@ -1,7 +1,7 @@
 #shader Kelvaron/Water
 // The flood: a water surface that shows only where the real surface seen through it lies below
 // it (the real depth at the pixel, "_CurrentDepthTexture" through the display UVs, is farther than
-// the water; pixels without depth show no water). The water darkens and turns bluer with the depth of water in front of the real
+// the water). The water darkens and turns bluer with the depth of water in front of the real
 // surface, ripples through its tangent frame, and mirrors a bright sky where it faces the camera at
 // a grazing angle. The vertex colour (the wave height) lightens the crests. With
 // "_ShowColorOnly" 1 it draws the wave colours alone.
@@ -52,9 +52,9 @@ void main() {
   vec2 depthUv = KvDepthUv(KvScreenUv(), _UvTopLeftRight, _UvBottomLeftRight);
   float real = KvSampleDepthMetres(_CurrentDepthTexture, depthUv);
   float water = (kv_MatrixV * vec4(v_worldPos, 1.0)).z;
-  // Without depth nothing says whether the surface lies under the water: the phone has none close
-  // by (a desk right under the camera) nor on dark screens, so the camera image shows there.
-  if (real <= 0.0 || real <= water) discard;
+  // No depth counts as far away: the water covers it.
+  if (real <= 0.0) real = 1e3;
+  if (real <= water) discard;
   vec3 toEye = normalize(_WorldSpaceCameraPos - v_worldPos);
   // Depth of water along the view ray, from the real surface's distance behind the water.
   float thickness = (real - water) * max(toEye.y, 0.2);

@@ -521,13 +521,13 @@ Result<std::vector<Score>> JudgeWaterDemo(const EvaluationCell& cell, const std:
     }
   }
   // The water is cut by depth: ideal depth puts the waterline where the truth does (the corridor
-  // 100 %, the room 92 %: the wall's foot behind the table is missed). Pixels without depth show
-  // no water, so the phone's holes on the room's far floor leave 74 % of the truly flooded pixels
-  // dry, and nothing above the water is flooded (100 % on every built-in world). Over a close desk
-  // the level stays below the camera (half its height above the desk), so the desk scan and the
-  // tabletop flood their clutter too.
+  // 100 %, the room 92 %: the wall's foot behind the table is missed); the phone's error and
+  // bleeding move it at far surfaces and silhouettes (80 % under, 95 % above on the room). Pixels
+  // without depth count as far away and show water, as a ray that meets nothing would see it; the
+  // phone has no depth within about half a metre, so over a close desk (the desk scan, the
+  // tabletop) it floods what lies truly above the water there and fails.
   return std::vector<Score>{
-      Judged("rendered: pixels under the water drawn over", "%", Percent(belowShown, below), AtLeast(Limits(90, 70)),
+      Judged("rendered: pixels under the water drawn over", "%", Percent(belowShown, below), AtLeast(Limits(90, 75)),
              profile),
       Judged("rendered: pixels above the water left clear", "%", Percent(aboveClear, above), AtLeast(Limits(95, 90)),
              profile),

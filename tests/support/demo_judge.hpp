@@ -14,6 +14,7 @@
 
 #include "evaluation/evaluation_cell.hpp"
 #include "evaluation/score.hpp"
+#include "support/score_value.hpp"
 
 namespace kelvaron::testing {
 
@@ -34,14 +35,6 @@ inline std::vector<evaluation::Score> JudgeHolds(DemoJudge judge, const evaluati
                                     std::to_string(s.value));
   }
   return std::move(judged).Value();
-}
-
-// The value of the score named; not a number (which fails any comparison) without one.
-inline double ScoreValue(const std::vector<evaluation::Score>& scores, const std::string& name) {
-  for (const evaluation::Score& s : scores)
-    if (s.name == name) return s.value;
-  ADD_FAILURE() << "no score \"" << name << "\"";
-  return std::nan("");
 }
 
 }  // namespace kelvaron::testing

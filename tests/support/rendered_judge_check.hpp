@@ -12,6 +12,7 @@
 #include "evaluation/ar_scene.hpp"
 #include "evaluation/frame_judge.hpp"
 #include "evaluation/evaluation_cell.hpp"
+#include "support/score_value.hpp"
 
 namespace kelvaron::testing {
 
@@ -34,14 +35,6 @@ inline std::vector<evaluation::Score> ExpectRenderedJudgeHolds(const std::string
   }
   EXPECT_EQ(log.Count(LogLevel::Error), 0) << (log.Count(LogLevel::Error) ? log.Messages(LogLevel::Error).front() : "");
   return std::move(scores).Value();
-}
-
-// The value of the score named `name`, or a failure and not a number.
-inline double ScoreValue(const std::vector<evaluation::Score>& scores, const std::string& name) {
-  for (const evaluation::Score& s : scores)
-    if (s.name == name) return s.value;
-  ADD_FAILURE() << "no score \"" << name << "\"";
-  return std::nan("");
 }
 
 }  // namespace kelvaron::testing

@@ -27,19 +27,25 @@ bool HasExtension(const char* list, const char* name) {
   return false;
 }
 
+// The first EGL device that initialises, or none.
+EGLDisplay FirstDeviceDisplay() {
+  EGLDeviceEXT devices[8];
+  EGLint count = 0;
+  if (eglQueryDevicesEXT(8, devices, &count))
+    for (EGLint i = 0; i < count; ++i) {
+      EGLDisplay d = eglGetPlatformDisplayEXT(EGL_PLATFORM_DEVICE_EXT, devices[i], nullptr);
+      if (d != EGL_NO_DISPLAY && eglInitialize(d, nullptr, nullptr)) return d;
+    }
+  return EGL_NO_DISPLAY;
+}
+
 // A display that needs no window system: Mesa's surfaceless platform, else the first EGL device,
 // else the default display. `deviceFirst` tries the devices first.
 EGLDisplay OpenHeadlessDisplay(std::string& tried, bool deviceFirst) {
   const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
   if (deviceFirst && HasExtension(clientExtensions, "EGL_EXT_platform_device")) {
     tried += "device ";
-    EGLDeviceEXT devices[8];
-    EGLint count = 0;
-    if (eglQueryDevicesEXT(8, devices, &count))
-      for (EGLint i = 0; i < count; ++i) {
-        EGLDisplay d = eglGetPlatformDisplayEXT(EGL_PLATFORM_DEVICE_EXT, devices[i], nullptr);
-        if (d != EGL_NO_DISPLAY && eglInitialize(d, nullptr, nullptr)) return d;
-      }
+    if (EGLDisplay d = FirstDeviceDisplay(); d != EGL_NO_DISPLAY) return d;
   }
   if (HasExtension(clientExtensions, "EGL_MESA_platform_surfaceless")) {
     tried += "surfaceless ";
@@ -47,15 +53,9 @@ EGLDisplay OpenHeadlessDisplay(std::string& tried, bool deviceFirst) {
                                             nullptr);
     if (d != EGL_NO_DISPLAY && eglInitialize(d, nullptr, nullptr)) return d;
   }
-  if (HasExtension(clientExtensions, "EGL_EXT_platform_device")) {
+  if (!deviceFirst && HasExtension(clientExtensions, "EGL_EXT_platform_device")) {
     tried += "device ";
-    EGLDeviceEXT devices[8];
-    EGLint count = 0;
-    if (eglQueryDevicesEXT(8, devices, &count))
-      for (EGLint i = 0; i < count; ++i) {
-        EGLDisplay d = eglGetPlatformDisplayEXT(EGL_PLATFORM_DEVICE_EXT, devices[i], nullptr);
-        if (d != EGL_NO_DISPLAY && eglInitialize(d, nullptr, nullptr)) return d;
-      }
+    if (EGLDisplay d = FirstDeviceDisplay(); d != EGL_NO_DISPLAY) return d;
   }
   tried += "default";
   EGLDisplay d = eglGetDisplay(EGL_DEFAULT_DISPLAY);
