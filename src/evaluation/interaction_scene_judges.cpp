@@ -130,8 +130,8 @@ std::vector<Score> WalkScores(const Walk& walk, const WalkBounds& bounds, const 
 // within 3 cm. The phone's depth errs by up to 1.4 cm at 3 m and flickers, which the character's
 // filter mostly takes out: 20 mm and 85 %.
 const WalkBounds kPlacedWalk{AtMost({{"ideal", 12}, {"phone", 20}}), AtLeast({{"ideal", 95}, {"phone", 85}})};
-// The path demo's character waits in the air (0.9 m from the cursor towards the camera) and comes
-// down at walking pace, its step shared between going down and going on: judged from the frame
+// The path demo's character waits in the air (0.9 m from the cursor towards the camera at room
+// size, that times its size elsewhere) and comes down at its walking pace, its step shared between going down and going on: judged from the frame
 // its feet first come within 3 cm of the ground, they are still settling: 30 mm and 60 %.
 const WalkBounds kPathWalk{AtMost({{"ideal", 30}, {"phone", 30}}), AtLeast({{"ideal", 60}, {"phone", 60}})};
 
