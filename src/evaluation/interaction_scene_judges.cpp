@@ -130,8 +130,8 @@ std::vector<Score> WalkScores(const Walk& walk, const WalkBounds& bounds, const 
 // within 3 cm. The phone's depth errs by up to 1.4 cm at 3 m and flickers, which the character's
 // filter mostly takes out: 20 mm and 85 %.
 const WalkBounds kPlacedWalk{AtMost({{"ideal", 12}, {"phone", 20}}), AtLeast({{"ideal", 95}, {"phone", 85}})};
-// The path demo's character waits in the air (0.9 m from the cursor towards the camera) and comes
-// down at walking pace, its step shared between going down and going on: judged from the frame
+// The path demo's character waits in the air (0.9 m from the cursor towards the camera at room
+// size, that times its size elsewhere) and comes down at its walking pace, its step shared between going down and going on: judged from the frame
 // its feet first come within 3 cm of the ground, they are still settling: 30 mm and 60 %.
 const WalkBounds kPathWalk{AtMost({{"ideal", 30}, {"phone", 30}}), AtLeast({{"ideal", 60}, {"phone", 60}})};
 
@@ -146,8 +146,8 @@ void FilterOnTheFrameClock(SceneObject& andy) {
 
 double Horizontal(const Vec3& a, const Vec3& b) { return glm::length(Vec2(a.x - b.x, a.z - b.z)); }
 
-// A view with a flat stretch of floor or table to walk for the five seconds judged (at the
-// character's 0.1 m/s); short of one anywhere on the path, a stretch of 20 cm will do.
+// A view with a flat stretch of floor or table to walk (five seconds at the room-sized character's
+// 0.1 m/s); short of one anywhere on the path, a stretch of 20 cm will do.
 constexpr float kWalkM = 0.5f, kShortestWalkM = 0.2f;
 bool ShowsAWalk(const vimbra::VimbraFrame& frame, const vimbra::WorldTracer& truth) {
   return FlatStretch(frame, truth, kWalkM).has_value();
@@ -253,14 +253,22 @@ Result<std::vector<Score>> JudgeAvatarDemo(const EvaluationCell& cell, const std
   FilterOnTheFrameClock(*andy);
   andy->GetTransform().SetPosition(stretch->from.surface.point);
   s.Step();
-  // The character takes a target once within 0.6 m of it: one 0.55 m beyond the stretch's far end
-  // lets it walk the whole stretch but the last 5 cm.
+  // The view sizes the character on its first frame, and its stride and reach with it (at a desk
+  // a fraction of the room's): the target goes just beyond its own reach past the stretch's far
+  // end, so it walks the whole stretch but the last 5 cm of its size, and it is given the frames
+  // its own speed needs for that (up to 40 s; a small character on a long stretch walks part).
+  auto* controller = andy->GetComponent<AvatarController>();
+  const float k = controller->ViewScale();
   const Vec3 from = stretch->from.surface.point, to = stretch->to.surface.point;
   const Vec3 along = glm::normalize(Vec3(to.x - from.x, 0, to.z - from.z));
   SceneObject* target = s.engine.CreateObject("Target");
-  target->GetTransform().SetPosition(to + 0.55f * along + Vec3(0, 0.05f, 0));
-  andy->GetComponent<AvatarController>()->AddNewCubeObject(target);
-  for (int frame = 0; frame < 150; ++frame) {
+  target->GetTransform().SetPosition(to + (AvatarController::_distanceToPickUp - 0.05f) * k * along +
+                                     Vec3(0, 0.05f, 0));
+  controller->AddNewCubeObject(target);
+  constexpr int kFps = 30, kLongestWalkFrames = 40 * kFps;
+  const double metresPerFrame = controller->BaseSpeed * k / kFps;
+  const int frames = std::clamp(int(std::ceil(Horizontal(from, to) / metresPerFrame)), 5 * kFps, kLongestWalkFrames);
+  for (int frame = 0; frame < frames; ++frame) {
     s.Step();
     JudgeFeet(s, *andy, frame, walk);
   }
@@ -281,19 +289,24 @@ Result<std::vector<Score>> JudgeAvatarPathDemo(const EvaluationCell& cell, const
   Vec3 last = andy.GetTransform().Position();
   int frame = 0;
   // Waypoints at the near end of a flat stretch in view, its middle and its far end, so that the
-  // character walks away from the camera, each walked for four seconds (without a stretch, at
-  // upward surfaces in view, or the middle of the view).
+  // character walks away from the camera (without a stretch, at upward surfaces in view, or the
+  // middle of the view).
   std::vector<Vec2> uvs = {{0.5f, 0.5f}};
   if (const auto stretch = FlatStretch(s.Frame(), s.Tracer(), kShortestWalkM))
     uvs = {stretch->from.uv, 0.5f * (stretch->from.uv + stretch->to.uv), stretch->to.uv};
   else if (const auto up = UpwardSurfaces(s.Frame()); !up.empty())
     uvs = {up.front().uv, up[up.size() / 2].uv, up.back().uv};
+  // Each is walked for the frames the room-sized character needs for 40 cm; a character the view
+  // made smaller walks slower and is given as many more (up to 20 s).
+  const auto* controller = andy.GetComponent<AvatarController>();
   for (const Vec2 uv : uvs) {
     cursor->ScreenPosition = uv;
     s.Step(6);  // the cursor moves onto the surface there
     path->DropWaypoint();
     if (frame == 0) last = andy.GetTransform().Position();  // from where it waited
-    for (int i = 0; i < 120; ++i, ++frame) {
+    const float k = controller ? controller->ViewScale() : 1.0f;
+    const int frames = std::min(int(std::ceil(120 / k)), 600);
+    for (int i = 0; i < frames; ++i, ++frame) {
       s.Step();
       JudgeFeet(s, andy, frame, walk);
       const Vec3 p = andy.GetTransform().Position();

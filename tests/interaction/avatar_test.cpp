@@ -66,9 +66,9 @@ TEST(AvatarWalkTest, WalksAtTheSetSpeed) {
 // (evaluation/interaction_scene_judges.hpp, with their bounds): the avatar template sent along a
 // flat stretch of floor or table in view, on the room and on a scanned desk, and the path demo's
 // character walking its waypoints on the room, once it has come down. (It waits in the air, 0.9
-// m from the cursor towards the camera, and comes down only at walking pace, which on the room
-// takes it 5 to 10 s of the 12 s judged; on the desk, seen from nearer than 0.9 m, it never reaches
-// the desk, which the evaluation reports.)
+// m from the cursor towards the camera times the size the view gives it, and comes down only at
+// its walking pace; the judges give a character the view made smaller the frames its slower walk
+// needs.)
 TEST(AvatarWalkTest, FeetStayOnTheTrueGround) {
   for (const std::string world : {"room", "desk-scan"})
     for (const std::string sensor : {"ideal", "phone"}) {
