@@ -2,9 +2,11 @@
 // world's path (evaluation/interaction_scene_judges.hpp, with the evaluation's bounds): the splats
 // they leave lie on the true surface (their inner vertices as drawn) and face along its normal,
 // on the room and on a scanned desk, under ideal and phone depth. Every ball lands: a ball that
-// found no depth at the reticle would leave no splat to judge.
+// found no depth at the reticle would leave no splat to judge. A splat placed at the edge of a
+// surface keeps to that surface rather than reaching the one seen behind the edge.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
