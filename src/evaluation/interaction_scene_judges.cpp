@@ -345,21 +345,28 @@ Result<std::vector<Score>> JudgeSplatsDemo(const EvaluationCell& cell, const std
     const SurfaceOffset centre = OffTrueSurface(s.Tracer(), s.Eye(), t.Position());
     if (!centre.truth.hit) continue;
     ++splats;
-    // The inner vertices as drawn, each off the true surface seen through it; the mean normal.
-    Vec3 normal(0.0f);
+    // The inner vertices as drawn, each off the true surface seen through it. Where they lie on
+    // it, the splat's mean normal against the true surface's mean normal there: a splat over a
+    // box's front and a strip of its top faces between the two, whichever of them its centre
+    // lands on.
+    Vec3 normal(0.0f), trueNormal(0.0f);
     for (int y = 1; y + 1 < splat->Height; ++y)
       for (int x = 1; x + 1 < splat->Width; ++x) {
         const auto k = static_cast<std::size_t>(y * splat->Width + x);
         const SurfaceOffset off = OffTrueSurface(s.Tracer(), s.Eye(), t.TransformPoint(mesh->Vertices()[k]));
         ++vertices;
-        within += off.truth.hit && off.alongNormal <= 0.02f;
+        if (!off.truth.hit || off.alongNormal > 0.02f) continue;
+        ++within;
         normal += mesh->Normals()[k];
+        trueNormal += off.truth.normal;
       }
-    angles.Add(centre.truth.distance, math::Angle(normal, centre.truth.normal));
+    if (glm::length(trueNormal) > 0.0f)
+      angles.Add(centre.truth.distance, math::Angle(normal, trueNormal));
   }
-  // Ideal depth is smoothed: a splat across an edge or a corner bends with it and its mean normal
-  // with it (the tabletop's small objects: a fifth of the vertices off, 21 degrees): 75 % of the
-  // vertices within 2 cm, 25 degrees at the median. Under the phone the splat fits itself to
+  // Ideal depth is smoothed: a splat across an edge or a corner bends with it, and where it
+  // overhangs an edge it lies flat in the air (the tabletop's and the desk's small objects: a
+  // fifth of the vertices off, 11 degrees on the scanned desk): 75 % of the vertices within 2 cm,
+  // 25 degrees at the median. Under the phone the splat fits itself to
   // noisy depth, correlated over pixels, which tilts and shifts its patch (1.4 cm at 3 m, growing
   // with distance squared), and small objects lose their depth: 50 % and 15 degrees.
   return std::vector<Score>{

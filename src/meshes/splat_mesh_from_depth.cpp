@@ -1,5 +1,6 @@
 #include "meshes/splat_mesh_from_depth.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/math_ops.hpp"
@@ -55,6 +56,10 @@ void SplatMeshFromDepth::CreateMesh(Rect window) {
   // The offsets are in metres; the object's own scale (a splat sized by the view) is taken out, so
   // that drawing the mesh with it lands the vertices on the surface.
   const Vec3 scale = glm::max(GetTransform().LossyScale(), Vec3(1e-6f));
+  // Depth farther off the splat's plane than half the splat's width belongs to another surface
+  // (past the edge of a box, the wall behind it): the paint does not reach it. Half the width
+  // still lets the splat bend round a corner under it.
+  const float reachM = 0.1f * std::max({scale.x, scale.y, scale.z});
   const std::vector<std::int16_t>& depth = DepthSource::DepthArray();
   const DepthFrame frame = DepthSource::CurrentFrame();
   const DepthUnprojector unprojector = frame.Unprojector();
@@ -67,9 +72,9 @@ void SplatMeshFromDepth::CreateMesh(Rect window) {
       const Vec2i pixel = DepthSource::ScreenToDepthXY(sx, sy);
       const float z = frame.DepthMetresAt(pixel.x, pixel.y, depth);
       Vec3 world = origin;
-      if (z > 0.0f) {
-        world = unprojector.PixelToWorld(pixel.x, pixel.y, z);
-      } else {
+      if (z > 0.0f) world = unprojector.PixelToWorld(pixel.x, pixel.y, z);
+      if (!(z > 0.0f) || std::abs(glm::dot(world - origin, planeNormal)) > reachM) {
+        world = origin;
         const Ray ray = camera->ScreenPointToRay(Vec2(static_cast<float>(sx), static_cast<float>(sy)));
         const float along = glm::dot(ray.direction, planeNormal);
         if (std::abs(along) > 1e-4f) {

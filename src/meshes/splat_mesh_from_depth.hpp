@@ -6,8 +6,10 @@
 // filter and the mesh collider; the object's rotation becomes the identity. The square is in the
 // object's space, so a scaled splat covers a scaled square.
 //
-// A sample without depth lies on the splat's own plane, where the camera ray through it meets the
-// plane (or at the object's position when the ray runs along the plane), never at the camera. A
+// A sample without depth, or whose depth lies farther off the splat's own plane than half the
+// splat's width (another surface, seen past the edge of the one the splat landed on), lies on that
+// plane, where the camera ray through it meets the plane (or at the object's position when the ray
+// runs along the plane), never at the camera or on the surface behind the edge. A
 // grid below 1 x 1 makes no mesh; a one-wide or one-high grid has its UVs at 0.5 across that axis.
 // Without an initialised depth hub or a main camera the splat keeps its template's mesh.
 #include "core/math.hpp"
