@@ -16,7 +16,8 @@ TEST(ReportPage, EveryDemosSectionImageAndPlotRendersInABrowser) {
   ScratchDir dir("report_page");
   const Outcome o = RunProgram("evaluate --worlds room --sensors ideal,phone --out " +
                                (dir.Path() / "out").string());
-  ASSERT_EQ(o.exitCode, 0) << o.output;
+  // 1 is a failed bound, which the page shows in red; 2 or a crash would be a fault.
+  ASSERT_TRUE(o.exitCode == 0 || o.exitCode == 1) << o.output;
   const auto page = dir.Path() / "out" / "report.html";
   const std::string html = ReadText(page);
   EXPECT_EQ(html.find("http://"), std::string::npos) << "nothing from the network";

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "backends/vimbra/vimbra_runtime.hpp"
 #include "core/math_ops.hpp"
 #include "evaluation/view_aims.hpp"
@@ -28,8 +30,11 @@ TEST(InteractionSceneJudges, TheSameCellGivesTheSameNumbers) {
     ASSERT_TRUE(first) << first.Error();
     ASSERT_TRUE(again) << again.Error();
     ASSERT_EQ(first->size(), again->size());
-    for (std::size_t i = 0; i < first->size(); ++i)
-      EXPECT_EQ((*first)[i].value, (*again)[i].value) << (*first)[i].name;
+    for (std::size_t i = 0; i < first->size(); ++i) {
+      const double a = (*first)[i].value, b = (*again)[i].value;
+      if (std::isnan(a) && std::isnan(b)) continue;  // nothing judged, both times
+      EXPECT_EQ(a, b) << (*first)[i].name;
+    }
   }
 }
 
