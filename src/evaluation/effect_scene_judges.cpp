@@ -447,9 +447,10 @@ Result<std::vector<Score>> JudgePointCloudDemo(const EvaluationCell& cell, const
   ArScene& scene = *(*made)->scene;
   auto* blender = scene.engine.FindObjectOfType<RawPointCloudBlender>();
   if (!blender) return Fail("the point cloud demo has no blender");
-  // The blender takes a new raw depth image at once and then paces itself by the wall clock: the
-  // cloud of the first raw image after the start, in the held view, is judged, whatever the
-  // machine's speed.
+  // The blender paces itself on the frame clock here, so the cloud judged (of the first raw image
+  // it takes in the held view) is the same whatever the machine's speed.
+  Engine& engine = scene.engine;
+  blender->SetClock([&engine] { return engine.GetTime().TimeSinceStart(); });
   for (int i = 0; i < 60 && blender->VerticesCount() == 0; ++i) {
     scene.runtime->Update(kDt);
     scene.Render();

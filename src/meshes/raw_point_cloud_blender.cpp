@@ -232,7 +232,7 @@ void RawPointCloudBlender::AddDepthFrame(const DepthFrame& f) {
 
 void RawPointCloudBlender::UpdateRawPointCloud() {
   if (!_initialized || _cameraBufferY.empty()) return;
-  const double now = GetEngine().GetTime().RealtimeSinceStartup();
+  const double now = _clock ? _clock() : GetEngine().GetTime().RealtimeSinceStartup();
   if (now - _lastUpdateTimeSeconds < _updateInvervalInSeconds) return;
   if (_pointCloudMaterial && ConfidenceSlider)
     _pointCloudMaterial->SetFloat(_confidenceThresholdPropertyName, ConfidenceSlider->Value);

@@ -17,6 +17,7 @@
 // the depth image covers, centred, clamped to the image. Only the ring slots written since the last
 // upload go to the GPU.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -54,6 +55,12 @@ class RawPointCloudBlender : public Component {
 
   void Start() override;
   void Update() override;
+
+  // The clock the updates are paced by, in seconds: the engine's real time unless set (a judge of
+  // fixed-step frames sets the frame clock, so that which frames are taken does not follow the
+  // machine's speed).
+  using Clock = std::function<double()>;
+  void SetClock(Clock clock) { _clock = std::move(clock); }
 
   int VerticesCount() const { return _verticesCount; }
   int VerticesIndex() const { return _verticesIndex; }
@@ -93,6 +100,7 @@ class RawPointCloudBlender : public Component {
   int _cameraWidth = 0, _cameraHeight = 0;
   float _updateInvervalInSeconds = _minUpdateInvervalInSeconds;
   double _lastUpdateTimeSeconds = -1e9;
+  Clock _clock;
   Material* _pointCloudMaterial = nullptr;
 };
 
