@@ -151,6 +151,14 @@ std::string WhyStopped(int status, const IsolationLimits& limits) {
 
 }  // namespace
 
+double InstrumentedSlowdown() {
+#ifdef KELVARON_ADDRESS_SANITIZER
+  return 4.0;
+#else
+  return 1.0;
+#endif
+}
+
 Result<std::string> RunIsolated(const std::function<Result<std::string>()>& work,
                                 const IsolationLimits& limits) {
   int fds[2];

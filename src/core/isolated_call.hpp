@@ -25,4 +25,8 @@ struct IsolationLimits {
 Result<std::string> RunIsolated(const std::function<Result<std::string>()>& work,
                                 const IsolationLimits& limits);
 
+// How many times slower than a release build this build runs its work: 4 under the address
+// sanitizer, else 1. Callers whose time limits catch hangs, not slow machines, stretch them by it.
+double InstrumentedSlowdown();
+
 }  // namespace kelvaron

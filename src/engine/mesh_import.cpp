@@ -308,7 +308,8 @@ Result<ImportedMesh> ImportMeshFile(const std::filesystem::path& path,
   // gigabytes on small ones), so it reads them in a child process with bounded memory and time.
   IsolationLimits isolation;
   isolation.memoryBytes = limits.maxMemoryBytes + bytes->size() * limits.memoryPerFileByte;
-  isolation.seconds = limits.maxSeconds + double(bytes->size()) * limits.secondsPerFileByte;
+  isolation.seconds = (limits.maxSeconds + double(bytes->size()) * limits.secondsPerFileByte) *
+                      InstrumentedSlowdown();
   auto imported = RunIsolated(
       [&]() -> Result<std::string> {
         auto mesh = ImportUntrusted(path, limits);
