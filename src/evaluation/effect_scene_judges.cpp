@@ -37,7 +37,7 @@
 namespace kelvaron::evaluation {
 namespace {
 
-constexpr float kDt = 1.0f / 30.0f;
+constexpr float kDt = static_cast<float>(kJudgedFrameTime);
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 std::map<std::string, double> Limits(double ideal, double phone) { return {{"ideal", ideal}, {"phone", phone}}; }

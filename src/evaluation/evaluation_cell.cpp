@@ -97,10 +97,9 @@ Result<CellResult> RunCell(const EvaluationCell& cell, const CellOptions& cellOp
   // A judge without per-pixel errors (shares of right answers), or none, has the depth's own plotted.
   std::unique_ptr<FrameJudge> plotted = judge && judge->Errors() ? nullptr : FindJudge("depth_map")->make();
 
-  // The run goes at 30 frames a second, as the app's does (the depth's lag is a frame of that);
-  // the judged frames are spread over the whole camera path.
+  // The judged frames are spread over the whole camera path.
   const auto& path = r.GetWorld().cameraPath;
-  const double dt = 1.0 / 30.0;
+  const double dt = kJudgedFrameTime;
   const long long frames = cell.frames;
   const long long steps =
       std::max(frames, (long long)std::ceil((path.empty() ? 1.0 : path.back().time) / dt));

@@ -25,6 +25,9 @@ namespace kelvaron::evaluation {
 using json::Json;
 using json::OrderedJson;
 
+// A judged run's frames come 30 a second, as the app's do (the depth's lag is a frame of that).
+inline constexpr double kJudgedFrameTime = 1.0 / 30.0;
+
 struct EvaluationCell {
   std::string world = "room";     // a built-in world's name or a world file
   std::string sensor = "phone";   // a sensor profile's name or file

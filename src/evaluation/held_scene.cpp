@@ -13,25 +13,28 @@ bool Upward(const vimbra::SurfaceSample& s) {
 
 }  // namespace
 
+int FramesToHalfway(const vimbra::World& world) {
+  const auto& path = world.cameraPath;
+  return path.empty() ? 2 : std::max(2, int(std::ceil(path.back().time / kJudgedFrameTime / 2)));
+}
+
 Result<std::unique_ptr<ArScene>> SceneHalfway(const EvaluationCell& cell) {
   if (!GlDevice::Get().device) return Fail("no OpenGL context: " + GlDevice::Get().error);
   auto scene = std::make_unique<ArScene>(kJudgedScreen, ScreenOrientation::Portrait, cell.world, cell.sensor,
                                          cell.seed);
   if (!scene->runtime) return Fail("cannot open world \"" + cell.world + "\": " + scene->error);
-  const auto& path = scene->runtime->GetWorld().cameraPath;
-  const double dt = 1.0 / 30.0;
-  const int steps = path.empty() ? 2 : std::max(2, int(std::ceil(path.back().time / dt / 2)));
-  for (int i = 0; i < steps; ++i) scene->runtime->Update(dt);
+  const int steps = FramesToHalfway(scene->runtime->GetWorld());
+  for (int i = 0; i < steps; ++i) scene->runtime->Update(kJudgedFrameTime);
   scene->runtime->SetCameraPose(scene->runtime->CurrentFrame().CameraPose());
-  scene->runtime->Update(dt);
-  scene->runtime->Update(dt);
+  scene->runtime->Update(kJudgedFrameTime);
+  scene->runtime->Update(kJudgedFrameTime);
   return scene;
 }
 
 void StepHeld(ArScene& scene, int frames) {
   for (int i = 0; i < frames; ++i) {
-    scene.runtime->Update(1.0 / 30.0);
-    scene.engine.Step(1.0f / 30.0f);
+    scene.runtime->Update(kJudgedFrameTime);
+    scene.engine.Step(static_cast<float>(kJudgedFrameTime));
   }
 }
 

@@ -16,6 +16,10 @@ namespace kelvaron::evaluation {
 // The portrait phone screen the rendered judges draw on.
 inline constexpr Vec2i kJudgedScreen{270, 585};
 
+// The frames at kJudgedFrameTime that take a runtime on `world` halfway along its camera path (2
+// without a path).
+int FramesToHalfway(const vimbra::World& world);
+
 // The scene held halfway along the path for two frames more, so that depth that lags the pose by a
 // frame sees the view judged; fails when no GL context or world is there.
 Result<std::unique_ptr<ArScene>> SceneHalfway(const EvaluationCell& cell);

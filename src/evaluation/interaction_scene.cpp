@@ -9,12 +9,6 @@
 #include "evaluation/held_scene.hpp"
 
 namespace kelvaron::evaluation {
-namespace {
-
-constexpr double kFrameTime = 1.0 / 30.0;
-
-}  // namespace
-
 Result<std::unique_ptr<InteractionScene>> InteractionScene::Open(
     const EvaluationCell& cell, const std::function<bool(const vimbra::VimbraFrame&, const vimbra::WorldTracer&)>& wanted) {
   DepthSource::ResetClassState();
@@ -35,21 +29,21 @@ Result<std::unique_ptr<InteractionScene>> InteractionScene::Open(
   s->runtime = std::move(created).Value();
   // Halfway along the path at the frame judges' rate, then held there.
   const auto& path = s->runtime->GetWorld().cameraPath;
-  const int steps = path.empty() ? 2 : std::max(2, int(std::ceil(path.back().time / kFrameTime / 2)));
-  for (int i = 0; i < steps; ++i) s->runtime->Update(kFrameTime);
+  const int steps = FramesToHalfway(s->runtime->GetWorld());
+  for (int i = 0; i < steps; ++i) s->runtime->Update(kJudgedFrameTime);
   s->_halfway = s->runtime->CurrentFrame().CameraPose();
   if (wanted && !path.empty() && !wanted(s->runtime->CurrentFrame(), s->Tracer())) {
     // The path's poses before and after halfway, nearest first; the first the judge wants.
     constexpr double kLook = 1.0 / 3.0;
-    const double middle = steps * kFrameTime;
+    const double middle = steps * kJudgedFrameTime;
     for (double offset = kLook; offset <= path.back().time; offset += kLook) {
       std::optional<Pose> found;
       for (const double t : {middle + offset, middle - offset}) {
         if (t < 0 || t > path.back().time || found) continue;
         s->runtime->SetCameraPose(s->runtime->GetCameraPath().Evaluate(t));
         // Two frames, so that depth lagging the pose by one is of the pose looked at.
-        s->runtime->Update(kFrameTime);
-        s->runtime->Update(kFrameTime);
+        s->runtime->Update(kJudgedFrameTime);
+        s->runtime->Update(kJudgedFrameTime);
         if (wanted(s->runtime->CurrentFrame(), s->Tracer())) found = s->runtime->CurrentFrame().CameraPose();
       }
       if (found) {
@@ -85,7 +79,7 @@ InteractionScene::~InteractionScene() {
 }
 
 void InteractionScene::Step(int frames) {
-  for (int i = 0; i < frames; ++i) engine.Step(static_cast<float>(kFrameTime));
+  for (int i = 0; i < frames; ++i) engine.Step(static_cast<float>(kJudgedFrameTime));
 }
 
 void InteractionScene::Hold(const Pose& pose) { runtime->SetCameraPose(pose); }

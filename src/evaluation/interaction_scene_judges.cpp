@@ -265,7 +265,7 @@ Result<std::vector<Score>> JudgeAvatarDemo(const EvaluationCell& cell, const std
   target->GetTransform().SetPosition(to + (AvatarController::_distanceToPickUp - 0.05f) * k * along +
                                      Vec3(0, 0.05f, 0));
   controller->AddNewCubeObject(target);
-  constexpr int kFps = 30, kLongestWalkFrames = 40 * kFps;
+  constexpr int kFps = int(1.0 / kJudgedFrameTime + 0.5), kLongestWalkFrames = 40 * kFps;
   const double metresPerFrame = controller->BaseSpeed * k / kFps;
   const int frames = std::clamp(int(std::ceil(Horizontal(from, to) / metresPerFrame)), 5 * kFps, kLongestWalkFrames);
   for (int frame = 0; frame < frames; ++frame) {

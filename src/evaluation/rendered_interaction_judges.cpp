@@ -28,8 +28,6 @@
 namespace kelvaron::evaluation {
 namespace {
 
-constexpr double kFrameTime = 1.0 / 30.0;
-
 // A rendered judge's scene with the depth hub reading its runtime and Bullet physics, which goes
 // with the engine: the engine shuts down first.
 struct PhysicsScene {
@@ -38,8 +36,8 @@ struct PhysicsScene {
   // Each frame advances the runtime (the camera held, the sensor's noise fresh) and the engine.
   void Step(int frames = 1) {
     for (int i = 0; i < frames; ++i) {
-      scene.runtime->Update(kFrameTime);
-      scene.engine.Step(static_cast<float>(kFrameTime));
+      scene.runtime->Update(kJudgedFrameTime);
+      scene.engine.Step(static_cast<float>(kJudgedFrameTime));
     }
   }
   const vimbra::VimbraFrame& Frame() const { return scene.runtime->CurrentFrame(); }

@@ -10,19 +10,10 @@
 #include "backends/vimbra/camera_path.hpp"
 #include "backends/vimbra/depth_sensor.hpp"
 #include "backends/vimbra/world_loader.hpp"
+#include "rgba_psnr.hpp"
 
 namespace kelvaron::vimbra {
 namespace {
-
-double Psnr(const RgbaImage& a, const RgbaImage& b) {
-  double squares = 0;
-  for (std::size_t i = 0; i < a.rgba.size(); ++i) {
-    const double d = double(a.rgba[i]) - double(b.rgba[i]);
-    squares += d * d;
-  }
-  if (squares == 0) return INFINITY;
-  return 10.0 * std::log10(255.0 * 255.0 / (squares / double(a.rgba.size())));
-}
 
 TEST(PacketTracing, CameraImageAndDepthMatchTheOwnHierarchysRayByRay) {
   for (const std::string name : {"room", "corridor", "tabletop"}) {

@@ -12,19 +12,10 @@
 #include "backends/vimbra/vimbra_runtime.hpp"
 #include "backends/vimbra/world_loader.hpp"
 #include "core/log.hpp"
+#include "rgba_psnr.hpp"
 
 namespace kelvaron::vimbra {
 namespace {
-
-double Psnr(const RgbaImage& a, const RgbaImage& b) {
-  double squares = 0;
-  for (std::size_t i = 0; i < a.rgba.size(); ++i) {
-    const double d = double(a.rgba[i]) - double(b.rgba[i]);
-    squares += d * d;
-  }
-  if (squares == 0) return INFINITY;
-  return 10.0 * std::log10(255.0 * 255.0 / (squares / double(a.rgba.size())));
-}
 
 SensorConfig Config(SensorRendering rendering, const SensorRasterizerFactory& factory) {
   SensorConfig config;
