@@ -9,6 +9,7 @@
 #include "core/math_ops.hpp"
 #include "depth/current_ar_session.hpp"
 #include "depth/depth_source.hpp"
+#include "depth/utilities.hpp"
 #include "engine/engine.hpp"
 #include "engine/rendering/camera.hpp"
 #include "engine/rendering/renderer.hpp"
@@ -253,9 +254,7 @@ bool InView(const SceneObject& object, const Camera& camera) {
   if (!bounds) return false;
   Vec2 lo(std::numeric_limits<float>::infinity()), hi(-lo);
   float nearest = std::numeric_limits<float>::infinity();
-  for (int i = 0; i < 8; ++i) {
-    const Vec3 corner = bounds->center + bounds->extents * Vec3(i & 1 ? 1 : -1, i & 2 ? 1 : -1,
-                                                                i & 4 ? 1 : -1);
+  for (const Vec3& corner : Utilities::GetBoundingBoxVertices(bounds->center, 2.0f * bounds->extents)) {
     const Vec3 v = camera.WorldToViewportPoint(corner);
     if (v.z <= camera.NearClipPlane) return false;
     lo = glm::min(lo, Vec2(v)), hi = glm::max(hi, Vec2(v));
@@ -308,8 +307,7 @@ std::optional<std::pair<Vec2, Vec2>> ProjectedMeshRect(const SceneObject& object
   for (const MeshRenderer* r : object.GetComponentsInChildren<MeshRenderer>()) {
     const Bounds b = r->WorldBounds();
     if (b.extents == Vec3(0.0f)) continue;
-    for (int i = 0; i < 8; ++i) {
-      const Vec3 corner = b.center + b.extents * Vec3(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1);
+    for (const Vec3& corner : Utilities::GetBoundingBoxVertices(b.center, 2.0f * b.extents)) {
       const Vec3 s = camera.WorldToScreenPoint(corner);
       if (s.z <= camera.NearClipPlane) continue;
       lo = glm::min(lo, Vec2(s) / screen), hi = glm::max(hi, Vec2(s) / screen);
