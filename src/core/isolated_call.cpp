@@ -159,8 +159,13 @@ double InstrumentedSlowdown() {
 #endif
 }
 
-Result<std::string> RunIsolated(const std::function<Result<std::string>()>& work,
-                                const IsolationLimits& limits) {
+namespace {
+
+// One child's run of the work. `stuck` says that it ran out of time having used almost no CPU:
+// blocked on a lock that another of the caller's threads held when it forked, not working.
+Result<std::string> RunOnce(const std::function<Result<std::string>()>& work,
+                            const IsolationLimits& limits, bool& stuck) {
+  stuck = false;
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0)
     return Fail(std::string("cannot start a child process (") + std::strerror(errno) + ")");
@@ -200,8 +205,14 @@ Result<std::string> RunIsolated(const std::function<Result<std::string>()>& work
   ::close(fds[0]);
   if (timedOut) ::kill(pid, SIGKILL);
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-  if (timedOut) return Fail("took longer than " + Seconds(limits.seconds) + " s");
+  rusage usage{};
+  while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {}
+  if (timedOut) {
+    const double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+    stuck = cpu < 0.05 * limits.seconds;
+    return Fail("took longer than " + Seconds(limits.seconds) + " s");
+  }
 
   std::uint64_t size = 0;
   if (received.size() >= 1 + sizeof size) {
@@ -213,6 +224,17 @@ Result<std::string> RunIsolated(const std::function<Result<std::string>()>& work
     }
   }
   return Fail(WhyStopped(status, limits));
+}
+
+}  // namespace
+
+Result<std::string> RunIsolated(const std::function<Result<std::string>()>& work,
+                                const IsolationLimits& limits) {
+  bool stuck = false;
+  Result<std::string> result = RunOnce(work, limits, stuck);
+  // A forked child can inherit a lock mid-use and wait for it for ever; once more, in a new child.
+  if (stuck) result = RunOnce(work, limits, stuck);
+  return result;
 }
 
 }  // namespace kelvaron

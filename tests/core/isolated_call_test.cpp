@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -51,6 +55,31 @@ TEST(IsolatedCall, GivesBackTheValueOrAMessageWhateverTheWorkDoes) {
     if (c.ok) EXPECT_EQ(*result, c.says);
     else EXPECT_EQ(result.Error().rfind(c.says, 0), 0u) << result.Error();
   }
+}
+
+// A child that sits blocked, using no CPU (as on a lock another thread held when it forked), is run
+// again once in a new child; one that blocks every time still ends in the time-out message.
+TEST(IsolatedCall, AChildBlockedWithoutWorkingRunsOnceMore) {
+  IsolationLimits limits;
+  limits.seconds = 1.0;
+  const auto marker = std::filesystem::temp_directory_path() /
+                      ("kelvaron_isolated_blocked_" + std::to_string(::getpid()));
+  std::filesystem::remove(marker);
+  auto once = RunIsolated(
+      [&]() -> Result<std::string> {
+        if (std::filesystem::exists(marker)) return std::string("second child");
+        std::ofstream(marker) << "first";
+        ::pause();
+        return std::string("never");
+      },
+      limits);
+  std::filesystem::remove(marker);
+  ASSERT_TRUE(once) << once.Error();
+  EXPECT_EQ(*once, "second child");
+
+  auto always = RunIsolated([]() -> Result<std::string> { ::pause(); return std::string("never"); }, limits);
+  ASSERT_FALSE(always);
+  EXPECT_EQ(always.Error().rfind("took longer than 1 s", 0), 0u) << always.Error();
 }
 
 }  // namespace
